@@ -1,0 +1,25 @@
+// The process-wide file system of the player: the program's own resources
+// first, disk folders added in front of or behind them.
+#pragma once
+
+#include "Utils/Storage/MetaStorage.h"
+#include "Utils/Storage/ResourceStorage.h"
+
+namespace Storage
+{
+
+class CMainStorage : public CMetaStorage
+{
+public:
+    CMainStorage();
+
+    CResourceStorage* GetResourceStorage() { return &m_ResourceStorage; }
+
+private:
+    CResourceStorage m_ResourceStorage;
+};
+
+// Created on first use, destroyed at process exit. Main thread only.
+CMainStorage* GetMainStorage();
+
+} // namespace Storage
