@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Prepares a Debian 12 machine to build and test the screensaver: installs the
+# Debian packages of the build, the tests and the run, then cross-builds the
+# libraries we link (scripts/build-deps.sh). Safe to run again: it only does
+# what is missing. Prints "DEPS_PREFIX=<folder>" as its last line.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+log() { echo "setup: $*" >&2; }
+
+packages=(
+  # cross compilers (posix threads) and resource compiler
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+  # build tools
+  cmake ninja-build make pkg-config dpkg-dev python3
+  # Windows run time and a virtual display with software OpenGL
+  wine wine64 xvfb xauth x11-utils libgl1-mesa-dri
+  # DirectShow playback of Ogg/MP3/WAV under Wine
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # header-only libraries and the scene-pack compiler
+  libboost-dev nlohmann-json3-dev protobuf-compiler
+  # content tools: scene packs, fonts, pictures
+  python3-protobuf python3-numpy python3-pil libfreetype-dev fonts-dejavu-core
+  # screenshots of the X screen for checks by eye
+  imagemagick
+)
+
+install_packages() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    log "installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+}
+
+main() {
+  install_packages
+  "$here/build-deps.sh"
+}
+
+main "$@"

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up this machine (packages and cross-built libraries, once), builds the programs
+# and every test, runs all tests under Wine, then compiles the sources for 32-bit
+# Windows as a check of pointer sizes and calling conventions.
+# Usage: scripts/test.sh [ctest arguments...]
+set -euo pipefail
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${VELLUMAR_BUILD_DIR:-$repo/build}
+"$repo/scripts/setup.sh" >/dev/null
+"$repo/scripts/configure.sh" "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)"
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=$?
+"$repo/scripts/check-i686.sh" "$build" || status=1
+exit $status

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Starts the test harness in the given folder: a fresh WINEPREFIX copied from a
+# template (made once with wineboot and kept outside the repository) and a virtual
+# X display. Writes the environment for wine-run.sh into <folder>/env.
+set -euo pipefail
+dir=$1
+mkdir -p "$dir"
+"$(dirname "$0")/stop.sh" "$dir" || true
+
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=en_US.UTF-8 LC_ALL=
+cache_root=${VELLUMAR_DEPS_CACHE:-/var/cache/vellumar-deps}
+template="$cache_root/wineprefix-$(wine --version | tr -c 'a-zA-Z0-9.\n' '_')-$(sha256sum "$0" | cut -c1-12)"
+
+# Silent audio: ALSA's default device swallows every sample.
+cat > "$dir/asound.conf" <<'ALSA'
+pcm.!default { type null }
+ctl.!default { type hw card 0 }
+ALSA
+
+make_template() {
+  local tmp="$template.tmp.$$"
+  rm -rf "$tmp"
+  WINEPREFIX="$tmp" wineboot -i >/dev/null 2>&1
+  WINEPREFIX="$tmp" wineserver -w
+  # A crash must never wait for a person at Wine's crash dialog.
+  WINEPREFIX="$tmp" wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  WINEPREFIX="$tmp" wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /t REG_SZ /d alsa /f >/dev/null 2>&1
+  WINEPREFIX="$tmp" wineserver -w
+  mv "$tmp" "$template" 2>/dev/null || rm -rf "$tmp"
+}
+[ -d "$template" ] || make_template
+rm -rf "$dir/prefix"
+cp -a "$template" "$dir/prefix"
+
+# A free display number for the virtual X server.
+n=90
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+echo $! > "$dir/xvfb.pid"
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X$n" ] || { echo "start: Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
+
+cat > "$dir/env" <<ENV
+export WINEPREFIX="$dir/prefix"
+export DISPLAY=":$n"
+export WINEDEBUG="$WINEDEBUG"
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES"
+export LANG=en_US.UTF-8
+unset LC_ALL
+export ALSA_CONFIG_PATH="$dir/asound.conf"
+ENV
+echo "harness: WINEPREFIX=$dir/prefix DISPLAY=:$n"
