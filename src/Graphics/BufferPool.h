@@ -1,0 +1,43 @@
+// One pool: a shared Direct3D buffer holding the system-memory copies of its
+// member buffers back to back, in the order they joined.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+
+#include <d3d9.h>
+
+#include "Graphics/BufferTraits.h"
+
+template <class TBuffer>
+class CManagedBuffer;
+
+template <class TBuffer>
+struct BufferPool
+{
+    typedef typename BufferTraits<TBuffer>::Format Format;
+
+    BufferPool();
+    ~BufferPool();
+
+    // Grows the Direct3D buffer when the members outgrew it and copies the
+    // members that are not uploaded (all of them into a new buffer).
+    void UpdateManagedBuffers();
+    // Device loss: drop the Direct3D buffer and mark every member for upload.
+    void ReleaseDeviceBuffer();
+
+    uint32_t m_dwTotalBytes;
+    uint32_t m_dwAllocatedBytes;
+    DWORD m_dwUsage;
+    D3DPOOL m_Pool;
+    Format m_Format;
+    TBuffer m_pBuffer;
+    DWORD m_dwElementSize;
+    uint32_t m_dwTotalElements;
+    std::list<std::weak_ptr<CManagedBuffer<TBuffer>>> m_Members;
+
+private:
+    void ForgetDeviceBuffer();
+    void RecountMembers();
+};
