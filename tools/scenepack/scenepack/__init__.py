@@ -1,0 +1,1 @@
+"""Writes scene packs from readable scene descriptions."""

@@ -1,0 +1,403 @@
+"""Turns a scene description (parsed JSON) into a ScenePack.Scene message.
+
+The description format is told in tools/scenepack/README.md. Unknown keys are
+refused, so that a misspelt key is never silently ignored."""
+
+import json
+import sys
+
+from . import matrices
+from .colors import parse_color
+from .encoder import Encoder, raw_field
+from .errors import DescriptionError
+from .geometry import VertexLayout, make_geometry, pack_indices, pack_vertices, parse_vertex_format
+from .textures import make_image_file
+
+ADDRESS_MODES = {"wrap": 1, "mirror": 2, "clamp": 3, "border": 4}
+LIGHT_KINDS = {"point": 0, "spot": 1, "directional": 2}
+WHITE, BLACK = (1.0, 1.0, 1.0, 1.0), (0.0, 0.0, 0.0, 1.0)
+
+TOP_KEYS = {"comment", "metadata", "images", "materials", "objects", "environment", "partial",
+            "packedFloats", "truncate", "extraFields"}
+IMAGE_KEYS = {"comment", "name", "format", "pixelFormat", "mipLevels", "quality", "picture", "hex"}
+MATERIAL_KEYS = {"comment", "name", "diffuse", "ambient", "specular", "emissive", "power", "twoSided",
+                 "alphaRef", "maps", "metadata", "extraFields"}
+MAP_KEYS = {"comment", "type", "textures", "texCoordChannel", "addressU", "addressV", "hardAlpha",
+            "mergeAlpha", "addressModes", "width", "height", "metadata"}
+NODE_KEYS = {"comment", "name", "type", "parent", "transform", "animation", "animTimeStart", "animTimeEnd",
+             "metadata", "children", "mesh", "meshFrames", "projection", "light", "extraFields"}
+MESH_KEYS = {"comment", "material", "vertexFormat", "geometry", "bones", "metadata", "extraFields"}
+LIGHT_KEYS = {"kind", "diffuse", "specular", "ambient", "range", "falloff", "attenConst", "attenLinear",
+              "attenQuad", "theta", "phi", "excluded"}
+PATH_KEYS = {"kind", "frames", "fps", "center", "radius", "height", "startAngle", "endAngle", "from", "to",
+             "lookAt", "up"}
+
+
+def _check_keys(spec, allowed, where):
+    if not isinstance(spec, dict):
+        raise DescriptionError(where, "must be an object")
+    unknown = set(spec) - allowed
+    if unknown:
+        raise DescriptionError(where, f"unknown keys {sorted(unknown)}; allowed: {sorted(allowed)}")
+
+
+def _metadata_text(value, where):
+    """Metadata is text; an object or list is written as compact JSON text."""
+    if isinstance(value, str):
+        return value
+    if isinstance(value, (dict, list)):
+        return json.dumps(value, sort_keys=True, separators=(",", ":"))
+    raise DescriptionError(where, "\"metadata\" is a text or a JSON object")
+
+
+def _int(value, where, key):
+    if not isinstance(value, int) or isinstance(value, bool) or not -2**31 <= value < 2**31:
+        raise DescriptionError(where, f"\"{key}\" must be a 32-bit whole number")
+    return value
+
+
+def _float(value, where, key):
+    if not isinstance(value, (int, float)) or isinstance(value, bool):
+        raise DescriptionError(where, f"\"{key}\" must be a number")
+    return float(value)
+
+
+def _set_color(target, value, where):
+    if isinstance(value, dict):
+        # Channel by channel: only the channels named are written.
+        _check_keys(value, {"r", "g", "b", "a"}, where)
+        for channel, number in value.items():
+            setattr(target, channel, _float(number, where, channel))
+        target.SetInParent()
+        return
+    r, g, b, a = parse_color(value, where)
+    target.r, target.g, target.b, target.a = r, g, b, a
+
+
+class PackBuilder:
+    def __init__(self, pb, description, base_dir):
+        self.pb = pb
+        self.description = description
+        self.base_dir = base_dir
+        self.partial = False
+        self.extras = {}
+        self.dependencies = []
+        self.image_sizes = {}
+        self.object_names = set()
+        self.warnings = []
+
+    # Fields that a pack must have get a default unless the description asks
+    # for a partial pack, where only what it names is written.
+    def _value(self, spec, key, default):
+        if key in spec:
+            return spec[key]
+        return None if self.partial else default
+
+    def build(self):
+        d = self.description
+        _check_keys(d, TOP_KEYS, "description")
+        self.partial = bool(d.get("partial", False))
+        scene = self.pb.Scene()
+        for i, image in enumerate(d.get("images", [])):
+            self._image(scene.textureImage.add(), image, f"images[{i}]")
+        material_names = set()
+        for i, material in enumerate(d.get("materials", [])):
+            self._material(scene.material.add(), material, f"materials[{i}]", f"material[{i}]")
+            material_names.add(material.get("name"))
+        self.material_names = material_names
+        for i, node in enumerate(d.get("objects", [])):
+            self._node(scene, node, node.get("parent") if isinstance(node, dict) else None, f"objects[{i}]")
+        if "environment" in d:
+            self._environment(scene.environment, d["environment"], "environment")
+        if "metadata" in d:
+            scene.metadata = _metadata_text(d["metadata"], "metadata")
+        self._add_extras("", d.get("extraFields"), "extraFields")
+        if not self.partial and not scene.IsInitialized():
+            raise DescriptionError("description", "required fields are missing: "
+                                   + ", ".join(scene.FindInitializationErrors()))
+        return scene
+
+    def encode_message(self, spec, where):
+        """Bytes of a lone message described as {"type": name, "value": {...}};
+        used for extra fields that carry a message (its fields by schema name)."""
+        if not isinstance(spec, dict) or "type" not in spec:
+            raise DescriptionError(where, "needs \"type\" (a message of the schema) and \"value\"")
+        cls = getattr(self.pb, spec["type"], None)
+        if cls is None:
+            raise DescriptionError(where, f"no message type {spec['type']!r} in the schema")
+        from google.protobuf import json_format
+        try:
+            message = json_format.ParseDict(spec.get("value", {}), cls())
+        except json_format.ParseError as error:
+            raise DescriptionError(where, str(error)) from None
+        return Encoder().encode(message)
+
+    def _add_extras(self, path, fields, where):
+        if fields is None:
+            return
+        if not isinstance(fields, list):
+            raise DescriptionError(where, "\"extraFields\" is a list")
+        for i, spec in enumerate(fields):
+            self.extras.setdefault(path, []).append(raw_field(spec, f"{where}[{i}]", self.encode_message))
+
+    def _image(self, message, spec, where):
+        _check_keys(spec, IMAGE_KEYS, where)
+        name = spec.get("name")
+        if not isinstance(name, str) or not name:
+            raise DescriptionError(where, "an image needs a \"name\" (its file name, e.g. rock.dds)")
+        data, size = make_image_file(spec, where, self.base_dir, self.dependencies)
+        message.name = name
+        message.data = data
+        if size:
+            self.image_sizes[name] = size
+
+    def _material(self, message, spec, where, path):
+        _check_keys(spec, MATERIAL_KEYS, where)
+        if "name" in spec:
+            message.name = spec["name"]
+        for key, default in (("diffuse", WHITE), ("ambient", WHITE), ("specular", BLACK), ("emissive", BLACK)):
+            value = self._value(spec, key, default)
+            if value is not None:
+                _set_color(getattr(message, key), value, f"{where}.{key}")
+        power = self._value(spec, "power", 0.0)
+        if power is not None:
+            message.power = _float(power, where, "power")
+        two_sided = self._value(spec, "twoSided", False)
+        if two_sided is not None:
+            message.twoSided = bool(two_sided)
+        if "alphaRef" in spec:
+            message.alphaRef = _int(spec["alphaRef"], where, "alphaRef")
+        for i, map_spec in enumerate(spec.get("maps", [])):
+            self._texture_map(message.textureMap.add(), map_spec, f"{where}.maps[{i}]")
+        if "metadata" in spec:
+            message.metadata = _metadata_text(spec["metadata"], f"{where}.metadata")
+        self._add_extras(path, spec.get("extraFields"), f"{where}.extraFields")
+
+    def _texture_map(self, message, spec, where):
+        _check_keys(spec, MAP_KEYS, where)
+        if "type" in spec:
+            message.typeName = spec["type"]
+        channel = self._value(spec, "texCoordChannel", 0)
+        if channel is not None:
+            message.texCoordChannel = _int(channel, where, "texCoordChannel")
+        textures = spec.get("textures", [])
+        if not isinstance(textures, list) or not all(isinstance(t, str) for t in textures):
+            raise DescriptionError(where, "\"textures\" lists image names")
+        message.texture.extend(textures)
+        if "addressModes" in spec:
+            message.addressModes = _int(spec["addressModes"], where, "addressModes")
+        elif any(k in spec for k in ("addressU", "addressV", "hardAlpha", "mergeAlpha")):
+            modes = []
+            for key in ("addressU", "addressV"):
+                mode = spec.get(key, "wrap")
+                if mode not in ADDRESS_MODES:
+                    raise DescriptionError(where, f"\"{key}\" must be one of {sorted(ADDRESS_MODES)}")
+                modes.append(ADDRESS_MODES[mode])
+            message.addressModes = (((modes[0] - 1) << 2) | ((modes[1] - 1) << 4)
+                                    | (1 if spec.get("hardAlpha") else 0) | (2 if spec.get("mergeAlpha") else 0))
+        size = self.image_sizes.get(textures[0]) if textures else None
+        for key, index in (("width", 0), ("height", 1)):
+            if key in spec:
+                setattr(message, key, _int(spec[key], where, key))
+            elif size and not self.partial:
+                setattr(message, key, size[index])
+        if "metadata" in spec:
+            message.metadata = _metadata_text(spec["metadata"], f"{where}.metadata")
+
+    def _node(self, scene, spec, parent, where):
+        _check_keys(spec, NODE_KEYS, where)
+        kind = spec.get("type", "geometry")
+        if kind == "geometry":
+            index = len(scene.geomObject)
+            message = scene.geomObject.add()
+            path = f"geomObject[{index}]"
+            self._geometry(message, spec, where, path)
+        elif kind == "camera":
+            index = len(scene.camera)
+            message = scene.camera.add()
+            path = f"camera[{index}]"
+            self._camera(message, spec, where)
+        elif kind == "light":
+            index = len(scene.light)
+            message = scene.light.add()
+            path = f"light[{index}]"
+            self._light(message, spec.get("light", {}), where)
+        else:
+            raise DescriptionError(where, "\"type\" is geometry, camera or light")
+        self._properties(message.object, spec, parent, where)
+        self._add_extras(path, spec.get("extraFields"), f"{where}.extraFields")
+        for i, child in enumerate(spec.get("children", [])):
+            self._node(scene, child, spec.get("name"), f"{where}.children[{i}]")
+
+    def _properties(self, message, spec, parent, where):
+        name = spec.get("name")
+        if name is not None:
+            if not isinstance(name, str) or not name:
+                raise DescriptionError(where, "\"name\" must be a text")
+            if name in self.object_names and not self.partial:
+                raise DescriptionError(where, f"object name {name!r} is used twice")
+            self.object_names.add(name)
+            message.name = name
+        elif not self.partial:
+            raise DescriptionError(where, "every object needs a \"name\"")
+        if parent is not None:
+            message.parentName = parent
+        keys = self._keys(spec, where)
+        for time, matrix in keys:
+            frame = message.matrixFrame.add()
+            frame.time = time
+            frame.matrix.values.extend(matrix)
+        if "animTimeStart" in spec:
+            message.animTimeStart = _int(spec["animTimeStart"], where, "animTimeStart")
+        if "animTimeEnd" in spec:
+            message.animTimeEnd = _int(spec["animTimeEnd"], where, "animTimeEnd")
+        elif len(keys) > 1:
+            message.animTimeStart = message.animTimeStart
+            message.animTimeEnd = keys[-1][0]
+        if "metadata" in spec:
+            message.metadata = _metadata_text(spec["metadata"], f"{where}.metadata")
+
+    def _keys(self, spec, where):
+        """[(time in ms, 16 values)]: one key for a static placement."""
+        animation = spec.get("animation")
+        if animation is None:
+            if "transform" not in spec and self.partial:
+                return []
+            return [(0, matrices.from_transform(spec.get("transform"), f"{where}.transform"))]
+        if "transform" in spec:
+            raise DescriptionError(where, "an object has \"transform\" or \"animation\", not both")
+        _check_keys(animation, {"keys", "path"}, f"{where}.animation")
+        if "keys" in animation:
+            out = []
+            for i, key in enumerate(animation["keys"]):
+                _check_keys(key, {"time", "transform"}, f"{where}.animation.keys[{i}]")
+                time = _int(key.get("time"), f"{where}.animation.keys[{i}]", "time")
+                if out and time <= out[-1][0]:
+                    raise DescriptionError(f"{where}.animation.keys[{i}]", "key times must increase")
+                out.append((time, matrices.from_transform(key.get("transform"), f"{where}.animation.keys[{i}]")))
+            return out
+        return self._path(animation.get("path"), f"{where}.animation.path")
+
+    def _path(self, spec, where):
+        """Keys at a fixed frame rate along an orbit or a line; the placement
+        looks at "lookAt" when given, else it keeps its axes."""
+        import math
+
+        _check_keys(spec, PATH_KEYS, where)
+        frames = _int(spec.get("frames"), where, "frames")
+        if frames < 2:
+            raise DescriptionError(where, "a path needs 2 or more frames")
+        fps = _float(spec.get("fps", 30), where, "fps")
+        up = spec.get("up", [0, 1, 0])
+        out = []
+        for k in range(frames):
+            t = k / (frames - 1)
+            if spec.get("kind") == "orbit":
+                center = spec.get("center", [0, 0, 0])
+                radius = _float(spec.get("radius"), where, "radius")
+                angle = math.radians(_float(spec.get("startAngle", 0), where, "startAngle") * (1 - t)
+                                     + _float(spec.get("endAngle", 360), where, "endAngle") * t)
+                eye = [center[0] + radius * math.cos(angle), center[1] + _float(spec.get("height", 0), where, "height"),
+                       center[2] + radius * math.sin(angle)]
+            elif spec.get("kind") == "line":
+                a, b = spec.get("from"), spec.get("to")
+                if not (isinstance(a, list) and isinstance(b, list) and len(a) == 3 and len(b) == 3):
+                    raise DescriptionError(where, "a line path needs \"from\" and \"to\" points")
+                eye = [a[i] + (b[i] - a[i]) * t for i in range(3)]
+            else:
+                raise DescriptionError(where, "\"kind\" is orbit or line")
+            if "lookAt" in spec:
+                matrix = matrices.look_at_placement(eye, spec["lookAt"], up, where)
+            else:
+                matrix = matrices.translation(*eye)
+            out.append((int(round(k * 1000.0 / fps)), matrix))
+        return out
+
+    def _geometry(self, message, spec, where, path):
+        if "mesh" in spec and "meshFrames" in spec:
+            raise DescriptionError(where, "an object has \"mesh\" or \"meshFrames\", not both")
+        frames = spec.get("meshFrames")
+        if frames is None:
+            frames = [{"time": 0, "mesh": spec["mesh"]}] if "mesh" in spec else []
+        for f, frame in enumerate(frames):
+            _check_keys(frame, {"time", "mesh"}, f"{where}.meshFrames[{f}]")
+            frame_message = message.meshFrame.add()
+            frame_message.time = _int(frame.get("time", 0), f"{where}.meshFrames[{f}]", "time")
+            for m, part in enumerate(frame.get("mesh", [])):
+                self._mesh(frame_message.mesh.add(), part, f"{where}.mesh[{m}]", f"{path}.meshFrame[{f}].mesh[{m}]")
+
+    def _mesh(self, message, spec, where, path):
+        _check_keys(spec, MESH_KEYS, where)
+        if "material" in spec:
+            message.materialName = spec["material"]
+            if spec["material"] not in self.material_names:
+                self.warnings.append(f"{where}: material {spec['material']!r} is not in this pack")
+        code = parse_vertex_format(spec.get("vertexFormat", "XYZ|NORMAL|TEX1"), f"{where}.vertexFormat")
+        layout = VertexLayout(code, f"{where}.vertexFormat")
+        message.vertexFormat = code
+        if "geometry" in spec:
+            data, indices = make_geometry(spec["geometry"], f"{where}.geometry", self.base_dir, self.dependencies)
+            message.numVertices = len(data["p"])
+            message.vertices = pack_vertices(data, layout)
+            if len(indices):
+                message.numIndices = len(indices)
+                message.indices = pack_indices(indices)
+        elif not self.partial:
+            raise DescriptionError(where, "a mesh needs \"geometry\"")
+        for i, bone in enumerate(spec.get("bones", [])):
+            _check_keys(bone, {"name", "index"}, f"{where}.bones[{i}]")
+            bone_message = message.bone.add()
+            bone_message.name = bone.get("name", "")
+            bone_message.index = _int(bone.get("index", 0), f"{where}.bones[{i}]", "index")
+        if "metadata" in spec:
+            message.metadata = _metadata_text(spec["metadata"], f"{where}.metadata")
+        self._add_extras(path, spec.get("extraFields"), f"{where}.extraFields")
+
+    def _camera(self, message, spec, where):
+        projection = spec.get("projection")
+        if projection is None:
+            if not self.partial:
+                raise DescriptionError(where, "a camera needs \"projection\"")
+            return
+        pwhere = f"{where}.projection"
+        if "matrix" in projection:
+            _check_keys(projection, {"matrix"}, pwhere)
+            values = matrices.matrix16(projection["matrix"], pwhere)
+        elif projection.get("orthographic"):
+            _check_keys(projection, {"orthographic", "width", "height", "near", "far"}, pwhere)
+            values = matrices.ortho_lh(*(_float(projection.get(k), pwhere, k) for k in ("width", "height", "near", "far")))
+        else:
+            _check_keys(projection, {"fovY", "aspect", "near", "far"}, pwhere)
+            values = matrices.perspective_fov_lh(*(_float(projection.get(k), pwhere, k)
+                                                   for k in ("fovY", "aspect", "near", "far")))
+        message.projectionMatrix.values.extend(values)
+
+    def _light(self, message, spec, where):
+        lwhere = f"{where}.light"
+        _check_keys(spec, LIGHT_KEYS, lwhere)
+        kind = self._value(spec, "kind", "point")
+        if kind is not None:
+            if kind not in LIGHT_KINDS:
+                raise DescriptionError(lwhere, f"\"kind\" must be one of {sorted(LIGHT_KINDS)}")
+            message.type = LIGHT_KINDS[kind]
+        for key, default in (("diffuse", WHITE), ("specular", WHITE), ("ambient", BLACK)):
+            value = self._value(spec, key, default)
+            if value is not None:
+                _set_color(getattr(message, key), value, f"{lwhere}.{key}")
+        for key in ("range", "falloff", "attenConst", "attenLinear", "attenQuad", "theta", "phi"):
+            if key in spec:
+                setattr(message, key, _float(spec[key], lwhere, key))
+        message.excludedObject.extend(spec.get("excluded", []))
+
+    def _environment(self, message, spec, where):
+        _check_keys(spec, {"ambient", "ambientExcluded"}, where)
+        if "ambient" in spec:
+            _set_color(message.ambient, spec["ambient"], f"{where}.ambient")
+        message.ambientExcludedObject.extend(spec.get("ambientExcluded", []))
+        if not spec:
+            message.SetInParent()
+
+
+def warn(lines):
+    for line in lines:
+        print(f"scenepack: warning: {line}", file=sys.stderr)

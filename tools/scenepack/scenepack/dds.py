@@ -1,0 +1,160 @@
+"""DirectDraw Surface files with a full or partial mip chain, uncompressed
+(A8R8G8B8) or block-compressed (DXT1, DXT5) by a small block encoder of our own."""
+
+import struct
+
+import numpy as np
+from PIL import Image
+
+# Header flags and capabilities of the file format.
+DDSD_CAPS, DDSD_HEIGHT, DDSD_WIDTH, DDSD_PITCH = 0x1, 0x2, 0x4, 0x8
+DDSD_PIXELFORMAT, DDSD_MIPMAPCOUNT, DDSD_LINEARSIZE = 0x1000, 0x20000, 0x80000
+DDPF_ALPHAPIXELS, DDPF_FOURCC, DDPF_RGB = 0x1, 0x4, 0x40
+DDSCAPS_COMPLEX, DDSCAPS_TEXTURE, DDSCAPS_MIPMAP = 0x8, 0x1000, 0x400000
+
+PIXEL_FORMATS = ("A8R8G8B8", "DXT1", "DXT5")
+
+
+def full_chain_length(width, height):
+    return max(width, height).bit_length()
+
+
+def mip_chain(rgba, levels):
+    """The picture and its halvings (box filter), levels pictures in all."""
+    chain = [rgba]
+    for _ in range(levels - 1):
+        h, w = chain[-1].shape[:2]
+        nw, nh = max(1, w // 2), max(1, h // 2)
+        top = chain[-1].astype(np.uint32)
+        if w % 2 == 0 and h % 2 == 0:
+            mean = (top[0::2, 0::2] + top[1::2, 0::2] + top[0::2, 1::2] + top[1::2, 1::2] + 2) // 4
+            chain.append(mean.astype(np.uint8))
+        elif (w == 1 or w % 2 == 0) and (h == 1 or h % 2 == 0):
+            if w == 1:
+                mean = (top[0::2, :] + top[1::2, :] + 1) // 2
+            else:
+                mean = (top[:, 0::2] + top[:, 1::2] + 1) // 2
+            chain.append(mean.astype(np.uint8))
+        else:
+            chain.append(np.asarray(Image.fromarray(chain[-1], "RGBA").resize((nw, nh), Image.BOX)))
+    return chain
+
+
+def _blocks(rgba):
+    """(block count, 16 pixels, 4 channels) in row order, the picture's edge
+    repeated to fill partial blocks."""
+    h, w = rgba.shape[:2]
+    ph, pw = (h + 3) // 4 * 4, (w + 3) // 4 * 4
+    padded = np.pad(rgba, ((0, ph - h), (0, pw - w), (0, 0)), mode="edge")
+    grid = padded.reshape(ph // 4, 4, pw // 4, 4, 4).transpose(0, 2, 1, 3, 4)
+    return grid.reshape(-1, 16, 4).astype(np.float64)
+
+
+def _to565(rgb):
+    r = np.rint(rgb[..., 0] * 31.0 / 255.0).astype(np.uint32)
+    g = np.rint(rgb[..., 1] * 63.0 / 255.0).astype(np.uint32)
+    b = np.rint(rgb[..., 2] * 31.0 / 255.0).astype(np.uint32)
+    return (r << 11) | (g << 5) | b
+
+
+def _from565(c):
+    r = (c >> 11) & 31
+    g = (c >> 5) & 63
+    b = c & 31
+    return np.stack([(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)], axis=-1).astype(np.float64)
+
+
+def _color_endpoints(rgb):
+    """Two colours spanning the block: its box corners, oriented along the way
+    the channels vary together, pulled in slightly."""
+    lo = rgb.min(axis=1)
+    hi = rgb.max(axis=1)
+    centered = rgb - rgb.mean(axis=1, keepdims=True)
+    spread = hi - lo
+    main = np.argmax(spread, axis=1)
+    main_values = np.take_along_axis(centered, main[:, None, None].repeat(3, axis=2), axis=2)[:, :, 0]
+    covariance = (centered * main_values[:, :, None]).sum(axis=1)
+    flip = covariance < 0
+    start = np.where(flip, hi, lo)
+    end = np.where(flip, lo, hi)
+    inset = (end - start) / 16.0
+    return np.clip(start + inset, 0, 255), np.clip(end - inset, 0, 255)
+
+
+def _pack_indices(indices, bits):
+    shifts = np.arange(16, dtype=np.uint64) * np.uint64(bits)
+    return (indices.astype(np.uint64) << shifts[None, :]).sum(axis=1, dtype=np.uint64)
+
+
+def _color_blocks(blocks, transparent_mode):
+    rgb = blocks[:, :, :3]
+    a, b = _color_endpoints(rgb)
+    c0, c1 = _to565(a), _to565(b)
+    transparent = (blocks[:, :, 3] < 128) if transparent_mode else np.zeros(blocks.shape[:2], dtype=bool)
+    three_colour = transparent.any(axis=1)
+    # Four-colour blocks need c0 > c1, three-colour blocks c0 <= c1.
+    swap = np.where(three_colour, c0 > c1, c0 < c1)
+    c0, c1 = np.where(swap, c1, c0), np.where(swap, c0, c1)
+    p0, p1 = _from565(c0), _from565(c1)
+    four = np.stack([p0, p1, (2 * p0 + p1) / 3.0, (p0 + 2 * p1) / 3.0], axis=1)
+    three = np.stack([p0, p1, (p0 + p1) / 2.0, np.full_like(p0, 1e9)], axis=1)
+    palette = np.where(three_colour[:, None, None], three, four)
+    distance = ((rgb[:, :, None, :] - palette[:, None, :, :]) ** 2).sum(axis=3)
+    indices = np.argmin(distance, axis=2)
+    indices = np.where(transparent, 3, indices)
+    indices = np.where((c0 == c1)[:, None] & ~transparent, 0, indices)
+    out = np.zeros((blocks.shape[0], 8), dtype=np.uint8)
+    out[:, 0:2] = c0.astype("<u2").view(np.uint8).reshape(-1, 2)
+    out[:, 2:4] = c1.astype("<u2").view(np.uint8).reshape(-1, 2)
+    out[:, 4:8] = _pack_indices(indices, 2).astype("<u4").view(np.uint8).reshape(-1, 4)
+    return out
+
+
+def _alpha_blocks(blocks):
+    alpha = blocks[:, :, 3]
+    a0 = alpha.max(axis=1)
+    a1 = alpha.min(axis=1)
+    weights = np.array([0, 7, 1, 2, 3, 4, 5, 6], dtype=np.float64)  # share of a1 in 7ths
+    palette = (a0[:, None] * (7.0 - weights)[None, :] + a1[:, None] * weights[None, :]) / 7.0
+    palette = np.floor(palette)
+    indices = np.argmin(np.abs(alpha[:, :, None] - palette[:, None, :]), axis=2)
+    indices = np.where((a0 == a1)[:, None], 0, indices)
+    packed = _pack_indices(indices, 3)
+    out = np.zeros((blocks.shape[0], 8), dtype=np.uint8)
+    out[:, 0] = a0.astype(np.uint8)
+    out[:, 1] = a1.astype(np.uint8)
+    out[:, 2:8] = packed.astype("<u8").view(np.uint8).reshape(-1, 8)[:, :6]
+    return out
+
+
+def encode_level(rgba, pixel_format):
+    if pixel_format == "A8R8G8B8":
+        return rgba[:, :, [2, 1, 0, 3]].tobytes()  # B, G, R, A in memory
+    blocks = _blocks(rgba)
+    if pixel_format == "DXT1":
+        return _color_blocks(blocks, transparent_mode=True).tobytes()
+    return np.concatenate([_alpha_blocks(blocks), _color_blocks(blocks, transparent_mode=False)], axis=1).tobytes()
+
+
+def write_dds(rgba, pixel_format, levels):
+    """The complete file: header and every level, largest first."""
+    h, w = rgba.shape[:2]
+    chain = mip_chain(rgba, levels)
+    flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT
+    caps = DDSCAPS_TEXTURE
+    if levels > 1:
+        flags |= DDSD_MIPMAPCOUNT
+        caps |= DDSCAPS_COMPLEX | DDSCAPS_MIPMAP
+    if pixel_format == "A8R8G8B8":
+        flags |= DDSD_PITCH
+        pitch_or_size = w * 4
+        pixel = struct.pack("<8I", 32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32,
+                            0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)
+    else:
+        flags |= DDSD_LINEARSIZE
+        block_bytes = 8 if pixel_format == "DXT1" else 16
+        pitch_or_size = max(1, (w + 3) // 4) * max(1, (h + 3) // 4) * block_bytes
+        pixel = struct.pack("<II4s5I", 32, DDPF_FOURCC, pixel_format.encode("ascii"), 0, 0, 0, 0, 0)
+    header = struct.pack("<7I", 124, flags, h, w, pitch_or_size, 0, levels) + b"\0" * 44 + pixel
+    header += struct.pack("<5I", caps, 0, 0, 0, 0)
+    return b"DDS " + header + b"".join(encode_level(level, pixel_format) for level in chain)

@@ -1,0 +1,52 @@
+"""Tileable value noise from an integer hash, so that every run and every
+machine makes the same pictures and heights (no random generator state)."""
+
+import numpy as np
+
+
+def _hash(ix, iy, seed):
+    """A 32-bit integer hash of lattice points -> floats in [0, 1)."""
+    h = (ix.astype(np.uint32) * np.uint32(0x8DA6B343)) ^ (iy.astype(np.uint32) * np.uint32(0xD8163841))
+    h ^= np.uint32(seed & 0xFFFFFFFF) * np.uint32(0xCB1AB31F)
+    h ^= h >> np.uint32(13)
+    h *= np.uint32(0x5BD1E995)
+    h ^= h >> np.uint32(15)
+    return (h >> np.uint32(8)).astype(np.float64) / float(1 << 24)
+
+
+def value_noise(width, height, cells, octaves=4, seed=0, persistence=0.5):
+    """A width x height field in [0, 1] that tiles: octave k has cells * 2^k
+    lattice cells across each side."""
+    with np.errstate(over="ignore"):
+        u = (np.arange(width, dtype=np.float64) + 0.5) / width
+        v = (np.arange(height, dtype=np.float64) + 0.5) / height
+        total = np.zeros((height, width))
+        weight_sum = 0.0
+        weight = 1.0
+        for octave in range(octaves):
+            period = max(1, int(cells) << octave)
+            x = u * period
+            y = v * period
+            x0 = np.floor(x).astype(np.int64)
+            y0 = np.floor(y).astype(np.int64)
+            fx = x - x0
+            fy = y - y0
+            sx = fx * fx * (3.0 - 2.0 * fx)
+            sy = fy * fy * (3.0 - 2.0 * fy)
+            xs0 = (x0 % period)[None, :]
+            xs1 = ((x0 + 1) % period)[None, :]
+            ys0 = (y0 % period)[:, None]
+            ys1 = ((y0 + 1) % period)[:, None]
+            octave_seed = seed * 7919 + octave * 104729
+            n00 = _hash(xs0 + 0 * ys0, ys0 + 0 * xs0, octave_seed)
+            n10 = _hash(xs1 + 0 * ys0, ys0 + 0 * xs1, octave_seed)
+            n01 = _hash(xs0 + 0 * ys1, ys1 + 0 * xs0, octave_seed)
+            n11 = _hash(xs1 + 0 * ys1, ys1 + 0 * xs1, octave_seed)
+            sxg = sx[None, :]
+            syg = sy[:, None]
+            top = n00 + (n10 - n00) * sxg
+            bottom = n01 + (n11 - n01) * sxg
+            total += weight * (top + (bottom - top) * syg)
+            weight_sum += weight
+            weight *= persistence
+        return total / weight_sum
