@@ -148,31 +148,28 @@ void SettingsTree::LoadValue(const std::string& strName, const char* pData, size
         strText.resize(nTab);
 
     SettingsEntry entry;
+    bool bParsed = true;
     if (nKind == SettingsEntry::KIND_FLOAT)
     {
         float fValue = 0.0f;
-        if (sscanf(strText.c_str(), "%f", &fValue) != 1)
-        {
-            LogPrintf(&g_Log, "Warning: Settings value \"%s\" is not a number (\"%s\"), skipped\n", strName.c_str(),
-                      strText.c_str());
-            return;
-        }
+        bParsed = sscanf(strText.c_str(), "%f", &fValue) == 1;
         entry = SettingsEntry(fValue);
     }
     else if (nKind == SettingsEntry::KIND_INT)
     {
         int nValue = 0;
-        if (sscanf(strText.c_str(), "%i", &nValue) != 1)
-        {
-            LogPrintf(&g_Log, "Warning: Settings value \"%s\" is not a number (\"%s\"), skipped\n", strName.c_str(),
-                      strText.c_str());
-            return;
-        }
+        bParsed = sscanf(strText.c_str(), "%i", &nValue) == 1;
         entry = SettingsEntry(nValue);
     }
     else
     {
         entry = SettingsEntry(strText);
+    }
+    if (!bParsed)
+    {
+        LogPrintf(&g_Log, "Warning: Settings value \"%s\" is not a number (\"%s\"), skipped\n", strName.c_str(),
+                  strText.c_str());
+        return;
     }
 
     try
