@@ -1,0 +1,100 @@
+"""The pack tool on the host: reproducible output, block compression that
+decodes back to its picture, and descriptions refused with a clear place."""
+
+import io
+import os
+import sys
+import unittest
+
+import numpy as np
+from PIL import Image
+
+TOOL_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, TOOL_DIR)
+
+from make_pack import make_pack  # noqa: E402
+from scenepack import dds  # noqa: E402
+from scenepack.builder import PackBuilder  # noqa: E402
+from scenepack.errors import DescriptionError  # noqa: E402
+from scenepack.images import make_picture  # noqa: E402
+
+PROTO_DIR = os.environ.get("SCENEPACK_PROTO_DIR", "")
+TEST_PACKS = os.environ.get("SCENEPACK_TEST_PACKS", "")
+BUILT_PACKS = os.environ.get("SCENEPACK_BUILT_PACKS", "")
+
+
+class Reproducible(unittest.TestCase):
+    def test_a_description_always_gives_the_same_bytes(self):
+        path = os.path.join(TEST_PACKS, "AllFields.json")
+        first, _, _ = make_pack(path, PROTO_DIR)
+        second, _, _ = make_pack(path, PROTO_DIR)
+        self.assertEqual(first, second)
+        with open(os.path.join(BUILT_PACKS, "AllFields.SSS"), "rb") as built:
+            self.assertEqual(first, built.read(), "the build's pack differs from a fresh run")
+
+
+class BlockCompression(unittest.TestCase):
+    def decode(self, data):
+        with Image.open(io.BytesIO(data)) as picture:
+            return np.asarray(picture.convert("RGBA")).astype(int)
+
+    def test_compressed_levels_decode_close_to_the_picture(self):
+        cases = [
+            # pixel format, picture, largest channel error allowed
+            ("DXT1", {"generator": "gradient", "size": [32, 32], "colors": ["#FF8000", "#0040FF"]}, 24),
+            ("DXT1", {"generator": "checker", "size": [16, 16], "colors": ["#FFFFFF", "#000000"], "cells": 4}, 0),
+            ("DXT5", {"generator": "radial", "size": [32, 32], "colors": ["#FFFFFFFF", "#00000000"]}, 24),
+            ("DXT5", {"generator": "noise", "size": [8, 4], "colors": ["#20402080", "#E0C0A0FF"], "seed": 2}, 24),
+            ("A8R8G8B8", {"generator": "noise", "size": [8, 8], "colors": ["#00000000", "#FFFFFFFF"]}, 0),
+        ]
+        for pixel_format, spec, tolerance in cases:
+            with self.subTest(pixel_format=pixel_format, generator=spec["generator"]):
+                picture = make_picture(spec, "test", ".", [])
+                decoded = self.decode(dds.write_dds(picture, pixel_format, 1))
+                self.assertLessEqual(int(np.abs(decoded - picture.astype(int)).max()), tolerance)
+
+    def test_one_bit_alpha_keeps_transparent_pixels_transparent(self):
+        picture = make_picture({"generator": "checker", "size": [8, 8], "colors": ["#FF000000", "#00FF00FF"],
+                                "cells": 8}, "test", ".", [])
+        decoded = self.decode(dds.write_dds(picture, "DXT1", 1))
+        np.testing.assert_array_equal(decoded[:, :, 3] > 0, picture[:, :, 3] > 0)
+
+    def test_mip_levels_halve_down_to_one_pixel(self):
+        picture = make_picture({"generator": "solid", "size": [8, 2], "color": "#808080"}, "test", ".", [])
+        chain = dds.mip_chain(picture, dds.full_chain_length(8, 2))
+        self.assertEqual([level.shape[:2] for level in chain], [(2, 8), (1, 4), (1, 2), (1, 1)])
+
+
+class DescriptionErrors(unittest.TestCase):
+    def build(self, description):
+        sys.path.insert(0, PROTO_DIR)
+        import Scene_pb2
+        return PackBuilder(Scene_pb2, description, ".").build()
+
+    def test_mistakes_are_reported_where_they_are(self):
+        cases = [
+            ({"objects": [{"name": "A", "meshes": []}]}, "objects[0]", "unknown keys ['meshes']"),
+            ({"objects": [{"mesh": []}]}, "objects[0]", "needs a \"name\""),
+            ({"objects": [{"name": "A"}, {"name": "A"}]}, "objects[1]", "used twice"),
+            ({"materials": [{"name": "M", "diffuse": "#12345"}]}, "materials[0].diffuse", "#RRGGBB"),
+            ({"objects": [{"name": "A", "mesh": [{"geometry": {"generator": "cone"}}]}]},
+             "objects[0].mesh[0].geometry", "\"generator\""),
+            ({"objects": [{"name": "A", "mesh": [{"vertexFormat": "XYZ|NORMALS", "geometry": {"generator": "quad"}}]}]},
+             "objects[0].mesh[0].vertexFormat", "NORMALS"),
+            ({"objects": [{"name": "C", "type": "camera"}]}, "objects[0]", "needs \"projection\""),
+            ({"images": [{"name": "a.dds", "format": "dds", "mipLevels": 9,
+                          "picture": {"generator": "solid", "size": [4, 4], "color": "#000000"}}]},
+             "images[0]", "mipLevels"),
+            ({"materials": [{"name": "M", "maps": [{"type": "Diffuse", "addressU": "repeat"}]}]},
+             "materials[0].maps[0]", "addressU"),
+        ]
+        for description, where, text in cases:
+            with self.subTest(where=where, text=text):
+                with self.assertRaises(DescriptionError) as raised:
+                    self.build(description)
+                self.assertEqual(raised.exception.where, where)
+                self.assertIn(text, str(raised.exception))
+
+
+if __name__ == "__main__":
+    unittest.main()
