@@ -35,6 +35,8 @@ struct BufferPool
     TBuffer m_pBuffer;
     DWORD m_dwElementSize;
     uint32_t m_dwTotalElements;
+    // Holds one buffer that asked for a pool of its own: nothing joins it.
+    bool m_bSeparate;
     std::list<std::weak_ptr<CManagedBuffer<TBuffer>>> m_Members;
 
 private:

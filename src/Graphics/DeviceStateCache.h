@@ -35,7 +35,7 @@ public:
         kRenderStates = 210, // D3DRS_BLENDOPALPHA + 1
         kLevels = 11, // the base level and ten pushed ones
         kLightSlots = 8,
-        kTransforms = 16,
+        kTransforms = 15,
     };
 
     // Created empty (no device) on the first call; lives until process exit.

@@ -68,3 +68,6 @@ public:
 
 typedef CManagedBuffer<IDirect3DVertexBuffer9*> CManagedVertexBuffer;
 typedef CManagedBuffer<IDirect3DIndexBuffer9*> CManagedIndexBuffer;
+
+extern template class CManagedBuffer<IDirect3DVertexBuffer9*>;
+extern template class CManagedBuffer<IDirect3DIndexBuffer9*>;

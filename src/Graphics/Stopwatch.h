@@ -20,4 +20,5 @@ private:
     int64_t m_BaseTime;
     int64_t m_StopTime; // 0 while running
     int64_t m_LastReading;
+    bool m_bStarted;
 };

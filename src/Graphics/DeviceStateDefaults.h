@@ -1,0 +1,36 @@
+// Direct3D 9's default value of every render, texture-stage and sampler
+// state: what a freshly created or reset device holds.
+#pragma once
+
+#include <d3d9.h>
+
+struct RenderStateDefault
+{
+    D3DRENDERSTATETYPE state;
+    DWORD value;
+};
+
+struct StageStateDefault
+{
+    D3DTEXTURESTAGESTATETYPE type;
+    DWORD stage0Value; // stage 0 differs for the colour and alpha operations
+    DWORD otherValue;
+};
+
+struct SamplerStateDefault
+{
+    D3DSAMPLERSTATETYPE type;
+    DWORD value;
+};
+
+// States missing from the tables default to 0; the texture coordinate index
+// defaults to the stage number.
+extern const RenderStateDefault g_RenderStateDefaults[];
+extern const unsigned g_RenderStateDefaultCount;
+extern const StageStateDefault g_StageStateDefaults[];
+extern const unsigned g_StageStateDefaultCount;
+extern const SamplerStateDefault g_SamplerStateDefaults[];
+extern const unsigned g_SamplerStateDefaultCount;
+
+// The bits of a float state value.
+DWORD FloatBits(float value);
