@@ -1,0 +1,12 @@
+# Tests of the bitmap fonts, cached text, the debug overlay and the tuning
+# panel. The device tests embed the fonts that the build makes.
+get_property(_fonts_rc GLOBAL PROPERTY VELLUMAR_FONTS_RC)
+get_property(_font_files GLOBAL PROPERTY VELLUMAR_FONT_FILES)
+
+vellumar_add_test(NAME Graphics.FontFile SOURCES FontFileTest.cpp LIBS VellumarGraphics)
+vellumar_add_test(NAME Graphics.Font SOURCES FontTest.cpp LIBS VellumarGraphics)
+vellumar_add_test(NAME Graphics.CachedText SOURCES CachedTextTest.cpp LIBS VellumarGraphics)
+vellumar_add_test(NAME Graphics.FontDevice SOURCES FontDeviceTest.cpp RESOURCES "${_fonts_rc}"
+  LIBS VellumarGraphics DISPLAY)
+add_dependencies(Graphics.FontDevice VellumarFonts)
+set_source_files_properties("${_fonts_rc}" PROPERTIES OBJECT_DEPENDS "${_font_files}")
