@@ -478,3 +478,68 @@ TEST_F(ScenePackMemoryFiles, ParsingANameAgainReplacesTheEarlierPack)
     EXPECT_EQ(pParsed->material_size(), 0);
     EXPECT_EQ(pParsed->camera(0).object().name(), "new");
 }
+
+namespace
+{
+std::string Varint(uint64_t nValue)
+{
+    std::string strBytes;
+    do
+    {
+        strBytes += static_cast<char>((nValue & 0x7F) | (nValue > 0x7F ? 0x80 : 0));
+        nValue >>= 7;
+    } while (nValue);
+    return strBytes;
+}
+} // namespace
+
+TEST_F(ScenePackMemoryFiles, PacksMayBeFarLargerThanTheLibraryDefaultButNotPast640MiB)
+{
+    struct Case
+    {
+        uint32_t nImageBytes;
+        bool bParses;
+    };
+    // The landscape pack alone is about 262 MiB.
+    const Case cases[] = {
+        {100u << 20, true},
+        {300u << 20, true},
+        {700u << 20, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.nImageBytes);
+        // One image named "big" whose data is c.nImageBytes bytes of 'x'.
+        std::string strInner = std::string("\x0A\x03" "big" "\x12", 6) + Varint(c.nImageBytes);
+        std::string strHead = "\x0A" + Varint(strInner.size() + c.nImageBytes) + strInner;
+        m_Memory.PutFilled("Huge.SSS", strHead, static_cast<uint32_t>(strHead.size() + c.nImageBytes), 'x');
+
+        size_t nMark = LogMark();
+        EXPECT_EQ(m_Scene.ParseScenePack("Huge.SSS"), 1);
+        EXPECT_EQ(LogSince(nMark).find(FailureLine("Huge.SSS")) == std::string::npos, c.bParses);
+        const ScenePack::Scene* pPack = m_Scene.FindParsedPack("Huge.SSS");
+        ASSERT_NE(pPack, nullptr);
+        ASSERT_EQ(pPack->textureimage_size(), 1);
+        EXPECT_EQ(pPack->textureimage(0).name(), "big");
+        if (c.bParses)
+        {
+            EXPECT_EQ(pPack->textureimage(0).data().size(), c.nImageBytes);
+        }
+        // Let the next case start without the last one's copy in memory.
+        m_Scene.TakeParsedPack("Huge.SSS");
+    }
+}
+
+TEST_F(ScenePackMemoryFiles, TextsAreKeptByteForByteWhateverTheirEncoding)
+{
+    ScenePack::Scene pack;
+    const std::string strMetadata("\xFF\xFE\x00\xC3(", 5);
+    pack.set_metadata(strMetadata);
+    pack.add_material()->set_name("Stein\xE4");
+    m_Memory.Put("Bytes.SSS", Serialize(pack));
+    m_Scene.ParseScenePack("Bytes.SSS");
+    const ScenePack::Scene* pParsed = m_Scene.FindParsedPack("Bytes.SSS");
+    ASSERT_NE(pParsed, nullptr);
+    EXPECT_EQ(pParsed->metadata(), strMetadata);
+    EXPECT_EQ(pParsed->material(0).name(), "Stein\xE4");
+}
