@@ -1,4 +1,4 @@
-// Shared by the tuning tests: log capture, the written form of a leaf and a
+// Shared by the tuning tests: the written form of a leaf and a
 // walk over every key of a tree.
 #pragma once
 
@@ -7,19 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Utils/Log.h"
+#include "CapturedLog.h"
 #include "Utils/TuningControl.h"
-
-// Everything logged between construction and Text ().
-class CLogCapture
-{
-public:
-    CLogCapture() : m_nStart(g_Log.GetText().size()) {}
-    std::string Text() const { return g_Log.GetText().substr(m_nStart); }
-
-private:
-    size_t m_nStart;
-};
 
 // The line the tuning file gets for a leaf (without its line break). The leaf
 // counts as requested, so "#" means that it is switched off.
