@@ -21,16 +21,16 @@ from scenepack.errors import DescriptionError  # noqa: E402
 from scenepack.expected import expected_values  # noqa: E402
 
 
-def truncate(data, spec, ranges):
+def truncate(data, desc, ranges):
     """{"bytes": n} keeps the first n bytes; {"inside": "geomObject[1]"} cuts in
     the middle of that top-level entry."""
-    if not isinstance(spec, dict) or len(spec) != 1:
+    if not isinstance(desc, dict) or len(desc) != 1:
         raise DescriptionError("truncate", "is {\"bytes\": n} or {\"inside\": \"field[i]\"}")
-    if "bytes" in spec:
-        return data[:int(spec["bytes"])]
-    entry = ranges.get(spec.get("inside"))
+    if "bytes" in desc:
+        return data[:int(desc["bytes"])]
+    entry = ranges.get(desc.get("inside"))
     if entry is None:
-        raise DescriptionError("truncate", f"no top-level entry {spec.get('inside')!r}; entries: {sorted(ranges)}")
+        raise DescriptionError("truncate", f"no top-level entry {desc.get('inside')!r}; entries: {sorted(ranges)}")
     start, end = entry
     return data[:start + (end - start) // 2]
 

@@ -33,10 +33,10 @@ PATH_KEYS = {"kind", "frames", "fps", "center", "radius", "height", "startAngle"
              "lookAt", "up"}
 
 
-def _check_keys(spec, allowed, where):
-    if not isinstance(spec, dict):
+def _check_keys(desc, allowed, where):
+    if not isinstance(desc, dict):
         raise DescriptionError(where, "must be an object")
-    unknown = set(spec) - allowed
+    unknown = set(desc) - allowed
     if unknown:
         raise DescriptionError(where, f"unknown keys {sorted(unknown)}; allowed: {sorted(allowed)}")
 
@@ -88,9 +88,9 @@ class PackBuilder:
 
     # Fields that a pack must have get a default unless the description asks
     # for a partial pack, where only what it names is written.
-    def _value(self, spec, key, default):
-        if key in spec:
-            return spec[key]
+    def _value(self, desc, key, default):
+        if key in desc:
+            return desc[key]
         return None if self.partial else default
 
     def build(self):
@@ -117,17 +117,17 @@ class PackBuilder:
                                    + ", ".join(scene.FindInitializationErrors()))
         return scene
 
-    def encode_message(self, spec, where):
+    def encode_message(self, desc, where):
         """Bytes of a lone message described as {"type": name, "value": {...}};
         used for extra fields that carry a message (its fields by schema name)."""
-        if not isinstance(spec, dict) or "type" not in spec:
+        if not isinstance(desc, dict) or "type" not in desc:
             raise DescriptionError(where, "needs \"type\" (a message of the schema) and \"value\"")
-        cls = getattr(self.pb, spec["type"], None)
+        cls = getattr(self.pb, desc["type"], None)
         if cls is None:
-            raise DescriptionError(where, f"no message type {spec['type']!r} in the schema")
+            raise DescriptionError(where, f"no message type {desc['type']!r} in the schema")
         from google.protobuf import json_format
         try:
-            message = json_format.ParseDict(spec.get("value", {}), cls())
+            message = json_format.ParseDict(desc.get("value", {}), cls())
         except json_format.ParseError as error:
             raise DescriptionError(where, str(error)) from None
         return Encoder().encode(message)
@@ -137,100 +137,100 @@ class PackBuilder:
             return
         if not isinstance(fields, list):
             raise DescriptionError(where, "\"extraFields\" is a list")
-        for i, spec in enumerate(fields):
-            self.extras.setdefault(path, []).append(raw_field(spec, f"{where}[{i}]", self.encode_message))
+        for i, desc in enumerate(fields):
+            self.extras.setdefault(path, []).append(raw_field(desc, f"{where}[{i}]", self.encode_message))
 
-    def _image(self, message, spec, where):
-        _check_keys(spec, IMAGE_KEYS, where)
-        name = spec.get("name")
+    def _image(self, message, desc, where):
+        _check_keys(desc, IMAGE_KEYS, where)
+        name = desc.get("name")
         if not isinstance(name, str) or not name:
             raise DescriptionError(where, "an image needs a \"name\" (its file name, e.g. rock.dds)")
-        data, size = make_image_file(spec, where, self.base_dir, self.dependencies)
+        data, size = make_image_file(desc, where, self.base_dir, self.dependencies)
         message.name = name
         message.data = data
         if size:
             self.image_sizes[name] = size
 
-    def _material(self, message, spec, where, path):
-        _check_keys(spec, MATERIAL_KEYS, where)
-        if "name" in spec:
-            message.name = spec["name"]
+    def _material(self, message, desc, where, path):
+        _check_keys(desc, MATERIAL_KEYS, where)
+        if "name" in desc:
+            message.name = desc["name"]
         for key, default in (("diffuse", WHITE), ("ambient", WHITE), ("specular", BLACK), ("emissive", BLACK)):
-            value = self._value(spec, key, default)
+            value = self._value(desc, key, default)
             if value is not None:
                 _set_color(getattr(message, key), value, f"{where}.{key}")
-        power = self._value(spec, "power", 0.0)
+        power = self._value(desc, "power", 0.0)
         if power is not None:
             message.power = _float(power, where, "power")
-        two_sided = self._value(spec, "twoSided", False)
+        two_sided = self._value(desc, "twoSided", False)
         if two_sided is not None:
             message.twoSided = bool(two_sided)
-        if "alphaRef" in spec:
-            message.alphaRef = _int(spec["alphaRef"], where, "alphaRef")
-        for i, map_spec in enumerate(spec.get("maps", [])):
-            self._texture_map(message.textureMap.add(), map_spec, f"{where}.maps[{i}]")
-        if "metadata" in spec:
-            message.metadata = _metadata_text(spec["metadata"], f"{where}.metadata")
-        self._add_extras(path, spec.get("extraFields"), f"{where}.extraFields")
+        if "alphaRef" in desc:
+            message.alphaRef = _int(desc["alphaRef"], where, "alphaRef")
+        for i, map_desc in enumerate(desc.get("maps", [])):
+            self._texture_map(message.textureMap.add(), map_desc, f"{where}.maps[{i}]")
+        if "metadata" in desc:
+            message.metadata = _metadata_text(desc["metadata"], f"{where}.metadata")
+        self._add_extras(path, desc.get("extraFields"), f"{where}.extraFields")
 
-    def _texture_map(self, message, spec, where):
-        _check_keys(spec, MAP_KEYS, where)
-        if "type" in spec:
-            message.typeName = spec["type"]
-        channel = self._value(spec, "texCoordChannel", 0)
+    def _texture_map(self, message, desc, where):
+        _check_keys(desc, MAP_KEYS, where)
+        if "type" in desc:
+            message.typeName = desc["type"]
+        channel = self._value(desc, "texCoordChannel", 0)
         if channel is not None:
             message.texCoordChannel = _int(channel, where, "texCoordChannel")
-        textures = spec.get("textures", [])
+        textures = desc.get("textures", [])
         if not isinstance(textures, list) or not all(isinstance(t, str) for t in textures):
             raise DescriptionError(where, "\"textures\" lists image names")
         message.texture.extend(textures)
-        if "addressModes" in spec:
-            message.addressModes = _int(spec["addressModes"], where, "addressModes")
-        elif any(k in spec for k in ("addressU", "addressV", "hardAlpha", "mergeAlpha")):
+        if "addressModes" in desc:
+            message.addressModes = _int(desc["addressModes"], where, "addressModes")
+        elif any(k in desc for k in ("addressU", "addressV", "hardAlpha", "mergeAlpha")):
             modes = []
             for key in ("addressU", "addressV"):
-                mode = spec.get(key, "wrap")
+                mode = desc.get(key, "wrap")
                 if mode not in ADDRESS_MODES:
                     raise DescriptionError(where, f"\"{key}\" must be one of {sorted(ADDRESS_MODES)}")
                 modes.append(ADDRESS_MODES[mode])
             message.addressModes = (((modes[0] - 1) << 2) | ((modes[1] - 1) << 4)
-                                    | (1 if spec.get("hardAlpha") else 0) | (2 if spec.get("mergeAlpha") else 0))
+                                    | (1 if desc.get("hardAlpha") else 0) | (2 if desc.get("mergeAlpha") else 0))
         size = self.image_sizes.get(textures[0]) if textures else None
         for key, index in (("width", 0), ("height", 1)):
-            if key in spec:
-                setattr(message, key, _int(spec[key], where, key))
+            if key in desc:
+                setattr(message, key, _int(desc[key], where, key))
             elif size and not self.partial:
                 setattr(message, key, size[index])
-        if "metadata" in spec:
-            message.metadata = _metadata_text(spec["metadata"], f"{where}.metadata")
+        if "metadata" in desc:
+            message.metadata = _metadata_text(desc["metadata"], f"{where}.metadata")
 
-    def _node(self, scene, spec, parent, where):
-        _check_keys(spec, NODE_KEYS, where)
-        kind = spec.get("type", "geometry")
+    def _node(self, scene, desc, parent, where):
+        _check_keys(desc, NODE_KEYS, where)
+        kind = desc.get("type", "geometry")
         if kind == "geometry":
             index = len(scene.geomObject)
             message = scene.geomObject.add()
             path = f"geomObject[{index}]"
-            self._geometry(message, spec, where, path)
+            self._geometry(message, desc, where, path)
         elif kind == "camera":
             index = len(scene.camera)
             message = scene.camera.add()
             path = f"camera[{index}]"
-            self._camera(message, spec, where)
+            self._camera(message, desc, where)
         elif kind == "light":
             index = len(scene.light)
             message = scene.light.add()
             path = f"light[{index}]"
-            self._light(message, spec.get("light", {}), where)
+            self._light(message, desc.get("light", {}), where)
         else:
             raise DescriptionError(where, "\"type\" is geometry, camera or light")
-        self._properties(message.object, spec, parent, where)
-        self._add_extras(path, spec.get("extraFields"), f"{where}.extraFields")
-        for i, child in enumerate(spec.get("children", [])):
-            self._node(scene, child, spec.get("name"), f"{where}.children[{i}]")
+        self._properties(message.object, desc, parent, where)
+        self._add_extras(path, desc.get("extraFields"), f"{where}.extraFields")
+        for i, child in enumerate(desc.get("children", [])):
+            self._node(scene, child, desc.get("name"), f"{where}.children[{i}]")
 
-    def _properties(self, message, spec, parent, where):
-        name = spec.get("name")
+    def _properties(self, message, desc, parent, where):
+        name = desc.get("name")
         if name is not None:
             if not isinstance(name, str) or not name:
                 raise DescriptionError(where, "\"name\" must be a text")
@@ -242,29 +242,29 @@ class PackBuilder:
             raise DescriptionError(where, "every object needs a \"name\"")
         if parent is not None:
             message.parentName = parent
-        keys = self._keys(spec, where)
+        keys = self._keys(desc, where)
         for time, matrix in keys:
             frame = message.matrixFrame.add()
             frame.time = time
             frame.matrix.values.extend(matrix)
-        if "animTimeStart" in spec:
-            message.animTimeStart = _int(spec["animTimeStart"], where, "animTimeStart")
-        if "animTimeEnd" in spec:
-            message.animTimeEnd = _int(spec["animTimeEnd"], where, "animTimeEnd")
+        if "animTimeStart" in desc:
+            message.animTimeStart = _int(desc["animTimeStart"], where, "animTimeStart")
+        if "animTimeEnd" in desc:
+            message.animTimeEnd = _int(desc["animTimeEnd"], where, "animTimeEnd")
         elif len(keys) > 1:
             message.animTimeStart = message.animTimeStart
             message.animTimeEnd = keys[-1][0]
-        if "metadata" in spec:
-            message.metadata = _metadata_text(spec["metadata"], f"{where}.metadata")
+        if "metadata" in desc:
+            message.metadata = _metadata_text(desc["metadata"], f"{where}.metadata")
 
-    def _keys(self, spec, where):
+    def _keys(self, desc, where):
         """[(time in ms, 16 values)]: one key for a static placement."""
-        animation = spec.get("animation")
+        animation = desc.get("animation")
         if animation is None:
-            if "transform" not in spec and self.partial:
+            if "transform" not in desc and self.partial:
                 return []
-            return [(0, matrices.from_transform(spec.get("transform"), f"{where}.transform"))]
-        if "transform" in spec:
+            return [(0, matrices.from_transform(desc.get("transform"), f"{where}.transform"))]
+        if "transform" in desc:
             raise DescriptionError(where, "an object has \"transform\" or \"animation\", not both")
         _check_keys(animation, {"keys", "path"}, f"{where}.animation")
         if "keys" in animation:
@@ -278,47 +278,47 @@ class PackBuilder:
             return out
         return self._path(animation.get("path"), f"{where}.animation.path")
 
-    def _path(self, spec, where):
+    def _path(self, desc, where):
         """Keys at a fixed frame rate along an orbit or a line; the placement
         looks at "lookAt" when given, else it keeps its axes."""
         import math
 
-        _check_keys(spec, PATH_KEYS, where)
-        frames = _int(spec.get("frames"), where, "frames")
+        _check_keys(desc, PATH_KEYS, where)
+        frames = _int(desc.get("frames"), where, "frames")
         if frames < 2:
             raise DescriptionError(where, "a path needs 2 or more frames")
-        fps = _float(spec.get("fps", 30), where, "fps")
-        up = spec.get("up", [0, 1, 0])
+        fps = _float(desc.get("fps", 30), where, "fps")
+        up = desc.get("up", [0, 1, 0])
         out = []
         for k in range(frames):
             t = k / (frames - 1)
-            if spec.get("kind") == "orbit":
-                center = spec.get("center", [0, 0, 0])
-                radius = _float(spec.get("radius"), where, "radius")
-                angle = math.radians(_float(spec.get("startAngle", 0), where, "startAngle") * (1 - t)
-                                     + _float(spec.get("endAngle", 360), where, "endAngle") * t)
-                eye = [center[0] + radius * math.cos(angle), center[1] + _float(spec.get("height", 0), where, "height"),
+            if desc.get("kind") == "orbit":
+                center = desc.get("center", [0, 0, 0])
+                radius = _float(desc.get("radius"), where, "radius")
+                angle = math.radians(_float(desc.get("startAngle", 0), where, "startAngle") * (1 - t)
+                                     + _float(desc.get("endAngle", 360), where, "endAngle") * t)
+                eye = [center[0] + radius * math.cos(angle), center[1] + _float(desc.get("height", 0), where, "height"),
                        center[2] + radius * math.sin(angle)]
-            elif spec.get("kind") == "line":
-                a, b = spec.get("from"), spec.get("to")
+            elif desc.get("kind") == "line":
+                a, b = desc.get("from"), desc.get("to")
                 if not (isinstance(a, list) and isinstance(b, list) and len(a) == 3 and len(b) == 3):
                     raise DescriptionError(where, "a line path needs \"from\" and \"to\" points")
                 eye = [a[i] + (b[i] - a[i]) * t for i in range(3)]
             else:
                 raise DescriptionError(where, "\"kind\" is orbit or line")
-            if "lookAt" in spec:
-                matrix = matrices.look_at_placement(eye, spec["lookAt"], up, where)
+            if "lookAt" in desc:
+                matrix = matrices.look_at_placement(eye, desc["lookAt"], up, where)
             else:
                 matrix = matrices.translation(*eye)
             out.append((int(round(k * 1000.0 / fps)), matrix))
         return out
 
-    def _geometry(self, message, spec, where, path):
-        if "mesh" in spec and "meshFrames" in spec:
+    def _geometry(self, message, desc, where, path):
+        if "mesh" in desc and "meshFrames" in desc:
             raise DescriptionError(where, "an object has \"mesh\" or \"meshFrames\", not both")
-        frames = spec.get("meshFrames")
+        frames = desc.get("meshFrames")
         if frames is None:
-            frames = [{"time": 0, "mesh": spec["mesh"]}] if "mesh" in spec else []
+            frames = [{"time": 0, "mesh": desc["mesh"]}] if "mesh" in desc else []
         for f, frame in enumerate(frames):
             _check_keys(frame, {"time", "mesh"}, f"{where}.meshFrames[{f}]")
             frame_message = message.meshFrame.add()
@@ -326,17 +326,17 @@ class PackBuilder:
             for m, part in enumerate(frame.get("mesh", [])):
                 self._mesh(frame_message.mesh.add(), part, f"{where}.mesh[{m}]", f"{path}.meshFrame[{f}].mesh[{m}]")
 
-    def _mesh(self, message, spec, where, path):
-        _check_keys(spec, MESH_KEYS, where)
-        if "material" in spec:
-            message.materialName = spec["material"]
-            if spec["material"] not in self.material_names:
-                self.warnings.append(f"{where}: material {spec['material']!r} is not in this pack")
-        code = parse_vertex_format(spec.get("vertexFormat", "XYZ|NORMAL|TEX1"), f"{where}.vertexFormat")
+    def _mesh(self, message, desc, where, path):
+        _check_keys(desc, MESH_KEYS, where)
+        if "material" in desc:
+            message.materialName = desc["material"]
+            if desc["material"] not in self.material_names:
+                self.warnings.append(f"{where}: material {desc['material']!r} is not in this pack")
+        code = parse_vertex_format(desc.get("vertexFormat", "XYZ|NORMAL|TEX1"), f"{where}.vertexFormat")
         layout = VertexLayout(code, f"{where}.vertexFormat")
         message.vertexFormat = code
-        if "geometry" in spec:
-            data, indices = make_geometry(spec["geometry"], f"{where}.geometry", self.base_dir, self.dependencies)
+        if "geometry" in desc:
+            data, indices = make_geometry(desc["geometry"], f"{where}.geometry", self.base_dir, self.dependencies)
             message.numVertices = len(data["p"])
             message.vertices = pack_vertices(data, layout)
             if len(indices):
@@ -344,17 +344,17 @@ class PackBuilder:
                 message.indices = pack_indices(indices)
         elif not self.partial:
             raise DescriptionError(where, "a mesh needs \"geometry\"")
-        for i, bone in enumerate(spec.get("bones", [])):
+        for i, bone in enumerate(desc.get("bones", [])):
             _check_keys(bone, {"name", "index"}, f"{where}.bones[{i}]")
             bone_message = message.bone.add()
             bone_message.name = bone.get("name", "")
             bone_message.index = _int(bone.get("index", 0), f"{where}.bones[{i}]", "index")
-        if "metadata" in spec:
-            message.metadata = _metadata_text(spec["metadata"], f"{where}.metadata")
-        self._add_extras(path, spec.get("extraFields"), f"{where}.extraFields")
+        if "metadata" in desc:
+            message.metadata = _metadata_text(desc["metadata"], f"{where}.metadata")
+        self._add_extras(path, desc.get("extraFields"), f"{where}.extraFields")
 
-    def _camera(self, message, spec, where):
-        projection = spec.get("projection")
+    def _camera(self, message, desc, where):
+        projection = desc.get("projection")
         if projection is None:
             if not self.partial:
                 raise DescriptionError(where, "a camera needs \"projection\"")
@@ -372,29 +372,29 @@ class PackBuilder:
                                                    for k in ("fovY", "aspect", "near", "far")))
         message.projectionMatrix.values.extend(values)
 
-    def _light(self, message, spec, where):
+    def _light(self, message, desc, where):
         lwhere = f"{where}.light"
-        _check_keys(spec, LIGHT_KEYS, lwhere)
-        kind = self._value(spec, "kind", "point")
+        _check_keys(desc, LIGHT_KEYS, lwhere)
+        kind = self._value(desc, "kind", "point")
         if kind is not None:
             if kind not in LIGHT_KINDS:
                 raise DescriptionError(lwhere, f"\"kind\" must be one of {sorted(LIGHT_KINDS)}")
             message.type = LIGHT_KINDS[kind]
         for key, default in (("diffuse", WHITE), ("specular", WHITE), ("ambient", BLACK)):
-            value = self._value(spec, key, default)
+            value = self._value(desc, key, default)
             if value is not None:
                 _set_color(getattr(message, key), value, f"{lwhere}.{key}")
         for key in ("range", "falloff", "attenConst", "attenLinear", "attenQuad", "theta", "phi"):
-            if key in spec:
-                setattr(message, key, _float(spec[key], lwhere, key))
-        message.excludedObject.extend(spec.get("excluded", []))
+            if key in desc:
+                setattr(message, key, _float(desc[key], lwhere, key))
+        message.excludedObject.extend(desc.get("excluded", []))
 
-    def _environment(self, message, spec, where):
-        _check_keys(spec, {"ambient", "ambientExcluded"}, where)
-        if "ambient" in spec:
-            _set_color(message.ambient, spec["ambient"], f"{where}.ambient")
-        message.ambientExcludedObject.extend(spec.get("ambientExcluded", []))
-        if not spec:
+    def _environment(self, message, desc, where):
+        _check_keys(desc, {"ambient", "ambientExcluded"}, where)
+        if "ambient" in desc:
+            _set_color(message.ambient, desc["ambient"], f"{where}.ambient")
+        message.ambientExcludedObject.extend(desc.get("ambientExcluded", []))
+        if not desc:
             message.SetInParent()
 
 

@@ -86,19 +86,19 @@ class Encoder:
         raise TypeError(f"field {path} has a type the schema of packs does not use")
 
 
-def raw_field(spec, where, encode_message):
+def raw_field(desc, where, encode_message):
     """One extra field: {"number": n, and one of "varint", "float", "string",
     "hex" (bytes) or "message": {"type": name, "value": {...}}}."""
     from .errors import DescriptionError
 
-    number = spec.get("number")
+    number = desc.get("number")
     if not isinstance(number, int) or not 0 < number < (1 << 29):
         raise DescriptionError(where, "an extra field needs \"number\" from 1 to 2^29-1")
-    kinds = [k for k in ("varint", "float", "string", "hex", "message") if k in spec]
+    kinds = [k for k in ("varint", "float", "string", "hex", "message") if k in desc]
     if len(kinds) != 1:
         raise DescriptionError(where, "an extra field has exactly one of varint, float, string, hex, message")
     kind = kinds[0]
-    value = spec[kind]
+    value = desc[kind]
     if kind == "varint":
         return tag(number, WIRE_VARINT) + varint(int(value))
     if kind == "float":

@@ -133,15 +133,15 @@ def _grid_triangles(columns, rows):
     return np.array(out, dtype=np.int64)
 
 
-def _number(spec, key, where, default=None):
-    value = spec.get(key, default)
+def _number(desc, key, where, default=None):
+    value = desc.get(key, default)
     if not isinstance(value, (int, float)) or isinstance(value, bool):
         raise DescriptionError(where, f"\"{key}\" must be a number")
     return float(value)
 
 
-def _pair(spec, key, where, default=None):
-    value = spec.get(key, default)
+def _pair(desc, key, where, default=None):
+    value = desc.get(key, default)
     if isinstance(value, (int, float)) and not isinstance(value, bool):
         value = [value, value]
     if not isinstance(value, list) or len(value) != 2:
@@ -152,15 +152,15 @@ def _pair(spec, key, where, default=None):
 AXES = {"+x": 0, "-x": 0, "+y": 1, "-y": 1, "+z": 2, "-z": 2}
 
 
-def _quad(spec, where):
-    width, height = _pair(spec, "size", where, [1, 1])
-    facing = spec.get("facing", "-z")
+def _quad(desc, where):
+    width, height = _pair(desc, "size", where, [1, 1])
+    facing = desc.get("facing", "-z")
     if facing not in AXES:
         raise DescriptionError(where, f"\"facing\" must be one of {sorted(AXES)}")
     axis = AXES[facing]
     sign = 1.0 if facing[0] == "+" else -1.0
     u_axis, v_axis = [(2, 1), (0, 2), (0, 1)][axis]
-    su, sv = _pair(spec, "uvScale", where, [1, 1])
+    su, sv = _pair(desc, "uvScale", where, [1, 1])
     p = np.zeros((4, 3))
     uv = np.zeros((4, 1, 2))
     for i, (fu, fv) in enumerate(((0, 0), (1, 0), (0, 1), (1, 1))):
@@ -172,9 +172,9 @@ def _quad(spec, where):
     return {"p": p, "n": n, "uv": uv}, np.array([0, 1, 2, 1, 3, 2])
 
 
-def _box(spec, where):
-    sx, sy, sz = (spec.get("size") or [1, 1, 1])
-    inward = bool(spec.get("inward", False))
+def _box(desc, where):
+    sx, sy, sz = (desc.get("size") or [1, 1, 1])
+    inward = bool(desc.get("inward", False))
     parts = []
     for facing, size, offset_axis, half in (("+x", [sz, sy], 0, sx), ("-x", [sz, sy], 0, sx),
                                             ("+y", [sx, sz], 1, sy), ("-y", [sx, sz], 1, sy),
@@ -197,17 +197,17 @@ def _join(parts):
     return data, np.concatenate(triangles)
 
 
-def _heights(spec, columns, rows, where, base_dir, dependencies):
-    if spec is None:
+def _heights(desc, columns, rows, where, base_dir, dependencies):
+    if desc is None:
         return np.zeros((rows + 1, columns + 1))
-    amplitude = _number(spec, "amplitude", where, 1.0)
-    if "noise" in spec:
-        noise = spec["noise"]
+    amplitude = _number(desc, "amplitude", where, 1.0)
+    if "noise" in desc:
+        noise = desc["noise"]
         field = value_noise(columns + 1, rows + 1, int(noise.get("scale", 4)), int(noise.get("octaves", 4)),
                             int(noise.get("seed", 0)))
         return (field - 0.5) * 2.0 * amplitude
-    if "picture" in spec:
-        rgba = make_picture(spec["picture"], f"{where}.picture", base_dir, dependencies).astype(np.float64)
+    if "picture" in desc:
+        rgba = make_picture(desc["picture"], f"{where}.picture", base_dir, dependencies).astype(np.float64)
         gray = rgba[:, :, :3].mean(axis=2) / 255.0
         ys = np.linspace(0, gray.shape[0] - 1, rows + 1)
         xs = np.linspace(0, gray.shape[1] - 1, columns + 1)
@@ -216,13 +216,13 @@ def _heights(spec, columns, rows, where, base_dir, dependencies):
     raise DescriptionError(where, "\"height\" has \"noise\" or \"picture\"")
 
 
-def _grid(spec, where, base_dir, dependencies):
-    width, depth = _pair(spec, "size", where, [1, 1])
-    columns, rows = [int(c) for c in _pair(spec, "cells", where, [1, 1])]
+def _grid(desc, where, base_dir, dependencies):
+    width, depth = _pair(desc, "size", where, [1, 1])
+    columns, rows = [int(c) for c in _pair(desc, "cells", where, [1, 1])]
     if columns < 1 or rows < 1 or (columns + 1) * (rows + 1) > 65536:
         raise DescriptionError(where, "\"cells\" must be at least 1 and give at most 65536 vertices")
-    su, sv = _pair(spec, "uvScale", where, [1, 1])
-    heights = _heights(spec.get("height"), columns, rows, f"{where}.height", base_dir, dependencies)
+    su, sv = _pair(desc, "uvScale", where, [1, 1])
+    heights = _heights(desc.get("height"), columns, rows, f"{where}.height", base_dir, dependencies)
     fx = np.linspace(0.0, 1.0, columns + 1)[None, :].repeat(rows + 1, axis=0)
     fz = np.linspace(0.0, 1.0, rows + 1)[:, None].repeat(columns + 1, axis=1)
     p = np.stack([(fx - 0.5) * width, heights, (0.5 - fz) * depth], axis=2).reshape(-1, 3)
@@ -235,10 +235,10 @@ def _grid(spec, where, base_dir, dependencies):
     return {"p": p, "n": n, "uv": uv}, _grid_triangles(columns, rows)
 
 
-def _sphere(spec, where):
-    radius = _number(spec, "radius", where, 1.0)
-    segments = int(spec.get("segments", 16))
-    rings = int(spec.get("rings", 8))
+def _sphere(desc, where):
+    radius = _number(desc, "radius", where, 1.0)
+    segments = int(desc.get("segments", 16))
+    rings = int(desc.get("rings", 8))
     if segments < 3 or rings < 2 or (segments + 1) * (rings + 1) > 65536:
         raise DescriptionError(where, "a sphere needs 3 or more segments and 2 or more rings")
     theta = np.linspace(0.0, math.pi, rings + 1)[:, None]
@@ -247,7 +247,7 @@ def _sphere(spec, where):
                   np.sin(theta) * np.sin(phi)], axis=2).reshape(-1, 3)
     uv = np.stack([(phi / (2.0 * math.pi)) * np.ones_like(theta), (theta / math.pi) * np.ones_like(phi)],
                   axis=2).reshape(-1, 1, 2)
-    if spec.get("inward", False):
+    if desc.get("inward", False):
         n = -n
         p = -n * radius
     else:
@@ -255,8 +255,8 @@ def _sphere(spec, where):
     return {"p": p, "n": n, "uv": uv}, _grid_triangles(segments, rings)
 
 
-def _explicit(spec, where):
-    vertices = spec.get("vertices")
+def _explicit(desc, where):
+    vertices = desc.get("vertices")
     if not isinstance(vertices, list) or not vertices:
         raise DescriptionError(where, "\"vertices\" must list at least one vertex")
     data = {}
@@ -280,14 +280,14 @@ def _explicit(spec, where):
         if any(key in v for v in vertices):
             data[key] = np.array([parse_color(v.get(key, "#FFFFFF"), f"{where}.vertices[{i}].{key}")
                                   for i, v in enumerate(vertices)], dtype=np.float64)
-    indices = spec.get("indices", [])
+    indices = desc.get("indices", [])
     if not all(isinstance(i, int) and 0 <= i < len(vertices) for i in indices):
         raise DescriptionError(where, "\"indices\" must be vertex numbers")
     return data, np.array(indices, dtype=np.int64)
 
 
-def _transform(data, spec, where):
-    m = np.array(matrices.from_transform(spec, where), dtype=np.float64).reshape(4, 4)
+def _transform(data, desc, where):
+    m = np.array(matrices.from_transform(desc, where), dtype=np.float64).reshape(4, 4)
     p = np.concatenate([data["p"], np.ones((len(data["p"]), 1))], axis=1) @ m
     data["p"] = p[:, :3]
     if "n" in data:
@@ -296,28 +296,28 @@ def _transform(data, spec, where):
         data["n"] = n / np.maximum(np.linalg.norm(n, axis=1, keepdims=True), 1e-12)
 
 
-def make_geometry(spec, where, base_dir, dependencies):
+def make_geometry(desc, where, base_dir, dependencies):
     """(vertex data, indices) for a geometry description."""
-    if not isinstance(spec, dict):
+    if not isinstance(desc, dict):
         raise DescriptionError(where, "\"geometry\" is an object")
-    generator = spec.get("generator")
+    generator = desc.get("generator")
     if generator is None:
-        data, indices = _explicit(spec, where)
+        data, indices = _explicit(desc, where)
     else:
         if generator == "quad":
-            data, indices = _quad(spec, where)
+            data, indices = _quad(desc, where)
         elif generator == "box":
-            data, indices = _box(spec, where)
+            data, indices = _box(desc, where)
         elif generator == "grid":
-            data, indices = _grid(spec, where, base_dir, dependencies)
+            data, indices = _grid(desc, where, base_dir, dependencies)
         elif generator == "sphere":
-            data, indices = _sphere(spec, where)
+            data, indices = _sphere(desc, where)
         else:
             raise DescriptionError(where, "\"generator\" must be quad, box, grid or sphere")
         indices = _orient_triangles(data["p"], data["n"], indices)
-    if "transform" in spec:
-        _transform(data, spec["transform"], f"{where}.transform")
-    if len(data["p"]) > 65535 and not spec.get("allowMoreThan65535", False):
+    if "transform" in desc:
+        _transform(data, desc["transform"], f"{where}.transform")
+    if len(data["p"]) > 65535 and not desc.get("allowMoreThan65535", False):
         raise DescriptionError(where, "more than 65535 vertices do not fit 16-bit indices")
     return data, indices
 

@@ -11,16 +11,16 @@ from .errors import DescriptionError
 from .noise import value_noise
 
 
-def _size(spec, where):
-    size = spec.get("size")
+def _size(desc, where):
+    size = desc.get("size")
     if (not isinstance(size, list) or len(size) != 2
             or not all(isinstance(c, int) and not isinstance(c, bool) and 0 < c <= 8192 for c in size)):
         raise DescriptionError(where, "\"size\" must be [width, height], whole numbers from 1 to 8192")
     return size
 
 
-def _colors(spec, where, count):
-    colors = spec.get("colors")
+def _colors(desc, where, count):
+    colors = desc.get("colors")
     if not isinstance(colors, list) or len(colors) != count:
         raise DescriptionError(where, f"\"colors\" must list {count} colours")
     return [np.array(to_bytes(parse_color(c, f"{where}.colors[{i}]")), dtype=np.float64)
@@ -32,25 +32,25 @@ def _blend(a, b, t):
     return a[None, None, :] + (b - a)[None, None, :] * t[:, :, None]
 
 
-def _solid(spec, where):
-    w, h = _size(spec, where)
-    color = np.array(to_bytes(parse_color(spec.get("color"), f"{where}.color")), dtype=np.float64)
+def _solid(desc, where):
+    w, h = _size(desc, where)
+    color = np.array(to_bytes(parse_color(desc.get("color"), f"{where}.color")), dtype=np.float64)
     return np.broadcast_to(color, (h, w, 4)).copy()
 
 
-def _checker(spec, where):
-    w, h = _size(spec, where)
-    a, b = _colors(spec, where, 2)
-    cells = int(spec.get("cells", 8))
+def _checker(desc, where):
+    w, h = _size(desc, where)
+    a, b = _colors(desc, where, 2)
+    cells = int(desc.get("cells", 8))
     cx = (np.arange(w) * cells // w)[None, :]
     cy = (np.arange(h) * cells // h)[:, None]
     return _blend(a, b, ((cx + cy) % 2).astype(np.float64))
 
 
-def _gradient(spec, where):
-    w, h = _size(spec, where)
-    a, b = _colors(spec, where, 2)
-    direction = spec.get("direction", "vertical")
+def _gradient(desc, where):
+    w, h = _size(desc, where)
+    a, b = _colors(desc, where, 2)
+    direction = desc.get("direction", "vertical")
     if direction == "vertical":
         t = np.repeat((np.arange(h, dtype=np.float64) / max(1, h - 1))[:, None], w, axis=1)
     elif direction == "horizontal":
@@ -60,20 +60,20 @@ def _gradient(spec, where):
     return _blend(a, b, t)
 
 
-def _radial(spec, where):
-    w, h = _size(spec, where)
-    center, edge = _colors(spec, where, 2)
-    falloff = float(spec.get("falloff", 1.0))
+def _radial(desc, where):
+    w, h = _size(desc, where)
+    center, edge = _colors(desc, where, 2)
+    falloff = float(desc.get("falloff", 1.0))
     x = (np.arange(w, dtype=np.float64) + 0.5) / w * 2.0 - 1.0
     y = (np.arange(h, dtype=np.float64) + 0.5) / h * 2.0 - 1.0
     r = np.clip(np.sqrt(x[None, :] ** 2 + y[:, None] ** 2), 0.0, 1.0)
     return _blend(center, edge, r ** falloff)
 
 
-def _noise(spec, where):
-    w, h = _size(spec, where)
-    low, high = _colors(spec, where, 2)
-    field = value_noise(w, h, int(spec.get("scale", 8)), int(spec.get("octaves", 4)), int(spec.get("seed", 0)))
+def _noise(desc, where):
+    w, h = _size(desc, where)
+    low, high = _colors(desc, where, 2)
+    field = value_noise(w, h, int(desc.get("scale", 8)), int(desc.get("octaves", 4)), int(desc.get("seed", 0)))
     return _blend(low, high, field)
 
 
@@ -86,19 +86,19 @@ GENERATORS = {
 }
 
 
-def make_picture(spec, where, base_dir, dependencies):
+def make_picture(desc, where, base_dir, dependencies):
     """RGBA bytes for a picture description: {"generator": name, ...} or {"file": path}."""
-    if not isinstance(spec, dict):
+    if not isinstance(desc, dict):
         raise DescriptionError(where, "a picture is an object with \"generator\" or \"file\"")
-    if "file" in spec:
-        path = os.path.join(base_dir, spec["file"])
+    if "file" in desc:
+        path = os.path.join(base_dir, desc["file"])
         dependencies.append(path)
         try:
             with Image.open(path) as picture:
                 return np.asarray(picture.convert("RGBA"), dtype=np.uint8).copy()
         except OSError as error:
-            raise DescriptionError(where, f"cannot read picture {spec['file']!r}: {error}") from None
-    generator = GENERATORS.get(spec.get("generator"))
+            raise DescriptionError(where, f"cannot read picture {desc['file']!r}: {error}") from None
+    generator = GENERATORS.get(desc.get("generator"))
     if generator is None:
         raise DescriptionError(where, f"\"generator\" must be one of {sorted(GENERATORS)}")
-    return np.clip(np.rint(generator(spec, where)), 0, 255).astype(np.uint8)
+    return np.clip(np.rint(generator(desc, where)), 0, 255).astype(np.uint8)

@@ -100,40 +100,40 @@ def matrix16(value, where):
 TRANSFORM_KEYS = {"matrix", "position", "rotation", "scale", "eye", "at", "up"}
 
 
-def from_transform(spec, where):
+def from_transform(desc, where):
     """A placement from one of:
     {"matrix": [16 numbers]}
     {"position": [x, y, z], "rotation": [x, y, z] degrees, "scale": s or [x, y, z]}
         (scale, then rotation about X, Y and Z in that order, then position)
     {"eye": [x, y, z], "at": [x, y, z], "up": [x, y, z] (default [0, 1, 0])}"""
-    if spec is None:
+    if desc is None:
         return identity()
-    if not isinstance(spec, dict):
+    if not isinstance(desc, dict):
         raise DescriptionError(where, "a transform is an object")
-    unknown = set(spec) - TRANSFORM_KEYS
+    unknown = set(desc) - TRANSFORM_KEYS
     if unknown:
         raise DescriptionError(where, f"unknown transform keys {sorted(unknown)}")
-    if "matrix" in spec:
-        if len(spec) != 1:
+    if "matrix" in desc:
+        if len(desc) != 1:
             raise DescriptionError(where, "\"matrix\" stands alone in a transform")
-        return matrix16(spec["matrix"], where)
-    if "eye" in spec or "at" in spec:
-        if set(spec) - {"eye", "at", "up"} or "eye" not in spec or "at" not in spec:
+        return matrix16(desc["matrix"], where)
+    if "eye" in desc or "at" in desc:
+        if set(desc) - {"eye", "at", "up"} or "eye" not in desc or "at" not in desc:
             raise DescriptionError(where, "a look-at transform has \"eye\", \"at\" and optionally \"up\"")
-        return look_at_placement(_vector3(spec["eye"], where, "eye"), _vector3(spec["at"], where, "at"),
-                                 _vector3(spec.get("up", [0, 1, 0]), where, "up"), where)
+        return look_at_placement(_vector3(desc["eye"], where, "eye"), _vector3(desc["at"], where, "at"),
+                                 _vector3(desc.get("up", [0, 1, 0]), where, "up"), where)
     m = identity()
-    if "scale" in spec:
-        s = spec["scale"]
+    if "scale" in desc:
+        s = desc["scale"]
         if isinstance(s, (int, float)) and not isinstance(s, bool):
             m = scaling(s, s, s)
         else:
             m = scaling(*_vector3(s, where, "scale"))
-    if "rotation" in spec:
-        angles = _vector3(spec["rotation"], where, "rotation")
+    if "rotation" in desc:
+        angles = _vector3(desc["rotation"], where, "rotation")
         for axis, angle in enumerate(angles):
             if angle:
                 m = multiply(m, rotation(axis, angle))
-    if "position" in spec:
-        m = multiply(m, translation(*_vector3(spec["position"], where, "position")))
+    if "position" in desc:
+        m = multiply(m, translation(*_vector3(desc["position"], where, "position")))
     return m

@@ -47,9 +47,9 @@ class BlockCompression(unittest.TestCase):
             ("DXT5", {"generator": "noise", "size": [8, 4], "colors": ["#20402080", "#E0C0A0FF"], "seed": 2}, 24),
             ("A8R8G8B8", {"generator": "noise", "size": [8, 8], "colors": ["#00000000", "#FFFFFFFF"]}, 0),
         ]
-        for pixel_format, spec, tolerance in cases:
-            with self.subTest(pixel_format=pixel_format, generator=spec["generator"]):
-                picture = make_picture(spec, "test", ".", [])
+        for pixel_format, desc, tolerance in cases:
+            with self.subTest(pixel_format=pixel_format, generator=desc["generator"]):
+                picture = make_picture(desc, "test", ".", [])
                 decoded = self.decode(dds.write_dds(picture, pixel_format, 1))
                 self.assertLessEqual(int(np.abs(decoded - picture.astype(int)).max()), tolerance)
 
