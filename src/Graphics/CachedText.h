@@ -31,10 +31,10 @@ class CachedText
 public:
     // 16-bit indices reach 65535, so one draw takes at most 16384 quads;
     // longer text is drawn in several draws of the same buffers.
-    static const uint32_t kMaxQuadsPerDraw = 16384;
+    static constexpr uint32_t kMaxQuadsPerDraw = 16384;
     // The buffers grow with this margin so that slowly growing text does not
     // make them again every cycle.
-    static const uint32_t kCapacityMargin = 1000;
+    static constexpr uint32_t kCapacityMargin = 1000;
 
     CachedText();
     ~CachedText();

@@ -15,11 +15,11 @@ const UINT kPrimitivesPerDraw = 65535;
 // The single-precision float one step below 0.1: the shaft's half width.
 const float kShaftHalfWidth = 0.099999994f;
 
+// A zero vector stays zero (an arrow of no length collapses quietly).
 D3DXVECTOR3 Normalized(const D3DXVECTOR3& v)
 {
-    D3DXVECTOR3 result;
-    D3DXVec3Normalize(&result, &v);
-    return result;
+    const float length = D3DXVec3Length(&v);
+    return length > 0.0f ? v / length : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 }
 
 void DrawList(IDirect3DDevice9* pDevice, D3DPRIMITIVETYPE type, UINT verticesPerPrimitive,

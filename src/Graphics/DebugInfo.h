@@ -49,9 +49,9 @@ class CDebugInfo
 public:
     // Vertices a list takes between two frames that draw it. Beyond this,
     // nothing draws the lists, and more would only eat memory.
-    static const size_t kMaxListVertices = 1u << 20;
+    static constexpr size_t kMaxListVertices = 1u << 20;
     // Characters the queued text takes between two drawn frames.
-    static const uint32_t kMaxQueuedCharacters = 1u << 20;
+    static constexpr uint32_t kMaxQueuedCharacters = 1u << 20;
 
     // Created on first use; lives until process exit.
     static CDebugInfo* Instance();

@@ -10,3 +10,8 @@ vellumar_add_test(NAME Graphics.FontDevice SOURCES FontDeviceTest.cpp RESOURCES 
   LIBS VellumarGraphics DISPLAY)
 add_dependencies(Graphics.FontDevice VellumarFonts)
 set_source_files_properties("${_fonts_rc}" PROPERTIES OBJECT_DEPENDS "${_font_files}")
+
+vellumar_add_test(NAME Graphics.DebugInfo SOURCES DebugInfoTest.cpp LIBS VellumarGraphics DISPLAY)
+vellumar_add_test(NAME Graphics.DebugInfoDevice SOURCES DebugInfoDeviceTest.cpp RESOURCES "${_fonts_rc}"
+  LIBS VellumarGraphics DISPLAY)
+add_dependencies(Graphics.DebugInfoDevice VellumarFonts)
