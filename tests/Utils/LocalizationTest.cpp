@@ -26,6 +26,9 @@ const char* const kPlayerTexts[] = {
     "Error!",
     "No hardware-accelerated Direct3D devices were found.\nPlease refer to ",
     "Could not initialize wallpaper mode. Please write us at ",
+    // the maker's help page and support address, which a language may replace
+    "https://support.corvanta.example/vellumar/help",
+    "support@corvanta.example",
     "Not enough memory.",
     "Not enough video memory for selected mode.",
     "This screensaver will now exit.",
