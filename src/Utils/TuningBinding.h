@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-struct TuningControl::CBinding
+struct TuningControl::TuningBinding
 {
     // Takes the values of the keys, keys.size () of them.
     std::function<void(const float*)> fnCall;

@@ -63,7 +63,7 @@ float* TuningControl::DefineValue(const std::string& strKey, float fDefault)
 
 void TuningControl::AddBinding(const std::vector<std::string>& keys, std::function<void(const float*)> fn)
 {
-    CBinding binding;
+    TuningBinding binding;
     binding.fnCall = std::move(fn);
     binding.keys = keys;
     BindingMap& map = m_Bindings[keys.size() - 1];
@@ -72,7 +72,7 @@ void TuningControl::AddBinding(const std::vector<std::string>& keys, std::functi
     Invoke(binding);
 }
 
-void TuningControl::Invoke(const CBinding& binding)
+void TuningControl::Invoke(const TuningBinding& binding)
 {
     float values[kMaxBindingKeys];
     for (size_t i = 0; i < binding.keys.size(); ++i)
@@ -114,12 +114,12 @@ void TuningControl::DispatchKey(const std::string& strKey, const float* pfOneKey
     for (int nMap = 0; nMap < kMaxBindingKeys; ++nMap)
     {
         // Callbacks may bind further keys or redirect: walk a copy.
-        std::vector<CBinding> bindings;
+        std::vector<TuningBinding> bindings;
         auto range = m_Bindings[nMap].equal_range(strKey);
         for (auto it = range.first; it != range.second; ++it)
             bindings.push_back(it->second);
 
-        for (const CBinding& binding : bindings)
+        for (const TuningBinding& binding : bindings)
         {
             if (nMap == 0 && pfOneKeyValue)
                 binding.fnCall(pfOneKeyValue);
@@ -138,10 +138,10 @@ void TuningControl::NotifyAll()
 {
     for (int nMap = 0; nMap < kMaxBindingKeys; ++nMap)
     {
-        std::vector<CBinding> bindings;
+        std::vector<TuningBinding> bindings;
         for (const auto& entry : m_Bindings[nMap])
             bindings.push_back(entry.second);
-        for (const CBinding& binding : bindings)
+        for (const TuningBinding& binding : bindings)
             Invoke(binding);
     }
 }
@@ -156,7 +156,7 @@ void TuningControl::NotifyChange(const std::string& strKey, float fValue)
 std::string TuningControl::RewriteKey(const std::string& strKey) const
 {
     std::string strResult;
-    for (const CRedirect& redirect : m_Redirects)
+    for (const TuningRedirect& redirect : m_Redirects)
     {
         if (redirect.Rewrite(strKey, strResult))
             return strResult;
@@ -195,15 +195,15 @@ void TuningControl::AddRedirect(const std::string& strPattern, const std::string
         if (move.first != move.second)
         {
             auto range = oneKeyMap.equal_range(move.first);
-            std::vector<CBinding> moved;
+            std::vector<TuningBinding> moved;
             for (auto it = range.first; it != range.second; ++it)
             {
-                CBinding binding = it->second;
+                TuningBinding binding = it->second;
                 binding.keys.assign(1, move.second);
                 moved.push_back(binding);
             }
             oneKeyMap.erase(range.first, range.second);
-            for (const CBinding& binding : moved)
+            for (const TuningBinding& binding : moved)
                 oneKeyMap.emplace(move.second, binding);
         }
         GetLeaf(move.first).Disable();

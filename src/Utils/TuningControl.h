@@ -28,8 +28,8 @@ public:
     class CKeyResolver;
     class CStructLoader;
     class CChangeHandler;
-    class CRedirect;
-    struct CBinding;
+    class TuningRedirect;
+    struct TuningBinding;
 
     typedef std::vector<std::string> KeySegments;
 
@@ -118,7 +118,7 @@ public:
     void SetDetails(bool bDetails) { m_bDetails = bDetails; }
 
 private:
-    typedef std::multimap<std::string, CBinding> BindingMap;
+    typedef std::multimap<std::string, TuningBinding> BindingMap;
     static const int kMaxBindingKeys = 5;
 
     // Enters a binding of 1 to 5 keys and calls it once.
@@ -127,7 +127,7 @@ private:
     float* RequestValue(const std::string& strKey);
     float ReadValue(const std::string& strKey) { return *RequestValue(strKey); }
     // Calls one binding with the current values of its keys.
-    void Invoke(const CBinding& binding);
+    void Invoke(const TuningBinding& binding);
     // The bindings of one key, one-key map first; pfOneKeyValue, when given,
     // replaces the value read for the one-key bindings.
     void DispatchKey(const std::string& strKey, const float* pfOneKeyValue);
@@ -147,7 +147,7 @@ private:
 
     // m_Bindings[n - 1] holds the bindings of n keys.
     BindingMap m_Bindings[kMaxBindingKeys];
-    std::vector<CRedirect> m_Redirects;
+    std::vector<TuningRedirect> m_Redirects;
 };
 
 #define VELLUMAR_TUNING_CONTROL_CLASS_DEFINED

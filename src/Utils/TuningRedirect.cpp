@@ -2,12 +2,12 @@
 
 #include <cctype>
 
-TuningControl::CRedirect::CRedirect(const std::string& strPattern, const std::string& strReplacement)
+TuningControl::TuningRedirect::TuningRedirect(const std::string& strPattern, const std::string& strReplacement)
     : m_Expression(strPattern, std::regex::ECMAScript), m_strReplacement(strReplacement)
 {
 }
 
-bool TuningControl::CRedirect::Rewrite(const std::string& strKey, std::string& strResult) const
+bool TuningControl::TuningRedirect::Rewrite(const std::string& strKey, std::string& strResult) const
 {
     std::smatch match;
     if (!std::regex_match(strKey, match, m_Expression))

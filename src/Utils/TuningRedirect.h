@@ -12,11 +12,11 @@
 #include <regex>
 #include <string>
 
-class TuningControl::CRedirect
+class TuningControl::TuningRedirect
 {
 public:
     // Throws std::regex_error for a pattern that does not compile.
-    CRedirect(const std::string& strPattern, const std::string& strReplacement);
+    TuningRedirect(const std::string& strPattern, const std::string& strReplacement);
 
     // The rewritten key when the expression matches the whole key.
     bool Rewrite(const std::string& strKey, std::string& strResult) const;
