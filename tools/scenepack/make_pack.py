@@ -50,13 +50,17 @@ def make_pack(description_path, proto_dir):
     scene = builder.build()
     warn(builder.warnings)
     packed = bool(description.get("packedFloats", False))
-    encoder = Encoder(packed_floats=packed, extras=builder.extras)
-    data = encoder.encode(scene)
-    if not packed and not builder.extras and data != scene.SerializePartialToString():
-        raise AssertionError("the pack encoder and the protobuf library disagree")
     truncated = "truncate" in description
-    if truncated:
-        data = truncate(data, description["truncate"], encoder.top_level_ranges)
+    if packed or builder.extras or truncated:
+        # Broken test packs: forms the library will not write, or a cut that
+        # needs to know where each top-level entry lies.
+        encoder = Encoder(packed_floats=packed, extras=builder.extras)
+        data = encoder.encode(scene)
+        if truncated:
+            data = truncate(data, description["truncate"], encoder.top_level_ranges)
+    else:
+        # Partial, so that a description may leave out a required field on purpose.
+        data = scene.SerializePartialToString()
     return data, expected_values(pb, data, truncated), [description_path] + builder.dependencies
 
 

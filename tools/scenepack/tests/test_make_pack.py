@@ -2,6 +2,7 @@
 decodes back to its picture, and descriptions refused with a clear place."""
 
 import io
+import json
 import os
 import sys
 import unittest
@@ -31,6 +32,18 @@ class Reproducible(unittest.TestCase):
         self.assertEqual(first, second)
         with open(os.path.join(BUILT_PACKS, "AllFields.SSS"), "rb") as built:
             self.assertEqual(first, built.read(), "the build's pack differs from a fresh run")
+
+    def test_the_encoder_of_broken_packs_writes_plain_ones_as_the_library_does(self):
+        # Broken test packs are cut or extended from this encoder's output, so
+        # everything but the damage must be what the library itself writes.
+        sys.path.insert(0, PROTO_DIR)
+        import Scene_pb2 as pb
+        from scenepack.encoder import Encoder
+        path = os.path.join(TEST_PACKS, "AllFields.json")
+        with open(path, encoding="utf-8") as f:
+            builder = PackBuilder(pb, json.load(f), TEST_PACKS)
+        scene = builder.build()
+        self.assertEqual(Encoder().encode(scene), scene.SerializePartialToString())
 
 
 class BlockCompression(unittest.TestCase):
