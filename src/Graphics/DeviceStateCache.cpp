@@ -287,7 +287,9 @@ void CDeviceStateCache::RestoreLevel(int level)
     for (int i = 0; i < renderStates.count; ++i)
     {
         const RenderStateUndo& entry = renderStates.entries[i];
-        if (m_RenderStateShadow[entry.state] == entry.oldValue)
+        // A driver's own start value is not known, so it cannot be put
+        // back; the value set inside the level stays, shadow and device alike.
+        if (m_RenderStateShadow[entry.state] == entry.oldValue || entry.oldValue == kDriverDefault)
             continue;
         if (m_pDevice)
             m_pDevice->SetRenderState(static_cast<D3DRENDERSTATETYPE>(entry.state), entry.oldValue);

@@ -12,8 +12,9 @@ DWORD FloatBits(float value)
 namespace
 {
 const DWORD kOne = 0x3F800000; // 1.0f
-const DWORD kSixtyFour = 0x42800000; // 64.0f
 } // namespace
+
+const DWORD kDriverDefault = 0xFFFFFFFF;
 
 const RenderStateDefault g_RenderStateDefaults[] = {
     {D3DRS_ZENABLE, D3DZB_TRUE},
@@ -79,7 +80,7 @@ const RenderStateDefault g_RenderStateDefaults[] = {
     {D3DRS_MULTISAMPLEMASK, 0xFFFFFFFF},
     {D3DRS_PATCHEDGESTYLE, D3DPATCHEDGE_DISCRETE},
     {D3DRS_DEBUGMONITORTOKEN, 0xBAADCAFE},
-    {D3DRS_POINTSIZE_MAX, kSixtyFour}, // 64.0f
+    {D3DRS_POINTSIZE_MAX, kDriverDefault},
     {D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE},
     {D3DRS_COLORWRITEENABLE, 0x0000000F},
     {D3DRS_TWEENFACTOR, 0},       // 0.0f

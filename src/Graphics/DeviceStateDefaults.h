@@ -23,6 +23,11 @@ struct SamplerStateDefault
     DWORD value;
 };
 
+// Drivers start some states at values of their own (the largest point size
+// is the card's limit on some): their shadow holds this pattern, a NaN that
+// no caller sets, so that the first real value always reaches the device.
+extern const DWORD kDriverDefault;
+
 // States missing from the tables default to 0; the texture coordinate index
 // defaults to the stage number.
 extern const RenderStateDefault g_RenderStateDefaults[];

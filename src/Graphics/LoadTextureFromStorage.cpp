@@ -17,13 +17,13 @@ IDirect3DTexture9* LoadTextureFromStorage(const char* pszName, UINT nWidth, UINT
     if (!pFile)
         return nullptr;
     std::vector<BYTE> bytes(pFile->GetSize());
-    const int nRead = bytes.empty() ? 0 : pFile->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    const bool bRead = !bytes.empty() && pFile->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0;
     pStorage->CloseFile(pFile);
-    if (nRead <= 0)
+    if (!bRead)
         return nullptr;
 
     IDirect3DTexture9* pTexture = nullptr;
-    if (FAILED(D3DXCreateTextureFromFileInMemoryEx(pCache->GetDevice(), bytes.data(), static_cast<UINT>(nRead),
+    if (FAILED(D3DXCreateTextureFromFileInMemoryEx(pCache->GetDevice(), bytes.data(), static_cast<UINT>(bytes.size()),
                                                    nWidth, nHeight, nMipLevels, 0, format, D3DPOOL_MANAGED,
                                                    D3DX_DEFAULT, D3DX_DEFAULT, colorKey, pSrcInfo, nullptr,
                                                    &pTexture)))

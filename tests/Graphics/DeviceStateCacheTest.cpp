@@ -127,6 +127,8 @@ const ResetCase kResetCases[] = {
     {"ColorWrite1", D3DRS_COLORWRITEENABLE1, 0},
     {"Wrap8", D3DRS_WRAP8, D3DWRAPCOORD_0},
     {"SlopeScaleDepthBias", D3DRS_SLOPESCALEDEPTHBIAS, 0x3F800000},
+    // 64.0f: the documented default, which not every driver starts with.
+    {"PointSizeMax", D3DRS_POINTSIZE_MAX, 0x42800000},
 };
 INSTANTIATE_TEST_SUITE_P(States, ShadowAfterResetTest, ::testing::ValuesIn(kResetCases),
                          [](const ::testing::TestParamInfo<ResetCase>& info) { return info.param.name; });

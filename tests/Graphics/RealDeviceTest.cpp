@@ -1,0 +1,430 @@
+// The resource layer on Wine's real Direct3D 9 device, drawing into a small
+// window at the top-left corner of the virtual display.
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <d3dx9.h>
+#include <gtest/gtest.h>
+
+#include "Graphics/BufferManager.h"
+#include "Graphics/DXUtil.h"
+#include "Graphics/DeviceStateCache.h"
+#include "Graphics/DeviceStateDefaults.h"
+#include "Graphics/LoadTextureFromStorage.h"
+#include "Graphics/ManagedTexture.h"
+#include "Graphics/ProjectToScreen.h"
+#include "Graphics/RenderToTexture.h"
+#include "Graphics/ResourceManager.h"
+#include "Graphics/Screenshot.h"
+#include "Utils/Log.h"
+#include "Utils/Storage.h"
+
+namespace
+{
+
+const UINT kWidth = 320;
+const UINT kHeight = 240;
+
+struct Rgb
+{
+    int r, g, b;
+};
+
+Rgb PixelAt(const D3DLOCKED_RECT& locked, UINT x, UINT y)
+{
+    const DWORD pixel = static_cast<const DWORD*>(
+        static_cast<const void*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch))[x];
+    return Rgb{static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+               static_cast<int>(pixel & 0xFF)};
+}
+
+::testing::AssertionResult Near(const Rgb& actual, const Rgb& expected, int tolerance)
+{
+    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
+        std::abs(actual.b - expected.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "colour (" << actual.r << ", " << actual.g << ", " << actual.b
+                                         << ") is not near (" << expected.r << ", " << expected.g << ", "
+                                         << expected.b << ")";
+}
+
+class RealDeviceTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "GraphicsRealDeviceTest";
+        RegisterClassA(&windowClass);
+        s_hWindow = CreateWindowExA(WS_EX_TOPMOST, "GraphicsRealDeviceTest", "Graphics", WS_POPUP | WS_VISIBLE, 0, 0,
+                                    kWidth, kHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        s_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
+        if (!s_pD3D || !s_hWindow)
+            return;
+        s_Params = {};
+        s_Params.BackBufferWidth = kWidth;
+        s_Params.BackBufferHeight = kHeight;
+        s_Params.BackBufferFormat = D3DFMT_X8R8G8B8;
+        s_Params.BackBufferCount = 1;
+        s_Params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        s_Params.hDeviceWindow = s_hWindow;
+        s_Params.Windowed = TRUE;
+        s_Params.EnableAutoDepthStencil = TRUE;
+        s_Params.AutoDepthStencilFormat = D3DFMT_D24S8;
+        s_Params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        D3DPRESENT_PARAMETERS params = s_Params;
+        if (FAILED(s_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, s_hWindow,
+                                        D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &s_pDevice)))
+            s_pDevice = nullptr;
+    }
+
+    static void TearDownTestSuite()
+    {
+        CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+        const std::vector<CDeviceObject*> objects(pCache->GetDeviceObjects().begin(), pCache->GetDeviceObjects().end());
+        for (CDeviceObject* pObject : objects)
+            pObject->OnLostDevice();
+        pCache->SetDevice(nullptr);
+        if (s_pDevice)
+            s_pDevice->Release();
+        if (s_pD3D)
+            s_pD3D->Release();
+        DestroyWindow(s_hWindow);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, s_pDevice) << "no Direct3D device on this display";
+        m_pDevice = s_pDevice;
+        m_pCache = CDeviceStateCache::Instance();
+        m_pCache->SetDevice(m_pDevice);
+    }
+
+    bool ResetDevice()
+    {
+        D3DPRESENT_PARAMETERS params = s_Params;
+        return m_pCache->ResetDevice(&params);
+    }
+
+    // Reads a render target into memory and hands its pixels to the check.
+    template <class Check>
+    void ReadTarget(IDirect3DSurface9* pTarget, Check check)
+    {
+        D3DSURFACE_DESC desc;
+        ASSERT_EQ(S_OK, pTarget->GetDesc(&desc));
+        IDirect3DSurface9* pCopy = nullptr;
+        ASSERT_EQ(S_OK, m_pDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
+                                                               D3DPOOL_SYSTEMMEM, &pCopy, nullptr));
+        ASSERT_EQ(S_OK, m_pDevice->GetRenderTargetData(pTarget, pCopy));
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(S_OK, pCopy->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+        check(locked);
+        pCopy->UnlockRect();
+        pCopy->Release();
+    }
+
+    // A managed texture of one colour.
+    IDirect3DTexture9* SolidTexture(UINT width, UINT height, D3DCOLOR color)
+    {
+        IDirect3DTexture9* pTexture = nullptr;
+        if (FAILED(D3DXCreateTexture(m_pDevice, width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pTexture)))
+            return nullptr;
+        D3DLOCKED_RECT locked;
+        pTexture->LockRect(0, &locked, nullptr, 0);
+        for (UINT y = 0; y < height; ++y)
+            for (UINT x = 0; x < width; ++x)
+                reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] = color;
+        pTexture->UnlockRect(0);
+        return pTexture;
+    }
+
+    static HWND s_hWindow;
+    static IDirect3D9* s_pD3D;
+    static IDirect3DDevice9* s_pDevice;
+    static D3DPRESENT_PARAMETERS s_Params;
+    IDirect3DDevice9* m_pDevice = nullptr;
+    CDeviceStateCache* m_pCache = nullptr;
+};
+
+HWND RealDeviceTest::s_hWindow = nullptr;
+IDirect3D9* RealDeviceTest::s_pD3D = nullptr;
+IDirect3DDevice9* RealDeviceTest::s_pDevice = nullptr;
+D3DPRESENT_PARAMETERS RealDeviceTest::s_Params = {};
+
+TEST_F(RealDeviceTest, StateCacheShadowsEqualTheDeviceAfterReset)
+{
+    // Change states the player sets and states it never sets, then lose
+    // the device: every shadow must again hold what the device holds.
+    m_pCache->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_pCache->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    m_pCache->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, TRUE);
+    m_pCache->SetRenderState(D3DRS_BLENDFACTOR, 0x12345678);
+    m_pCache->SetTextureStageState(1, D3DTSS_CONSTANT, 0xFF00FF00);
+    m_pCache->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    m_pCache->PushStates();
+    m_pCache->SetRenderState(D3DRS_ZENABLE, FALSE);
+    m_pCache->PopStates();
+    DWORD value = 0;
+    m_pDevice->GetRenderState(D3DRS_ZENABLE, &value);
+    EXPECT_EQ(static_cast<DWORD>(TRUE), value);
+    ASSERT_TRUE(ResetDevice());
+
+    std::vector<std::string> differences;
+    for (unsigned i = 0; i < g_RenderStateDefaultCount; ++i)
+    {
+        const D3DRENDERSTATETYPE state = g_RenderStateDefaults[i].state;
+        if (g_RenderStateDefaults[i].value == kDriverDefault)
+            continue; // not known without asking the device
+        m_pDevice->GetRenderState(state, &value);
+        if (value != m_pCache->GetRenderState(state))
+            differences.push_back("render state " + std::to_string(state));
+    }
+    for (DWORD stage = 0; stage < 8; ++stage)
+        for (unsigned i = 0; i < g_StageStateDefaultCount; ++i)
+        {
+            const D3DTEXTURESTAGESTATETYPE type = g_StageStateDefaults[i].type;
+            m_pDevice->GetTextureStageState(stage, type, &value);
+            if (value != m_pCache->GetTextureStageState(stage, type))
+                differences.push_back("stage " + std::to_string(stage) + " state " + std::to_string(type));
+        }
+    for (DWORD sampler = 0; sampler < 8; ++sampler)
+        for (unsigned i = 0; i < g_SamplerStateDefaultCount; ++i)
+        {
+            const D3DSAMPLERSTATETYPE type = g_SamplerStateDefaults[i].type;
+            m_pDevice->GetSamplerState(sampler, type, &value);
+            if (value != m_pCache->GetSamplerState(sampler, type))
+                differences.push_back("sampler " + std::to_string(sampler) + " state " + std::to_string(type));
+        }
+    EXPECT_EQ(std::vector<std::string>{}, differences);
+}
+
+TEST_F(RealDeviceTest, DeviceObjectsLetTheRealDeviceResetAndComeBack)
+{
+    // A real device refuses to reset while any default-pool resource lives.
+    CManagedTexture texture(128, 64, D3DFMT_X8R8G8B8);
+    CVertexBufferManager vertices;
+    auto pVertices = vertices.CreateBuffer(1024, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT,
+                                           false, "vertices");
+    CRenderToTexture target;
+    ASSERT_NE(nullptr, texture.GetTexture());
+    pVertices->Update();
+    ASSERT_NE(nullptr, pVertices->GetBuffer());
+    ASSERT_EQ(S_OK, target.Init(m_pDevice, true, 100, 100));
+
+    ASSERT_TRUE(ResetDevice());
+    ASSERT_EQ(D3D_OK, m_pDevice->TestCooperativeLevel());
+
+    EXPECT_NE(nullptr, texture.GetTexture());
+    pVertices->Update();
+    EXPECT_NE(nullptr, pVertices->GetBuffer());
+    EXPECT_EQ(S_OK, target.BeginScene(true));
+    EXPECT_EQ(S_OK, target.EndScene());
+}
+
+TEST_F(RealDeviceTest, SpritesDrawnIntoARenderTargetBlendAsAsked)
+{
+    CRenderToTexture target;
+    ASSERT_EQ(S_OK, target.Init(m_pDevice, false, 64, 64));
+    EXPECT_EQ(64u, target.GetWidth()); // the real device makes the size asked for
+    IDirect3DTexture9* pRed = SolidTexture(4, 4, 0xFFFF0000);
+    ASSERT_NE(nullptr, pRed);
+    target.SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+
+    ASSERT_EQ(S_OK, target.BeginScene(true));
+    ASSERT_EQ(S_OK, m_pDevice->BeginScene());
+    DXUtil::DrawSprite(m_pDevice, RECT{0, 0, 32, 64}, pRed, 255, false, true);
+    DXUtil::DrawSprite(m_pDevice, RECT{32, 0, 64, 64}, pRed, 128, false, true);
+    m_pDevice->EndScene();
+    ASSERT_EQ(S_OK, target.EndScene());
+    pRed->Release();
+
+    IDirect3DSurface9* pSurface = nullptr;
+    ASSERT_EQ(S_OK, target.GetTexture()->GetSurfaceLevel(0, &pSurface));
+    ReadTarget(pSurface, [](const D3DLOCKED_RECT& locked) {
+        EXPECT_TRUE(Near(PixelAt(locked, 16, 32), Rgb{255, 0, 0}, 4));
+        EXPECT_TRUE(Near(PixelAt(locked, 48, 32), Rgb{128, 0, 0}, 8));
+    });
+    pSurface->Release();
+}
+
+TEST_F(RealDeviceTest, PooledBuffersDrawFromTheirOffsets)
+{
+    // Two quads in one vertex pool and one index pool: the second is drawn
+    // through its byte offset and start index.
+    struct Vertex
+    {
+        float x, y, z, rhw;
+        D3DCOLOR color;
+    };
+    const DWORD fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+    CVertexBufferManager vertices;
+    CIndexBufferManager indices;
+    auto pFirstQuad = vertices.CreateBuffer(4 * sizeof(Vertex), fvf, D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT, false, "first");
+    auto pSecondQuad = vertices.CreateBuffer(4 * sizeof(Vertex), fvf, D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT, false, "second");
+    auto pFirstIndices = indices.CreateBuffer(12, D3DFMT_INDEX16, D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT, false, "first");
+    auto pSecondIndices = indices.CreateBuffer(12, D3DFMT_INDEX16, D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT, false, "second");
+    const Vertex green[4] = {{0, 0, 0, 1, 0xFF00FF00}, {64, 0, 0, 1, 0xFF00FF00}, {0, 64, 0, 1, 0xFF00FF00},
+                             {64, 64, 0, 1, 0xFF00FF00}};
+    Vertex red[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        red[i] = green[i];
+        red[i].color = 0xFFFF0000;
+    }
+    std::memcpy(pFirstQuad->Lock(true), red, sizeof(red));
+    std::memcpy(pSecondQuad->Lock(true), green, sizeof(green));
+    const WORD quad[6] = {0, 1, 2, 1, 3, 2};
+    const WORD nothing[6] = {0, 0, 0, 0, 0, 0};
+    std::memcpy(pFirstIndices->Lock(true), nothing, sizeof(nothing));
+    std::memcpy(pSecondIndices->Lock(true), quad, sizeof(quad));
+    pSecondQuad->Update();
+    pSecondIndices->Update();
+    ASSERT_EQ(pFirstQuad->GetBuffer(), pSecondQuad->GetBuffer());
+    ASSERT_EQ(sizeof(red), pSecondQuad->GetOffset());
+    ASSERT_EQ(6u, pSecondIndices->GetStartIndex());
+
+    CRenderToTexture target;
+    ASSERT_EQ(S_OK, target.Init(m_pDevice, false, 64, 64));
+    ASSERT_EQ(S_OK, target.BeginScene(true));
+    ASSERT_EQ(S_OK, m_pDevice->BeginScene());
+    m_pCache->PushStates();
+    m_pCache->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_pCache->SetRenderState(D3DRS_ZENABLE, FALSE);
+    m_pCache->SetRenderState(D3DRS_LIGHTING, FALSE);
+    m_pCache->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_pCache->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    m_pDevice->SetTexture(0, nullptr);
+    m_pDevice->SetFVF(fvf);
+    m_pDevice->SetStreamSource(0, pSecondQuad->GetBuffer(), pSecondQuad->GetOffset(), sizeof(Vertex));
+    m_pDevice->SetIndices(pSecondIndices->GetBuffer());
+    EXPECT_EQ(S_OK, m_pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, pSecondIndices->GetStartIndex(), 2));
+    m_pCache->PopStates();
+    m_pDevice->EndScene();
+    ASSERT_EQ(S_OK, target.EndScene());
+    m_pDevice->SetStreamSource(0, nullptr, 0, 0);
+    m_pDevice->SetIndices(nullptr);
+
+    IDirect3DSurface9* pSurface = nullptr;
+    ASSERT_EQ(S_OK, target.GetTexture()->GetSurfaceLevel(0, &pSurface));
+    ReadTarget(pSurface, [](const D3DLOCKED_RECT& locked) {
+        EXPECT_TRUE(Near(PixelAt(locked, 10, 10), Rgb{0, 255, 0}, 2));
+        EXPECT_TRUE(Near(PixelAt(locked, 60, 50), Rgb{0, 255, 0}, 2));
+    });
+    pSurface->Release();
+}
+
+TEST_F(RealDeviceTest, ScreenshotHoldsThePresentedFrame)
+{
+    // Left half red, right half blue, presented into the window at 0, 0.
+    const D3DRECT left = {0, 0, static_cast<LONG>(kWidth / 2), static_cast<LONG>(kHeight)};
+    const D3DRECT right = {static_cast<LONG>(kWidth / 2), 0, static_cast<LONG>(kWidth), static_cast<LONG>(kHeight)};
+    ASSERT_EQ(S_OK, m_pDevice->Clear(1, &left, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0));
+    ASSERT_EQ(S_OK, m_pDevice->Clear(1, &right, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0));
+    ASSERT_EQ(S_OK, m_pDevice->Present(nullptr, nullptr, nullptr, nullptr));
+    Sleep(200); // let the X server show it
+
+    DeleteFileA("screenshot.jpg");
+    ASSERT_EQ(0, Screenshot(D3DADAPTER_DEFAULT, false, m_pDevice, nullptr, "screenshot.jpg"));
+
+    D3DDISPLAYMODE mode;
+    ASSERT_EQ(S_OK, s_pD3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode));
+    D3DXIMAGE_INFO info;
+    ASSERT_EQ(S_OK, D3DXGetImageInfoFromFileA("screenshot.jpg", &info));
+    EXPECT_EQ(D3DXIFF_JPG, info.ImageFileFormat);
+    EXPECT_EQ(mode.Width, info.Width);
+    EXPECT_EQ(mode.Height, info.Height);
+
+    IDirect3DSurface9* pPicture = nullptr;
+    ASSERT_EQ(S_OK, m_pDevice->CreateOffscreenPlainSurface(info.Width, info.Height, D3DFMT_A8R8G8B8,
+                                                           D3DPOOL_SCRATCH, &pPicture, nullptr));
+    ASSERT_EQ(S_OK, D3DXLoadSurfaceFromFileA(pPicture, nullptr, nullptr, "screenshot.jpg", nullptr, D3DX_FILTER_NONE,
+                                             0, nullptr));
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(S_OK, pPicture->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+    EXPECT_TRUE(Near(PixelAt(locked, 40, 120), Rgb{255, 0, 0}, 40));
+    EXPECT_TRUE(Near(PixelAt(locked, 120, 200), Rgb{255, 0, 0}, 40));
+    EXPECT_TRUE(Near(PixelAt(locked, 200, 40), Rgb{0, 0, 255}, 40));
+    EXPECT_TRUE(Near(PixelAt(locked, 300, 220), Rgb{0, 0, 255}, 40));
+    pPicture->UnlockRect();
+    pPicture->Release();
+}
+
+TEST_F(RealDeviceTest, LoadingPicturesComeFromFileResourceAndStorage)
+{
+    // Pictures of odd sizes keep their size: the loading screen places them
+    // by their own width and height.
+    IDirect3DTexture9* pSource = SolidTexture(40, 30, 0xFF2040C0);
+    ASSERT_NE(nullptr, pSource);
+    ASSERT_EQ(S_OK, D3DXSaveTextureToFileA("logo.jpg", D3DXIFF_JPG, pSource, nullptr));
+    ASSERT_EQ(S_OK, D3DXSaveTextureToFileA("storage picture.png", D3DXIFF_PNG, pSource, nullptr));
+    pSource->Release();
+
+    const uint32_t loadedBefore = m_pCache->m_dwLoadedTextureMemory;
+    D3DXIMAGE_INFO info;
+    ASSERT_EQ(S_OK, m_pCache->CreateLogoTexture(&info));
+    ASSERT_NE(nullptr, g_pLogoTexture);
+    D3DSURFACE_DESC desc;
+    g_pLogoTexture->GetLevelDesc(0, &desc);
+    EXPECT_EQ(40u, desc.Width);
+    EXPECT_EQ(30u, desc.Height);
+    EXPECT_EQ(1u, g_pLogoTexture->GetLevelCount());
+    EXPECT_EQ(D3DPOOL_MANAGED, desc.Pool);
+    EXPECT_EQ(loadedBefore + 40u * 30u * 4u, m_pCache->m_dwLoadedTextureMemory);
+
+    IDirect3DTexture9* pFromResource = nullptr;
+    ASSERT_EQ(S_OK, m_pCache->CreateTextureFromResource(104, &info, &pFromResource));
+    EXPECT_EQ(2u, info.Width);
+    EXPECT_EQ(2u, info.Height);
+    pFromResource->Release();
+    const uint32_t loadedBeforeStorage = m_pCache->m_dwLoadedTextureMemory;
+    IDirect3DTexture9* pMissing = nullptr;
+    EXPECT_TRUE(FAILED(m_pCache->CreateTextureFromResource(4321, &info, &pMissing)));
+    EXPECT_EQ(nullptr, pMissing);
+
+    Storage::CDiskStorage folder;
+    folder.SetRoot(".");
+    Storage::GetMainStorage()->AddStorage(&folder, true);
+    IDirect3DTexture9* pStored = LoadTextureFromStorage("storage picture.png", D3DX_DEFAULT_NONPOW2,
+                                                        D3DX_DEFAULT_NONPOW2, 1, D3DFMT_A8R8G8B8, &info);
+    Storage::GetMainStorage()->RemoveStorage(&folder);
+    ASSERT_NE(nullptr, pStored);
+    EXPECT_EQ(40u, info.Width);
+    EXPECT_EQ(loadedBeforeStorage + 40u * 30u * 4u, m_pCache->m_dwLoadedTextureMemory);
+    pStored->Release();
+    g_pLogoTexture->Release();
+    g_pLogoTexture = nullptr;
+}
+
+TEST_F(RealDeviceTest, ResourceManagerCountsCubeTexturesAndNamesOddOnes)
+{
+    IDirect3DCubeTexture9* pCube = nullptr;
+    ASSERT_EQ(S_OK, D3DXCreateCubeTexture(m_pDevice, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pCube));
+    EXPECT_EQ(16u * 16u * 4u * 6u, CResourceManager::Instance()->AddTexture("cube", pCube));
+    pCube->Release();
+
+    IDirect3DVolumeTexture9* pVolume = nullptr;
+    ASSERT_EQ(S_OK, D3DXCreateVolumeTexture(m_pDevice, 4, 4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pVolume));
+    const size_t logMark = g_Log.GetText().size();
+    EXPECT_EQ(0u, CResourceManager::Instance()->AddTexture("volume", pVolume));
+    EXPECT_NE(std::string::npos, g_Log.GetText().find("CResourceManager: unknown texture type: 4\n", logMark));
+    pVolume->Release();
+}
+
+TEST_F(RealDeviceTest, ProjectionUsesTheRealViewport)
+{
+    D3DXMATRIX view, projection;
+    D3DXMatrixIdentity(&view);
+    D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 2, 4.0f / 3.0f, 1.0f, 10.0f);
+    m_pCache->SetTransform(D3DTS_VIEW, &view);
+    m_pCache->SetTransform(D3DTS_PROJECTION, &projection);
+    const D3DXVECTOR3 centre = ProjectToScreen(D3DXVECTOR3(0, 0, 5));
+    EXPECT_FLOAT_EQ(kWidth / 2.0f, centre.x);
+    EXPECT_FLOAT_EQ(kHeight / 2.0f, centre.y);
+}
+
+} // namespace
