@@ -252,6 +252,34 @@ TEST_F(RealDeviceTest, SpritesDrawnIntoARenderTargetBlendAsAsked)
     pSurface->Release();
 }
 
+TEST_F(RealDeviceTest, RectangleCoversTheTargetWithItsTexture)
+{
+    CRenderToTexture target;
+    ASSERT_EQ(S_OK, target.Init(m_pDevice, false, 64, 64));
+    IDirect3DTexture9* pGreen = SolidTexture(8, 8, 0xFF00FF00);
+    ASSERT_NE(nullptr, pGreen);
+
+    ASSERT_EQ(S_OK, target.BeginScene(true));
+    ASSERT_EQ(S_OK, m_pDevice->BeginScene());
+    m_pCache->PushStates();
+    DXUtil::DrwaRect(m_pDevice, 64, 64, pGreen);
+    m_pCache->PopStates();
+    m_pDevice->EndScene();
+    ASSERT_EQ(S_OK, target.EndScene());
+    m_pDevice->SetTexture(0, nullptr);
+    m_pDevice->SetStreamSource(0, nullptr, 0, 0);
+    m_pDevice->SetIndices(nullptr);
+    pGreen->Release();
+
+    IDirect3DSurface9* pSurface = nullptr;
+    ASSERT_EQ(S_OK, target.GetTexture()->GetSurfaceLevel(0, &pSurface));
+    ReadTarget(pSurface, [](const D3DLOCKED_RECT& locked) {
+        EXPECT_TRUE(Near(PixelAt(locked, 1, 1), Rgb{0, 255, 0}, 2));
+        EXPECT_TRUE(Near(PixelAt(locked, 62, 62), Rgb{0, 255, 0}, 2));
+    });
+    pSurface->Release();
+}
+
 TEST_F(RealDeviceTest, PooledBuffersDrawFromTheirOffsets)
 {
     // Two quads in one vertex pool and one index pool: the second is drawn

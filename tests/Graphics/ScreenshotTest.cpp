@@ -65,7 +65,9 @@ TEST_F(ScreenshotNameTest, NumbersGoPastTwoDigitsAndStopAt999)
         std::snprintf(szName, sizeof(szName), "Full Screenshot %02i.jpg", i);
         Touch(szName);
         if (i == 99)
+        {
             EXPECT_EQ(m_Folder + "Full Screenshot 100.jpg", PickScreenshotFileName(m_Folder, "Full"));
+        }
     }
     EXPECT_EQ(m_Folder + "Full Screenshot 999.jpg", PickScreenshotFileName(m_Folder, "Full"));
 }
