@@ -214,34 +214,7 @@ HRESULT CD3DApplication::Create(HINSTANCE hInstance)
     }
 
     EnumerateMonitors();
-    m_d3dCaps = m_Adapters[0].devices[0].d3dCaps;
-    if (m_bWallpaperMode)
-    {
-        m_bBehindIcons = CanRenderBehindIcons() ? 1 : 0;
-        if (!m_bBehindIcons)
-            m_dwAdapter = 0;
-        m_bMultiHead = FALSE;
-        m_bShowBlackScreens = FALSE;
-    }
-    if (m_d3dCaps.NumberOfAdaptersInGroup < 2)
-        m_bMultiHead = FALSE;
-    if (m_dwAdapter >= m_dwNumMonitors)
-        m_dwAdapter = 0;
-    if (!HasUsableDevice(m_dwAdapter))
-    {
-        // A monitor whose adapter has no usable device cannot be drawn on;
-        // the first adapter that has one takes over.
-        for (DWORD iAdapter = 0; iAdapter < m_dwNumAdapters; ++iAdapter)
-        {
-            if (HasUsableDevice(iAdapter))
-            {
-                LogPrintf(&g_Log, "Adapter %u has no usable device, using adapter %u\n",
-                          static_cast<unsigned>(m_dwAdapter), static_cast<unsigned>(iAdapter));
-                m_dwAdapter = iAdapter;
-                break;
-            }
-        }
-    }
+    ChooseMonitorSetup();
 
     if (m_hWnd == nullptr)
     {
@@ -326,6 +299,38 @@ HRESULT CD3DApplication::Cleanup3DEnvironment()
     }
     LogPrintf(&g_Log, "FinalCleanup\n");
     return FinalCleanup();
+}
+
+void CD3DApplication::ChooseMonitorSetup()
+{
+    m_d3dCaps = m_Adapters[0].devices[0].d3dCaps;
+    if (m_bWallpaperMode)
+    {
+        m_bBehindIcons = CanRenderBehindIcons() ? 1 : 0;
+        if (!m_bBehindIcons)
+            m_dwAdapter = 0;
+        m_bMultiHead = FALSE;
+        m_bShowBlackScreens = FALSE;
+    }
+    if (m_d3dCaps.NumberOfAdaptersInGroup < 2)
+        m_bMultiHead = FALSE;
+    if (m_dwAdapter >= m_dwNumMonitors)
+        m_dwAdapter = 0;
+    if (!HasUsableDevice(m_dwAdapter))
+    {
+        // A monitor whose adapter has no usable device cannot be drawn on;
+        // the first adapter that has one takes over.
+        for (DWORD iAdapter = 0; iAdapter < m_dwNumAdapters; ++iAdapter)
+        {
+            if (HasUsableDevice(iAdapter))
+            {
+                LogPrintf(&g_Log, "Adapter %u has no usable device, using adapter %u\n",
+                          static_cast<unsigned>(m_dwAdapter), static_cast<unsigned>(iAdapter));
+                m_dwAdapter = iAdapter;
+                break;
+            }
+        }
+    }
 }
 
 void CD3DApplication::ReleaseAfterRun()

@@ -81,6 +81,9 @@ protected:
     DWORD FindModeIndex(DWORD dwAdapterIndex, DWORD dwWidth, DWORD dwHeight, DWORD dwRefreshRate,
                         D3DFORMAT format);
     void EnumerateMonitors();
+    // Which adapter and whether one group device drives all monitors, from
+    // the requested ones, the mode and what the hardware allows.
+    void ChooseMonitorSetup();
     HRESULT CreateMonitorWindow();
     HRESULT Initialize3DEnvironment();
     DWORD QueryDirectDrawVideoMemory();

@@ -712,7 +712,10 @@ HRESULT CD3DApplication::CreateMultiHeadFallbackDevice(DWORD dwBehavior, D3DDEVT
     {
         if (i == m_dwAdapter)
             continue;
+        m_pSwapChains[m_nSwapChains] = nullptr;
         hr = m_pd3dDevice->CreateAdditionalSwapChain(&m_pGroupPresentParams[i], &m_pSwapChains[m_nSwapChains]);
+        if (SUCCEEDED(hr) && m_pSwapChains[m_nSwapChains] == nullptr)
+            hr = E_FAIL; // a driver that claims success without a chain
         if (FAILED(hr))
         {
             LogPrintf(&g_Log, "ERROR: Failed to create additional swap chain\n");
