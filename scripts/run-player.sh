@@ -1,9 +1,71 @@
 #!/usr/bin/env bash
-# Sets up this machine, builds everything and runs the player.
+# Sets up this machine (once), builds the player and runs it under Wine: in a window on your X display when
+# $DISPLAY works, otherwise on a virtual display (Xvfb) in the screenshot test
+# mode, and says where the pictures and the log are.
+#
+# Usage: scripts/run-player.sh [player arguments...]
+#   VELLUMAR_BUILD_DIR  build folder (default: build/)
+#   VELLUMAR_TEST_MODE  shots,warm-up,interval of a run without display (default: 3,1,1)
+#   WINEPREFIX          Wine prefix (default: a prefix of its own in the build folder)
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VELLUMAR_BUILD_DIR:-$repo/build}
+say() { echo "run-player: $*" >&2; }
+
 "$repo/scripts/setup.sh" >/dev/null
 "$repo/scripts/configure.sh" "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)"
-echo "run-player: everything is built in $build; the player program itself is not part of the build yet."
+cmake --build "$build" --target VellumarPlayer
+player="$build/player/Vellumar 3D Screensaver.exe"
+[ -f "$player" ] || { say "the build made no player at $player"; exit 1; }
+
+run_dir="$build/run-player"
+mkdir -p "$run_dir"
+export WINEPREFIX=${WINEPREFIX:-$run_dir/prefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
+if [ ! -d "$WINEPREFIX/drive_c" ]; then
+  say "making the Wine prefix $WINEPREFIX (once)"
+  wineboot -i >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  wineserver -w
+fi
+log="$WINEPREFIX/drive_c/windows/system32/Vellumar.log"
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  say "running on display $DISPLAY; close the window with Alt+F4 (or Ctrl+C here)"
+  cd "$run_dir"
+  status=0
+  wine "$player" "$@" || status=$?
+  say "the player ended with exit code $status; its log: $log"
+  exit "$status"
+fi
+
+# No usable display: a virtual one, and the test mode so that there is
+# something to look at afterwards.
+n=90
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$run_dir/xvfb.log" 2>&1 &
+xvfb_pid=$!
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+export DISPLAY=":$n"
+
+args=("$@")
+if ! printf '%s\n' "${args[@]+"${args[@]}"}" | grep -q '^/TESTINGMODE='; then
+  args+=("/TESTINGMODE=${VELLUMAR_TEST_MODE:-3,1,1}")
+fi
+pictures="$run_dir/pictures"
+rm -rf "$pictures"
+mkdir -p "$pictures"
+cd "$pictures"
+say "no display: running on the virtual display $DISPLAY with ${args[*]}"
+status=0
+wine "$player" "${args[@]}" || status=$?
+say "the player ended with exit code $status"
+say "pictures: $pictures ($(ls "$pictures" | tr '\n' ' '))"
+say "log: $log"
+exit "$status"
