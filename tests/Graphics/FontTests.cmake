@@ -15,3 +15,8 @@ vellumar_add_test(NAME Graphics.DebugInfo SOURCES DebugInfoTest.cpp LIBS Velluma
 vellumar_add_test(NAME Graphics.DebugInfoDevice SOURCES DebugInfoDeviceTest.cpp RESOURCES "${_fonts_rc}"
   LIBS VellumarGraphics DISPLAY)
 add_dependencies(Graphics.DebugInfoDevice VellumarFonts)
+
+vellumar_add_test(NAME Graphics.TuningPanel SOURCES TuningPanelTest.cpp LIBS VellumarGraphics)
+vellumar_add_test(NAME Graphics.TuningPanelDevice SOURCES TuningPanelDeviceTest.cpp RESOURCES "${_fonts_rc}"
+  LIBS VellumarGraphics DISPLAY)
+add_dependencies(Graphics.TuningPanelDevice VellumarFonts)
