@@ -36,6 +36,8 @@ public:
         FontFileContents contents;
         if (!pData || !ReadFontFile(pData, SizeofResource(nullptr, hInfo), contents))
             return;
+        m_nGlyphs = contents.glyphs.size();
+        m_nKerningPairs = contents.kerningPairs.size();
         const BYTE* tga = static_cast<const BYTE*>(contents.pImage);
         m_nWidth = tga[12] | tga[13] << 8;
         m_nHeight = tga[14] | tga[15] << 8;
@@ -61,8 +63,14 @@ public:
     }
 
     bool IsEmpty() const { return m_Alpha.empty(); }
+    int Width() const { return m_nWidth; }
+    int Height() const { return m_nHeight; }
+    size_t Glyphs() const { return m_nGlyphs; }
+    size_t KerningPairs() const { return m_nKerningPairs; }
 
 private:
+    size_t m_nGlyphs = 0;
+    size_t m_nKerningPairs = 0;
     int m_nWidth = 0;
     int m_nHeight = 0;
     std::vector<BYTE> m_Alpha;
@@ -104,6 +112,11 @@ TEST_F(FontDeviceTest, EveryGlyphOfALineShowsInItsBox)
         EXPECT_EQ(43, font.GetLineHeight());
         const FontPicture picture(test.resource);
         ASSERT_FALSE(picture.IsEmpty());
+        // Character codes 32 to 126 and 192 to 255, on one 512 x 512 picture.
+        EXPECT_EQ(159u, picture.Glyphs());
+        EXPECT_GT(picture.KerningPairs(), 100u);
+        EXPECT_EQ(512, picture.Width());
+        EXPECT_EQ(512, picture.Height());
 
         CachedText text;
         text.SetFont(&font);

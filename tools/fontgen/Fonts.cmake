@@ -12,9 +12,9 @@
 # OBJECT_DEPENDS of that .rc, so that new fonts rebuild the resources.
 include_guard(GLOBAL)
 
-find_program(VELLUMAR_HOST_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+# The host's Python with python3-pil (Debian's, not a shim that lacks PIL).
 if(NOT VELLUMAR_HOST_PYTHON)
-  message(FATAL_ERROR "The font tool needs the host's /usr/bin/python3 with python3-pil")
+  find_program(VELLUMAR_HOST_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 endif()
 set(VELLUMAR_FONT_FACES "/usr/share/fonts/truetype/dejavu" CACHE PATH "Folder of the DejaVu TrueType faces")
 
