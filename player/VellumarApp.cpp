@@ -2,9 +2,12 @@
 
 #include <cctype>
 #include <cmath>
+#include <sstream>
 
-#include "D3DApplication/BuildHash.h"
+#include "Audio/MusicPlayer.h"
+#include "Scene/Scene.h"
 #include "Utils/Log.h"
+#include "Utils/Registry.h"
 #include "Utils/Timer.h"
 
 namespace
@@ -14,8 +17,32 @@ const char kVersion[] = "1.1";
 // The picture fades in from the fade colour over this many seconds.
 const double kFadeInSeconds = 3.0;
 const double kPi = 3.14159265358979323846;
-// The evening sky behind the (not yet loaded) landscape.
-const D3DCOLOR kEmptySkyColor = D3DCOLOR_XRGB(40, 80, 160);
+// Loading work of the empty scene: one unit, so that the loading screen
+// shows its picture and 100 %.
+const DWORD kEmptySceneLoadingSteps = 1;
+const char kBuiltInTrack[] = "Music01.ogg";
+const char kPlayListValue[] = "PlayList";
+
+// Vendors whose cards of shader model 2 or later get the full quality rule.
+const DWORD kVendorNvidia = 0x10DE;
+const DWORD kVendorAti = 0x1002;
+
+struct QualityByMemory
+{
+    int nMoreThanMegabytes; // -1: any amount
+    DWORD dwMinTextureWidth;
+    int nQuality;
+    int nUseDesktopRes;
+};
+
+// First matching row wins.
+const QualityByMemory kQualityByMemory[] = {
+    {256, 8192, 4, 1},
+    {256, 0, 3, 1},
+    {128, 0, 3, 1},
+    {64, 0, 2, 0},
+    {-1, 0, 1, 0},
+};
 
 std::string ToLowerRunTogether(const std::string& text)
 {
@@ -30,8 +57,7 @@ std::string ToLowerRunTogether(const std::string& text)
 } // namespace
 
 CVellumarApp::CVellumarApp(const char* pszCommandLine)
-    : CD3DApplication(pszCommandLine), m_BackgroundColor(kEmptySkyColor),
-      m_pSceneTimer(new CLocalTimer(1.0f, 0.0, GetGlobalTimer()))
+    : CScreensaverApp(pszCommandLine), m_pSceneTimer(new CLocalTimer(1.0f, 0.0, GetGlobalTimer()))
 {
     m_strProductName = kProductName;
     m_strApplicationName = m_strProductName + " 3D Screensaver";
@@ -42,25 +68,6 @@ CVellumarApp::CVellumarApp(const char* pszCommandLine)
 
 CVellumarApp::~CVellumarApp() = default;
 
-void CVellumarApp::OpenLogFile()
-{
-    char strSystemFolder[MAX_PATH] = {};
-    GetSystemDirectoryA(strSystemFolder, MAX_PATH);
-    std::string path = std::string(strSystemFolder) + "\\" + m_strProductName + ".log";
-    LogOpenFile(path.c_str());
-}
-
-HRESULT CVellumarApp::Create(HINSTANCE hInstance)
-{
-    // The screensaver start-up (single instance, settings, crash handling)
-    // is not part of this program yet: only the log and the title are set up.
-    m_strWindowTitle = m_bWallpaperMode ? m_strWallpaperName : m_strApplicationName;
-    OpenLogFile();
-    LogPrintf(&g_Log, "%s %s (%s %s)\n", m_strWindowTitle.c_str(), GetVersion().c_str(), __DATE__, __TIME__);
-    LogPrintf(&g_Log, "Build Hash: %s\n", GetBuildHash().c_str());
-    return CD3DApplication::Create(hInstance);
-}
-
 HRESULT CVellumarApp::FrameMove()
 {
     const double t = m_pSceneTimer->GetTime();
@@ -69,26 +76,90 @@ HRESULT CVellumarApp::FrameMove()
     return S_OK;
 }
 
-HRESULT CVellumarApp::Render()
+HRESULT CVellumarApp::UpdateScene()
 {
-    m_pd3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET | (m_d3dpp.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0),
-                        m_BackgroundColor, 1.0f, 0);
-    if (SUCCEEDED(m_pd3dDevice->BeginScene()))
-    {
-        UpdateScene();
-        m_pd3dDevice->EndScene();
-    }
     return S_OK;
 }
 
-HRESULT CVellumarApp::UpdateScene() { return S_OK; }
-
-std::string CVellumarApp::GetAppName() { return m_strProductName; }
-std::string CVellumarApp::GetShortName() { return m_strShortName; }
-std::string CVellumarApp::GetVersion() { return m_strVersion; }
-
-std::string CVellumarApp::GetBuildHash()
+HRESULT CVellumarApp::LoadScene()
 {
-    LoadBuildHashOnce(m_strBuildHash);
-    return m_strBuildHash;
+    m_dwLoadingTotal = kEmptySceneLoadingSteps;
+    m_pMainScene = new Scene(m_pd3dDevice);
+    LoadingStep(0, 0);
+    return S_OK;
 }
+
+void CVellumarApp::InitSound()
+{
+    CScreensaverApp::InitSound();
+    if (!m_bMusicReady)
+        return;
+    if (GetIntSetting("UsePlaylist") == 0)
+    {
+        m_pMusicPlayer->AddTrack(kBuiltInTrack);
+        return;
+    }
+    // One file a line; "#" starts a comment line.
+    std::string playList;
+    RegReadString(HKEY_LOCAL_MACHINE, GetProductKey(), kPlayListValue, playList, true);
+    std::istringstream lines(playList);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] != '#')
+            m_pMusicPlayer->AddTrack(line);
+    }
+}
+
+void CVellumarApp::SetDefaultSettings()
+{
+    CScreensaverApp::SetDefaultSettings();
+
+    // Before the device list exists (the first reading at start) the adapter
+    // is unknown and the modest defaults apply; the reading after it knows.
+    const DWORD dwVendor = m_Adapters[0].d3dAdapterIdentifier.VendorId;
+    const DWORD dwShaderLevel = D3DSHADER_VERSION_MAJOR(m_d3dCaps.PixelShaderVersion) * 10 +
+                                D3DSHADER_VERSION_MINOR(m_d3dCaps.PixelShaderVersion);
+    const DWORD dwVideoMemoryMB = m_pD3D != nullptr ? QueryDirectDrawVideoMemory() / 1048576 : 0;
+
+    int nQuality = 0;
+    int nUseDesktopRes = 0;
+    int nWidth = 800;
+    int nHeight = 600;
+    if ((dwVendor == kVendorNvidia || dwVendor == kVendorAti) && dwShaderLevel >= 20)
+    {
+        for (const QualityByMemory& row : kQualityByMemory)
+        {
+            if (static_cast<long long>(dwVideoMemoryMB) > row.nMoreThanMegabytes &&
+                m_d3dCaps.MaxTextureWidth >= row.dwMinTextureWidth)
+            {
+                nQuality = row.nQuality;
+                nUseDesktopRes = row.nUseDesktopRes;
+                break;
+            }
+        }
+        nWidth = 1024;
+        nHeight = 768;
+    }
+    else if (dwShaderLevel >= 14 && dwVideoMemoryMB > 64)
+    {
+        nQuality = 1;
+    }
+    const int nFormat = dwVideoMemoryMB < 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
+
+    m_Settings.GetNode("GraphicsQuality") = SettingsEntry(nQuality);
+    m_Settings.GetNode("UseDesktopRes") = SettingsEntry(nUseDesktopRes);
+    m_Settings.GetNode("ModeWidth") = SettingsEntry(nWidth);
+    m_Settings.GetNode("ModeHeight") = SettingsEntry(nHeight);
+    m_Settings.GetNode("ModeFormat") = SettingsEntry(nFormat);
+    m_Settings.GetNode("MusicVolumePercentage") = SettingsEntry(60);
+    m_Settings.GetNode("SoundsVolumePercentage") = SettingsEntry(80);
+}
+
+void CVellumarApp::OnDeleteResources() {}
+
+// The "Grass.Generation" keys rebuild the grass at the settings' graphics
+// quality; there is no grass before the scenery arrives, so nothing changes.
+void CVellumarApp::OnValueChanged(const std::string& /*strKey*/, const float& /*fValue*/) {}

@@ -1,43 +1,30 @@
-// The product's application class: names the program and drives the picture
-// of each frame. The scene itself (sky, landscape, cameras) is not loaded yet:
-// the frame is the empty sky colour, faded in over the first seconds.
+// The product's application class: names the program, chooses the defaults
+// that depend on the hardware, loads the scene (still empty: its packs come
+// with the scenery) and drives the fade-in of each run.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "D3DApplication/D3DApplication.h"
+#include "D3DApplication/ScreensaverApp.h"
 
 class CLocalTimer;
 
-class CVellumarApp : public CD3DApplication
+class CVellumarApp : public CScreensaverApp
 {
 public:
     explicit CVellumarApp(const char* pszCommandLine);
     ~CVellumarApp() override;
 
-    HRESULT Create(HINSTANCE hInstance) override;
     HRESULT FrameMove() override;
-    HRESULT Render() override;
-    std::string GetAppName() override;
-    std::string GetShortName() override;
-    std::string GetVersion() override;
-    std::string GetBuildHash() override;
-
-    // The product's drawing of the scene, inside BeginScene/EndScene.
-    virtual HRESULT UpdateScene();
+    HRESULT UpdateScene() override;
+    HRESULT LoadScene() override;
+    void InitSound() override;
+    void SetDefaultSettings() override;
+    void OnDeleteResources() override;
+    void OnValueChanged(const std::string& strKey, const float& fValue) override;
 
 protected:
-    std::string m_strProductName;
-    std::string m_strApplicationName;
-    std::string m_strWallpaperName;
-    std::string m_strShortName;
-    std::string m_strVersion;
-    std::string m_strBuildHash;
-    D3DCOLOR m_BackgroundColor;
     // The product's own scene clock, on the global timer.
     std::unique_ptr<CLocalTimer> m_pSceneTimer;
-
-private:
-    void OpenLogFile();
 };

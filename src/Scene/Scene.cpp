@@ -1,10 +1,12 @@
 #include "Scene/Scene.h"
 
+#include "Scene/Object.h"
 #include "Scene/Scene.pb.h"
 
 Scene::Scene(IDirect3DDevice9* pDevice)
     : m_pDevice(pDevice)
     , m_nPackItemCount(0)
+    , m_pCurrentCamera(nullptr)
 {
 }
 
@@ -24,4 +26,16 @@ std::unique_ptr<ScenePack::Scene> Scene::TakeParsedPack(const std::string& strNa
     std::unique_ptr<ScenePack::Scene> pPack = std::move(it->second);
     m_ParsedPacks.erase(it);
     return pPack;
+}
+
+void Scene::AddObject(std::unique_ptr<Object> pObject)
+{
+    m_ObjectsByName[pObject->GetName()] = pObject.get();
+    m_Objects.push_back(std::move(pObject));
+}
+
+Object* Scene::FindObject(const std::string& strName) const
+{
+    auto it = m_ObjectsByName.find(strName);
+    return it == m_ObjectsByName.end() ? nullptr : it->second;
 }
