@@ -89,6 +89,39 @@ bool FindDesktopWorkerW(bool /*bCreateWorker*/, HWND& hWndParent, BYTE& bLayered
     return false;
 }
 bool SetUpDesktopRenderer() { return false; }
+
+struct MonitorSearch
+{
+    const char* pszDeviceName;
+    RECT rc;
+    bool bFound;
+};
+
+BOOL CALLBACK FindMonitorOfDevice(HMONITOR hMonitor, HDC, LPRECT, LPARAM lParam)
+{
+    MonitorSearch* pSearch = reinterpret_cast<MonitorSearch*>(lParam);
+    MONITORINFOEXA info = {};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoA(hMonitor, &info) && std::strcmp(info.szDevice, pSearch->pszDeviceName) == 0)
+    {
+        pSearch->rc = info.rcMonitor;
+        pSearch->bFound = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The desktop rectangle of the monitor on a display device. Some drivers
+// (Wine's on an X display of several screens) report a secondary device's
+// settings without a size; its monitor still knows where it is.
+bool FindMonitorRectOfDevice(const char* pszDeviceName, RECT& rc)
+{
+    MonitorSearch search = {pszDeviceName, {}, false};
+    EnumDisplayMonitors(nullptr, nullptr, FindMonitorOfDevice, reinterpret_cast<LPARAM>(&search));
+    if (search.bFound)
+        rc = search.rc;
+    return search.bFound;
+}
 } // namespace
 
 HRESULT CD3DApplication::BuildDeviceList()
@@ -315,6 +348,8 @@ void CD3DApplication::EnumerateMonitors()
         }
         monitor.rcScreen.right = monitor.rcScreen.left + static_cast<LONG>(settings.dmPelsWidth);
         monitor.rcScreen.bottom = monitor.rcScreen.top + static_cast<LONG>(settings.dmPelsHeight);
+        if (IsRectEmpty(&monitor.rcScreen))
+            FindMonitorRectOfDevice(displayDevice.DeviceName, monitor.rcScreen);
         monitor.hMonitor = MonitorFromRect(&monitor.rcScreen, MONITOR_DEFAULTTONULL);
         monitor.dwRefreshRate = settings.dmDisplayFrequency;
         LogPrintf(&g_Log, "Monitor %u found. l: %i r: %i t: %i b: %i %u Hz\n", static_cast<unsigned>(m_dwNumMonitors),
@@ -508,7 +543,7 @@ HRESULT CD3DApplication::Initialize3DEnvironment()
     if (m_bMultiHead)
     {
         dwBehavior |= D3DCREATE_ADAPTERGROUP_DEVICE;
-        UINT nGroup = std::min<UINT>(device.d3dCaps.NumberOfAdaptersInGroup, kMaxAdapters);
+        UINT nGroup = std::min<UINT>(m_d3dCaps.NumberOfAdaptersInGroup, kMaxAdapters);
         m_pGroupPresentParams.reset(new D3DPRESENT_PARAMETERS[nGroup]);
         for (UINT i = 0; i < nGroup; ++i)
         {
@@ -671,11 +706,22 @@ HRESULT CD3DApplication::CreateMultiHeadFallbackDevice(DWORD dwBehavior, D3DDEVT
     m_bWindowed = TRUE;
     DispatchWaitingMessages();
 
-    UINT nGroup = std::min<UINT>(m_Adapters[m_dwAdapter].devices[0].d3dCaps.NumberOfAdaptersInGroup, kMaxAdapters);
+    UINT nGroup = std::min<UINT>(m_d3dCaps.NumberOfAdaptersInGroup, kMaxAdapters);
     for (UINT i = 0; i < nGroup; ++i)
     {
         D3DDISPLAYMODE desktop = {};
         m_pD3D->GetAdapterDisplayMode(i, &desktop);
+        // A secondary adapter may report its mode without size or format
+        // (Wine on an X display of several screens); its monitor and the
+        // selected adapter's desktop stand in.
+        MonitorInfo* pMonitor = FindMonitorOfAdapter(i);
+        if ((desktop.Width == 0 || desktop.Height == 0) && pMonitor != nullptr)
+        {
+            desktop.Width = static_cast<UINT>(pMonitor->rcScreen.right - pMonitor->rcScreen.left);
+            desktop.Height = static_cast<UINT>(pMonitor->rcScreen.bottom - pMonitor->rcScreen.top);
+        }
+        if (desktop.Format == D3DFMT_UNKNOWN)
+            desktop.Format = m_Adapters[m_dwAdapter].d3ddmDesktop.Format;
         D3DPRESENT_PARAMETERS& entry = m_pGroupPresentParams[i];
         if (entry.hDeviceWindow != nullptr)
             SetWindowPos(entry.hDeviceWindow, nullptr, 0, 0, static_cast<int>(desktop.Width),

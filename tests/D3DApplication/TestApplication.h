@@ -17,7 +17,11 @@
 class TestApplication : public CD3DApplication
 {
 public:
-    explicit TestApplication(const char* pszCommandLine = "") : CD3DApplication(pszCommandLine) {}
+    explicit TestApplication(const char* pszCommandLine = "") : CD3DApplication(pszCommandLine)
+    {
+        // Create stores it; the tests call the steps after it directly.
+        g_hInstance = GetModuleHandleA(nullptr);
+    }
 
     ~TestApplication() override
     {
@@ -35,6 +39,7 @@ public:
     using CD3DApplication::FindModeIndex;
     using CD3DApplication::Initialize3DEnvironment;
     using CD3DApplication::PresentFrame;
+    using CD3DApplication::PresentToAllMonitors;
     using CD3DApplication::Render3DEnvironment;
 
     // State under test.
@@ -76,6 +81,7 @@ public:
     using CD3DApplication::m_nIdleSuspendTimeout;
     using CD3DApplication::m_nMonitorPowerOffTimeout;
     using CD3DApplication::m_nSwapChains;
+    using CD3DApplication::m_pSwapChains;
     using CD3DApplication::m_nTestIntervalSeconds;
     using CD3DApplication::m_nTestShots;
     using CD3DApplication::m_nTestWarmUpSeconds;
@@ -104,6 +110,12 @@ public:
         return S_OK;
     }
     HRESULT InitDeviceObjects() override { return m_hrInitDeviceObjects; }
+    HRESULT Render() override
+    {
+        if (m_bClearOnRender)
+            m_pd3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET, m_ClearColor, 1.0f, 0);
+        return S_OK;
+    }
     void OnResumeFromSuspend() override { ++m_nResumes; }
     std::string GetAppName() override { return m_strAppName; }
 
@@ -112,6 +124,8 @@ public:
     std::set<std::pair<DWORD, D3DFORMAT>> m_RefusedBehavior;
     HRESULT m_hrFrameMove = S_OK;
     HRESULT m_hrInitDeviceObjects = S_OK;
+    bool m_bClearOnRender = false;
+    D3DCOLOR m_ClearColor = 0;
     int m_nFrameMoves = 0;
     int m_nRestores = 0;
     int m_nResumes = 0;

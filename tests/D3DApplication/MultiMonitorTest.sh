@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Two monitors under Wine: a virtual X display of two screens joined by
+# Xinerama, and a copy of the harness's Wine prefix told not to use XRandR,
+# give Direct3D two adapters in one group. Runs the multi-monitor test program
+# there, then the player in test mode.
+# Usage: MultiMonitorTest.sh <test program> <player>   (run by ctest; VELLUMAR_WINE is set)
+set -euo pipefail
+test_program=$1
+player=$2
+harness_dir=$(dirname "$VELLUMAR_WINE")
+. "$harness_dir/env"
+work=$(mktemp -d "$PWD/multi-monitor.XXXXXX")
+
+n=120
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1024x768x24 -screen 1 800x600x24 +xinerama -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+cleanup() {
+  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb with two screens did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+
+cp -a "$WINEPREFIX" "$work/prefix"
+export WINEPREFIX="$work/prefix" DISPLAY=":$n"
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null
+wineserver -w
+
+wine "$test_program"
+
+# The player on two monitors: both are found, the run ends cleanly.
+log="$WINEPREFIX/drive_c/windows/system32/Vellumar.log"
+rm -f "$log"
+cd "$work"
+timeout 180 wine "$player" "/TESTINGMODE=1,1,1"
+grep -q "Monitor 0 found. l: 0 r: 1024 t: 0 b: 768" "$log" || { cat "$log" >&2; echo "FAILED: first monitor" >&2; exit 1; }
+grep -q "Monitor 1 found. l: 0 r: 800 t: 0 b: 600" "$log" || { cat "$log" >&2; echo "FAILED: second monitor" >&2; exit 1; }
+grep -q "Using device: HAL" "$log" || { cat "$log" >&2; echo "FAILED: no device" >&2; exit 1; }
+[ -f Vellumar01.jpg ] || { echo "FAILED: no picture" >&2; exit 1; }
+echo "two monitors: both found, the player ran"
