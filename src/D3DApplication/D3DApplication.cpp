@@ -11,6 +11,7 @@
 #include "D3DApplication/DirectInputMouse.h"
 #include "D3DApplication/SystemInfoLog.h"
 #include "D3DApplication/TestModeSwitch.h"
+#include "Graphics/DXUtil.h"
 #include "Utils/FatalError.h"
 #include "Utils/Log.h"
 #include "Utils/Timer.h"
@@ -264,6 +265,8 @@ HRESULT CD3DApplication::Create(HINSTANCE hInstance)
         ExitAfterStartupFailure();
     }
 
+    // Application seconds run from here; the power countdowns measure with them.
+    DXUtil::Timer(DXUtil::TIMER_START);
     m_bReady = TRUE;
     return S_OK;
 }

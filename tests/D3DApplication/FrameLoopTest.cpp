@@ -100,7 +100,9 @@ TEST_F(FrameLoopTest, FadeCoversTheFrameUntilItReachesFullLevel)
         ASSERT_EQ(S_OK, m_pApp->Render3DEnvironment());
         EXPECT_EQ(c.expectedQuad ? 1u : 0u, m_pDevice->CountCalls("DrawIndexedPrimitiveUP")) << c.fadeLevel;
         if (c.expectedQuad)
+        {
             EXPECT_FLOAT_EQ(1.0f - c.fadeLevel, m_pApp->m_FadeColor[3]);
+        }
     }
     // The quad's states are undone: blending is off again.
     EXPECT_EQ(static_cast<DWORD>(FALSE), m_pDevice->m_RenderStates[D3DRS_ALPHABLENDENABLE]);

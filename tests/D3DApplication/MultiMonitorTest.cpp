@@ -115,7 +115,7 @@ namespace
 {
 // The real Direct3D, except that it refuses every adapter-group device: the
 // way to the fall-back with additional swap chains, which Wine does create.
-class GroupRefusingDirect3D9 : public IDirect3D9
+class GroupRefusingDirect3D9 final : public IDirect3D9
 {
 public:
     explicit GroupRefusingDirect3D9(IDirect3D9* pReal) : m_pReal(pReal) {}
