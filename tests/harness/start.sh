@@ -49,4 +49,9 @@ export LANG=en_US.UTF-8
 unset LC_ALL
 export ALSA_CONFIG_PATH="$dir/asound.conf"
 ENV
+# Start Wine's server and services once, before the tests: test programs that
+# would otherwise race to start them stall for up to a minute.
+. "$dir/env"
+wineserver -p >/dev/null 2>&1 </dev/null
+wine cmd.exe /c exit >/dev/null 2>&1 || true
 echo "harness: WINEPREFIX=$dir/prefix DISPLAY=:$n"
