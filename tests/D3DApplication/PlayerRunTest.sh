@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The player itself under Wine on the virtual display:
-#  1. the screenshot test mode renders fixed steps and writes numbered JPEG
-#     pictures into the current folder: the empty sky fades in over three
-#     seconds, so the shots at 1, 2 and 3 seconds show 50 %, 87 % and 100 %
-#     of the sky colour;
-#  2. a normal run presents frames on the screen until it is asked to close,
-#     and ends with exit code 0;
+#  1. the screenshot test mode renders fixed steps of 1/25 s and writes
+#     numbered JPEG pictures into the current folder. The loading picture
+#     fades out over the first three seconds with the fade level
+#     sin(t / 3 x 90 degrees): the shot at 2 s keeps 13.4 % of it, the shot
+#     at 1 s 50 %, so their brightness has the ratio 0.268 whatever the
+#     picture, and at 3 s it is gone;
+#  2. a normal run renders through the fade, paced to its frame-rate limit,
+#     until it is asked to close, and ends with exit code 0;
 #  3. both runs write the system information and "Using device: ..." to the
 #     log, and release the device and Direct3D once.
 # Usage: PlayerRunTest.sh <path of the player>   (run by ctest; VELLUMAR_WINE is set)
@@ -38,22 +40,11 @@ check_log() {
   done
 }
 
-# Colour at (x, y) of a picture, as "r g b".
-pixel() {
+# Mean brightness of a picture (all channels).
+brightness() {
   "$python" -c 'import sys
-from PIL import Image
-im = Image.open(sys.argv[1]).convert("RGB")
-print(*im.getpixel((int(sys.argv[2]), int(sys.argv[3]))))' "$@"
-}
-
-# Each channel within the tolerance of the expected one.
-near() {
-  local actual=($1) expected=($2) tolerance=$3
-  for i in 0 1 2; do
-    local d=$(( actual[i] - expected[i] ))
-    (( d < 0 )) && d=$(( -d ))
-    (( d <= tolerance )) || return 1
-  done
+from PIL import Image, ImageStat
+print(sum(ImageStat.Stat(Image.open(sys.argv[1]).convert("RGB")).mean) / 3)' "$1"
 }
 
 # 1. Screenshot test mode: 3 shots, 1 second of warm-up, 1 second apart.
@@ -63,41 +54,36 @@ timeout 180 "$VELLUMAR_WINE" "$player" "/TESTINGMODE=3,1,1" || status=$?
 [ "$status" = 0 ] || fail "test mode ended with exit code $status"
 check_log
 grep -qF "Local date/time: 01.08.2022 01 01:35:" "$log" || fail "test mode must use its fixed date"
-# The sky colour (40, 80, 160) times the fade level sin(t / 3 * 90 degrees).
-expected_colours=("20 40 80" "35 69 139" "40 80 160")
+grep -qF "Deleting splash screen" "$log" || fail "the fade never finished"
 for shot in 1 2 3; do
-  file=$(printf "Vellumar%02d.jpg" "$shot")
-  [ -f "$file" ] || fail "picture $file was not written"
-  colour=$(pixel "$file" 200 150)
-  near "$colour" "${expected_colours[shot - 1]}" 6 ||
-    fail "$file shows ($colour) at the window centre, expected about (${expected_colours[shot - 1]})"
+  [ -f "$(printf "Vellumar%02d.jpg" "$shot")" ] || fail "picture $shot was not written"
 done
 [ ! -f Vellumar04.jpg ] || fail "more pictures than shots"
-echo "test mode: pictures and log as expected"
+b1=$(brightness Vellumar01.jpg)
+b2=$(brightness Vellumar02.jpg)
+b3=$(brightness Vellumar03.jpg)
+"$python" -c "import sys; b1, b2, b3 = $b1, $b2, $b3
+sys.exit(0 if b1 > 2 and abs(b2 / b1 - 0.268) < 0.04 and b3 < 1 else 1)" ||
+  fail "brightness of the shots $b1, $b2, $b3: expected a ratio of 0.268 between the first two, then dark"
+echo "test mode: pictures and log as expected ($b1, $b2, $b3)"
 
-# 2. A normal run, closed from outside once the fade-in has shown the sky.
+# 2. A normal run, closed from outside once the fade has ended.
 rm -f "$log"
 "$VELLUMAR_WINE" "$player" &
 player_pid=$!
-screen_colour() {
-  "$python" - "$DISPLAY" <<'PY' || true
-import subprocess, sys
-from io import BytesIO
-from PIL import Image
-png = subprocess.run(["import", "-display", sys.argv[1], "-window", "root", "png:-"], capture_output=True).stdout
-print(*Image.open(BytesIO(png)).convert("RGB").getpixel((200, 150)))
-PY
-}
-colour=""
-for _ in $(seq 30); do
+for _ in $(seq 60); do
   sleep 1
-  colour=$(screen_colour)
-  near "$colour" "40 80 160" 6 && break
+  grep -qF "Deleting splash screen" "$log" 2>/dev/null && break
 done
+sleep 2
 "$VELLUMAR_WINE" taskkill /im "$(basename "$player")" >/dev/null || true
 status=0
 wait "$player_pid" || status=$?
 [ "$status" = 0 ] || fail "normal run ended with exit code $status"
-near "$colour" "40 80 160" 6 || fail "the screen shows ($colour), not the presented sky colour"
+grep -qF "Deleting splash screen" "$log" || fail "the normal run never finished its fade"
 check_log
-echo "normal run: frames presented, closed cleanly"
+# Paced to the limit (25 or 30 frames per second by the monitor), not as fast as it can.
+fps=$(sed -n 's/.*Average FPS: \([0-9.]*\).*/\1/p' "$log" | tail -1)
+[ -n "$fps" ] || fail "no frame-rate summary"
+"$python" -c "import sys; sys.exit(0 if 10 <= $fps <= 31 else 1)" || fail "average frame rate $fps is not paced"
+echo "normal run: rendered through the fade at $fps frames per second, closed cleanly"
