@@ -1,0 +1,44 @@
+#include "D3DApplication/WallpaperRestart.h"
+
+#include <string>
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "D3DApplication/AutorunValue.h"
+#include "Utils/Log.h"
+
+namespace
+{
+const char kWallpaperSwitch[] = "/w";
+
+std::string GetProgramPath()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return path;
+}
+} // namespace
+
+void LaunchWallpaperCopy()
+{
+    std::string command = BuildAutorunCommand();
+    LogPrintf(&g_Log, "Restarting %s ... ", command.c_str());
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION process = {};
+    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    {
+        LogPrintf(&g_Log, "succeeded\n");
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+        return;
+    }
+    LogPrintf(&g_Log, "failed (%u)\n", static_cast<unsigned>(GetLastError()));
+    // The shell takes the program and its switches apart: the quoted command
+    // as a whole is no file name.
+    ShellExecuteA(GetDesktopWindow(), "open", GetProgramPath().c_str(), kWallpaperSwitch, nullptr, SW_SHOWNORMAL);
+}
