@@ -1,6 +1,7 @@
-// The overlay's YUV pixel shader on Wine's real device, drawn the way the
-// wallpaper draws it: the shader's colours against BT.601, and the bytes
-// packed from its output against those the processor computes.
+// The overlay wallpaper's frames on Wine's real device: the YUV pixel shader
+// against BT.601 and against the processor's conversion, where the shader
+// comes from, and each frame's way from the render texture to the desktop
+// renderer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,10 +13,13 @@
 #include <d3d9.h>
 
 #include "../Utils/CapturedLog.h"
+#include "D3DApplication/DesktopFrameTransfer.h"
 #include "D3DApplication/OverlayPixelShader.h"
+#include "D3DApplication/RenderToDesktop.h"
 #include "D3DApplication/YuvPacking.h"
 #include "Graphics/DXUtil.h"
 #include "Graphics/DeviceStateCache.h"
+#include "Graphics/ManagedTexture.h"
 
 namespace
 {
@@ -31,8 +35,12 @@ const D3DCOLOR kSource[kHeight][kWidth] = {
 class OverlayShaderTest : public ::testing::Test
 {
 protected:
+    // One device for the whole process, as in the player: the drawing helpers
+    // keep their buffers on the device they first met.
     static void SetUpTestSuite()
     {
+        if (s_pDevice != nullptr)
+            return;
         s_hWindow = CreateWindowA("Static", "overlay shader", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64, nullptr, nullptr,
                                   nullptr, nullptr);
         s_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
@@ -46,19 +54,13 @@ protected:
         params.SwapEffect = D3DSWAPEFFECT_DISCARD;
         params.hDeviceWindow = s_hWindow;
         params.Windowed = TRUE;
+        // As the player's device: the wallpaper's passes keep its depth buffer.
+        params.EnableAutoDepthStencil = TRUE;
+        params.AutoDepthStencilFormat = D3DFMT_D24S8;
         s_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, s_hWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                              &params, &s_pDevice);
         if (s_pDevice != nullptr)
             CDeviceStateCache::Instance()->SetDevice(s_pDevice);
-    }
-
-    static void TearDownTestSuite()
-    {
-        if (s_pDevice != nullptr)
-            s_pDevice->Release();
-        if (s_pD3D != nullptr)
-            s_pD3D->Release();
-        DestroyWindow(s_hWindow);
     }
 
     void SetUp() override
@@ -219,5 +221,151 @@ TEST_F(OverlayShaderTest, WithoutAnyShaderTheProcessorConverts)
         if (pShader != nullptr)
             pShader->Release();
     }
+}
+
+// Keeps every frame the desktop would show, and the overlay's show requests.
+class RecordingRenderer : public DesktopRenderer
+{
+public:
+    HRESULT UpdateFrame(const void* pPixels, int pitch) override
+    {
+        std::vector<DWORD> frame;
+        for (UINT y = 0; y < kHeight; ++y)
+            for (UINT x = 0; x < kWidth; ++x)
+                frame.push_back(static_cast<const DWORD*>(
+                                    static_cast<const void*>(static_cast<const BYTE*>(pPixels) + y * pitch))[x] &
+                                0xFFFFFF);
+        frames.push_back(frame);
+        return S_OK;
+    }
+    HRESULT ShowOverlay(COLORREF colorKey) override
+    {
+        shownKeys.push_back(colorKey);
+        return S_OK;
+    }
+    bool IsInitialized() const override { return true; }
+    void SetFastConversion(bool) override {}
+
+    std::vector<std::vector<DWORD>> frames;
+    std::vector<COLORREF> shownKeys;
+};
+
+class DesktopFrameTransferTest : public OverlayShaderTest
+{
+protected:
+    void SetUp() override
+    {
+        OverlayShaderTest::SetUp();
+        g_bDelayOverlayShow = true;
+        ASSERT_EQ(s_pDevice->CreateTexture(kWidth, kHeight, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &m_pLockable,
+                                           nullptr),
+                  D3D_OK);
+        s_pDevice->GetRenderTarget(0, &m_pBackBuffer);
+        auto pRenderer = std::unique_ptr<RecordingRenderer>(new RecordingRenderer());
+        m_pRecorder = pRenderer.get();
+        m_Desktop.Activate(std::move(pRenderer));
+    }
+    void TearDown() override
+    {
+        s_pDevice->SetRenderTarget(0, m_pBackBuffer);
+        m_pBackBuffer->Release();
+        m_pLockable->Release();
+        OverlayShaderTest::TearDown();
+    }
+
+    DesktopFrameTargets Targets(IDirect3DPixelShader9* pShader)
+    {
+        return {s_pDevice, &m_RenderTexture, m_pLockable, &m_YuvTexture, pShader, kWidth, kHeight};
+    }
+
+    // The scene of one frame: the whole render target in one colour.
+    void DrawScene(D3DCOLOR color)
+    {
+        s_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, color, 1.0f, 0);
+    }
+
+    bool RenderTargetIsTheRenderTexture()
+    {
+        IDirect3DSurface9* pTarget = nullptr;
+        IDirect3DSurface9* pExpected = nullptr;
+        s_pDevice->GetRenderTarget(0, &pTarget);
+        m_RenderTexture.GetTexture()->GetSurfaceLevel(0, &pExpected);
+        const bool bSame = pTarget == pExpected;
+        pTarget->Release();
+        pExpected->Release();
+        return bSame;
+    }
+
+    CManagedTexture m_RenderTexture{kWidth, kHeight, D3DFMT_X8R8G8B8};
+    CManagedTexture m_YuvTexture{kWidth, kHeight, D3DFMT_X8R8G8B8};
+    IDirect3DTexture9* m_pLockable = nullptr;
+    IDirect3DSurface9* m_pBackBuffer = nullptr;
+    RenderToDesktop m_Desktop{"C:\\nowhere\\Background.bmp"};
+    RecordingRenderer* m_pRecorder = nullptr;
+};
+
+TEST_F(DesktopFrameTransferTest, FramesReachTheDesktopAndTheOverlayShowsFromTheSecond)
+{
+    struct Case
+    {
+        const char* name;
+        bool bShader;
+        DWORD firstFrame;  // the desktop's pixel for a red scene
+        DWORD secondFrame; // for a blue one
+    };
+    const Case cases[] = {
+        // Y, V (Cr), U (Cb) of BT.601 in red, green and blue.
+        {"through the YUV shader", true, 0x51EF5A, 0x296DEF},
+        {"without a shader", false, 0xFF0000, 0x0000FF},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_bDelayOverlayShow = true;
+        m_pRecorder->frames.clear();
+        m_pRecorder->shownKeys.clear();
+        IDirect3DPixelShader9* pShader =
+            c.bShader ? CreateOverlayPixelShader(s_pDevice, GetModuleHandleA(nullptr)) : nullptr;
+        bool bShown = false;
+        bool bErrorLogged = false;
+
+        ASSERT_EQ(SetDesktopRenderTarget(s_pDevice, &m_RenderTexture), D3D_OK);
+        const D3DCOLOR scenes[3] = {0xFF0000, 0x0000FF, 0x0000FF};
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            DrawScene(scenes[frame]);
+            EXPECT_EQ(TransferFrameToDesktop(Targets(pShader), &m_Desktop, bShown, bErrorLogged), S_OK);
+            EXPECT_TRUE(RenderTargetIsTheRenderTexture()) << "frame " << frame;
+            EXPECT_EQ(bShown, frame > 0) << "frame " << frame;
+        }
+        EXPECT_FALSE(bErrorLogged);
+        ASSERT_EQ(m_pRecorder->frames.size(), 3u);
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            const DWORD expected = frame == 0 ? c.firstFrame : c.secondFrame;
+            for (DWORD pixel : m_pRecorder->frames[static_cast<size_t>(frame)])
+            {
+                EXPECT_NEAR(Channel(pixel, 16), Channel(expected, 16), 1) << "frame " << frame;
+                EXPECT_NEAR(Channel(pixel, 8), Channel(expected, 8), 1) << "frame " << frame;
+                EXPECT_NEAR(Channel(pixel, 0), Channel(expected, 0), 1) << "frame " << frame;
+            }
+        }
+        EXPECT_EQ(m_pRecorder->shownKeys, std::vector<COLORREF>{kOverlayColorKey}) << "shown once, with the key";
+        if (pShader != nullptr)
+            pShader->Release();
+    }
+}
+
+TEST_F(DesktopFrameTransferTest, AnInactiveDesktopIsAnErrorLoggedOnce)
+{
+    RenderToDesktop inactive("C:\\nowhere\\Background.bmp");
+    bool bShown = false;
+    bool bErrorLogged = false;
+    CCapturedLog log;
+    EXPECT_EQ(TransferFrameToDesktop(Targets(nullptr), &inactive, bShown, bErrorLogged), E_FAIL);
+    EXPECT_EQ(TransferFrameToDesktop(Targets(nullptr), &inactive, bShown, bErrorLogged), E_FAIL);
+    EXPECT_EQ(log.Text(), "Wallpaper render error: render to desktop is not initialized.\n");
+    EXPECT_TRUE(bErrorLogged);
+    EXPECT_FALSE(bShown);
 }
 } // namespace
