@@ -27,6 +27,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <d3dx9math.h>
 
 #include "Audio/SoundObject.h"
 #include "D3DApplication/D3DApplication.h"
@@ -42,6 +43,51 @@ class CDeviceStateCache;
 class CLocalTimer;
 class CMusicPlayer;
 class CTuningPanel;
+
+// What the loading screen keeps between its calls.
+struct LoadingScreenState
+{
+    LoadingScreenState();
+    void ReleasePicture();
+
+    BYTE lastPercent; // 255 until the first drawing
+    bool bDrawnOnce;
+    double dLastDrawTime; // seconds
+    IDirect3DTexture9* pPicture;
+    RECT pictureRect;
+    bool bPictureLookedFor;
+    float fLowestBottom; // fixed at the first placement
+};
+
+// What the key help as notices keeps between presses.
+struct KeyHelpState
+{
+    KeyHelpState();
+    ~KeyHelpState();
+
+    bool bNeverShown;
+    std::unique_ptr<CLocalTimer> pClock; // made on the first press
+    float fLastStartOffset;
+    float fLastDuration;
+};
+
+// Read from the tuning tree once, at the first frame: later changes on the
+// panel do not reach the frame.
+struct FrameTuning
+{
+    bool bPanelDrawn;
+    float fShadowShiftX;
+    float fShadowShiftY;
+    D3DXCOLOR logoColour;
+};
+
+struct FrameState
+{
+    bool bFirstFrame = true;
+    bool bFirstRatedFrame = true;
+    bool bTuningRead = false;
+    FrameTuning tuning = {};
+};
 
 // Names of the named kernel objects of one mode.
 struct InstanceObjectNames
@@ -252,6 +298,9 @@ protected:
     // finished, through the normal shutdown.
     bool m_bCloseRequestedWhileLoading;
     bool m_bLoadingScene;
+    LoadingScreenState m_LoadingScreen;
+    KeyHelpState m_KeyHelp;
+    FrameState m_Frame;
     std::unique_ptr<CTuningPanel> m_pTuningPanel;
 
     // Wallpaper control (tray icon, autorun, the desktop wallpaper watch).

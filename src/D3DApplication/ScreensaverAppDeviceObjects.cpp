@@ -289,6 +289,7 @@ HRESULT CScreensaverApp::DeleteDeviceObjects()
     const std::list<CDeviceObject*> deviceObjects = CDeviceStateCache::Instance()->GetDeviceObjects();
     for (CDeviceObject* pObject : deviceObjects)
         pObject->OnLostDevice();
+    m_LoadingScreen.ReleasePicture();
     LogPrintf(&g_Log, "Deleting resources completed\n");
 
     m_strWindowTitle.clear();

@@ -59,27 +59,6 @@ const float kKeyHelpSeconds = 7.0f;
 const float kKeyHelpLineDelay = 0.1f;
 const float kKeyHelpLineShortening = 0.25f;
 
-struct LoadingScreenState
-{
-    BYTE lastPercent = kNothingDrawnYet;
-    bool bDrawnOnce = false;
-    double dLastDrawTime = 0.0;
-    IDirect3DTexture9* pPicture = nullptr;
-    RECT pictureRect = {};
-    bool bPictureLookedFor = false;
-    float fLowestBottom = 0.0f;
-};
-LoadingScreenState g_LoadingScreen;
-
-struct KeyHelpState
-{
-    bool bNeverShown = true;
-    CLocalTimer* pClock = nullptr;
-    float fLastStartOffset = 0.0f;
-    float fLastDuration = kKeyHelpSeconds;
-};
-KeyHelpState g_KeyHelp;
-
 struct BarVertex // XYZRHW | DIFFUSE
 {
     float x, y, z, rhw;
@@ -104,16 +83,26 @@ D3DXCOLOR ColourOf(D3DCOLOR colour)
     return D3DXCOLOR(colour);
 }
 
-void ReleasePicture()
-{
-    if (g_LoadingScreen.pPicture == nullptr)
-        return;
-    if (g_LoadingScreen.pPicture == g_pLogoTexture)
-        g_pLogoTexture = nullptr;
-    g_LoadingScreen.pPicture->Release();
-    g_LoadingScreen.pPicture = nullptr;
-}
 } // namespace
+
+LoadingScreenState::LoadingScreenState()
+    : lastPercent(kNothingDrawnYet), bDrawnOnce(false), dLastDrawTime(0.0), pPicture(nullptr), pictureRect(),
+      bPictureLookedFor(false), fLowestBottom(0.0f)
+{
+}
+
+void LoadingScreenState::ReleasePicture()
+{
+    if (pPicture == nullptr)
+        return;
+    if (pPicture == g_pLogoTexture)
+        g_pLogoTexture = nullptr;
+    pPicture->Release();
+    pPicture = nullptr;
+}
+
+KeyHelpState::KeyHelpState() : bNeverShown(true), fLastStartOffset(0.0f), fLastDuration(kKeyHelpSeconds) {}
+KeyHelpState::~KeyHelpState() = default;
 
 void CScreensaverApp::GetLoadingScreenFactors(float& fHorizontal, float& fVertical) const
 {
@@ -147,9 +136,9 @@ void CScreensaverApp::DrawLoadingScreen(DWORD dwUnits)
     BYTE percent = 100;
     if (m_dwLoadingTotal == 0 || m_dwLoadingProgress > m_dwLoadingTotal)
     {
-        if (g_LoadingScreen.lastPercent >= 100)
+        if (m_LoadingScreen.lastPercent >= 100)
         {
-            ReleasePicture();
+            m_LoadingScreen.ReleasePicture();
             return;
         }
     }
@@ -160,48 +149,48 @@ void CScreensaverApp::DrawLoadingScreen(DWORD dwUnits)
     }
 
     const double dNow = timeGetTime() / 1000.0;
-    if (!g_LoadingScreen.bDrawnOnce)
+    if (!m_LoadingScreen.bDrawnOnce)
     {
-        g_LoadingScreen.bDrawnOnce = true;
-        g_LoadingScreen.dLastDrawTime = dNow - 1.0;
+        m_LoadingScreen.bDrawnOnce = true;
+        m_LoadingScreen.dLastDrawTime = dNow - 1.0;
     }
-    const bool bDue = percent == 100 || (dNow - g_LoadingScreen.dLastDrawTime > kRedrawSeconds &&
-                                         percent != g_LoadingScreen.lastPercent);
+    const bool bDue = percent == 100 || (dNow - m_LoadingScreen.dLastDrawTime > kRedrawSeconds &&
+                                         percent != m_LoadingScreen.lastPercent);
     if (!bDue)
         return;
-    g_LoadingScreen.dLastDrawTime = dNow;
+    m_LoadingScreen.dLastDrawTime = dNow;
 
     const bool bIntoSplash = percent == 100 && m_pSplashTarget != nullptr && m_pSplashTarget->IsReady();
     if (bIntoSplash)
         m_pSplashTarget->BeginScene(false);
-    g_LoadingScreen.lastPercent = percent;
+    m_LoadingScreen.lastPercent = percent;
 
     const float fBackBufferWidth = static_cast<float>(m_d3dsdBackBuffer.Width);
     const float fBackBufferHeight = static_cast<float>(m_d3dsdBackBuffer.Height);
-    if (!g_LoadingScreen.bPictureLookedFor)
+    if (!m_LoadingScreen.bPictureLookedFor)
     {
-        g_LoadingScreen.bPictureLookedFor = true;
+        m_LoadingScreen.bPictureLookedFor = true;
         D3DXIMAGE_INFO info = {};
         if (SUCCEEDED(m_pStateCache->CreateLogoTexture(&info)))
-            g_LoadingScreen.pPicture = g_pLogoTexture;
+            m_LoadingScreen.pPicture = g_pLogoTexture;
         else if (FAILED(m_pStateCache->CreateTextureFromResource(kLoadingPictureResource, &info,
-                                                                 &g_LoadingScreen.pPicture)))
-            g_LoadingScreen.pPicture = nullptr;
-        if (g_LoadingScreen.pPicture != nullptr)
+                                                                 &m_LoadingScreen.pPicture)))
+            m_LoadingScreen.pPicture = nullptr;
+        if (m_LoadingScreen.pPicture != nullptr)
         {
             const float fScale = m_fMonitorAspectRatio > 1.0f ? fBackBufferHeight / kPictureReferenceHeight
                                                               : fBackBufferWidth / kPictureReferenceWidth;
             const LONG w = static_cast<LONG>(static_cast<float>(info.Width) * fScale);
             const LONG h = static_cast<LONG>(static_cast<float>(info.Height) * fScale);
-            RECT& rect = g_LoadingScreen.pictureRect;
+            RECT& rect = m_LoadingScreen.pictureRect;
             rect.left = static_cast<LONG>((fBackBufferWidth - static_cast<float>(w)) * 0.5f);
             rect.right = rect.left + w;
             rect.top = static_cast<LONG>((fBackBufferHeight - static_cast<float>(h)) * 0.5f);
             rect.bottom = rect.top + h;
-            g_LoadingScreen.fLowestBottom = kLowestPictureBottom * fVertical;
-            if (static_cast<float>(rect.bottom) > g_LoadingScreen.fLowestBottom)
+            m_LoadingScreen.fLowestBottom = kLowestPictureBottom * fVertical;
+            if (static_cast<float>(rect.bottom) > m_LoadingScreen.fLowestBottom)
             {
-                rect.bottom = static_cast<LONG>(g_LoadingScreen.fLowestBottom);
+                rect.bottom = static_cast<LONG>(m_LoadingScreen.fLowestBottom);
                 rect.top = rect.bottom - h;
             }
         }
@@ -215,8 +204,8 @@ void CScreensaverApp::DrawLoadingScreen(DWORD dwUnits)
                                   D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE);
     m_pd3dDevice->BeginScene();
 
-    if (g_LoadingScreen.pPicture != nullptr)
-        DXUtil::DrawSprite(m_pd3dDevice, g_LoadingScreen.pictureRect, g_LoadingScreen.pPicture, 0xFF, false, true);
+    if (m_LoadingScreen.pPicture != nullptr)
+        DXUtil::DrawSprite(m_pd3dDevice, m_LoadingScreen.pictureRect, m_LoadingScreen.pPicture, 0xFF, false, true);
 
     m_TextBatch.Clear();
     const std::string text = FormatLoadingText(TranslateText(kLoadingText), percent);
@@ -296,29 +285,29 @@ int CScreensaverApp::GetNoticeState()
 
 void CScreensaverApp::ToggleKeyHelp()
 {
-    if (g_KeyHelp.pClock == nullptr)
-        g_KeyHelp.pClock = new CLocalTimer(1.0f, 0.0, GetGlobalTimer());
+    if (!m_KeyHelp.pClock)
+        m_KeyHelp.pClock.reset(new CLocalTimer(1.0f, 0.0, GetGlobalTimer()));
 
     OnScreenNotices& notices = GetOnScreenNotices();
-    const float t = static_cast<float>(g_KeyHelp.pClock->GetTime());
-    if (!g_KeyHelp.bNeverShown && t <= kKeyHelpSeconds)
+    const float t = static_cast<float>(m_KeyHelp.pClock->GetTime());
+    if (!m_KeyHelp.bNeverShown && t <= kKeyHelpSeconds)
     {
         const float fadeIn = notices.m_fFadeInTime;
         const float fadeOut = notices.m_fFadeOutTime;
-        const float shownFrom = fadeIn + g_KeyHelp.fLastStartOffset;
-        const float shownUntil = g_KeyHelp.fLastDuration + g_KeyHelp.fLastStartOffset - fadeOut;
+        const float shownFrom = fadeIn + m_KeyHelp.fLastStartOffset;
+        const float shownUntil = m_KeyHelp.fLastDuration + m_KeyHelp.fLastStartOffset - fadeOut;
         if (!(shownFrom < t && t < shownUntil))
             return;
         // Fully shown: every line moves into its fade-out at once, and the
         // clock jumps so that the next press shows the list again.
-        const float delta = g_KeyHelp.fLastDuration - (t - shownFrom) - fadeOut;
+        const float delta = m_KeyHelp.fLastDuration - (t - shownFrom) - fadeOut;
         for (OnScreenNotice& notice : notices.m_Notices)
             notice.start -= delta;
-        g_KeyHelp.pClock->SetTime(t + delta);
+        m_KeyHelp.pClock->SetTime(t + delta);
         return;
     }
 
-    g_KeyHelp.bNeverShown = false;
+    m_KeyHelp.bNeverShown = false;
     const float f = GetTextScaleFactor(m_d3dsdBackBuffer.Width);
     const float x1 = static_cast<float>(static_cast<int>(kKeyHelpX * m_fScreenScaleX));
     const float x2 = static_cast<float>(static_cast<int>(kKeyHelpLabelGap * m_fScreenScaleX + x1));
@@ -339,7 +328,7 @@ void CScreensaverApp::ToggleKeyHelp()
         lineY += step;
         duration -= kKeyHelpLineShortening;
     }
-    g_KeyHelp.fLastStartOffset = delay;
-    g_KeyHelp.fLastDuration = duration;
-    g_KeyHelp.pClock->SetTime(0.0f);
+    m_KeyHelp.fLastStartOffset = delay;
+    m_KeyHelp.fLastDuration = duration;
+    m_KeyHelp.pClock->SetTime(0.0f);
 }

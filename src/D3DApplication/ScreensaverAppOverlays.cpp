@@ -20,25 +20,6 @@ const float kFrameRateTextX = 8.0f;
 const float kFrameRateTextY = 8.0f;
 const double kBytesToMegabytes = 1.0 / 1048576.0;
 
-// Read from the tuning tree once, at the first frame: later changes on the
-// panel do not reach the frame.
-struct FrameTuning
-{
-    bool bPanelDrawn;
-    float fShadowShiftX;
-    float fShadowShiftY;
-    D3DXCOLOR logoColour;
-};
-
-struct FrameState
-{
-    bool bFirstFrame = true;
-    bool bFirstRatedFrame = true;
-    bool bTuningRead = false;
-    FrameTuning tuning = {};
-};
-FrameState g_Frame;
-
 FrameTuning ReadFrameTuning(TuningControl& tuning)
 {
     FrameTuning values;
@@ -54,12 +35,12 @@ FrameTuning ReadFrameTuning(TuningControl& tuning)
 
 HRESULT CScreensaverApp::Render()
 {
-    if (g_Frame.bFirstFrame)
+    if (m_Frame.bFirstFrame)
         m_fFPSStartTime = static_cast<float>(m_pApplicationTimer->GetTime());
-    if (!g_Frame.bTuningRead)
+    if (!m_Frame.bTuningRead)
     {
-        g_Frame.bTuningRead = true;
-        g_Frame.tuning = ReadFrameTuning(m_Tuning);
+        m_Frame.bTuningRead = true;
+        m_Frame.tuning = ReadFrameTuning(m_Tuning);
     }
 
     if (SUCCEEDED(m_pd3dDevice->BeginScene()))
@@ -77,14 +58,16 @@ HRESULT CScreensaverApp::Render()
         UpdateScene();
         if (m_bSoundsReady)
             UpdateSoundListener();
-        if (g_Frame.tuning.bPanelDrawn)
+        // The loading screen shares the batch and leaves its text in it.
+        m_TextBatch.Clear();
+        if (m_Frame.tuning.bPanelDrawn)
             DrawTuningPanel();
         if (m_nShowFPS)
             AddFrameRateText();
 
         OnScreenNotices& notices = GetOnScreenNotices();
-        notices.m_fShadowOffsetX = g_Frame.tuning.fShadowShiftX * m_fScreenScaleX;
-        notices.m_fShadowOffsetY = g_Frame.tuning.fShadowShiftY * m_fScreenScaleY;
+        notices.m_fShadowOffsetX = m_Frame.tuning.fShadowShiftX * m_fScreenScaleX;
+        notices.m_fShadowOffsetY = m_Frame.tuning.fShadowShiftY * m_fScreenScaleY;
         DrawOnScreenNotices(m_TextBatch);
 
         m_TextBatch.Draw();
@@ -94,9 +77,9 @@ HRESULT CScreensaverApp::Render()
         ++m_nFrameCount;
         if (m_fFPS > 1.0f)
         {
-            if (g_Frame.bFirstRatedFrame)
+            if (m_Frame.bFirstRatedFrame)
             {
-                g_Frame.bFirstRatedFrame = false;
+                m_Frame.bFirstRatedFrame = false;
                 m_fLowestFPS = m_fHighestFPS = m_fFPS;
             }
             m_fLowestFPS = std::min(m_fLowestFPS, m_fFPS);
@@ -104,9 +87,9 @@ HRESULT CScreensaverApp::Render()
         }
     }
 
-    if (g_Frame.bFirstFrame)
+    if (m_Frame.bFirstFrame)
     {
-        g_Frame.bFirstFrame = false;
+        m_Frame.bFirstFrame = false;
         FinishFirstFrame();
     }
 
@@ -132,8 +115,8 @@ void CScreensaverApp::AddFrameRateText()
     const float x = kFrameRateTextX * m_fScreenScaleX;
     const float y = kFrameRateTextY * m_fScreenScaleY;
     m_TextBatch.AddText(strText, x, y, D3DXCOLOR(0.0f, 0.0f, 0.0f, 1.0f), m_fTextScale);
-    m_TextBatch.AddText(strText, x - g_Frame.tuning.fShadowShiftX * m_fScreenScaleX,
-                        y - g_Frame.tuning.fShadowShiftY * m_fScreenScaleY, g_Frame.tuning.logoColour, m_fTextScale);
+    m_TextBatch.AddText(strText, x - m_Frame.tuning.fShadowShiftX * m_fScreenScaleX,
+                        y - m_Frame.tuning.fShadowShiftY * m_fScreenScaleY, m_Frame.tuning.logoColour, m_fTextScale);
 }
 
 void CScreensaverApp::FinishFirstFrame()

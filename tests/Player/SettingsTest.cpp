@@ -1,0 +1,305 @@
+// The player's settings: every entry it reads has its default (the base
+// class's, then the product's) and reads as 0 when missing or of another
+// kind; the registry loads over the defaults on every reading; the language
+// and the maker-wide switches are plain registry texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Audio/MusicPlayer.h"
+#include "PlayerRegistry.h"
+#include "TestScreensaverApp.h"
+#include "TestVellumarApp.h"
+#include "Utils/Log.h"
+
+namespace
+{
+const char kTestApplicationName[] = "VellumarSettingsTest 3D Screensaver";
+const char kTestProductKey[] = "Software\\Corvanta\\VellumarSettingsTest 3D Screensaver";
+
+struct SettingRow
+{
+    const char* pszName;
+    int nBaseDefault;    // the framework's default, 0 when it has none
+    int nProductDefault; // the product's, before the adapter is known
+};
+
+// Every integer entry the player reads.
+const SettingRow kSettings[] = {
+    {"EnableMultiMonitorMode", 1, 1},
+    {"ShowBlackScreens", 1, 1},
+    {"CurMonitor", 0, 0},
+    {"ShowFPS", 0, 0},
+    {"GammaControl", 50, 50},
+    {"DisableOnMouseActivate", 1, 1},
+    {"SoundsVolumePercentage", 100, 80},
+    {"MusicVolumePercentage", 100, 60},
+    {"DisableSound", 0, 0},
+    {"DisableMusic", 0, 0},
+    {"MonitorAspectRatio", 4, 4},
+    {"WidescreenMode", 0, 0},
+    {"HighQualityTextures", 1, 1},
+    {"GraphicsQuality", 0, 0},
+    {"UseDesktopRes", 0, 0},
+    {"ModeWidth", 0, 800},
+    {"ModeHeight", 0, 600},
+    {"ModeFormat", 0, 23}, // no video memory known yet: 16 bits
+    {"AntialisingLevel", 0, 0},
+    {"EnableAntialiasing", 0, 0},
+    {"AntialiasingQualityLevel", 0, 0},
+    {"DisableMonitorSleep", 0, 0},
+    {"DisableAnisotropicFiltering", 0, 0},
+    {"SoundsInWallpaper", 0, 0},
+    {"MusicInWallpaper", 0, 0},
+    {"UsePlaylist", 0, 0},
+};
+
+class SettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PlayerRegistry::DeleteKey(kTestProductKey);
+        PlayerRegistry::ClearMakerSwitches();
+    }
+    void TearDown() override
+    {
+        PlayerRegistry::DeleteKey(kTestProductKey);
+        PlayerRegistry::ClearMakerSwitches();
+    }
+
+    static void WriteEverySetting(const std::string& text)
+    {
+        for (const SettingRow& row : kSettings)
+            PlayerRegistry::SetText(kTestProductKey, row.pszName, text);
+    }
+};
+
+TEST_F(SettingsTest, EveryEntryHasItsDefaultAndReadsZeroWhenOfAnotherKind)
+{
+    struct Variant
+    {
+        const char* pszName;
+        const char* pszStored; // the text in the registry, none for a missing key
+        int nExpected;         // -1: the default
+    };
+    const Variant variants[] = {
+        {"no key", nullptr, -1},
+        {"an integer", "2: 7", 7},
+        {"a text", "3: 7", 0},
+        {"a float", "1: 7.5", 0},
+        {"a malformed integer", "2: seven", -1},
+    };
+    for (const Variant& variant : variants)
+    {
+        SCOPED_TRACE(variant.pszName);
+        PlayerRegistry::DeleteKey(kTestProductKey);
+        if (variant.pszStored != nullptr)
+            WriteEverySetting(variant.pszStored);
+
+        TestScreensaverApp base("", "VellumarSettingsTest");
+        TestVellumarApp product("", kTestApplicationName);
+        base.ReadSettings();
+        product.ReadSettings();
+        for (const SettingRow& row : kSettings)
+        {
+            SCOPED_TRACE(row.pszName);
+            EXPECT_EQ(base.GetIntSetting(row.pszName), variant.nExpected < 0 ? row.nBaseDefault : variant.nExpected);
+            EXPECT_EQ(product.GetIntSetting(row.pszName),
+                      variant.nExpected < 0 ? row.nProductDefault : variant.nExpected);
+        }
+    }
+}
+
+TEST_F(SettingsTest, MissingKeyIsReportedAndTheDefaultsStay)
+{
+    TestVellumarApp app("", kTestApplicationName);
+    const size_t mark = g_Log.GetText().size();
+    app.ReadSettings();
+    std::string log = g_Log.GetText().substr(mark);
+    EXPECT_NE(log.find("Reading m_Settings\n"), std::string::npos);
+    EXPECT_NE(log.find("Autodetected graphics quality: 0\n"), std::string::npos);
+    EXPECT_NE(log.find("Warning: Can't load m_Settings!\n"), std::string::npos);
+
+    PlayerRegistry::SetText(kTestProductKey, "GammaControl", "2: 70");
+    const size_t secondMark = g_Log.GetText().size();
+    app.ReadSettings();
+    log = g_Log.GetText().substr(secondMark);
+    EXPECT_EQ(log.find("Warning: Can't load m_Settings!"), std::string::npos);
+    EXPECT_EQ(app.GetIntSetting("GammaControl"), 70);
+}
+
+// The tree is never cleared: a value gone from the registry falls back to
+// its default, or keeps what was last loaded when it has none.
+TEST_F(SettingsTest, ReadingAgainLoadsTheRegistryOverTheDefaults)
+{
+    TestVellumarApp app("", kTestApplicationName);
+    PlayerRegistry::SetText(kTestProductKey, "GammaControl", "2: 70");
+    PlayerRegistry::SetText(kTestProductKey, "CurMonitor", "2: 1");
+    app.ReadSettings();
+    ASSERT_EQ(app.GetIntSetting("GammaControl"), 70);
+    ASSERT_EQ(app.GetIntSetting("CurMonitor"), 1);
+
+    PlayerRegistry::DeleteValue(kTestProductKey, "GammaControl");
+    PlayerRegistry::DeleteValue(kTestProductKey, "CurMonitor");
+    app.ReadSettings();
+    EXPECT_EQ(app.GetIntSetting("GammaControl"), 50);
+    EXPECT_EQ(app.GetIntSetting("CurMonitor"), 1);
+}
+
+TEST_F(SettingsTest, LanguageIsTheStoredTextOfAKnownLanguage)
+{
+    struct Case
+    {
+        const char* pszStored;
+        const char* pszLanguage;
+    };
+    const Case cases[] = {
+        {nullptr, "en"}, {"3: de", "de"}, {"3: fr", "fr"}, {"3: ru", "ru"},
+        {"de", "en"},    {"3: es", "en"}, {"2: 3", "en"},  {"3: de ", "en"},
+    };
+    TestScreensaverApp app("", "VellumarSettingsTest");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszStored != nullptr ? c.pszStored : "missing");
+        PlayerRegistry::DeleteValue(kTestProductKey, "Language");
+        if (c.pszStored != nullptr)
+            PlayerRegistry::SetText(kTestProductKey, "Language", c.pszStored);
+        EXPECT_EQ(app.GetLanguage(), c.pszLanguage);
+    }
+}
+
+TEST_F(SettingsTest, MakerSwitchesCountOnlyWhenExactlyOne)
+{
+    struct Case
+    {
+        const char* pszCommandLine;
+        const char* pszStored; // none: missing
+        bool bFpsUnavailable;
+        BYTE bVSync;
+    };
+    const Case cases[] = {
+        {"", nullptr, true, 1}, {"", "1", false, 1},   {"", "1 ", true, 0},
+        {"", "true", true, 0},  {"", "0", true, 0},    {"/w", "1", true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.pszCommandLine) + " " + (c.pszStored != nullptr ? c.pszStored : "missing"));
+        PlayerRegistry::ClearMakerSwitches();
+        if (c.pszStored != nullptr)
+        {
+            PlayerRegistry::SetText(PlayerRegistry::kMakerKey, "EnableShowFPS", c.pszStored);
+            PlayerRegistry::SetText(PlayerRegistry::kMakerKey, "EnableVSync", c.pszStored);
+        }
+        TestScreensaverApp app(c.pszCommandLine, "VellumarSettingsTest");
+        EXPECT_EQ(app.m_bFPSUnavailable, c.bFpsUnavailable);
+        EXPECT_EQ(app.m_bVSync, c.bVSync);
+    }
+}
+
+TEST_F(SettingsTest, AntialiasingFromTheSettings)
+{
+    struct Case
+    {
+        const char* pszLevel;   // "AntialisingLevel"
+        const char* pszEnable;  // "EnableAntialiasing"
+        const char* pszQuality; // "AntialiasingQualityLevel"
+        DWORD dwMode;
+        DWORD dwLevel;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, 0, 0},
+        {"2: 0", "2: 1", "2: 3", 2, 0}, // a sample count of 0 wins: no multisampling
+        {"2: 3", nullptr, nullptr, 2, 3},
+        {nullptr, "2: 1", "2: 2", 1, 2},
+        {nullptr, "2: 0", "2: 2", 0, 2},
+        {nullptr, "3: 1", "2: 2", 0, 2},
+        {"3: 2", "2: 1", "1: 2", 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << (c.pszLevel ? c.pszLevel : "-") << " / "
+                                          << (c.pszEnable ? c.pszEnable : "-") << " / "
+                                          << (c.pszQuality ? c.pszQuality : "-"));
+        PlayerRegistry::DeleteKey(kTestProductKey);
+        if (c.pszLevel != nullptr)
+            PlayerRegistry::SetText(kTestProductKey, "AntialisingLevel", c.pszLevel);
+        if (c.pszEnable != nullptr)
+            PlayerRegistry::SetText(kTestProductKey, "EnableAntialiasing", c.pszEnable);
+        if (c.pszQuality != nullptr)
+            PlayerRegistry::SetText(kTestProductKey, "AntialiasingQualityLevel", c.pszQuality);
+        TestScreensaverApp app("", "VellumarSettingsTest");
+        app.ReadSettings();
+        app.SetAntialiasingFromSettings();
+        EXPECT_EQ(app.m_dwAntialiasingMode, c.dwMode);
+        EXPECT_EQ(app.m_dwAntialiasingLevel, c.dwLevel);
+    }
+}
+
+TEST_F(SettingsTest, WallpaperSwitchesAreWrittenAsIntegerTexts)
+{
+    TestScreensaverApp app("/w", "VellumarSettingsTest");
+    app.ReadSettings();
+    app.m_pMusicPlayer = new CMusicPlayer();
+    app.m_pMusicPlayer->AddTrack("track");
+    app.m_bActive = FALSE; // paused or stopped
+
+    struct Step
+    {
+        const char* pszStored;
+        bool bMutedByPause;
+    };
+    const Step steps[] = {{"2: 1", true}, {"2: 0", false}};
+    for (const Step& step : steps)
+    {
+        app.ToggleWallpaperSounds();
+        app.ToggleWallpaperMusic();
+        std::string sounds;
+        std::string music;
+        ASSERT_TRUE(PlayerRegistry::ReadText(kTestProductKey, "SoundsInWallpaper", sounds));
+        ASSERT_TRUE(PlayerRegistry::ReadText(kTestProductKey, "MusicInWallpaper", music));
+        EXPECT_EQ(sounds, step.pszStored);
+        EXPECT_EQ(music, step.pszStored);
+        EXPECT_EQ(app.m_bSoundsMutedByPause, step.bMutedByPause);
+        EXPECT_EQ(app.m_bMusicMutedByPause, step.bMutedByPause);
+        EXPECT_FALSE(app.m_pMusicPlayer->m_Tracks[0]->m_bMuted) << "nothing plays while paused";
+    }
+
+    // A running wallpaper follows the switch at once.
+    app.m_bActive = TRUE;
+    app.ToggleWallpaperMusic();
+    EXPECT_TRUE(app.m_pMusicPlayer->m_Tracks[0]->m_bMuted);
+    app.ReleaseSounds();
+}
+
+TEST_F(SettingsTest, AutorunSwitchWritesTheRunValueOnlyWithTheWallpaper)
+{
+    const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    struct Case
+    {
+        const char* pszCommandLine;
+        bool bWritten;
+    };
+    const Case cases[] = {{"/a", false}, {"/w", false}, {"/w /a", true}, {"/A /w", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszCommandLine);
+        HKEY hKey = nullptr;
+        RegCreateKeyExA(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr);
+        RegDeleteValueA(hKey, "CorvantaAnimatedWallpaper");
+        TestScreensaverApp app(c.pszCommandLine, "VellumarSettingsTest");
+        char strValue[1200] = {};
+        DWORD dwSize = sizeof(strValue);
+        const bool bWritten = RegQueryValueExA(hKey, "CorvantaAnimatedWallpaper", nullptr, nullptr,
+                                               reinterpret_cast<BYTE*>(strValue), &dwSize) == ERROR_SUCCESS;
+        EXPECT_EQ(bWritten, c.bWritten);
+        if (bWritten)
+        {
+            EXPECT_EQ(std::string(strValue), app.BuildAutorunCommand());
+        }
+        RegDeleteValueA(hKey, "CorvantaAnimatedWallpaper");
+        RegCloseKey(hKey);
+    }
+}
+} // namespace
