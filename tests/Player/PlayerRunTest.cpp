@@ -119,6 +119,8 @@ TEST_F(PlayerRunTest, KeysAndClicksEndTheRunUnlessBoundToACommand)
         {"F with the FPS display", "EnableShowFPS", WM_KEYDOWN, 'F', false, "2: 1"},
         {"F9 without video recording", nullptr, WM_KEYDOWN, VK_F9, true, nullptr},
         {"F9 with video recording", "EnableVideoRecording", WM_KEYDOWN, VK_F9, false, nullptr},
+        {"the system's close command", nullptr, WM_SYSCOMMAND, SC_CLOSE, false, nullptr},
+        {"the system's screensaver command", nullptr, WM_SYSCOMMAND, SC_SCREENSAVE, false, nullptr},
     };
     for (const Case& c : cases)
     {
@@ -183,6 +185,70 @@ TEST_F(PlayerRunTest, MouseMovesEndTheRunOnlyWhenTheSettingAllowsIt)
             PostMessageA(hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(move.x, move.y));
         DWORD dwExitCode = 0xFFFFFFFF;
         EXPECT_EQ(player.WaitForExit(c.bEnds ? kEndMilliseconds : kStillRunningMilliseconds, dwExitCode), c.bEnds);
+        if (player.IsRunning())
+            EndWithKey(player, hWnd);
+    }
+}
+
+TEST_F(PlayerRunTest, AnotherWindowComingToTheFrontEndsTheRun)
+{
+    PlayerProcess player;
+    ASSERT_NE(StartToFirstFrame(player), nullptr) << Log();
+    HWND hOther = CreateWindowExA(0, "STATIC", "Another program", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(hOther, nullptr);
+    SetForegroundWindow(hOther);
+    DWORD dwExitCode = 0xFFFFFFFF;
+    const DWORD dwStart = GetTickCount();
+    bool bEnded = false;
+    while (!(bEnded = player.WaitForExit(50, dwExitCode)) && GetTickCount() - dwStart < kEndMilliseconds)
+    {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+    DestroyWindow(hOther);
+    ASSERT_TRUE(bEnded);
+    EXPECT_EQ(dwExitCode, 0u);
+    EXPECT_NE(Log().find("WM_ACTIVATE received. New foreground window: Another program"), std::string::npos)
+        << Log();
+}
+
+// Real key presses (not posted messages), so that the player sees the
+// keyboard state: with Ctrl held, P is no command and ends the run.
+TEST_F(PlayerRunTest, CtrlWithACommandKeyEndsTheRun)
+{
+    const struct
+    {
+        const char* pszName;
+        bool bCtrl;
+        bool bEnds;
+    } cases[] = {{"P alone takes a screenshot", false, false}, {"Ctrl+P", true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        SetUp();
+        PlayerProcess player;
+        HWND hWnd = StartToFirstFrame(player);
+        ASSERT_NE(hWnd, nullptr) << Log();
+        SetForegroundWindow(hWnd);
+        std::vector<INPUT> inputs;
+        auto key = [&inputs](WORD vk, bool bUp) {
+            INPUT input = {};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = vk;
+            input.ki.dwFlags = bUp ? KEYEVENTF_KEYUP : 0;
+            inputs.push_back(input);
+        };
+        if (c.bCtrl)
+            key(VK_LCONTROL, false);
+        key('P', false);
+        key('P', true);
+        if (c.bCtrl)
+            key(VK_LCONTROL, true);
+        ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
+        DWORD dwExitCode = 0xFFFFFFFF;
+        EXPECT_EQ(player.WaitForExit(c.bEnds ? kEndMilliseconds : 3000, dwExitCode), c.bEnds);
         if (player.IsRunning())
             EndWithKey(player, hWnd);
     }

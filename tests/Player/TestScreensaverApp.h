@@ -27,11 +27,17 @@ public:
     std::string ProductKey() const { return GetProductKey(); }
 
     using CScreensaverApp::ApplyCustomFrameRateLimit;
+    using CScreensaverApp::BuildDeviceList;
     using CScreensaverApp::SetAntialiasingFromSettings;
     using CScreensaverApp::SignalPauseToWallpaper;
     using CScreensaverApp::TakeSingleInstance;
 
+    using CScreensaverApp::m_Adapters;
     using CScreensaverApp::m_bActive;
+    using CScreensaverApp::m_bWindowed;
+    using CScreensaverApp::m_d3dCaps;
+    using CScreensaverApp::m_pD3D;
+    using CScreensaverApp::m_Tuning;
     using CScreensaverApp::m_bFPSUnavailable;
     using CScreensaverApp::m_bHighQualityTextures;
     using CScreensaverApp::m_bMusicMutedByPause;
