@@ -14,7 +14,6 @@
 #include "D3DApplication/CrashReportDialog.h"
 #include "D3DApplication/ScreensaverNames.h"
 #include "D3DApplication/StartedByExplorer.h"
-#include "D3DApplication/WallpaperControl.h"
 #include "Utils/FatalError.h"
 #include "Utils/Localization.h"
 #include "Utils/Log.h"
@@ -168,10 +167,8 @@ INT CScreensaverApp::Run()
     if (m_bWallpaperMode && m_bDesktopTarget)
     {
         SetAutorun();
-        if (m_pWallpaperControl != nullptr)
-            m_pWallpaperControl->RemoveTrayIcon();
-        // Also gives the user's wallpaper, style and background colour back.
-        ReleaseDesktopRenderer();
+        if (m_TrayIconData.cbSize != 0)
+            Shell_NotifyIconA(NIM_DELETE, &m_TrayIconData);
     }
 
     if (m_bOpenSettingsAtExit)

@@ -1,77 +1,34 @@
-// The wallpaper's tray icon, tray menu and desktop control: the steps the
-// framework calls, carried out by the wallpaper control and the desktop
-// renderer.
+// Stand-in for the wallpaper's tray icon, tray menu and desktop control: what the framework calls, doing nothing yet.
 #include "D3DApplication/ScreensaverApp.h"
 
-#include "D3DApplication/DesktopWorkerSearch.h"
-#include "D3DApplication/RenderToDesktop.h"
-#include "D3DApplication/ScreensaverWallpaperHost.h"
-#include "D3DApplication/SettingsProgramLaunch.h"
-#include "D3DApplication/WallpaperControl.h"
+void CScreensaverApp::SetUpWallpaperControl() {}
 
-namespace
+LRESULT CScreensaverApp::OnTrayNotify(HWND /*hWnd*/, UINT /*uMsg*/, WPARAM /*wParam*/, LPARAM /*lParam*/)
 {
-const char kSettingsProgramExtension[] = ".scr";
+    return -1;
 }
 
-void CScreensaverApp::SetUpWallpaperControl()
-{
-    if (m_pRenderToDesktop != nullptr && m_pRenderToDesktop->IsActive())
-        m_pRenderToDesktop->ApplyOverlayWallpaper();
-    m_pWallpaperHost.reset(new ScreensaverWallpaperHost(*this));
-    m_pWallpaperControl.reset(new WallpaperControl(*m_pWallpaperHost));
-    m_pWallpaperControl->SetUp(g_hInstance);
-}
+void CScreensaverApp::ShowTrayNotification(const std::string& /*text*/, float /*fSeconds*/) {}
 
-LRESULT CScreensaverApp::OnTrayNotify(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    return m_pWallpaperControl != nullptr ? m_pWallpaperControl->OnTrayNotify(hWnd, uMsg, wParam, lParam) : -1;
-}
-
-void CScreensaverApp::ShowTrayNotification(const std::string& text, float fSeconds)
-{
-    if (m_pWallpaperControl != nullptr)
-        m_pWallpaperControl->ShowTrayNotification(text, fSeconds);
-}
-
-void CScreensaverApp::StartWallpaper()
-{
-    if (m_pWallpaperControl != nullptr)
-        m_pWallpaperControl->StartWallpaper();
-}
+void CScreensaverApp::StartWallpaper() {}
 
 void CScreensaverApp::StopWallpaper()
 {
-    if (m_pWallpaperControl != nullptr)
-        m_pWallpaperControl->StopWallpaper();
-    else
-        m_bActive = FALSE;
+    m_bActive = FALSE;
 }
 
-void CScreensaverApp::OpenSettingsProgram()
-{
-    ::OpenSettingsProgram(m_strApplicationName + kSettingsProgramExtension);
-}
+void CScreensaverApp::OpenSettingsProgram() {}
 
-void CScreensaverApp::RestartProgram()
-{
-    if (m_pWallpaperControl != nullptr)
-        m_pWallpaperControl->RestartProgram();
-}
+void CScreensaverApp::RestartProgram() {}
 
 bool CScreensaverApp::CheckDesktopWallpaperChange()
 {
-    return m_pWallpaperControl != nullptr && m_pWallpaperControl->CheckDesktopWallpaperChange();
+    return false;
 }
 
-void CScreensaverApp::RefreshDesktop() { RefreshProgman(); }
+void CScreensaverApp::RefreshDesktop() {}
 
 bool CScreensaverApp::PresentToDesktop()
 {
-    if (m_pRenderToDesktop == nullptr)
-        return false;
-    RenderToDesktop();
-    return true;
+    return false;
 }
-
-void CScreensaverApp::ReleaseDesktopAfterRun() {}
