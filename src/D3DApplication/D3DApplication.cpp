@@ -9,9 +9,11 @@
 
 #include "D3DApplication/AppErrorCodes.h"
 #include "D3DApplication/DirectInputMouse.h"
+#include "D3DApplication/RenderToDesktop.h"
 #include "D3DApplication/SystemInfoLog.h"
 #include "D3DApplication/TestModeSwitch.h"
 #include "Graphics/DXUtil.h"
+#include "Graphics/ManagedTexture.h"
 #include "Utils/FatalError.h"
 #include "Utils/Log.h"
 #include "Utils/Timer.h"
@@ -106,7 +108,8 @@ CD3DApplication::CD3DApplication(const char* pszCommandLine)
       m_hPowerNotify(nullptr), m_hMonitorDevice(nullptr), m_hMonitorPowerTimerStopEvent(nullptr),
       m_hMonitorPowerTimerStartEvent(nullptr), m_hMonitorPowerTimerRestartEvent(nullptr),
       m_hMonitorPowerOffEvent(nullptr), m_bTestMode(0), m_nTestShots(0), m_nTestWarmUpSeconds(0),
-      m_nTestIntervalSeconds(0), m_fLastAnalyticsTime(0.0f)
+      m_nTestIntervalSeconds(0), m_fLastAnalyticsTime(0.0f), m_bRenderErrorLogged(0), m_pLockableTexture(nullptr),
+      m_bOverlayShown(0), m_pOverlayPixelShader(nullptr)
 {
     g_pApplication = this;
 
@@ -152,6 +155,7 @@ CD3DApplication::~CD3DApplication()
     m_strAnalyticsPage.clear();
     m_pAnalytics.reset();
     m_pAppTimer.reset();
+    ReleaseDesktopRenderer();
     if (g_pApplication == this)
         g_pApplication = nullptr;
 }
@@ -262,6 +266,8 @@ HRESULT CD3DApplication::Create(HINSTANCE hInstance)
             DisplayErrorMsg(hr);
         else if (hr != D3DERR_DEVICELOST)
             ReportFatalError(kFatalErrorSource, __LINE__);
+        // The overlay wallpaper may already have taken over the desktop.
+        RestoreDesktopAfterOverlay();
         ExitAfterStartupFailure();
     }
 
@@ -338,6 +344,8 @@ void CD3DApplication::ChooseMonitorSetup()
 
 void CD3DApplication::ReleaseAfterRun()
 {
+    // Whatever way the run ended, the user's desktop comes back.
+    ReleaseDesktopRenderer();
     if (m_bUserExit && m_pd3dDevice != nullptr)
         m_pd3dDevice->Reset(&m_d3dpp);
     if (m_hWnd != nullptr && IsWindow(m_hWnd))

@@ -15,9 +15,11 @@
 #include "D3DApplication/DeviceTables.h"
 
 class CTimer;
+class CManagedTexture;
 class CMultimediaTimer;
 class CRenderToTexture;
 class GoogleAnalytics4;
+class RenderToDesktop;
 
 class CD3DApplication
 {
@@ -96,6 +98,20 @@ protected:
 
     // Sleeps with the finest multimedia timer resolution.
     void SleepPrecise(DWORD dwMilliseconds);
+
+    // Wallpaper on the desktop. The window behind the desktop icons that
+    // parents the wallpaper window (m_hWndDesktopParent).
+    void FindDesktopWorkerW(bool bUseProgman);
+    // The overlay path: render texture, read-back texture, YUV shader and
+    // the DirectDraw overlay, after the user's desktop settings were saved.
+    HRESULT InitRenderToDesktop();
+    // Hands the frame to the overlay instead of presenting it.
+    HRESULT RenderToDesktop();
+    // Gives the user's wallpaper, style, background colour and desktop
+    // composition back after the overlay path was tried; harmless to repeat.
+    void RestoreDesktopAfterOverlay();
+    // The same, then releases the overlay path's objects.
+    void ReleaseDesktopRenderer();
 
     // The monitor-table entry of the selected adapter, or none.
     MonitorInfo* FindMonitorOfAdapter(DWORD dwAdapter);
@@ -199,6 +215,15 @@ protected:
     std::shared_ptr<GoogleAnalytics4> m_pAnalytics;
     float m_fLastAnalyticsTime;
     std::string m_strAnalyticsPage;
+
+    // Desktop rendering of the wallpaper (overlay path).
+    BYTE m_bRenderErrorLogged;
+    std::unique_ptr<CManagedTexture> m_pRenderTexture;
+    IDirect3DTexture9* m_pLockableTexture;
+    BYTE m_bOverlayShown;
+    std::unique_ptr<::RenderToDesktop> m_pRenderToDesktop;
+    std::unique_ptr<CManagedTexture> m_pYuvTexture;
+    IDirect3DPixelShader9* m_pOverlayPixelShader;
 
 private:
     HRESULT CreateDeviceWithFallbacks(DWORD dwBehavior, const ModeInfo& mode, D3DDEVTYPE deviceType,

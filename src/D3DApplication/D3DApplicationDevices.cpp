@@ -79,17 +79,6 @@ void DispatchWaitingMessages()
     }
 }
 
-// Wallpaper rendering behind the desktop icons and the desktop renderer
-// belong to the wallpaper mode; until they are there, both report that the
-// desktop cannot be used.
-bool FindDesktopWorkerW(bool /*bCreateWorker*/, HWND& hWndParent, BYTE& bLayeredChild)
-{
-    hWndParent = nullptr;
-    bLayeredChild = 0;
-    return false;
-}
-bool SetUpDesktopRenderer() { return false; }
-
 struct MonitorSearch
 {
     const char* pszDeviceName;
@@ -415,7 +404,8 @@ HRESULT CD3DApplication::CreateMonitorWindow()
         }
         else if (m_bBehindIcons)
         {
-            if (!FindDesktopWorkerW(false, m_hWndDesktopParent, m_bLayeredDesktopChild))
+            FindDesktopWorkerW(false);
+            if (m_hWndDesktopParent == nullptr)
             {
                 DisplayErrorMsg(kAppErrorWallpaperMode);
                 return E_FAIL;
@@ -610,8 +600,10 @@ HRESULT CD3DApplication::Initialize3DEnvironment()
         {
             m_bDesktopTarget = 1;
         }
-        else if (!SetUpDesktopRenderer())
+        else if (FAILED(InitRenderToDesktop()))
         {
+            // The user's desktop as it was, before the box waits for the user.
+            RestoreDesktopAfterOverlay();
             MessageBoxA(nullptr, "Failed to setup wallpaper", "Error", MB_ICONERROR);
             ExitProcess(kStartupFailureExitCode);
         }

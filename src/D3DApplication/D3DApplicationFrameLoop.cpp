@@ -9,6 +9,7 @@
 
 #include <mmsystem.h>
 
+#include "D3DApplication/DesktopFrameTransfer.h"
 #include "D3DApplication/FadeQuad.h"
 #include "D3DApplication/MonitorCopyRect.h"
 #include "Graphics/DXUtil.h"
@@ -174,6 +175,17 @@ HRESULT CD3DApplication::Render3DEnvironment()
         m_bSingleStep = FALSE;
     }
 
+    // The overlay wallpaper draws the scene into its render texture.
+    if (m_bWallpaperMode && m_bDesktopTarget && m_pRenderTexture != nullptr)
+    {
+        hr = SetDesktopRenderTarget(m_pd3dDevice, m_pRenderTexture.get());
+        if (FAILED(hr))
+        {
+            m_bDesktopTarget = 0;
+            LogPrintf(&g_Log, "Failed to set render target: %s\n", GetErrorName(hr));
+        }
+    }
+
     hr = Render();
     if (FAILED(hr))
         return hr;
@@ -229,6 +241,11 @@ HRESULT CD3DApplication::Render3DEnvironment()
 
 HRESULT CD3DApplication::PresentFrame()
 {
+    if (m_bWallpaperMode && m_bDesktopTarget && m_pRenderToDesktop != nullptr)
+    {
+        RenderToDesktop();
+        return S_OK;
+    }
     if (m_bMultiHead)
         PresentToAllMonitors();
     timeBeginPeriod(m_dwTimerResolution);

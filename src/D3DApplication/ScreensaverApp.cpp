@@ -9,6 +9,8 @@
 #include "Audio/MusicPlayer.h"
 #include "D3DApplication/BuildHash.h"
 #include "D3DApplication/ScreensaverNames.h"
+#include "D3DApplication/ScreensaverWallpaperHost.h"
+#include "D3DApplication/WallpaperControl.h"
 #include "Graphics/TuningPanel.h"
 #include "Utils/Registry.h"
 #include "Utils/Timer.h"
@@ -63,9 +65,8 @@ CScreensaverApp::CScreensaverApp(const char* pszCommandLine)
       m_SavedViewport(), m_BackgroundColor(D3DCOLOR_ARGB(0xFF, 0, 0, 0)), m_bInputArmed(false),
       m_bHighQualityTextures(1), m_bOpenSettingsAtExit(false), m_uReloadMessage(0), m_nLastMouseX(-1),
       m_nLastMouseY(-1), m_nFrameCount(0), m_fLowestFPS(0.0f), m_fHighestFPS(0.0f), m_fFPSStartTime(0.0f),
-      m_bCloseRequestedWhileLoading(false), m_bLoadingScene(false), m_hTrayMenuThread(nullptr), m_TrayIconData(),
-      m_uTaskbarCreatedMessage(0), m_bAutorunWanted(false), m_bAutorunChanged(false),
-      m_hWallpaperChangeEvent(nullptr), m_hDesktopKey(nullptr)
+      m_bCloseRequestedWhileLoading(false), m_bLoadingScene(false), m_bAutorunWanted(false),
+      m_bAutorunChanged(false)
 {
     std::memcpy(m_TextScaleByWidth, kTextScaleByWidth, sizeof(m_TextScaleByWidth));
     m_TextBatch.SetFont(&m_Font);
@@ -100,8 +101,8 @@ CScreensaverApp::CScreensaverApp(const char* pszCommandLine)
 CScreensaverApp::~CScreensaverApp()
 {
     // Handles and device objects went with DeleteDeviceObjects; what is left
-    // are the texts, tables and the batch.
-    m_strSavedWallpaperPath.clear();
+    // are the wallpaper control, the texts, tables and the batch.
+    m_pWallpaperControl.reset();
     m_KeyBindings.clear();
     m_Settings.Clear();
     m_TextBatch.Clear();

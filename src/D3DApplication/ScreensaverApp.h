@@ -17,7 +17,8 @@
 //   ScreensaverAppLoadingScreen.cpp  loading screen and key help
 //   ScreensaverAppOverlays.cpp       the per-frame drawing with its overlays
 //   ScreensaverAppAutorun.cpp        the user's Run value of the wallpaper
-//   ScreensaverAppWallpaperControl.cpp  tray icon, tray menu, desktop (to come)
+//   ScreensaverAppWallpaperControl.cpp  tray icon, tray menu, starting and
+//                                    stopping the wallpaper on the desktop
 #pragma once
 
 #include <functional>
@@ -43,6 +44,8 @@ class CDeviceStateCache;
 class CLocalTimer;
 class CMusicPlayer;
 class CTuningPanel;
+class ScreensaverWallpaperHost;
+class WallpaperControl;
 
 // What the loading screen keeps between its calls.
 struct LoadingScreenState
@@ -233,6 +236,10 @@ protected:
     void RefreshDesktop();
     // True when the frame went to the desktop instead of being presented.
     bool PresentToDesktop();
+    // After the wallpaper's last frame: the tray icon goes, the user's
+    // desktop comes back, the desktop renderer's objects go, and desktop
+    // composition comes back on.
+    void ReleaseDesktopAfterRun();
 
     // Names.
     std::string m_strProductName;
@@ -303,13 +310,12 @@ protected:
     FrameState m_Frame;
     std::unique_ptr<CTuningPanel> m_pTuningPanel;
 
-    // Wallpaper control (tray icon, autorun, the desktop wallpaper watch).
-    HANDLE m_hTrayMenuThread;
-    NOTIFYICONDATAA m_TrayIconData;
-    UINT m_uTaskbarCreatedMessage;
+    // Wallpaper control: the autorun wish here, the tray icon, its menu and
+    // the desktop wallpaper watch in the control, which reaches this object
+    // through its host.
     bool m_bAutorunWanted;
     bool m_bAutorunChanged;
-    std::string m_strSavedWallpaperPath;
-    HANDLE m_hWallpaperChangeEvent;
-    HKEY m_hDesktopKey;
+    std::unique_ptr<ScreensaverWallpaperHost> m_pWallpaperHost;
+    std::unique_ptr<WallpaperControl> m_pWallpaperControl;
+    friend class ScreensaverWallpaperHost;
 };

@@ -13,6 +13,7 @@
 #include "Audio/MusicPlayer.h"
 #include "Audio/SoundObject.h"
 #include "D3DApplication/ScreensaverNames.h"
+#include "D3DApplication/WallpaperControl.h"
 #include "Effects/EffectManager.h"
 #include "Effects/Map.h"
 #include "Effects/Material.h"
@@ -295,12 +296,8 @@ HRESULT CScreensaverApp::DeleteDeviceObjects()
     m_strWindowTitle.clear();
     CloseAndClear(m_hQuitEvent);
     CloseAndClear(m_hPauseEvent);
-    CloseAndClear(m_hWallpaperChangeEvent);
-    if (m_hDesktopKey != nullptr)
-    {
-        RegCloseKey(m_hDesktopKey);
-        m_hDesktopKey = nullptr;
-    }
+    if (m_pWallpaperControl != nullptr)
+        m_pWallpaperControl->CloseWatch();
     return S_OK;
 }
 

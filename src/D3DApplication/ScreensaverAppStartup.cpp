@@ -167,8 +167,7 @@ INT CScreensaverApp::Run()
     if (m_bWallpaperMode && m_bDesktopTarget)
     {
         SetAutorun();
-        if (m_TrayIconData.cbSize != 0)
-            Shell_NotifyIconA(NIM_DELETE, &m_TrayIconData);
+        ReleaseDesktopAfterRun();
     }
 
     if (m_bOpenSettingsAtExit)

@@ -25,9 +25,6 @@ const char kWallpaperPauseEventName[] = "Corvanta Animated Wallpaper pause event
 
 const char kReloadSettingsMessageName[] = "CorvantaReloadRegInfoMessage";
 
-const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-const char kAutorunValue[] = "CorvantaAnimatedWallpaper";
-
 bool IsMakerFlagOn(const char* pszValueName)
 {
     std::string text;

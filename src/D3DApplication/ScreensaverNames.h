@@ -31,9 +31,5 @@ extern const char kWallpaperPauseEventName[];
 // Posted by the settings program after it saved the settings.
 extern const char kReloadSettingsMessageName[];
 
-// HKEY_CURRENT_USER: the wallpaper's start with Windows.
-extern const char kRunKey[];
-extern const char kAutorunValue[];
-
 // Exactly "1" switches a maker-wide flag on.
 bool IsMakerFlagOn(const char* pszValueName);
