@@ -1,7 +1,5 @@
 #include "D3DApplication/WallpaperRestart.h"
 
-#include <string>
-
 #include <windows.h>
 #include <shellapi.h>
 
@@ -38,7 +36,13 @@ void LaunchWallpaperCopy()
         return;
     }
     LogPrintf(&g_Log, "failed (%u)\n", static_cast<unsigned>(GetLastError()));
-    // The shell takes the program and its switches apart: the quoted command
-    // as a whole is no file name.
-    ShellExecuteA(GetDesktopWindow(), "open", GetProgramPath().c_str(), kWallpaperSwitch, nullptr, SW_SHOWNORMAL);
+    OpenProgramThroughShell(GetProgramPath(), kWallpaperSwitch);
+}
+
+bool OpenProgramThroughShell(const std::string& programPath, const std::string& parameters)
+{
+    const HINSTANCE hResult = ShellExecuteA(GetDesktopWindow(), "open", programPath.c_str(), parameters.c_str(),
+                                            nullptr, SW_SHOWNORMAL);
+    // Values above 32 mean success.
+    return reinterpret_cast<INT_PTR>(hResult) > 32;
 }
