@@ -39,6 +39,7 @@ enum TrayCommand : WORD
     kAutorun = 1006,
     kRestart = 1007,
     kSounds = 1008,
+    kMusic = 1009,
 };
 
 void SetMachineText(const char* pszKey, const char* pszName, const std::string& text)
@@ -278,21 +279,30 @@ TEST_F(PlayerWallpaperTest, ObeysEveryTrayCommand)
         })) << bytes;
     }
 
-    // The sound switch is stored in the product's settings.
-    std::string before;
-    const bool bHadSetting = ReadBytes(HKEY_LOCAL_MACHINE, kProductKey, "SoundsInWallpaper", before);
-    Command(hWnd, kSounds);
-    std::string after;
-    EXPECT_TRUE(WaitFor(kStepMilliseconds, [&]() {
-        return ReadBytes(HKEY_LOCAL_MACHINE, kProductKey, "SoundsInWallpaper", after) && after != before;
-    }));
-    Command(hWnd, kSounds);
-    std::string back;
-    EXPECT_TRUE(WaitFor(kStepMilliseconds, [&]() {
-        return ReadBytes(HKEY_LOCAL_MACHINE, kProductKey, "SoundsInWallpaper", back) && back != after;
-    }));
-    if (!bHadSetting)
-        DeleteValue(HKEY_LOCAL_MACHINE, kProductKey, "SoundsInWallpaper");
+    // The sound and music switches are stored in the product's settings.
+    struct Switch
+    {
+        WORD wCommand;
+        const char* pszSetting;
+    };
+    for (const Switch& sw : {Switch{kSounds, "SoundsInWallpaper"}, Switch{kMusic, "MusicInWallpaper"}})
+    {
+        SCOPED_TRACE(sw.pszSetting);
+        std::string before;
+        const bool bHadSetting = ReadBytes(HKEY_LOCAL_MACHINE, kProductKey, sw.pszSetting, before);
+        Command(hWnd, sw.wCommand);
+        std::string after;
+        EXPECT_TRUE(WaitFor(kStepMilliseconds, [&]() {
+            return ReadBytes(HKEY_LOCAL_MACHINE, kProductKey, sw.pszSetting, after) && after != before;
+        }));
+        Command(hWnd, sw.wCommand);
+        std::string back;
+        EXPECT_TRUE(WaitFor(kStepMilliseconds, [&]() {
+            return ReadBytes(HKEY_LOCAL_MACHINE, kProductKey, sw.pszSetting, back) && back != after;
+        })) << back;
+        if (!bHadSetting)
+            DeleteValue(HKEY_LOCAL_MACHINE, kProductKey, sw.pszSetting);
+    }
 
     // "Settings..." starts the settings program from the system folder.
     const std::string settings = SystemFolder() + "\\Vellumar 3D Screensaver.scr";
