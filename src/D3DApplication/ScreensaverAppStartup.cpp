@@ -12,7 +12,9 @@
 
 #include "D3DApplication/CrashHandling.h"
 #include "D3DApplication/CrashReportDialog.h"
+#include "D3DApplication/ProcessLaunch.h"
 #include "D3DApplication/ScreensaverNames.h"
+#include "D3DApplication/SettingsProgramLaunch.h"
 #include "D3DApplication/StartedByExplorer.h"
 #include "Utils/FatalError.h"
 #include "Utils/Localization.h"
@@ -48,16 +50,6 @@ std::string LogFileName(const std::string& productName)
     return productName + ".log";
 }
 
-bool IsSystemVolumeNtfs()
-{
-    char strFileSystem[MAX_PATH] = {};
-    if (!GetVolumeInformationA("C:\\", nullptr, 0, nullptr, nullptr, nullptr, strFileSystem, MAX_PATH))
-        return false;
-    std::string name(strFileSystem);
-    for (char& c : name)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name == "NTFS";
-}
 } // namespace
 
 HRESULT CScreensaverApp::Create(HINSTANCE hInstance)
@@ -177,27 +169,12 @@ INT CScreensaverApp::Run()
 
 void CScreensaverApp::StartSettingsProgram()
 {
-    const std::string fileName = m_strApplicationName + ".scr";
-    std::string underscoreName = fileName;
-    for (char& c : underscoreName)
-    {
-        if (c == ' ')
-            c = '_';
-    }
-    const std::string systemFolder = SystemFolder();
-    std::string path = systemFolder + "\\" + underscoreName;
-    if (!IsSystemVolumeNtfs() || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-        path = systemFolder + "\\" + fileName;
+    const std::string path = FindSettingsProgramPath(m_strApplicationName + ".scr");
 
     LogPrintf(&g_Log, "Opening settings window: %s ... ", path.c_str());
     // The path has blanks: unquoted, Windows would try "...\Vellumar" first.
-    std::string commandLine = "\"" + path + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION process = {};
-    if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    PROCESS_INFORMATION process;
+    if (LaunchProcess("\"" + path + "\"", process))
     {
         LogPrintf(&g_Log, "succeeded\n");
         WaitForSingleObject(process.hThread, kSettingsProgramWaitMilliseconds);

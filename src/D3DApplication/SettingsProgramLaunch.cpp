@@ -1,5 +1,7 @@
 #include "D3DApplication/SettingsProgramLaunch.h"
 
+#include "D3DApplication/ProcessLaunch.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -39,15 +41,5 @@ std::string FindSettingsProgramPath(const std::string& fileName)
 
 void OpenSettingsProgram(const std::string& fileName)
 {
-    std::string commandLine = "\"" + FindSettingsProgramPath(fileName) + "\" /c";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION process = {};
-    if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    {
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    }
+    LaunchDetachedProcess("\"" + FindSettingsProgramPath(fileName) + "\" /c");
 }

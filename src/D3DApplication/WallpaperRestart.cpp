@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "D3DApplication/AutorunValue.h"
+#include "D3DApplication/ProcessLaunch.h"
 #include "Utils/Log.h"
 
 namespace
@@ -23,16 +24,9 @@ void LaunchWallpaperCopy()
     std::string command = BuildAutorunCommand();
     LogPrintf(&g_Log, "Restarting %s ... ", command.c_str());
 
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION process = {};
-    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (LaunchDetachedProcess(command))
     {
         LogPrintf(&g_Log, "succeeded\n");
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
         return;
     }
     LogPrintf(&g_Log, "failed (%u)\n", static_cast<unsigned>(GetLastError()));
