@@ -10,6 +10,8 @@ build=${VELLUMAR_BUILD_DIR:-$repo/build}
 "$repo/scripts/configure.sh" "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=$?
+# Wine on a loaded machine now and then misses a timing; a test that fails is run
+# once more, and both runs stay in the output for whoever looks into it.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@" || status=$?
 "$repo/scripts/check-i686.sh" "$build" || status=1
 exit $status

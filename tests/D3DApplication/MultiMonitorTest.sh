@@ -35,7 +35,7 @@ wine "$test_program"
 log="$WINEPREFIX/drive_c/windows/system32/Vellumar.log"
 rm -f "$log"
 cd "$work"
-timeout 180 wine "$player" "/TESTINGMODE=1,1,1"
+timeout 180 wine "$player" "/TESTINGMODE=1,1,1" || { status=$?; cat "$log" >&2; echo "FAILED: the player ended with $status" >&2; exit 1; }
 grep -q "Monitor 0 found. l: 0 r: 1024 t: 0 b: 768" "$log" || { cat "$log" >&2; echo "FAILED: first monitor" >&2; exit 1; }
 grep -q "Monitor 1 found. l: 0 r: 800 t: 0 b: 600" "$log" || { cat "$log" >&2; echo "FAILED: second monitor" >&2; exit 1; }
 grep -q "Using device: HAL" "$log" || { cat "$log" >&2; echo "FAILED: no device" >&2; exit 1; }

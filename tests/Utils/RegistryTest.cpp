@@ -86,9 +86,14 @@ TEST(SystemHelpers, ThisProcessIsNotAThirtyTwoBitProcessOnSixtyFourBitWindows)
 TEST(SystemHelpers, MeasuresAPlausibleProcessorClock)
 {
     int32_t nMHz = 0;
-    DWORD dwStart = GetTickCount();
+    // The measurement waits on the performance counter, so the test times it on
+    // that clock too: the tick count may lag behind it on a busy machine.
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
     MeasureCpuMHz(nMHz);
-    EXPECT_GE(GetTickCount() - dwStart, 40u);
+    QueryPerformanceCounter(&end);
+    EXPECT_GE((end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart, 40);
     EXPECT_GT(nMHz, 100);
     EXPECT_LT(nMHz, 20000);
 }
