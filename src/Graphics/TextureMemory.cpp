@@ -49,10 +49,12 @@ uint32_t GetFormatBytesPerPixel(D3DFORMAT format)
     return 0;
 }
 
-uint32_t GetTextureMemorySize(IDirect3DTexture9* pTexture)
+namespace
 {
-    if (!pTexture)
-        return 0;
+// The bytes of every mip level of a plain texture, or of one face of a cube.
+template <class Texture>
+uint32_t SumLevelBytes(Texture* pTexture)
+{
     uint32_t total = 0;
     const DWORD levels = pTexture->GetLevelCount();
     for (DWORD level = 0; level < levels; ++level)
@@ -63,18 +65,14 @@ uint32_t GetTextureMemorySize(IDirect3DTexture9* pTexture)
     }
     return total;
 }
+} // namespace
+
+uint32_t GetTextureMemorySize(IDirect3DTexture9* pTexture)
+{
+    return pTexture ? SumLevelBytes(pTexture) : 0;
+}
 
 uint32_t GetCubeTextureMemorySize(IDirect3DCubeTexture9* pTexture)
 {
-    if (!pTexture)
-        return 0;
-    uint32_t face = 0;
-    const DWORD levels = pTexture->GetLevelCount();
-    for (DWORD level = 0; level < levels; ++level)
-    {
-        D3DSURFACE_DESC desc;
-        if (SUCCEEDED(pTexture->GetLevelDesc(level, &desc)))
-            face += LevelBytes(desc);
-    }
-    return face * 6;
+    return pTexture ? SumLevelBytes(pTexture) * 6 : 0;
 }
