@@ -176,6 +176,7 @@ protected:
         params.EnableAutoDepthStencil = TRUE;
         params.AutoDepthStencilFormat = D3DFMT_D24S8;
         params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        s_Params = params;
         if (FAILED(s_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, s_hWindow,
                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &s_pDevice)))
             s_pDevice = nullptr;
@@ -319,9 +320,43 @@ protected:
         m_pDevice->EndScene();
     }
 
+    // The glow as its owner sets it up: a 128-pixel target with depth and a
+    // blur of the same size over it.
+    void SetUpGlow(Glow& glow)
+    {
+        ASSERT_EQ(S_OK, glow.GetRenderTarget().Init(m_pDevice, true, 128, 128));
+        glow.SetBlur(std::unique_ptr<CRandomBlur>(
+            new CRandomBlur(m_pDevice, glow.GetRenderTarget().GetTexture(), 128, 128)));
+        ASSERT_TRUE(glow.GetBlur()->IsValid());
+        glow.SetReady(true);
+        glow.SetUseAdvancedSettings(true);
+        glow.SetAdvancedSettings(0.05f, 3, 8);
+        glow.SetNumAdds(1);
+        glow.SetViewportExtents(0.1f, 0.1f, 0.1f, 0.1f);
+    }
+
+    // Light on both sides of the square, none far from it.
+    void ExpectHalo(SquareSource& square)
+    {
+        float minX, minY, maxX, maxY;
+        square.ProjectToScreen(minX, minY, maxX, maxY);
+        ASSERT_LT(minX, maxX);
+        const UINT left = static_cast<UINT>(minX), right = static_cast<UINT>(maxX);
+        const UINT centreY = kHeight / 2;
+        ReadBackBuffer([&](const RedChannel& red) {
+            EXPECT_EQ(255, red.At(kWidth / 2, centreY));
+            EXPECT_GT(red.At(left - 4, centreY), kBackground + 12);
+            EXPECT_GT(red.At(right + 4, centreY), kBackground + 12);
+            // Nothing outside the glow rectangle.
+            EXPECT_EQ(kBackground, red.At(4, 4));
+            EXPECT_EQ(kBackground, red.At(kWidth - 5, kHeight - 5));
+        });
+    }
+
     static HWND s_hWindow;
     static IDirect3D9* s_pD3D;
     static IDirect3DDevice9* s_pDevice;
+    static D3DPRESENT_PARAMETERS s_Params;
     IDirect3DDevice9* m_pDevice = nullptr;
     CDeviceStateCache* m_pCache = nullptr;
 };
@@ -329,6 +364,7 @@ protected:
 HWND GlowDeviceTest::s_hWindow = nullptr;
 IDirect3D9* GlowDeviceTest::s_pD3D = nullptr;
 IDirect3DDevice9* GlowDeviceTest::s_pDevice = nullptr;
+D3DPRESENT_PARAMETERS GlowDeviceTest::s_Params = {};
 
 TEST_F(GlowDeviceTest, BrightSquareBlursWiderAndDimmerKeepingItsLight)
 {
@@ -377,35 +413,14 @@ TEST_F(GlowDeviceTest, BrightSquareBlursWiderAndDimmerKeepingItsLight)
 TEST_F(GlowDeviceTest, GlowPutsAHaloRoundTheObjectOnScreenAndNothingWhenItIsOff)
 {
     Glow glow;
-    ASSERT_EQ(S_OK, glow.GetRenderTarget().Init(m_pDevice, true, 128, 128));
-    glow.SetBlur(std::unique_ptr<CRandomBlur>(
-        new CRandomBlur(m_pDevice, glow.GetRenderTarget().GetTexture(), 128, 128)));
-    ASSERT_TRUE(glow.GetBlur()->IsValid());
-    glow.SetReady(true);
-    glow.SetUseAdvancedSettings(true);
-    glow.SetAdvancedSettings(0.05f, 3, 8);
-    glow.SetNumAdds(1);
-    glow.SetViewportExtents(0.1f, 0.1f, 0.1f, 0.1f);
+    SetUpGlow(glow);
 
-    // A square of about 22 pixels in the middle of the screen.
+    // A square of about 44 pixels in the middle of the screen.
     SquareSource square(0.0f, 0.0f, 5.0f, 0.5f);
     glow.AddGlowObject(&square);
-    float minX, minY, maxX, maxY;
     DrawFrame(glow, square);
-    square.ProjectToScreen(minX, minY, maxX, maxY);
-    ASSERT_LT(minX, maxX);
-    const UINT left = static_cast<UINT>(minX), right = static_cast<UINT>(maxX);
-    const UINT centreY = kHeight / 2;
     SaveBackBuffer("glow-on-screen.png"); // to look at
-    ReadBackBuffer([&](const RedChannel& red) {
-        EXPECT_EQ(255, red.At(kWidth / 2, centreY));
-        // Light beside the square, on both sides.
-        EXPECT_GT(red.At(left - 4, centreY), kBackground + 12);
-        EXPECT_GT(red.At(right + 4, centreY), kBackground + 12);
-        // Nothing outside the glow rectangle.
-        EXPECT_EQ(kBackground, red.At(4, 4));
-        EXPECT_EQ(kBackground, red.At(kWidth - 5, kHeight - 5));
-    });
+    ExpectHalo(square);
     EXPECT_EQ(std::vector<std::string>{}, ShadowDifferences());
     EXPECT_EQ(0, m_pCache->GetLevel());
     D3DVIEWPORT9 viewport;
@@ -418,6 +433,22 @@ TEST_F(GlowDeviceTest, GlowPutsAHaloRoundTheObjectOnScreenAndNothingWhenItIsOff)
     DrawFrame(glow, away);
     ReadBackBuffer([&](const RedChannel& red) { EXPECT_EQ(0, red.LargestDifferenceFrom(kBackground)); });
     EXPECT_EQ(std::vector<std::string>{}, ShadowDifferences());
+}
+
+TEST_F(GlowDeviceTest, GlowComesBackAfterTheDeviceWasLost)
+{
+    Glow glow;
+    SetUpGlow(glow);
+    SquareSource square(0.0f, 0.0f, 5.0f, 0.5f);
+    glow.AddGlowObject(&square);
+    DrawFrame(glow, square);
+
+    // The reset fails while any of the glow's targets lives.
+    D3DPRESENT_PARAMETERS params = s_Params;
+    ASSERT_TRUE(m_pCache->ResetDevice(&params));
+    EXPECT_EQ(nullptr, glow.GetRenderTarget().GetTexture());
+    DrawFrame(glow, square);
+    ExpectHalo(square);
 }
 
 } // namespace
