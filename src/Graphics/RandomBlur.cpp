@@ -216,11 +216,12 @@ void CRandomBlur::SaveTargets()
 
 HRESULT CRandomBlur::RestoreTargets()
 {
+    // Each one is put back even when another fails.
     HRESULT hr = m_pDevice->SetRenderTarget(0, m_pSavedRenderTarget);
+    const HRESULT hrDepth = m_pDevice->SetDepthStencilSurface(m_pSavedDepthSurface);
+    const HRESULT hrViewport = m_pDevice->SetViewport(&m_SavedViewport);
     if (SUCCEEDED(hr))
-        hr = m_pDevice->SetDepthStencilSurface(m_pSavedDepthSurface);
-    if (SUCCEEDED(hr))
-        hr = m_pDevice->SetViewport(&m_SavedViewport);
+        hr = FAILED(hrDepth) ? hrDepth : hrViewport;
     ReleaseAndClear(m_pSavedRenderTarget);
     ReleaseAndClear(m_pSavedDepthSurface);
     if (FAILED(hr))

@@ -300,6 +300,19 @@ TEST_F(RandomBlurTest, RefusedViewportFailsThePassWithoutDrawingAndTheBlurStaysI
     EXPECT_EQ(0u, m_pDevice->Calls().size());
 }
 
+TEST_F(RandomBlurTest, RefusedRestoreStillPutsBackTheRestAndInvalidatesTheBlur)
+{
+    CRandomBlur& blur = MakeBlur(1, 4, 0.0f);
+    m_pDevice->Refuse("SetRenderTarget", D3DERR_INVALIDCALL, 1);
+    m_pDevice->ClearCalls();
+    CCapturedLog log;
+    EXPECT_EQ(m_pSource, blur.Blur());
+    EXPECT_EQ(1u, m_pDevice->CountCalls("SetDepthStencilSurface"));
+    EXPECT_EQ(1u, m_pDevice->CountCalls("SetViewport"));
+    EXPECT_FALSE(blur.IsValid());
+    EXPECT_EQ(0u, log.Text().find("Error in RandomBlur.cpp, line ")) << log.Text();
+}
+
 TEST_F(RandomBlurTest, TargetThatCannotBeMadeFailsTheBlur)
 {
     CRandomBlur& blur = MakeBlur(2, 4, 0.01f);
