@@ -35,8 +35,10 @@ public:
     // names that run through a non-subtree entry are skipped with a warning.
     bool LoadFromRegistry(HKEY hRoot, const std::string& strKeyPath);
 
-    // Writes the tree under the key (the settings program's writer; defined
-    // with that program).
+    // Writes the tree under the key (created when missing): every defined
+    // entry, subtrees as subkeys, depth first in the order of names; values
+    // the tree does not hold are left alone. False at the first failure, with
+    // what was written before it kept (SettingsTreeSave.cpp).
     bool SaveToRegistry(HKEY hRoot, const std::string& strKeyPath) const;
 
     const EntryMap& GetEntries() const { return m_Entries; }
