@@ -320,19 +320,19 @@ protected:
         m_pDevice->EndScene();
     }
 
-    // The glow as its owner sets it up: a 128-pixel target with depth and a
-    // blur of the same size over it.
+    // The glow as the player sets it up, with the player's tuning values: a
+    // 256-pixel target with depth and a blur of the same size over it.
     void SetUpGlow(Glow& glow)
     {
-        ASSERT_EQ(S_OK, glow.GetRenderTarget().Init(m_pDevice, true, 128, 128));
+        ASSERT_EQ(S_OK, glow.GetRenderTarget().Init(m_pDevice, true, 256, 256));
         glow.SetBlur(std::unique_ptr<CRandomBlur>(
-            new CRandomBlur(m_pDevice, glow.GetRenderTarget().GetTexture(), 128, 128)));
+            new CRandomBlur(m_pDevice, glow.GetRenderTarget().GetTexture(), 256, 256)));
         ASSERT_TRUE(glow.GetBlur()->IsValid());
         glow.SetReady(true);
         glow.SetUseAdvancedSettings(true);
-        glow.SetAdvancedSettings(0.05f, 3, 8);
+        glow.SetAdvancedSettings(0.019f, 9, 8);
         glow.SetNumAdds(1);
-        glow.SetViewportExtents(0.1f, 0.1f, 0.1f, 0.1f);
+        glow.SetViewportExtents(0.02f, 0.02f, 0.02f, 0.02f);
     }
 
     // Light on both sides of the square, none far from it.
