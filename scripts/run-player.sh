@@ -4,6 +4,10 @@
 # mode, and says where the pictures and the log are.
 #
 # Usage: scripts/run-player.sh [player arguments...]
+#        scripts/run-player.sh --settings [switch]   the settings program instead
+#          ("Vellumar 3D Screensaver.scr"; no switch: the settings dialog, "/s": the
+#          screensaver run, which starts the player). Without a display it is shown
+#          on a virtual one, and a picture of the screen is saved once it shows.
 #   VELLUMAR_BUILD_DIR  build folder (default: build/)
 #   VELLUMAR_TEST_MODE  shots,warm-up,interval of a run without display (default: 3,1,1)
 #   WINEPREFIX          Wine prefix (default: a prefix of its own in the build folder)
@@ -12,11 +16,20 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VELLUMAR_BUILD_DIR:-$repo/build}
 say() { echo "run-player: $*" >&2; }
 
+settings=0
+if [ "${1:-}" = "--settings" ]; then
+  settings=1
+  shift
+fi
+
 "$repo/scripts/setup.sh" >/dev/null
 "$repo/scripts/configure.sh" "$build" >/dev/null
-cmake --build "$build" --target VellumarPlayer
+cmake --build "$build" --target VellumarPlayer VellumarSettings
 player="$build/player/Vellumar 3D Screensaver.exe"
 [ -f "$player" ] || { say "the build made no player at $player"; exit 1; }
+# The settings program is built beside the player, where it looks for it.
+scr="$build/player/Vellumar 3D Screensaver.scr"
+[ -f "$scr" ] || { say "the build made no settings program at $scr"; exit 1; }
 
 run_dir="$build/run-player"
 mkdir -p "$run_dir"
@@ -32,9 +45,15 @@ fi
 log="$WINEPREFIX/drive_c/windows/system32/Vellumar.log"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  say "running on display $DISPLAY; close the window with Alt+F4 (or Ctrl+C here)"
   cd "$run_dir"
   status=0
+  if [ "$settings" = 1 ]; then
+    say "running the settings program on display $DISPLAY ${*:-(the settings dialog)}"
+    wine "$scr" "$@" || status=$?
+    say "the settings program ended with exit code $status"
+    exit "$status"
+  fi
+  say "running on display $DISPLAY; close the window with Alt+F4 (or Ctrl+C here)"
   wine "$player" "$@" || status=$?
   say "the player ended with exit code $status; its log: $log"
   exit "$status"
@@ -53,6 +72,30 @@ cleanup() {
 trap cleanup EXIT
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 export DISPLAY=":$n"
+
+if [ "$settings" = 1 ]; then
+  # Someone would have to answer the settings program: show it, take a
+  # picture of the screen once something is on it, and end it.
+  cd "$run_dir"
+  say "no display: the settings program ${*:-(the settings dialog)} on the virtual display $DISPLAY"
+  wine "$scr" "$@" &
+  picture="$run_dir/settings.png"
+  rm -f "$picture"
+  for _ in $(seq 120); do
+    sleep 0.5
+    if import -window root "$picture.tmp.png" 2>/dev/null &&
+       [ "$(convert "$picture.tmp.png" -format '%[fx:standard_deviation>0]' info:)" = 1 ]; then
+      # Once more when it has had time to draw itself whole.
+      sleep 1
+      import -window root "$picture" 2>/dev/null
+      break
+    fi
+  done
+  rm -f "$picture.tmp.png"
+  [ -f "$picture" ] || { say "nothing showed on the screen"; exit 1; }
+  say "picture of the screen: $picture"
+  exit 0
+fi
 
 args=("$@")
 if ! printf '%s\n' "${args[@]+"${args[@]}"}" | grep -q '^/TESTINGMODE='; then

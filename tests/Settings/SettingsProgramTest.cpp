@@ -352,6 +352,39 @@ TEST_F(SettingsProgram, RunWithoutAPlayerSaysSoAndEnds)
     EXPECT_EQ(GetFileAttributesA(((current / kPlayerName) + ".record").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(SettingsProgram, RunThatCannotStartThePlayerShowsTheErrorCode)
+{
+    TempFolder installed("Settings Broken Player");
+    const std::string scr = InstallScr(installed);
+    // A file of the player's name that is no program.
+    HANDLE hFile = CreateFileA((installed / kPlayerName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+    DWORD dwWritten = 0;
+    WriteFile(hFile, "not a program %s %n", 19, &dwWritten, nullptr);
+    CloseHandle(hFile);
+
+    Process settings;
+    ASSERT_TRUE(settings.Start(scr, "/s"));
+    HWND hMessage = settings.WaitForWindow("#32770");
+    ASSERT_NE(hMessage, nullptr);
+    EXPECT_EQ(WindowText(hMessage), "Error!");
+    std::vector<std::string> texts = ChildTexts(hMessage, "Static");
+    bool bFound = false;
+    for (const std::string& text : texts)
+    {
+        const std::string head = "Can't start the screensaver! Error code: ";
+        const std::string tail = ". Please try to restart your computer.";
+        if (text.compare(0, head.size(), head) != 0 || text.size() <= head.size() + tail.size() ||
+            text.compare(text.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        const std::string code = text.substr(head.size(), text.size() - head.size() - tail.size());
+        bFound = code.find_first_not_of("0123456789") == std::string::npos && code != "0";
+    }
+    EXPECT_TRUE(bFound) << (texts.empty() ? std::string("no text") : texts.back());
+    PostMessageA(hMessage, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(settings.WaitForExit(), 0);
+}
+
 TEST_F(SettingsProgram, TestAndPasswordSwitchesEndAtOnce)
 {
     for (const char* pszSwitch : {"/t", "/a 1234", "/a"})
