@@ -91,6 +91,7 @@ CDeviceStateCache::CDeviceStateCache()
     std::memset(m_SamplerShadow, 0, sizeof(m_SamplerShadow));
     std::memset(m_SamplerChanged, 0, sizeof(m_SamplerChanged));
     std::memset(m_RenderStateShadow, 0, sizeof(m_RenderStateShadow));
+    std::memset(m_RenderStateKnown, 1, sizeof(m_RenderStateKnown));
     std::memset(m_RenderStateChanged, 0, sizeof(m_RenderStateChanged));
     for (int level = 0; level < kLevels; ++level)
     {
@@ -119,6 +120,9 @@ void CDeviceStateCache::ResetShadowsToDeviceDefaults()
     std::memset(m_RenderStateShadow, 0, sizeof(m_RenderStateShadow));
     for (unsigned i = 0; i < g_RenderStateDefaultCount; ++i)
         m_RenderStateShadow[g_RenderStateDefaults[i].state] = g_RenderStateDefaults[i].value;
+    std::memset(m_RenderStateKnown, 1, sizeof(m_RenderStateKnown));
+    for (unsigned i = 0; i < g_DriverDefaultRenderStateCount; ++i)
+        m_RenderStateKnown[g_DriverDefaultRenderStates[i]] = 0;
 
     std::memset(m_TextureStageShadow, 0, sizeof(m_TextureStageShadow));
     for (DWORD stage = 0; stage < kTextureStages; ++stage)
@@ -167,18 +171,20 @@ void CDeviceStateCache::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
         return;
     }
     DWORD& shadow = m_RenderStateShadow[state];
-    if (shadow == value)
+    BYTE& known = m_RenderStateKnown[state];
+    if (known && shadow == value)
         return;
     BYTE& changed = m_RenderStateChanged[m_nLevel][state];
     if (!changed)
     {
         changed = 1;
         UndoStack<RenderStateUndo, kRenderStates + 1>& stack = m_RenderStateUndo[m_nLevel];
-        stack.entries[stack.count++] = {static_cast<DWORD>(state), shadow};
+        stack.entries[stack.count++] = {static_cast<DWORD>(state), shadow, known};
     }
     if (m_pDevice)
         m_pDevice->SetRenderState(state, value);
     shadow = value;
+    known = 1;
 }
 
 void CDeviceStateCache::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
@@ -233,7 +239,14 @@ void CDeviceStateCache::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type,
 
 DWORD CDeviceStateCache::GetRenderState(D3DRENDERSTATETYPE state) const
 {
-    return static_cast<DWORD>(state) < kRenderStates ? m_RenderStateShadow[state] : 0;
+    if (static_cast<DWORD>(state) >= kRenderStates || !m_RenderStateKnown[state])
+        return 0;
+    return m_RenderStateShadow[state];
+}
+
+bool CDeviceStateCache::IsRenderStateKnown(D3DRENDERSTATETYPE state) const
+{
+    return static_cast<DWORD>(state) < kRenderStates && m_RenderStateKnown[state];
 }
 
 DWORD CDeviceStateCache::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type) const
@@ -289,7 +302,7 @@ void CDeviceStateCache::RestoreLevel(int level)
         const RenderStateUndo& entry = renderStates.entries[i];
         // A driver's own start value is not known, so it cannot be put
         // back; the value set inside the level stays, shadow and device alike.
-        if (m_RenderStateShadow[entry.state] == entry.oldValue || entry.oldValue == kDriverDefault)
+        if (!entry.oldKnown || m_RenderStateShadow[entry.state] == entry.oldValue)
             continue;
         if (m_pDevice)
             m_pDevice->SetRenderState(static_cast<D3DRENDERSTATETYPE>(entry.state), entry.oldValue);

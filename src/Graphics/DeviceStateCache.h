@@ -61,8 +61,12 @@ public:
     void SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
     void SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
 
-    // Shadow values, read without a device call (0 for unshadowed numbers).
+    // Shadow values, read without a device call (0 for unshadowed numbers
+    // and for a state still at the driver's own start value).
     DWORD GetRenderState(D3DRENDERSTATETYPE state) const;
+    // False while a render state holds a start value of the driver's own,
+    // which the cache does not know; such a state is always passed on.
+    bool IsRenderStateKnown(D3DRENDERSTATETYPE state) const;
     DWORD GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type) const;
     DWORD GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type) const;
 
@@ -136,6 +140,7 @@ private:
     {
         DWORD state;
         DWORD oldValue;
+        BYTE oldKnown; // 0: the old value was the driver's own, not known
     };
     // Each state is recorded at most once per level, so the stacks never
     // outgrow the state counts; all room is fixed, nothing is allocated
@@ -159,6 +164,9 @@ private:
     UndoStack<StageUndo, kSamplers * kSamplerTypes + 1> m_SamplerUndo[kLevels];
 
     DWORD m_RenderStateShadow[kRenderStates];
+    // Kept apart from the shadow: no value a state can hold is free to mark
+    // "unknown".
+    BYTE m_RenderStateKnown[kRenderStates];
     BYTE m_RenderStateChanged[kLevels][kRenderStates];
     UndoStack<RenderStateUndo, kRenderStates + 1> m_RenderStateUndo[kLevels];
 

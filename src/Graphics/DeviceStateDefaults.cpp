@@ -14,7 +14,11 @@ namespace
 const DWORD kOne = 0x3F800000; // 1.0f
 } // namespace
 
-const DWORD kDriverDefault = 0xFFFFFFFF;
+const D3DRENDERSTATETYPE g_DriverDefaultRenderStates[] = {
+    D3DRS_POINTSIZE_MAX, // the card's largest point size on some drivers
+};
+const unsigned g_DriverDefaultRenderStateCount =
+    sizeof(g_DriverDefaultRenderStates) / sizeof(g_DriverDefaultRenderStates[0]);
 
 const RenderStateDefault g_RenderStateDefaults[] = {
     {D3DRS_ZENABLE, D3DZB_TRUE},
@@ -80,7 +84,6 @@ const RenderStateDefault g_RenderStateDefaults[] = {
     {D3DRS_MULTISAMPLEMASK, 0xFFFFFFFF},
     {D3DRS_PATCHEDGESTYLE, D3DPATCHEDGE_DISCRETE},
     {D3DRS_DEBUGMONITORTOKEN, 0xBAADCAFE},
-    {D3DRS_POINTSIZE_MAX, kDriverDefault},
     {D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE},
     {D3DRS_COLORWRITEENABLE, 0x0000000F},
     {D3DRS_TWEENFACTOR, 0},       // 0.0f

@@ -24,12 +24,14 @@ struct SamplerStateDefault
 };
 
 // Drivers start some states at values of their own (the largest point size
-// is the card's limit on some): their shadow holds this pattern, a NaN that
-// no caller sets, so that the first real value always reaches the device.
-extern const DWORD kDriverDefault;
+// is the card's limit on some). They are listed apart rather than given a
+// marker value: every 32-bit pattern is a value some state can hold (0xFFFFFFFF
+// is the real default of the texture factor and the stencil masks).
+extern const D3DRENDERSTATETYPE g_DriverDefaultRenderStates[];
+extern const unsigned g_DriverDefaultRenderStateCount;
 
-// States missing from the tables default to 0; the texture coordinate index
-// defaults to the stage number.
+// States missing from these tables and from the driver's list default to 0;
+// the texture coordinate index defaults to the stage number.
 extern const RenderStateDefault g_RenderStateDefaults[];
 extern const unsigned g_RenderStateDefaultCount;
 extern const StageStateDefault g_StageStateDefaults[];

@@ -108,6 +108,7 @@ TEST_F(DXUtilTest, SpriteBlendsAndLeavesTheStatesAsTheyWere)
     // Afterwards: back to what it was.
     EXPECT_EQ(static_cast<DWORD>(TRUE), DeviceRenderState(D3DRS_ZENABLE));
     EXPECT_EQ(static_cast<DWORD>(D3DBLEND_ZERO), DeviceRenderState(D3DRS_DESTBLEND));
+    EXPECT_EQ(0xFFFFFFFFu, DeviceRenderState(D3DRS_TEXTUREFACTOR));
     EXPECT_EQ(0, m_pCache->GetLevel());
 }
 

@@ -74,6 +74,68 @@ TEST_F(DeviceStateCacheTest, NestedLevelsRestoreInOrderAndBaseLevelStays)
     EXPECT_EQ(static_cast<DWORD>(TRUE), m_pCache->GetRenderState(D3DRS_FOGENABLE));
 }
 
+// Every value is one a state can hold: states whose default is all ones
+// come back like any other, and only the driver's own start value cannot.
+struct PopCase
+{
+    const char* name;
+    D3DRENDERSTATETYPE state;
+    DWORD levelValue;
+    bool restored;
+};
+
+class PopRestoreTest : public DeviceStateCacheTest, public ::testing::WithParamInterface<PopCase>
+{
+};
+
+TEST_P(PopRestoreTest, PopPutsTheOldValueBackUnlessTheDriverChoseIt)
+{
+    const PopCase& c = GetParam();
+    const bool bKnownBefore = m_pCache->IsRenderStateKnown(c.state);
+    const DWORD before = m_pCache->GetRenderState(c.state);
+    m_pCache->PushStates();
+    m_pCache->SetRenderState(c.state, c.levelValue);
+    m_pDevice->ClearCalls();
+    m_pCache->PopStates();
+    if (c.restored)
+    {
+        EXPECT_TRUE(bKnownBefore);
+        EXPECT_EQ(1u, RenderStateCalls(c.state));
+        EXPECT_EQ(before, DeviceRenderState(c.state));
+        EXPECT_EQ(before, m_pCache->GetRenderState(c.state));
+    }
+    else
+    {
+        EXPECT_FALSE(bKnownBefore);
+        EXPECT_EQ(0u, RenderStateCalls(c.state));
+        EXPECT_EQ(c.levelValue, m_pCache->GetRenderState(c.state));
+        EXPECT_TRUE(m_pCache->IsRenderStateKnown(c.state));
+    }
+}
+
+const PopCase kPopCases[] = {
+    {"TextureFactor", D3DRS_TEXTUREFACTOR, 0x80000000, true},
+    {"StencilMask", D3DRS_STENCILMASK, 0x000000FF, true},
+    {"StencilWriteMask", D3DRS_STENCILWRITEMASK, 0, true},
+    {"MultisampleMask", D3DRS_MULTISAMPLEMASK, 0x00000001, true},
+    {"BlendFactor", D3DRS_BLENDFACTOR, 0x40404040, true},
+    {"CullMode", D3DRS_CULLMODE, D3DCULL_NONE, true},
+    // 64.0f; the start value was the driver's own, so the level's stays.
+    {"PointSizeMax", D3DRS_POINTSIZE_MAX, 0x42800000, false},
+};
+INSTANTIATE_TEST_SUITE_P(States, PopRestoreTest, ::testing::ValuesIn(kPopCases),
+                         [](const ::testing::TestParamInfo<PopCase>& info) { return info.param.name; });
+
+TEST_F(DeviceStateCacheTest, AnUnknownStartValueNeverHidesACall)
+{
+    // All ones is a value a caller may set; while the cache does not know
+    // the driver's value, even that reaches the device.
+    m_pCache->SetRenderState(D3DRS_POINTSIZE_MAX, 0xFFFFFFFF);
+    EXPECT_EQ(1u, RenderStateCalls(D3DRS_POINTSIZE_MAX));
+    m_pCache->SetRenderState(D3DRS_POINTSIZE_MAX, 0xFFFFFFFF);
+    EXPECT_EQ(1u, RenderStateCalls(D3DRS_POINTSIZE_MAX));
+}
+
 TEST_F(DeviceStateCacheTest, DeepAndUnbalancedNestingStaysInBounds)
 {
     for (int i = 0; i < 15; ++i)

@@ -278,8 +278,6 @@ protected:
         for (unsigned i = 0; i < g_RenderStateDefaultCount; ++i)
         {
             const D3DRENDERSTATETYPE state = g_RenderStateDefaults[i].state;
-            if (g_RenderStateDefaults[i].value == kDriverDefault)
-                continue;
             m_pDevice->GetRenderState(state, &value);
             if (value != m_pCache->GetRenderState(state))
                 differences.push_back("render state " + std::to_string(state));
