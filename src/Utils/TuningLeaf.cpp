@@ -3,10 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Utils/TuningNumber.h"
+
 namespace
 {
 // Changes below this are float noise, not edits.
 const float kModifiedThreshold = 1.1920929e-7f;
+
+// A feature may write through its value pointer; whatever it left there, the
+// file gets a number the loader reads back.
+double Writable(float fValue)
+{
+    return static_cast<double>(FiniteTuningNumber(fValue));
+}
 }
 
 int TuningControl::CLeaf::GetLineCount() const
@@ -36,7 +45,7 @@ void TuningControl::CLeaf::WriteValues(FILE* pFile, const std::string& strKey) c
         std::fputs("[]", pFile);
 
     for (size_t i = 0; i < m_Values.size(); ++i)
-        std::fprintf(pFile, i == 0 ? " %.10f" : "; %.10f", static_cast<double>(m_Values[i].m_fValue));
+        std::fprintf(pFile, i == 0 ? " %.10f" : "; %.10f", Writable(m_Values[i].m_fValue));
 
     if (m_Desc.m_nStepExponent != 0)
         std::fprintf(pFile, " %.10f",
@@ -46,10 +55,10 @@ void TuningControl::CLeaf::WriteValues(FILE* pFile, const std::string& strKey) c
     {
         std::fputs(" <", pFile);
         if (m_Desc.m_bHasMinimum)
-            std::fprintf(pFile, "%.10f", static_cast<double>(m_Desc.m_fMinimum));
+            std::fprintf(pFile, "%.10f", Writable(m_Desc.m_fMinimum));
         std::fputs(", ", pFile);
         if (m_Desc.m_bHasMaximum)
-            std::fprintf(pFile, "%.10f", static_cast<double>(m_Desc.m_fMaximum));
+            std::fprintf(pFile, "%.10f", Writable(m_Desc.m_fMaximum));
         std::fputs(">", pFile);
     }
 
@@ -68,7 +77,7 @@ void TuningControl::CLeaf::WriteValues(FILE* pFile, const std::string& strKey) c
     }
 
     for (const ValueCandidate& candidate : m_Desc.m_Candidates)
-        std::fprintf(pFile, " {%s = %f}", candidate.strName.c_str(), static_cast<double>(candidate.fValue));
+        std::fprintf(pFile, " {%s = %f}", candidate.strName.c_str(), Writable(candidate.fValue));
 
     std::fputs("\n", pFile);
 }

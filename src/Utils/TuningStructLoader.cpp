@@ -6,6 +6,7 @@
 #include <boost/spirit/include/classic_position_iterator.hpp>
 
 #include "Utils/Log.h"
+#include "Utils/TuningNumber.h"
 
 const std::string ParserErrorMessage = "Error: Expected command or object tag";
 
@@ -164,7 +165,7 @@ void TuningControl::CStructLoader::AddValue(double dValue)
         LogPrintf(&g_Log, kMessageNotAnArray);
         m_Values.clear();
     }
-    m_Values.push_back(static_cast<float>(dValue));
+    m_Values.push_back(FiniteTuningNumber(dValue));
 }
 
 void TuningControl::CStructLoader::SetStep(double dStep)
@@ -172,18 +173,18 @@ void TuningControl::CStructLoader::SetStep(double dStep)
     if (dStep < kSmallestStep)
         m_Desc.m_nStepExponent = 0;
     else
-        m_Desc.m_nStepExponent = static_cast<int>(std::log10(static_cast<float>(dStep)));
+        m_Desc.m_nStepExponent = static_cast<int>(std::log10(FiniteTuningNumber(dStep)));
 }
 
 void TuningControl::CStructLoader::SetMin(double dMinimum)
 {
-    m_Desc.m_fMinimum = static_cast<float>(dMinimum);
+    m_Desc.m_fMinimum = FiniteTuningNumber(dMinimum);
     m_Desc.m_bHasMinimum = true;
 }
 
 void TuningControl::CStructLoader::SetMax(double dMaximum)
 {
-    m_Desc.m_fMaximum = static_cast<float>(dMaximum);
+    m_Desc.m_fMaximum = FiniteTuningNumber(dMaximum);
     m_Desc.m_bHasMaximum = true;
 }
 
@@ -214,7 +215,7 @@ void TuningControl::CStructLoader::SetCandidateName(const std::string& strName)
 
 void TuningControl::CStructLoader::AddCandidate(double dValue)
 {
-    m_Desc.m_Candidates.push_back(ValueCandidate{m_strCandidateName, static_cast<float>(dValue)});
+    m_Desc.m_Candidates.push_back(ValueCandidate{m_strCandidateName, FiniteTuningNumber(dValue)});
 }
 
 void TuningControl::CStructLoader::Apply()

@@ -18,8 +18,10 @@ TuningControl::CValue::CValue(float fValue, const CValueDesc* pDesc, bool bNames
     m_bShowName = bNamesAllowed && FindCandidate() >= 0;
 }
 
-void TuningControl::CValue::SetValue(float fValue)
+bool TuningControl::CValue::SetValue(float fValue)
 {
+    if (!std::isfinite(fValue))
+        return false;
     m_fValue = fValue;
     if (m_pDesc->m_bHasMinimum)
         m_fValue = std::max(m_pDesc->m_fMinimum, m_fValue);
@@ -27,6 +29,7 @@ void TuningControl::CValue::SetValue(float fValue)
         m_fValue = std::min(m_pDesc->m_fMaximum, m_fValue);
     if (m_pDesc->m_nType == CValueDesc::kTypeBool)
         m_fValue = std::fabs(m_fValue) > kBoolEpsilon ? 1.0f : 0.0f;
+    return true;
 }
 
 int TuningControl::CValue::FindCandidate() const
@@ -75,8 +78,8 @@ bool TuningControl::CValue::CommitText()
 
     double dNumber = 0.0;
     size_t nLength = ParseTuningReal(pszText, &dNumber);
-    if (nLength > 0)
-        SetValue(static_cast<float>(dNumber));
+    if (nLength > 0 && !SetValue(static_cast<float>(dNumber)))
+        nLength = 0;
     bool bWhole = nLength > 0 && pszText[nLength] == '\0';
 
     m_strTypedText.clear();

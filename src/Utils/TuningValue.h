@@ -18,14 +18,17 @@ public:
     CValue(float fValue, const CValueDesc* pDesc, bool bNamesAllowed);
 
     // Sets the value clamped to the range (the maximum wins over a minimum above
-    // it) and, for a bool, snapped to 0 or 1.
-    void SetValue(float fValue);
+    // it) and, for a bool, snapped to 0 or 1. A value that is not finite (a
+    // step past the float's range, 39 typed digits) is refused: the value
+    // stays as it was and the result is false.
+    bool SetValue(float fValue);
     // Index of the first candidate within the precision, or -1.
     int FindCandidate() const;
     // Typed text, else the candidate name, else the value by type.
     std::string ToText() const;
     // Takes the typed text as a number. True only when the whole text was one
-    // number; the value is set whenever a number starts the text.
+    // number that a float holds; the value is set whenever such a number
+    // starts the text.
     bool CommitText();
 
     // Formats a number the way this leaf writes it ("%.10f", or "%i" for int).

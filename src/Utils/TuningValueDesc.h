@@ -28,6 +28,11 @@ public:
     };
 
     static const int kDefaultPrecisionExponent = -5;
+    // The editing steps run from 10^-10, the smallest that "%.10f" writes,
+    // to 10^10, the largest power of ten a float holds exactly; every step
+    // in between reads back as the exponent it was written from.
+    static constexpr int kMinStepExponent = -10;
+    static constexpr int kMaxStepExponent = 10;
 
     // Editing step: 10 to this power.
     int m_nStepExponent = 0;
@@ -43,9 +48,14 @@ public:
     // Switched off ("#" in the file).
     bool m_bDisabled = false;
 
-    // Whole numbers never step below 1 and bools never step at all.
+    // Steps stay within their bounds, whole numbers never step below 1 and
+    // bools never step at all.
     void NormalizeExponents()
     {
+        if (m_nStepExponent < kMinStepExponent)
+            m_nStepExponent = kMinStepExponent;
+        if (m_nStepExponent > kMaxStepExponent)
+            m_nStepExponent = kMaxStepExponent;
         if (m_nType == kTypeInt)
         {
             if (m_nStepExponent < 0)

@@ -2,6 +2,8 @@
 // saving with backups and reading a saved file back.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <windows.h>
 
 #include "TempFolder.h"
@@ -72,6 +74,8 @@ const LineCase kLineCases[] = {
     {"\r", true, "", "", ""},
     {"Planets.0.Size 1", true, "", "Planets.0.Size", "Planets.0.Size 1.0000000000"},
     {"A[] 1", true, "", "A", "A[] 1.0000000000"},
+    // A step too small to count is no step.
+    {"A 1 1e-20", true, "", "A", "A 1.0000000000"},
 };
 
 class TuningLineTest : public testing::TestWithParam<LineCase>
@@ -107,6 +111,27 @@ TEST(TuningFile, ExtraValuesOfAPlainKeyAreDroppedWithAMessageEach)
     EXPECT_TRUE(tuning.LoadControlText("A 1; 2; 3"));
     EXPECT_EQ(2u, CountOccurrences(log.Text(), kNotAnArray));
     EXPECT_EQ(3.0f, *tuning.GetValueRef("A"));
+}
+
+TEST(TuningFile, NumbersBeyondAFloatKeepTheLargestOfTheirSign)
+{
+    // Nothing of the line is lost to a float's infinity; the step keeps
+    // within its bounds.
+    TuningControl tuning;
+    CCapturedLog log;
+    ASSERT_TRUE(tuning.LoadControlText("A[] 1e39; -1e39 1e50 <-1e40, 1e40> {Big = 1e39}\nB 2\n"));
+    EXPECT_EQ("", log.Text());
+    const float fLargest = std::numeric_limits<float>::max();
+    TuningControl::CLeaf& leaf = tuning.GetLeaf("A");
+    ASSERT_EQ(2u, leaf.GetValueCount());
+    EXPECT_EQ(fLargest, leaf.GetValue(0).m_fValue);
+    EXPECT_EQ(-fLargest, leaf.GetValue(1).m_fValue);
+    EXPECT_EQ(TuningControl::CValueDesc::kMaxStepExponent, leaf.m_Desc.m_nStepExponent);
+    EXPECT_EQ(-fLargest, leaf.m_Desc.m_fMinimum);
+    EXPECT_EQ(fLargest, leaf.m_Desc.m_fMaximum);
+    ASSERT_EQ(1u, leaf.m_Desc.m_Candidates.size());
+    EXPECT_EQ(fLargest, leaf.m_Desc.m_Candidates[0].fValue);
+    EXPECT_EQ(2.0f, *tuning.GetValueRef("B"));
 }
 
 TEST(TuningFile, FirstFailingLineStopsTheLoad)
@@ -237,6 +262,40 @@ TEST_F(TuningSaveTest, SavedTreeLoadsBackTheSame)
     });
     reloaded.SelectPath(path, 1);
     EXPECT_EQ(strSaved, SaveAndRead(reloaded));
+}
+
+TEST_F(TuningSaveTest, WhatTheSaverWritesTheLoaderReads)
+{
+    // Every step the panel can reach, and values a feature left not finite
+    // behind its pointer: the saved file loads whole, key after key.
+    std::string strText;
+    for (int n = TuningControl::CValueDesc::kMinStepExponent; n <= TuningControl::CValueDesc::kMaxStepExponent; ++n)
+        strText += "Step" + std::to_string(n - TuningControl::CValueDesc::kMinStepExponent) + " 1\n";
+    strText += "Infinite 1\nNegative 1\nNotANumber 1\nLast 3\n";
+    TuningControl tuning;
+    ASSERT_TRUE(tuning.LoadControlText(strText));
+    for (int n = TuningControl::CValueDesc::kMinStepExponent; n <= TuningControl::CValueDesc::kMaxStepExponent; ++n)
+    {
+        const std::string strKey = "Step" + std::to_string(n - TuningControl::CValueDesc::kMinStepExponent);
+        tuning.GetValueRef(strKey);
+        tuning.GetLeaf(strKey).ChangeStepExponent(n);
+    }
+    *tuning.GetValueRef("Infinite") = std::numeric_limits<float>::infinity();
+    *tuning.GetValueRef("Negative") = -std::numeric_limits<float>::infinity();
+    *tuning.GetValueRef("NotANumber") = std::numeric_limits<float>::quiet_NaN();
+    tuning.GetValueRef("Last");
+
+    TuningControl reloaded;
+    CCapturedLog log;
+    EXPECT_TRUE(reloaded.LoadControlText(SaveAndRead(tuning)));
+    EXPECT_EQ("", log.Text());
+    for (int n = TuningControl::CValueDesc::kMinStepExponent; n <= TuningControl::CValueDesc::kMaxStepExponent; ++n)
+        EXPECT_EQ(n, reloaded.GetLeaf("Step" + std::to_string(n - TuningControl::CValueDesc::kMinStepExponent))
+                         .m_Desc.m_nStepExponent);
+    EXPECT_EQ(std::numeric_limits<float>::max(), *reloaded.GetValueRef("Infinite"));
+    EXPECT_EQ(-std::numeric_limits<float>::max(), *reloaded.GetValueRef("Negative"));
+    EXPECT_EQ(0.0f, *reloaded.GetValueRef("NotANumber"));
+    EXPECT_EQ(3.0f, *reloaded.GetValueRef("Last"));
 }
 
 TEST_F(TuningSaveTest, KeysNobodyAskedForAreSavedSwitchedOff)

@@ -2,6 +2,8 @@
 // notification, redirects, the outline's line numbering and the filter.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "TuningTestHelpers.h"
@@ -39,6 +41,11 @@ TEST(TuningValue, SetValueClampsThenSnapsBools)
         {MakeDesc(Desc::kTypeFloat, true, 0.0f, true, 1.0f), 12.0f, 1.0f},
         {MakeDesc(Desc::kTypeFloat, true, 0.0f), -1.0f, 0.0f},
         {MakeDesc(Desc::kTypeInt), 2.5f, 2.5f},
+        // Not finite: refused, the value stays.
+        {MakeDesc(Desc::kTypeFloat), std::numeric_limits<float>::infinity(), 0.0f},
+        {MakeDesc(Desc::kTypeFloat), -std::numeric_limits<float>::infinity(), 0.0f},
+        {MakeDesc(Desc::kTypeFloat, true, -1.0f, true, 1.0f), std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        {MakeDesc(Desc::kTypeBool), std::numeric_limits<float>::quiet_NaN(), 0.0f},
     };
     for (const SetValueCase& c : cases)
     {
@@ -100,6 +107,9 @@ TEST(TuningValue, CommitTypedText)
         {"-", false, 7.0f},     // no number: value unchanged
         {".5e1", true, 5.0f},
         {"", false, 7.0f},
+        // Beyond a float: refused, the value stays.
+        {"1000000000000000000000000000000000000000", false, 7.0f},
+        {"-1e39", false, 7.0f},
     };
     for (const auto& c : cases)
     {
@@ -123,6 +133,11 @@ TEST(TuningLeaf, StepsByExponentOrThroughCandidates)
     EXPECT_EQ(15.0f, whole.GetFirstValue().m_fValue);
     whole.ChangeStepExponent(-5);
     EXPECT_EQ(0, whole.m_Desc.m_nStepExponent);
+    // The step has bounds: raised or lowered without end it stops there.
+    whole.ChangeStepExponent(+100);
+    EXPECT_EQ(Desc::kMaxStepExponent, whole.m_Desc.m_nStepExponent);
+    tuning.GetLeaf("Named").ChangeStepExponent(-100);
+    EXPECT_EQ(Desc::kMinStepExponent, tuning.GetLeaf("Named").m_Desc.m_nStepExponent);
 
     TuningControl::CLeaf& named = tuning.GetLeaf("Named");
     named.StepValue(0, 1);
