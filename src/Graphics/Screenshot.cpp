@@ -7,6 +7,8 @@
 #include <shlobj.h>
 
 #include "Graphics/FrontBufferGdiCapture.h"
+#include "Utils/ErrorNames.h"
+#include "Utils/Log.h"
 
 namespace
 {
@@ -89,15 +91,21 @@ int Screenshot(UINT nAdapter, bool bMultiHead, IDirect3DDevice9* pDevice, const 
         Fail("IDirect3DDevice8::CreateOffscreenPlainSurface failed.");
     }
 
+    if (FAILED(pDevice->GetFrontBufferData(bMultiHead ? nAdapter : 0, resources.pSurface)))
+        Fail("IDirect3DDevice8::GetFrontBuffer failed.");
+
     // Some drivers (Wine on a software OpenGL) report success but hand back
     // a black front buffer while the screen shows the frame; the screen's
-    // own pixels are the picture then.
-    const HRESULT hrFront = pDevice->GetFrontBufferData(bMultiHead ? nAdapter : 0, resources.pSurface);
-    if (FAILED(hrFront) || IsSurfaceBlack(resources.pSurface))
+    // own pixels are the picture then. A failed read stays a failure above:
+    // only this known black read is stood in for, and the log says so.
+    if (IsSurfaceBlack(resources.pSurface))
     {
         const HRESULT hrScreen = CaptureAdapterScreenWithGdi(resources.pD3D, nAdapter, resources.pSurface);
-        if (FAILED(hrFront) && FAILED(hrScreen))
-            Fail("IDirect3DDevice8::GetFrontBuffer failed.");
+        if (SUCCEEDED(hrScreen))
+            LogPrintf(&g_Log, "Screenshot: the front buffer read back black; the picture is a capture of the screen\n");
+        else
+            LogPrintf(&g_Log, "Screenshot: the front buffer read back black and the screen capture failed: %s\n",
+                      GetErrorName(hrScreen));
     }
 
     if (fileName.size() >= MAX_PATH ||

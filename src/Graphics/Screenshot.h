@@ -7,7 +7,9 @@
 
 // Reads the front buffer of the device (swap chain nAdapter when bMultiHead,
 // else 0) into a JPEG named pszFileName, or numbered after pszBaseName in the
-// user's picture folder. Returns 0. Failures throw std::invalid_argument (no
+// user's picture folder. A read that succeeds but is all black (Wine) is
+// replaced by a capture of the monitor's screen, which the log notes; a read
+// that fails is a failure. Returns 0. Failures throw std::invalid_argument (no
 // device) or std::runtime_error, texts starting "Function \"Screenshot\": ";
 // callers log them and go on.
 int Screenshot(UINT nAdapter, bool bMultiHead, IDirect3DDevice9* pDevice, const char* pszBaseName,

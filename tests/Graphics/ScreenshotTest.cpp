@@ -113,6 +113,20 @@ TEST_F(ScreenshotFakeDeviceTest, FailuresReportTheirStep)
     EXPECT_EQ(0, m_pDevice->LiveResources()); // the surface went with the failure
 }
 
+TEST_F(ScreenshotFakeDeviceTest, OnlyABlackReadFallsBackToTheScreenAndSaysSo)
+{
+    // A failed read is not stood in for: no capture, no picture.
+    m_pDevice->Refuse("GetFrontBufferData", D3DERR_INVALIDCALL, 1);
+    EXPECT_EQ("Function \"Screenshot\": IDirect3DDevice8::GetFrontBuffer failed.", RunScreenshot(0, false, "failed.jpg"));
+    EXPECT_EQ(std::string::npos, LogSinceStart().find("Screenshot:"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("failed.jpg"));
+
+    // The fake's read succeeds and leaves the picture black, as Wine's does.
+    EXPECT_EQ("", RunScreenshot(0, false, "black.jpg"));
+    EXPECT_NE(std::string::npos, LogSinceStart().find("Screenshot: the front buffer read back black"));
+    DeleteFileA("black.jpg");
+}
+
 TEST_F(ScreenshotFakeDeviceTest, SwapChainIsTheAdapterOnlyOnMultiHeadDevices)
 {
     RunScreenshot(1, false, "single.jpg");
