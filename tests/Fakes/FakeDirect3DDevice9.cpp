@@ -611,9 +611,12 @@ HRESULT STDMETHODCALLTYPE FakeDirect3DDevice9::GetIndices(IDirect3DIndexBuffer9*
 
 HRESULT STDMETHODCALLTYPE FakeDirect3DDevice9::CreatePixelShader(const DWORD* byte_code, IDirect3DPixelShader9** shader)
 {
+    const HRESULT hr = Record("CreatePixelShader", {Pointer(byte_code)});
     *shader = nullptr;
-    Record("CreatePixelShader", {Pointer(byte_code)});
-    return D3DERR_NOTAVAILABLE;
+    if (FAILED(hr))
+        return hr;
+    *shader = new FakePixelShader(this);
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE FakeDirect3DDevice9::SetPixelShader(IDirect3DPixelShader9* pShader)
@@ -839,7 +842,12 @@ HRESULT STDMETHODCALLTYPE FakeDirect3DDevice9::ProcessVertices(UINT SrcStartInde
 
 HRESULT STDMETHODCALLTYPE FakeDirect3DDevice9::CreateVertexDeclaration(const D3DVERTEXELEMENT9 * elements, IDirect3DVertexDeclaration9 ** declaration)
 {
-    return Record("CreateVertexDeclaration", {Pointer(elements), Pointer(declaration)});
+    const HRESULT hr = Record("CreateVertexDeclaration", {Pointer(elements)});
+    *declaration = nullptr;
+    if (FAILED(hr))
+        return hr;
+    *declaration = new FakeVertexDeclaration(this, elements);
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE FakeDirect3DDevice9::SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl)

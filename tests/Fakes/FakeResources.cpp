@@ -202,19 +202,23 @@ HRESULT STDMETHODCALLTYPE FakeBuffer<TInterface, TDesc>::Lock(UINT offset, UINT 
     return S_OK;
 }
 
-FakeVertexShader::FakeVertexShader(FakeDirect3DDevice9* pDevice) : m_pFakeDevice(pDevice), m_nRefs(1)
+template <class TInterface>
+FakeDeviceChild<TInterface>::FakeDeviceChild(FakeDirect3DDevice9* pDevice, REFIID iid)
+    : m_pFakeDevice(pDevice), m_Iid(iid), m_nRefs(1)
 {
     m_pFakeDevice->AddRef();
 }
 
-FakeVertexShader::~FakeVertexShader()
+template <class TInterface>
+FakeDeviceChild<TInterface>::~FakeDeviceChild()
 {
     m_pFakeDevice->Release();
 }
 
-HRESULT STDMETHODCALLTYPE FakeVertexShader::QueryInterface(REFIID riid, void** ppObject)
+template <class TInterface>
+HRESULT STDMETHODCALLTYPE FakeDeviceChild<TInterface>::QueryInterface(REFIID riid, void** ppObject)
 {
-    if (riid == IID_IUnknown || riid == IID_IDirect3DVertexShader9)
+    if (riid == IID_IUnknown || riid == m_Iid)
     {
         AddRef();
         *ppObject = this;
@@ -224,7 +228,8 @@ HRESULT STDMETHODCALLTYPE FakeVertexShader::QueryInterface(REFIID riid, void** p
     return E_NOINTERFACE;
 }
 
-ULONG STDMETHODCALLTYPE FakeVertexShader::Release()
+template <class TInterface>
+ULONG STDMETHODCALLTYPE FakeDeviceChild<TInterface>::Release()
 {
     const ULONG refs = --m_nRefs;
     if (refs == 0)
@@ -232,12 +237,36 @@ ULONG STDMETHODCALLTYPE FakeVertexShader::Release()
     return refs;
 }
 
-HRESULT STDMETHODCALLTYPE FakeVertexShader::GetDevice(IDirect3DDevice9** ppDevice)
+template <class TInterface>
+HRESULT STDMETHODCALLTYPE FakeDeviceChild<TInterface>::GetDevice(IDirect3DDevice9** ppDevice)
 {
     m_pFakeDevice->AddRef();
     *ppDevice = m_pFakeDevice;
     return S_OK;
 }
+
+FakeVertexDeclaration::FakeVertexDeclaration(FakeDirect3DDevice9* pDevice, const D3DVERTEXELEMENT9* pElements)
+    : FakeDeviceChild<IDirect3DVertexDeclaration9>(pDevice, IID_IDirect3DVertexDeclaration9)
+{
+    for (const D3DVERTEXELEMENT9* p = pElements;; ++p)
+    {
+        m_Elements.push_back(*p);
+        if (p->Stream == 0xFF)
+            break;
+    }
+}
+
+HRESULT STDMETHODCALLTYPE FakeVertexDeclaration::GetDeclaration(D3DVERTEXELEMENT9* pElements, UINT* pCount)
+{
+    *pCount = static_cast<UINT>(m_Elements.size());
+    if (pElements)
+        std::copy(m_Elements.begin(), m_Elements.end(), pElements);
+    return S_OK;
+}
+
+template class FakeDeviceChild<IDirect3DVertexShader9>;
+template class FakeDeviceChild<IDirect3DPixelShader9>;
+template class FakeDeviceChild<IDirect3DVertexDeclaration9>;
 
 template class FakeResource<IDirect3DSurface9>;
 template class FakeResource<IDirect3DTexture9>;

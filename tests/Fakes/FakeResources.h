@@ -116,23 +116,60 @@ public:
 typedef FakeBuffer<IDirect3DVertexBuffer9, D3DVERTEXBUFFER_DESC> FakeVertexBuffer;
 typedef FakeBuffer<IDirect3DIndexBuffer9, D3DINDEXBUFFER_DESC> FakeIndexBuffer;
 
-class FakeVertexShader : public IDirect3DVertexShader9
+// Shaders and vertex declarations: nothing but a reference on the device and
+// what they were made from.
+template <class TInterface>
+class FakeDeviceChild : public TInterface
 {
 public:
-    explicit FakeVertexShader(FakeDirect3DDevice9* pDevice);
-    virtual ~FakeVertexShader();
+    FakeDeviceChild(FakeDirect3DDevice9* pDevice, REFIID iid);
+    virtual ~FakeDeviceChild();
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppObject) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_nRefs; }
     ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** ppDevice) override;
+    ULONG RefCount() const { return m_nRefs; }
+
+private:
+    FakeDirect3DDevice9* m_pFakeDevice;
+    IID m_Iid;
+    ULONG m_nRefs;
+};
+
+class FakeVertexShader : public FakeDeviceChild<IDirect3DVertexShader9>
+{
+public:
+    explicit FakeVertexShader(FakeDirect3DDevice9* pDevice)
+        : FakeDeviceChild<IDirect3DVertexShader9>(pDevice, IID_IDirect3DVertexShader9)
+    {
+    }
     HRESULT STDMETHODCALLTYPE GetFunction(void*, UINT* pSize) override
     {
         *pSize = 0;
         return S_OK;
     }
-    ULONG RefCount() const { return m_nRefs; }
+};
 
-private:
-    FakeDirect3DDevice9* m_pFakeDevice;
-    ULONG m_nRefs;
+class FakePixelShader : public FakeDeviceChild<IDirect3DPixelShader9>
+{
+public:
+    explicit FakePixelShader(FakeDirect3DDevice9* pDevice)
+        : FakeDeviceChild<IDirect3DPixelShader9>(pDevice, IID_IDirect3DPixelShader9)
+    {
+    }
+    HRESULT STDMETHODCALLTYPE GetFunction(void*, UINT* pSize) override
+    {
+        *pSize = 0;
+        return S_OK;
+    }
+};
+
+class FakeVertexDeclaration : public FakeDeviceChild<IDirect3DVertexDeclaration9>
+{
+public:
+    // The elements up to and including D3DDECL_END.
+    FakeVertexDeclaration(FakeDirect3DDevice9* pDevice, const D3DVERTEXELEMENT9* pElements);
+    HRESULT STDMETHODCALLTYPE GetDeclaration(D3DVERTEXELEMENT9* pElements, UINT* pCount) override;
+
+    std::vector<D3DVERTEXELEMENT9> m_Elements;
 };
