@@ -1,3 +1,4 @@
+// The texts of ProductNames.h.
 #include "ProductNames.h"
 
 const char kProductName[] = "Vellumar 3D Screensaver";

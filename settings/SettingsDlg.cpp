@@ -1,3 +1,6 @@
+// The settings dialog's first form: language and translation at start, the
+// stored settings loaded and written back on OK. Its controls keep their
+// template state; they are not bound to settings yet.
 #include "SettingsDlg.h"
 
 #include "ProductNames.h"
