@@ -101,7 +101,7 @@ HRESULT CScreensaverApp::InitDeviceObjects()
 {
     BindDebugTuningValues();
     SoundObject::s_pLoadingProgressHandler = this;
-    Camera::SetWidestAspectRatio(kWidestCameraAspectRatio);
+    SetReferenceAspectRatio(kWidestCameraAspectRatio);
     m_pd3dDevice->GetViewport(&m_SavedViewport);
     m_fMonitorAspectRatio = GetMonitorAspectRatio();
     LoadFonts();

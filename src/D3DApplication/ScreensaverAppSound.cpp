@@ -144,7 +144,7 @@ void CScreensaverApp::UpdateSoundListener()
     Camera* pCamera = m_pMainScene != nullptr ? m_pMainScene->GetCurrentCamera() : nullptr;
     if (pCamera == nullptr)
         return;
-    g_vListenerPosition = pCamera->GetPosition();
+    g_vListenerPosition = *pCamera->GetPosition();
     pCamera->UpdateViewMatrix();
     const D3DMATRIX& view = pCamera->m_ViewMatrix;
     D3DVECTOR front = {view._13, view._23, view._33};

@@ -1,4 +1,5 @@
-// Stand-in for the user-steered camera: one process-wide camera that starts where another one stands.
+// Stand-in for the user-steered camera: one process-wide camera that starts
+// where another one stands and sees as it does.
 #pragma once
 
 #include "Scene/Camera.h"

@@ -61,7 +61,11 @@ def make_pack(description_path, proto_dir):
     else:
         # Partial, so that a description may leave out a required field on purpose.
         data = scene.SerializePartialToString()
-    return data, expected_values(pb, data, truncated), [description_path] + builder.dependencies
+    times = description.get("playbackTimes")
+    if times is not None and (not isinstance(times, list)
+                              or not all(isinstance(t, (int, float)) and not isinstance(t, bool) for t in times)):
+        raise DescriptionError("playbackTimes", "a list of local times in seconds")
+    return data, expected_values(pb, data, truncated, times), [description_path] + builder.dependencies
 
 
 def main():

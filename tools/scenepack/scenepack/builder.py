@@ -18,7 +18,7 @@ LIGHT_KINDS = {"point": 0, "spot": 1, "directional": 2}
 WHITE, BLACK = (1.0, 1.0, 1.0, 1.0), (0.0, 0.0, 0.0, 1.0)
 
 TOP_KEYS = {"comment", "metadata", "images", "materials", "objects", "environment", "partial",
-            "packedFloats", "truncate", "extraFields"}
+            "packedFloats", "truncate", "extraFields", "playbackTimes"}
 IMAGE_KEYS = {"comment", "name", "format", "pixelFormat", "mipLevels", "quality", "picture", "hex"}
 MATERIAL_KEYS = {"comment", "name", "diffuse", "ambient", "specular", "emissive", "power", "twoSided",
                  "alphaRef", "maps", "metadata", "extraFields"}
@@ -224,12 +224,12 @@ class PackBuilder:
             self._light(message, desc.get("light", {}), where)
         else:
             raise DescriptionError(where, "\"type\" is geometry, camera or light")
-        self._properties(message.object, desc, parent, where)
+        self._properties(message.object, desc, parent, where, kind == "camera")
         self._add_extras(path, desc.get("extraFields"), f"{where}.extraFields")
         for i, child in enumerate(desc.get("children", [])):
             self._node(scene, child, desc.get("name"), f"{where}.children[{i}]")
 
-    def _properties(self, message, desc, parent, where):
+    def _properties(self, message, desc, parent, where, camera=False):
         name = desc.get("name")
         if name is not None:
             if not isinstance(name, str) or not name:
@@ -242,7 +242,7 @@ class PackBuilder:
             raise DescriptionError(where, "every object needs a \"name\"")
         if parent is not None:
             message.parentName = parent
-        keys = self._keys(desc, where)
+        keys = self._keys(desc, where, camera)
         for time, matrix in keys:
             frame = message.matrixFrame.add()
             frame.time = time
@@ -257,13 +257,14 @@ class PackBuilder:
         if "metadata" in desc:
             message.metadata = _metadata_text(desc["metadata"], f"{where}.metadata")
 
-    def _keys(self, desc, where):
-        """[(time in ms, 16 values)]: one key for a static placement."""
+    def _keys(self, desc, where, camera=False):
+        """[(time in ms, 16 values)]: one key for a static placement. Look-at
+        placements of cameras point their negative Z axis at the target."""
         animation = desc.get("animation")
         if animation is None:
             if "transform" not in desc and self.partial:
                 return []
-            return [(0, matrices.from_transform(desc.get("transform"), f"{where}.transform"))]
+            return [(0, matrices.from_transform(desc.get("transform"), f"{where}.transform", camera))]
         if "transform" in desc:
             raise DescriptionError(where, "an object has \"transform\" or \"animation\", not both")
         _check_keys(animation, {"keys", "path"}, f"{where}.animation")
@@ -274,11 +275,12 @@ class PackBuilder:
                 time = _int(key.get("time"), f"{where}.animation.keys[{i}]", "time")
                 if out and time <= out[-1][0]:
                     raise DescriptionError(f"{where}.animation.keys[{i}]", "key times must increase")
-                out.append((time, matrices.from_transform(key.get("transform"), f"{where}.animation.keys[{i}]")))
+                out.append((time, matrices.from_transform(key.get("transform"), f"{where}.animation.keys[{i}]",
+                                                          camera)))
             return out
-        return self._path(animation.get("path"), f"{where}.animation.path")
+        return self._path(animation.get("path"), f"{where}.animation.path", camera)
 
-    def _path(self, desc, where):
+    def _path(self, desc, where, camera=False):
         """Keys at a fixed frame rate along an orbit or a line; the placement
         looks at "lookAt" when given, else it keeps its axes."""
         import math
@@ -307,7 +309,7 @@ class PackBuilder:
             else:
                 raise DescriptionError(where, "\"kind\" is orbit or line")
             if "lookAt" in desc:
-                matrix = matrices.look_at_placement(eye, desc["lookAt"], up, where)
+                matrix = matrices.look_at_placement(eye, desc["lookAt"], up, where, camera)
             else:
                 matrix = matrices.translation(*eye)
             out.append((int(round(k * 1000.0 / fps)), matrix))

@@ -9,6 +9,8 @@ import zlib
 
 from google.protobuf.descriptor import FieldDescriptor as F
 
+from .playback import expected_playback
+
 
 def _value(field, value):
     if field.type == F.TYPE_MESSAGE:
@@ -28,13 +30,17 @@ def message_to_json(message):
     return out
 
 
-def expected_values(pb, data, truncated):
+def expected_values(pb, data, truncated, playback_times=None):
     """{"parses": bool, "itemCount": n, "message": {...}}; a cut-off pack only
-    says that it does not parse."""
+    says that it does not parse. With playback times, "playback" holds every
+    object's slot grid and its local and world matrices at those times."""
     if truncated:
         return {"parses": False, "itemCount": None, "message": None}
     scene = pb.Scene()
     scene.ParseFromString(data)
     count = (len(scene.textureImage) + len(scene.material) + len(scene.geomObject) + len(scene.camera)
              + len(scene.light))
-    return {"parses": scene.IsInitialized(), "itemCount": count, "message": message_to_json(scene)}
+    out = {"parses": scene.IsInitialized(), "itemCount": count, "message": message_to_json(scene)}
+    if playback_times is not None:
+        out["playback"] = expected_playback(scene, playback_times)
+    return out

@@ -55,12 +55,16 @@ def _normalize(v, where):
     return [c / length for c in v]
 
 
-def look_at_placement(eye, at, up, where):
+def look_at_placement(eye, at, up, where, camera=False):
     """The placement of a viewer at eye looking along its local +Z toward at
-    (the inverse of a left-handed view matrix)."""
+    (the inverse of a left-handed view matrix). A camera looks down the
+    negative Z axis of its placement, so its Z row points away from at: the
+    player's view matrix is then exactly D3DXMatrixLookAtLH (eye, at, up)."""
     z = _normalize(_sub(at, eye), where)
     x = _normalize(_cross(up, z), where)
     y = _cross(z, x)
+    if camera:
+        z = [-c for c in z]
     return x + [0.0] + y + [0.0] + z + [0.0] + [float(c) for c in eye] + [1.0]
 
 
@@ -100,7 +104,7 @@ def matrix16(value, where):
 TRANSFORM_KEYS = {"matrix", "position", "rotation", "scale", "eye", "at", "up"}
 
 
-def from_transform(desc, where):
+def from_transform(desc, where, camera=False):
     """A placement from one of:
     {"matrix": [16 numbers]}
     {"position": [x, y, z], "rotation": [x, y, z] degrees, "scale": s or [x, y, z]}
@@ -121,7 +125,7 @@ def from_transform(desc, where):
         if set(desc) - {"eye", "at", "up"} or "eye" not in desc or "at" not in desc:
             raise DescriptionError(where, "a look-at transform has \"eye\", \"at\" and optionally \"up\"")
         return look_at_placement(_vector3(desc["eye"], where, "eye"), _vector3(desc["at"], where, "at"),
-                                 _vector3(desc.get("up", [0, 1, 0]), where, "up"), where)
+                                 _vector3(desc.get("up", [0, 1, 0]), where, "up"), where, camera)
     m = identity()
     if "scale" in desc:
         s = desc["scale"]

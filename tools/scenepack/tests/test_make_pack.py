@@ -111,3 +111,29 @@ class DescriptionErrors(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class PlaybackModel(unittest.TestCase):
+    """The model behind the expected playback values, on the player's own
+    examples: a 30 fps camera path and a child riding on a moving parent."""
+
+    def scene(self, description):
+        sys.path.insert(0, PROTO_DIR)
+        import Scene_pb2 as pb
+        return PackBuilder(pb, description, TEST_PACKS).build()
+
+    def test_a_camera_path_samples_between_its_keys(self):
+        from scenepack.playback import expected_playback
+        path = {"kind": "line", "from": [0, 0, 0], "to": [3333, 0, 0], "frames": 101, "fps": 30}
+        scene = self.scene({"objects": [
+            {"name": "Path", "animation": {"path": path},
+             "children": [{"name": "Rider", "transform": {"position": [0, 1, 0]}}]}]})
+        out = expected_playback(scene, [0.05, 4.0, 3.4])["objects"]
+        self.assertEqual(out["Path"]["slots"], list(range(101)))
+        self.assertAlmostEqual(out["Path"]["keyTimes"][2], 0.067, places=6)
+        # Keys 1 and 2 (33.33 and 66.66 along X) at 33 and 67 ms: pos 0.05 lies halfway.
+        self.assertAlmostEqual(out["Path"]["local"][0][12], 33.33 + 0.5 * 33.33, places=1)
+        # Looping: 4 s is 0.667 s into the path, key 20 exactly.
+        self.assertAlmostEqual(out["Path"]["local"][1][12], 666.6, places=1)
+        self.assertAlmostEqual(out["Rider"]["world"][2][12], out["Path"]["local"][2][12], places=4)
+        self.assertEqual(out["Rider"]["world"][2][13], 1.0)

@@ -1,0 +1,210 @@
+// Cameras: the projection recovered from the pack's matrix, the widening
+// past the reference aspect ratio, the view matrix, activation with its
+// frustum planes, and the process-wide camera data going with its camera.
+#include <cmath>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "Graphics/DeviceStateCache.h"
+#include "Scene/Camera.h"
+#include "Scene/GeometryHelpers.h"
+#include "Scene/Scene.h"
+#include "Scene/Scene.pb.h"
+#include "SceneTestSupport.h"
+
+using namespace SceneTest;
+
+namespace
+{
+ScenePack::Camera CameraMessage(const char* pszName, const float (&projection)[16])
+{
+    ScenePack::Camera message;
+    message.mutable_object()->set_name(pszName);
+    for (float v : projection)
+        message.mutable_projectionmatrix()->add_values(v);
+    return message;
+}
+
+// Restores the reference aspect ratio a test changes.
+class ReferenceAspectRatio
+{
+public:
+    explicit ReferenceAspectRatio(float fRatio) : m_fSaved(g_ReferenceAspectRatio) { g_ReferenceAspectRatio = fRatio; }
+    ~ReferenceAspectRatio() { g_ReferenceAspectRatio = m_fSaved; }
+
+private:
+    float m_fSaved;
+};
+
+float PlaneValue(const D3DXPLANE& plane, float x, float y, float z)
+{
+    const D3DXVECTOR3 p(x, y, z);
+    return PlaneValue(plane, p);
+}
+} // namespace
+
+TEST(Camera, ThePacksProjectionGivesBackItsParameters)
+{
+    ReferenceAspectRatio reference(16.0f / 9.0f);
+    const float perspective[16] = {1.5f, 0, 0, 0, 0, 2.0f, 0, 0, 0, 0, 1.001f, 1, 0, 0, -1.001f, 0};
+    Camera camera(CameraMessage("Camera01", perspective));
+    EXPECT_FALSE(camera.m_bOrthographic);
+    EXPECT_NEAR(camera.m_fAspectRatio, 1.3333333f, 1e-6f);
+    EXPECT_NEAR(camera.m_fFieldOfView, 0.9272952f, 1e-6f);
+    EXPECT_NEAR(camera.m_fFarPlane, 1001.0f, 0.1f);
+    EXPECT_NEAR(camera.m_fNearPlane, 1.0f, 1e-3f);
+    D3DXMATRIX rebuilt;
+    D3DXMatrixPerspectiveFovLH(&rebuilt, camera.m_fFieldOfView, camera.m_fAspectRatio, camera.m_fNearPlane,
+                               camera.m_fFarPlane);
+    EXPECT_TRUE(MatricesNear(camera.m_ProjectionMatrix, rebuilt, 0.0f));
+    EXPECT_TRUE(MatricesNear(camera.m_ProjectionMatrix, std::vector<float>(perspective, perspective + 16), 1e-3f));
+
+    D3DXMATRIX ortho;
+    D3DXMatrixOrthoLH(&ortho, 40.0f, 30.0f, 0.5f, 200.0f);
+    float values[16];
+    std::memcpy(values, static_cast<const float*>(ortho), sizeof(values));
+    Camera top(CameraMessage("CameraTop", values));
+    EXPECT_TRUE(top.m_bOrthographic);
+    EXPECT_NEAR(top.m_fOrthoWidth, 40.0f, 1e-4f);
+    EXPECT_NEAR(top.m_fOrthoHeight, 30.0f, 1e-4f);
+    EXPECT_NEAR(top.m_fNearPlane, 0.5f, 1e-4f);
+    EXPECT_NEAR(top.m_fFarPlane, 200.0f, 1e-3f);
+    EXPECT_TRUE(MatricesNear(top.m_ProjectionMatrix, ortho, 1e-5f));
+}
+
+TEST(Camera, ScreensWiderThanTheReferenceKeepItsHorizontalExtent)
+{
+    struct Case
+    {
+        float fReference;
+        float fAspect;
+        float fVerticalAngle;
+    };
+    const float kSixty = D3DX_PI / 3.0f;
+    const Case cases[] = {
+        {1.7777778f, 3.0f, 0.6592994f}, // 37.775 degrees
+        {1.7777778f, 1.7777778f, kSixty},
+        {1.7777778f, 1.3333333f, kSixty},
+        {3.5555556f, 3.0f, kSixty}, // the player's reference: only screens wider than 32:9 change
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "reference " << c.fReference << ", aspect " << c.fAspect);
+        ReferenceAspectRatio reference(c.fReference);
+        Camera camera("Camera");
+        camera.m_fFieldOfView = kSixty;
+        camera.SetNearPlane(1.0f);
+        camera.SetFarPlane(100.0f);
+        camera.SetAspectRatio(c.fAspect);
+        D3DXMATRIX expected;
+        D3DXMatrixPerspectiveFovLH(&expected, c.fVerticalAngle, c.fAspect, 1.0f, 100.0f);
+        EXPECT_TRUE(MatricesNear(camera.m_ProjectionMatrix, expected, 1e-6f));
+    }
+}
+
+TEST(Camera, ReferenceAspectRatiosAtOrBelowFloatPrecisionAreIgnored)
+{
+    ReferenceAspectRatio reference(1.7777778f);
+    SetReferenceAspectRatio(0.0f);
+    SetReferenceAspectRatio(1e-8f);
+    EXPECT_EQ(g_ReferenceAspectRatio, 1.7777778f);
+    SetReferenceAspectRatio(3.5555556f);
+    EXPECT_EQ(g_ReferenceAspectRatio, 3.5555556f);
+}
+
+TEST(Camera, TheViewLooksDownTheNegativeZOfThePlacement)
+{
+    Camera camera("Camera");
+    camera.m_WorldMatrix = Translation(1, 2, 3);
+    EXPECT_EQ(*camera.GetPosition(), D3DXVECTOR3(1, 2, 3));
+
+    camera.m_WorldMatrix = Translation(0, 0, 0);
+    const D3DXVECTOR3 ahead(0, 0, 1);
+    D3DXVECTOR3 seen;
+    camera.UpdateViewMatrix();
+    D3DXVec3TransformCoord(&seen, &ahead, &camera.m_ViewMatrix);
+    EXPECT_EQ(seen, D3DXVECTOR3(0, 0, -1));
+    EXPECT_EQ(camera.GetViewDirection(), D3DXVECTOR3(0, 0, -1));
+    EXPECT_EQ(camera.GetUpVector(), D3DXVECTOR3(0, 1, 0));
+
+    camera.SetPosition(4, 5, 6);
+    EXPECT_EQ(*camera.GetLocalPosition(), D3DXVECTOR3(4, 5, 6));
+}
+
+TEST(Camera, ActivationSetsTheTransformsAndTheFrustumPlanes)
+{
+    Camera camera("Camera");
+    camera.m_fFieldOfView = D3DX_PI / 2.0f;
+    camera.m_fNearPlane = 1.0f;
+    camera.m_fFarPlane = 100.0f;
+    camera.SetAspectRatio(1.0f);
+    // A placement mirrored in Z gives the identity view.
+    D3DXMatrixScaling(&camera.m_WorldMatrix, 1.0f, 1.0f, -1.0f);
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    pCache->m_bClipPlaneStale = false;
+    camera.Activate(nullptr);
+
+    EXPECT_EQ(g_pActiveCamera, &camera);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    EXPECT_TRUE(MatricesNear(camera.m_ViewMatrix, identity, 0.0f));
+    EXPECT_TRUE(MatricesNear(pCache->GetTransform(D3DTS_VIEW), identity, 0.0f));
+    EXPECT_TRUE(MatricesNear(pCache->GetTransform(D3DTS_PROJECTION), camera.m_ProjectionMatrix, 0.0f));
+    EXPECT_TRUE(pCache->m_bClipPlaneStale);
+
+    struct Case
+    {
+        D3DXVECTOR3 point;
+        int nOutsidePlane; // -1: inside all six
+    };
+    const Case cases[] = {
+        {{0, 0, 50}, -1},
+        {{0, 0, 0.5f}, Camera::kPlaneNear},
+        {{60, 0, 50}, Camera::kPlaneRight},
+        {{-60, 0, 50}, Camera::kPlaneLeft},
+        {{0, 60, 50}, Camera::kPlaneTop},
+        {{0, -60, 50}, Camera::kPlaneBottom},
+        {{0, 0, 150}, Camera::kPlaneFar},
+    };
+    for (const Case& c : cases)
+    {
+        for (int plane = 0; plane < Camera::kPlaneCount; ++plane)
+        {
+            const float fValue = PlaneValue(g_FrustumPlanes[plane], c.point.x, c.point.y, c.point.z);
+            EXPECT_EQ(fValue > 0.0f, plane != c.nOutsidePlane)
+                << "point (" << c.point.x << ", " << c.point.y << ", " << c.point.z << "), plane " << plane << ": " << fValue;
+            EXPECT_EQ(camera.m_FrustumPlanes[plane], g_FrustumPlanes[plane]);
+        }
+    }
+}
+
+TEST(Camera, ACameraThatGoesTakesTheProcessWideDataWithIt)
+{
+    Camera keeper("Keeper");
+    {
+        Camera leaving("Leaving");
+        leaving.Activate(nullptr);
+        g_pBillboardCamera = &leaving;
+        g_pProjectionCamera = &leaving;
+        g_pEnvironmentCamera = &keeper;
+        EXPECT_EQ(g_pActiveCamera, &leaving);
+    }
+    EXPECT_EQ(g_pActiveCamera, nullptr);
+    EXPECT_EQ(g_pBillboardCamera, nullptr);
+    EXPECT_EQ(g_pProjectionCamera, nullptr);
+    EXPECT_EQ(g_pEnvironmentCamera, &keeper) << "another camera's pointer stays";
+    for (const D3DXPLANE& plane : g_FrustumPlanes)
+        EXPECT_EQ(plane, D3DXPLANE(0, 0, 0, 0));
+
+    // The same when the scene that holds the camera is destroyed.
+    std::unique_ptr<Scene> pScene(new Scene(nullptr));
+    Camera* pCamera = new Camera("SceneCamera");
+    pScene->AddObject(std::unique_ptr<Object>(pCamera));
+    pCamera->Activate(nullptr);
+    g_pBillboardCamera = pCamera;
+    pScene.reset();
+    EXPECT_EQ(g_pActiveCamera, nullptr);
+    EXPECT_EQ(g_pBillboardCamera, nullptr);
+    g_pEnvironmentCamera = nullptr;
+}
