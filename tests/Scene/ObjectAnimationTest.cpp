@@ -184,6 +184,17 @@ TEST(ObjectKeyFrames, ASlowedPathStaysStartedAndDoesNotJump)
     EXPECT_NEAR(SampleAt(rider, 2.0), 1000.1f, 0.05f);
 }
 
+TEST(ObjectKeyFrames, ARestartSamplesAtOnceEvenWhereTheClockStood)
+{
+    SetClock(0.0);
+    Object path(MovingProperties("Path", PathTimes(101), 3333));
+    path.StartAnimation(0, 0, 3333, 1.0f, -1, false, false);
+    EXPECT_NEAR(SampleAt(path, 0.5), 500.0f, 0.05f);
+    // Same clock, same playback time, another range: the new range shows.
+    path.StartAnimation(500, 1000, 3333, 1.0f, -1, false, false);
+    EXPECT_NEAR(SampleAt(path, 0.5), 1500.0f, 0.05f);
+}
+
 TEST(ObjectKeyFrames, AnEndFarPastTheLastKeyReadsTheLastSlot)
 {
     // On the 30 fps grid the slot duration is fixed, so positions up to the

@@ -1,11 +1,14 @@
 // Rotation modifiers on the test-mode clock: speed, axis and mode, the stop
-// at speed 0 and the resume from the same angle, random start phases.
+// at speed 0 and the resume from the same angle, random start phases; and the
+// object information that puts objects into the debug labels.
 #include <cmath>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
+#include "Graphics/DebugFont.h"
 #include "Scene/Object.h"
+#include "Scene/ObjectInformation.h"
 #include "Scene/RotationModifier.h"
 #include "SceneTestSupport.h"
 
@@ -125,4 +128,33 @@ TEST(RotationModifier, ModifiersStartAtRandomPhases)
     std::string strName;
     first.GetName(strName);
     EXPECT_EQ(strName, "Undefined");
+}
+
+namespace
+{
+class Labelled : public CObjectInformation
+{
+public:
+    const std::string& GetName() const override { return m_strName; }
+    unsigned GetVertexCount() const override { return 0; }
+    unsigned GetFaceCount() const override { return 0; }
+    const D3DXVECTOR3* GetPosition() const override { return &m_vPosition; }
+    bool HitTest(unsigned, unsigned, float*) override { return false; }
+    bool IsVisible() const override { return true; }
+
+    std::string m_strName = "Labelled";
+    D3DXVECTOR3 m_vPosition = D3DXVECTOR3(0, 0, 0);
+};
+} // namespace
+
+TEST(ObjectInformation, ObjectsJoinTheDebugLabelsWhileTheyLive)
+{
+    const size_t nBefore = GetDebugFont()->GetObjects().size();
+    {
+        Labelled first;
+        Labelled second;
+        ASSERT_EQ(GetDebugFont()->GetObjects().size(), nBefore + 2);
+        EXPECT_EQ(GetDebugFont()->GetObjects().back(), &second);
+    }
+    EXPECT_EQ(GetDebugFont()->GetObjects().size(), nBefore);
 }
