@@ -88,7 +88,9 @@ TEST(MeshQueries, RaysAgainstOneTriangle)
         D3DXVECTOR3 out(-7, -7, -7);
         EXPECT_EQ(IntersectRayTriangle(&out, a, b, corner, c.origin, c.direction), c.bHit);
         if (c.bHit)
+        {
             EXPECT_EQ(out, c.point);
+        }
     }
 }
 

@@ -245,7 +245,9 @@ TEST(GeometryHelpers, SegmentsAgainstPlanes)
         D3DXVECTOR3 out(-7, -7, -7);
         EXPECT_EQ(SegmentPlaneIntersection(c.a, c.b, zIs5, &out), c.bMeets);
         if (c.bMeets)
+        {
             EXPECT_EQ(out, c.point);
+        }
     }
 }
 
