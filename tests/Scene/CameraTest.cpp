@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Fakes/FakeDirect3DDevice9.h"
 #include "Graphics/DeviceStateCache.h"
 #include "Scene/Camera.h"
 #include "Scene/GeometryHelpers.h"
@@ -177,6 +178,33 @@ TEST(Camera, ActivationSetsTheTransformsAndTheFrustumPlanes)
             EXPECT_EQ(camera.m_FrustumPlanes[plane], g_FrustumPlanes[plane]);
         }
     }
+}
+
+TEST(Camera, EveryActivationGivesTheDeviceItsViewAndProjection)
+{
+    FakeDirect3DDevice9* pDevice = new FakeDirect3DDevice9();
+    FakeDirect3DDevice9& device = *pDevice;
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    pCache->SetDevice(pDevice);
+    Camera camera("Camera");
+    camera.m_WorldMatrix = Translation(1, 2, 3);
+    camera.Activate(pDevice);
+    camera.Activate(pDevice);
+    pCache->SetDevice(nullptr);
+
+    // The view goes to the device again even though the cache already held it.
+    const std::vector<FakeCall> calls = device.CallsTo("SetTransform");
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].args[0], static_cast<uint64_t>(D3DTS_VIEW));
+    EXPECT_EQ(calls[1].args[0], static_cast<uint64_t>(D3DTS_PROJECTION));
+    EXPECT_EQ(calls[2].args[0], static_cast<uint64_t>(D3DTS_VIEW));
+    D3DXMATRIX view, projection;
+    device.GetTransform(D3DTS_VIEW, &view);
+    device.GetTransform(D3DTS_PROJECTION, &projection);
+    EXPECT_TRUE(MatricesNear(view, camera.m_ViewMatrix, 0.0f));
+    EXPECT_TRUE(MatricesNear(projection, camera.m_ProjectionMatrix, 0.0f));
+    EXPECT_EQ(view._41, -1.0f);
+    pDevice->Release();
 }
 
 TEST(Camera, ACameraThatGoesTakesTheProcessWideDataWithIt)
