@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Engine/LuaMetaText.h"
 #include "Engine/Technique.h"
 
 class Effect
@@ -22,10 +23,18 @@ public:
     std::string GetName() const { return m_strName; }
     void SetName(const std::string& strName) { m_strName = strName; }
 
+    // Meta effects: a text with Lua blocks keeps only its name and condition
+    // (from one-line "Name" and "Condition" blocks) until a material compiles
+    // it with its own variables. False for a plain effect text.
+    bool LoadMetaText(const char* pText, size_t nLength);
+    void ReadMetaBlock(const std::string& strBlock);
+    // Reads the text the last CLuaMetaText::Update produced into the effect.
+    void CompileMetaText();
+
     std::vector<Technique> m_Techniques;
     std::string m_strName;
     std::vector<ConditionTexture> m_Conditions;
-    std::string m_strMetaText; // the Lua meta text, when the effect has blocks
+    CLuaMetaText m_MetaText;
     bool m_bMeta;
     bool m_bCompiled;
     std::string m_strFileName; // set by the effect library

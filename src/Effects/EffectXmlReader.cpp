@@ -117,7 +117,7 @@ void EffectXmlReader::ReadEffect(const TiXmlElement* pElement)
     }
 }
 
-void EffectXmlReader::ReadCondition(const TiXmlElement* pElement)
+void EffectXmlReader::ReadConditionInto(const TiXmlElement* pElement, Effect& effect)
 {
     for (const TiXmlElement* pChild = pElement->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement())
     {
@@ -127,7 +127,7 @@ void EffectXmlReader::ReadCondition(const TiXmlElement* pElement)
         if (!pText || !pText->ToText())
             continue;
         const char* pszType = pChild->Attribute("Type");
-        m_pEffect->AddConditionTexture(pText->ValueStr(), pszType ? pszType : "");
+        effect.AddConditionTexture(pText->ValueStr(), pszType ? pszType : "");
     }
 }
 

@@ -52,7 +52,8 @@ public:
         ;
 
     // Appends the Texture children of a Condition element to the effect being filled.
-    void ReadCondition(const TiXmlElement* pElement);
+    void ReadCondition(const TiXmlElement* pElement) { ReadConditionInto(pElement, *m_pEffect); }
+    static void ReadConditionInto(const TiXmlElement* pElement, Effect& effect);
     // The element's first child when that is text, else "".
     static std::string GetElementText(const TiXmlElement* pElement);
 
