@@ -1,0 +1,169 @@
+// Image work of the texture maps: safe names, skipped mip levels, DDS
+// trimming and colour-to-alpha conversion.
+#include "Effects/MapImages.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+
+#include "Utils/Log.h"
+
+namespace
+{
+
+// Pixel layouts of the formats an alpha conversion can meet; a mask of 0 is
+// a field the format lacks.
+struct PixelLayout
+{
+    D3DFORMAT format;
+    unsigned nBits;
+    uint32_t alphaMask, alphaShift, redMask, redShift, greenMask, greenShift, blueMask, blueShift;
+};
+
+const PixelLayout kLayouts[] = {
+    {D3DFMT_A8R8G8B8, 32, 0xFF000000, 24, 0xFF0000, 16, 0xFF00, 8, 0xFF, 0},
+    {D3DFMT_X8R8G8B8, 32, 0xFF000000, 24, 0xFF0000, 16, 0xFF00, 8, 0xFF, 0},
+    {D3DFMT_R5G6B5, 16, 0, 0, 0xF800, 11, 0x7E0, 5, 0x1F, 0},
+    {D3DFMT_X1R5G5B5, 16, 0, 0, 0x7C00, 10, 0x3E0, 5, 0x1F, 0},
+    {D3DFMT_A4R4G4B4, 16, 0xF000, 12, 0xF00, 8, 0xF0, 4, 0xF, 0},
+    {D3DFMT_A8, 8, 0xFF, 0, 0, 0, 0, 0, 0, 0},
+    {D3DFMT_A8R3G3B2, 16, 0xFF00, 8, 0xE0, 5, 0x1C, 2, 0x3, 0},
+};
+
+const uint32_t kDdsHeaderBytes = 128; // magic and header
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    uint32_t value;
+    std::memcpy(&value, p, sizeof(value));
+    return value;
+}
+
+void WriteU32(uint8_t* p, uint32_t value)
+{
+    std::memcpy(p, &value, sizeof(value));
+}
+
+uint32_t Convert(uint32_t pixel, const PixelLayout& layout, bool bHardEdges)
+{
+    const uint32_t red = (pixel & layout.redMask) >> layout.redShift;
+    const uint32_t green = (pixel & layout.greenMask) >> layout.greenShift;
+    const uint32_t blue = (pixel & layout.blueMask) >> layout.blueShift;
+    const uint32_t mean = (red + green + blue) / 3;
+    const uint32_t fullAlpha = layout.alphaMask >> layout.alphaShift;
+    const uint32_t alpha = bHardEdges ? (mean < 5 ? 0 : fullAlpha) : mean;
+    return (pixel & ~layout.alphaMask) | ((alpha << layout.alphaShift) & layout.alphaMask);
+}
+
+} // namespace
+
+namespace MapImages
+{
+
+bool IsTextureNameSafe(const std::string& strName)
+{
+    if (strName.find_first_of("\\/:") == std::string::npos && strName.find("..") == std::string::npos)
+        return true;
+    LogPrintf(&g_Log, "Error: texture name %s is refused: it may not name another folder or a drive\n",
+              strName.c_str());
+    return false;
+}
+
+unsigned SkipLevels(uint32_t nEntryWidth, uint32_t nRequestedWidth)
+{
+    // Without a requested width there is nothing to compare with.
+    if (nRequestedWidth == 0 || nEntryWidth / nRequestedWidth < 1)
+        return 0;
+    const float fRatio = static_cast<float>(nEntryWidth / nRequestedWidth);
+    return static_cast<unsigned>(std::log10(fRatio) * 3.321928f);
+}
+
+TrimmedImage TrimDdsMipLevels(const void* pData, uint32_t nLength, unsigned nSkip)
+{
+    TrimmedImage image = {pData, nLength, {}};
+    const uint8_t* pBytes = static_cast<const uint8_t*>(pData);
+    if (nSkip == 0 || nLength < kDdsHeaderBytes || std::memcmp(pBytes, "DDS ", 4) != 0 ||
+        std::memcmp(pBytes + 84, "DXT", 3) != 0)
+        return image;
+    const bool bDxt1 = pBytes[87] == '1';
+    uint32_t height = ReadU32(pBytes + 12), width = ReadU32(pBytes + 16), mipCount = ReadU32(pBytes + 28);
+
+    // Every level the header announces must be in the data before any is cut.
+    const uint64_t blockBytes = bDxt1 ? 8 : 16;
+    uint64_t nAllLevels = 0;
+    for (uint32_t level = 0, w = width, h = height; level < std::max<uint32_t>(mipCount, 1) && level < 32; ++level)
+    {
+        nAllLevels += std::max<uint64_t>(1, (w + 3) / 4) * std::max<uint64_t>(1, (h + 3) / 4) * blockBytes;
+        w = std::max<uint32_t>(1, w / 2);
+        h = std::max<uint32_t>(1, h / 2);
+    }
+    if (ReadU32(pBytes + 4) != 124 || mipCount > 32 || kDdsHeaderBytes + nAllLevels > nLength)
+    {
+        LogPrintf(&g_Log, "Error: DDS image is shorter than its header says (%u bytes); its mip levels are kept\n",
+                  nLength);
+        return image;
+    }
+
+    uint64_t nSum = 0;
+    for (unsigned i = 0; i < nSkip && mipCount > 1; ++i)
+    {
+        nSum += bDxt1 ? static_cast<uint64_t>(height) * width / 2 : static_cast<uint64_t>(height) * width;
+        height /= 2;
+        width /= 2;
+        --mipCount;
+    }
+    if (nSum == 0 || nLength - nSum <= kDdsHeaderBytes)
+        return image;
+    image.copy.assign(pBytes, pBytes + kDdsHeaderBytes);
+    WriteU32(image.copy.data() + 12, height);
+    WriteU32(image.copy.data() + 16, width);
+    WriteU32(image.copy.data() + 28, mipCount);
+    image.copy.insert(image.copy.end(), pBytes + kDdsHeaderBytes + nSum, pBytes + nLength);
+    image.pData = image.copy.data();
+    image.nLength = static_cast<uint32_t>(image.copy.size());
+    return image;
+}
+
+void ConvertColorToAlpha(IDirect3DTexture9* pTexture, bool bHardEdges)
+{
+    for (DWORD level = 0; level < pTexture->GetLevelCount(); ++level)
+    {
+        D3DSURFACE_DESC desc;
+        pTexture->GetLevelDesc(level, &desc);
+        const PixelLayout* pLayout = nullptr;
+        for (const PixelLayout& layout : kLayouts)
+            if (layout.format == desc.Format)
+                pLayout = &layout;
+        if (!pLayout)
+        {
+            LogPrintf(&g_Log, "Error in %s, line %u\n", __FILE__, static_cast<unsigned>(__LINE__));
+            return;
+        }
+        D3DLOCKED_RECT locked;
+        if (FAILED(pTexture->LockRect(level, &locked, nullptr, 0)))
+        {
+            LogPrintf(&g_Log, "Error in %s, line %u\n", __FILE__, static_cast<unsigned>(__LINE__));
+            continue;
+        }
+        for (UINT y = 0; y < desc.Height && pLayout->nBits != 8; ++y)
+        {
+            uint8_t* pRow = static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch;
+            for (UINT x = 0; x < desc.Width; ++x)
+            {
+                if (pLayout->nBits == 32)
+                {
+                    uint32_t* pPixel = reinterpret_cast<uint32_t*>(pRow) + x;
+                    *pPixel = Convert(*pPixel, *pLayout, bHardEdges);
+                }
+                else
+                {
+                    uint16_t* pPixel = reinterpret_cast<uint16_t*>(pRow) + x;
+                    *pPixel = static_cast<uint16_t>(Convert(*pPixel, *pLayout, bHardEdges));
+                }
+            }
+        }
+        pTexture->UnlockRect(level);
+    }
+}
+
+} // namespace MapImages

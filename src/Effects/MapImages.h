@@ -1,0 +1,40 @@
+// Image work of the texture maps that needs no map object: which texture
+// names may be opened, how many top mip levels a smaller request skips,
+// cutting those levels off a DXT image before Direct3D decodes them, and
+// turning colour into alpha for alpha masks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <d3d9.h>
+
+namespace MapImages
+{
+
+// Names come from scene packs and are opened through the storage: a name
+// that could reach another folder or drive ("\", "/", "..", ":") is refused
+// with a log line.
+bool IsTextureNameSafe(const std::string& strName);
+
+// Top levels to skip when an image of the entry's width is requested at a
+// smaller width; 0 when either width is 0 or the request is not smaller.
+unsigned SkipLevels(uint32_t nEntryWidth, uint32_t nRequestedWidth);
+
+// A DXT DDS image without its top nSkip levels: the data to use and its
+// length (the image unchanged when it is no DXT DDS, when nothing would be
+// left, or when the data is shorter than its header's levels need).
+struct TrimmedImage
+{
+    const void* pData;
+    uint32_t nLength;
+    std::vector<uint8_t> copy; // holds a trimmed image
+};
+TrimmedImage TrimDdsMipLevels(const void* pData, uint32_t nLength, unsigned nSkip);
+
+// Alpha := mean of the colour fields on every level of a 16- or 32-bit
+// texture; with hard edges 0 below 5 and full above.
+void ConvertColorToAlpha(IDirect3DTexture9* pTexture, bool bHardEdges);
+
+} // namespace MapImages
