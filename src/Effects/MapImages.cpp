@@ -6,6 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include <d3dx9.h>
+
+#include "Graphics/DeviceStateCache.h"
+#include "Graphics/ResourceManager.h"
+#include "Graphics/TextureMemory.h"
+#include "Utils/ErrorNames.h"
 #include "Utils/Log.h"
 
 namespace
@@ -55,10 +61,98 @@ uint32_t Convert(uint32_t pixel, const PixelLayout& layout, bool bHardEdges)
     return (pixel & ~layout.alphaMask) | ((alpha << layout.alphaShift) & layout.alphaMask);
 }
 
+// Candidate formats per choice: on a 16-bit (R5G6B5) display, and on others.
+struct FormatCandidates
+{
+    std::vector<D3DFORMAT> on16Bit;
+    std::vector<D3DFORMAT> onOther;
+};
+
+const FormatCandidates& Candidates(MapImages::FormatChoice choice)
+{
+    static const FormatCandidates kChoices[] = {
+        // alpha
+        {{D3DFMT_A4R4G4B4, D3DFMT_A8R3G3B2, D3DFMT_A8R8G8B8}, {D3DFMT_A8R8G8B8, D3DFMT_A8R3G3B2, D3DFMT_A4R4G4B4}},
+        // diffuse-alpha
+        {{D3DFMT_A4R4G4B4, D3DFMT_A8R3G3B2}, {D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_A8R3G3B2}},
+        // opaque
+        {{D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_R3G3B2},
+         {D3DFMT_X8R8G8B8, D3DFMT_R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_R3G3B2}},
+        // light map
+        {{D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_R3G3B2},
+         {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}},
+    };
+    return kChoices[choice];
+}
+
+void CountLoadedTexture(const std::string& strName, IDirect3DTexture9* pTexture)
+{
+    // Counts towards the total video memory and the loaded textures.
+    CDeviceStateCache::Instance()->AddLoadedTextureMemory(GetTextureMemorySize(pTexture));
+    CResourceManager::Instance()->AddTexture(strName.c_str(), pTexture);
+}
+
 } // namespace
 
 namespace MapImages
 {
+
+D3DFORMAT ChooseFormat(FormatChoice choice)
+{
+    IDirect3DDevice9* pDevice = CDeviceStateCache::Instance()->m_pDevice;
+    IDirect3D9* pD3D = nullptr;
+    if (!pDevice || FAILED(pDevice->GetDirect3D(&pD3D)) || !pD3D)
+        return D3DFMT_UNKNOWN;
+    D3DDISPLAYMODE mode = {};
+    D3DFORMAT chosen = D3DFMT_UNKNOWN;
+    if (SUCCEEDED(pD3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode)))
+    {
+        const FormatCandidates& candidates = Candidates(choice);
+        for (D3DFORMAT format : mode.Format == D3DFMT_R5G6B5 ? candidates.on16Bit : candidates.onOther)
+        {
+            if (SUCCEEDED(pD3D->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format, 0,
+                                                  D3DRTYPE_TEXTURE, format)))
+            {
+                chosen = format;
+                break;
+            }
+        }
+    }
+    pD3D->Release();
+    return chosen;
+}
+
+IDirect3DTexture9* CreateTextureFromMemory(const void* pData, uint32_t nLength, const std::string& strName,
+                                           uint32_t nWidth, uint32_t nHeight, unsigned nSkipLevels,
+                                           unsigned nMipLevels, D3DFORMAT format)
+{
+    const TrimmedImage image = TrimDdsMipLevels(pData, nLength, nSkipLevels);
+    IDirect3DDevice9* pDevice = CDeviceStateCache::Instance()->m_pDevice;
+    IDirect3DTexture9* pTexture = nullptr;
+    HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(pDevice, image.pData, image.nLength, nWidth, nHeight, nMipLevels,
+                                                     0, format, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0,
+                                                     nullptr, nullptr, &pTexture);
+    if (SUCCEEDED(hr))
+    {
+        CountLoadedTexture(strName, pTexture);
+        return pTexture;
+    }
+    LogPrintf(&g_Log, "Error loading texture %s: %s\n", strName.c_str(), GetErrorName(hr));
+    if (nWidth < 2048 && nHeight < 2048)
+        return nullptr;
+    hr = D3DXCreateTextureFromFileInMemoryEx(pDevice, image.pData, image.nLength, nWidth / 2, nHeight / 2, nMipLevels,
+                                             0, format, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr,
+                                             nullptr, &pTexture);
+    if (SUCCEEDED(hr))
+    {
+        CountLoadedTexture(strName, pTexture);
+        LogPrintf(&g_Log, "Trying to load half sized texture: %s\n", "SUCCEEDED");
+        return pTexture;
+    }
+    LogPrintf(&g_Log, "Trying to load half sized texture: %s\n", "FAILED");
+    LogPrintf(&g_Log, "Error: %s\n", GetErrorName(hr));
+    return nullptr;
+}
 
 bool IsTextureNameSafe(const std::string& strName)
 {

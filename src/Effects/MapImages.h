@@ -37,4 +37,22 @@ TrimmedImage TrimDdsMipLevels(const void* pData, uint32_t nLength, unsigned nSki
 // texture; with hard edges 0 below 5 and full above.
 void ConvertColorToAlpha(IDirect3DTexture9* pTexture, bool bHardEdges);
 
+// The candidate formats of each kind of map texture, by the display format.
+enum FormatChoice
+{
+    FC_Alpha,
+    FC_DiffuseAlpha,
+    FC_Opaque,
+    FC_LightMap,
+};
+// The first candidate the device accepts for a texture; D3DFMT_UNKNOWN when none.
+D3DFORMAT ChooseFormat(FormatChoice choice);
+
+// A managed texture from an image file in memory (top levels trimmed first),
+// counted as loaded texture memory. A failed request of 2048 or more is tried
+// once more at half the size. Null (logged) when Direct3D refuses the image.
+IDirect3DTexture9* CreateTextureFromMemory(const void* pData, uint32_t nLength, const std::string& strName,
+                                           uint32_t nWidth, uint32_t nHeight, unsigned nSkipLevels,
+                                           unsigned nMipLevels, D3DFORMAT format);
+
 } // namespace MapImages

@@ -1,6 +1,7 @@
 // Effects drawing on Wine's real Direct3D 9 device: an effect with assembly
 // shaders and a shader variant, and the player's own fixed-function effects,
-// each read, applied and drawn into a small window, then read back.
+// each read, applied and drawn into a small window, then read back; and map
+// textures made from images in memory.
 #include <cstdlib>
 #include <string>
 
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "Effects/EffectXmlReader.h"
+#include "Effects/MapImages.h"
 #include "Graphics/DeviceStateCache.h"
+#include "Utils/Log.h"
 
 namespace
 {
@@ -279,6 +282,50 @@ TEST_F(ShippedEffectTest, BasicDiffuseModulatesItsMapWithTheMaterial)
     EXPECT_TRUE(Near(PixelAt(61, 32), Rgb{10, 220, 120}));
     m_pDevice->SetTexture(0, nullptr);
     pTexture->Release();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(EffectRealDeviceTest, MapTexturesLoadFromImagesInMemoryAndRefuseBrokenOnes)
+{
+    // A PNG made here: red left, blue right.
+    IDirect3DTexture9* pSource = nullptr;
+    ASSERT_EQ(S_OK, D3DXCreateTexture(m_pDevice, 2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pSource));
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(S_OK, pSource->LockRect(0, &locked, nullptr, 0));
+    static_cast<DWORD*>(locked.pBits)[0] = D3DCOLOR_ARGB(0x80, 255, 0, 0);
+    static_cast<DWORD*>(locked.pBits)[1] = D3DCOLOR_ARGB(0xFF, 0, 0, 255);
+    pSource->UnlockRect(0);
+    ID3DXBuffer* pPng = nullptr;
+    ASSERT_EQ(S_OK, D3DXSaveTextureToFileInMemory(&pPng, D3DXIFF_PNG, pSource, nullptr));
+    pSource->Release();
+
+    EXPECT_EQ(D3DFMT_A8R8G8B8, MapImages::ChooseFormat(MapImages::FC_Alpha));
+    EXPECT_EQ(D3DFMT_X8R8G8B8, MapImages::ChooseFormat(MapImages::FC_Opaque));
+    const uint32_t nLoadedBefore = CDeviceStateCache::Instance()->m_dwLoadedTextureMemory;
+    IDirect3DTexture9* pTexture =
+        MapImages::CreateTextureFromMemory(pPng->GetBufferPointer(), pPng->GetBufferSize(), "made.png", 0, 0, 0, 1,
+                                           MapImages::ChooseFormat(MapImages::FC_Alpha));
+    pPng->Release();
+    ASSERT_NE(nullptr, pTexture);
+    EXPECT_EQ(nLoadedBefore + 8, CDeviceStateCache::Instance()->m_dwLoadedTextureMemory);
+    ASSERT_EQ(S_OK, pTexture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY));
+    EXPECT_EQ(D3DCOLOR_ARGB(0x80, 255, 0, 0), static_cast<DWORD*>(locked.pBits)[0]);
+    pTexture->UnlockRect(0);
+    pTexture->Release();
+
+    const size_t nMark = g_Log.GetText().size();
+    const char junk[] = "this is no picture at all";
+    EXPECT_EQ(nullptr, MapImages::CreateTextureFromMemory(junk, sizeof(junk), "junk.png", 256, 256, 0, 1,
+                                                          D3DFMT_UNKNOWN));
+    EXPECT_NE(std::string::npos, g_Log.GetText().find("Error loading texture junk.png: ", nMark));
+    EXPECT_EQ(std::string::npos, g_Log.GetText().find("half sized", nMark)); // small requests are not retried
+    EXPECT_EQ(nullptr, MapImages::CreateTextureFromMemory(junk, sizeof(junk), "big.png", 4096, 4096, 0, 1,
+                                                          D3DFMT_UNKNOWN));
+    EXPECT_NE(std::string::npos, g_Log.GetText().find("Trying to load half sized texture: FAILED\n", nMark));
 }
 
 } // namespace
