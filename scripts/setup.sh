@@ -22,7 +22,27 @@ packages=(
   python3-protobuf python3-numpy python3-pil libfreetype-dev fonts-dejavu-core
   # screenshots of the X screen for checks by eye
   imagemagick
+  # the analytics test's HTTPS server on this machine and its certificate
+  openssl ca-certificates
 )
+
+# The certificate of the analytics test's HTTPS server: name "localhost", in the
+# machine's CA store, where Wine's WinINet finds it. Made once; later runs keep it.
+test_cert=/usr/local/share/ca-certificates/vellumar-test-localhost.crt
+test_key=/etc/ssl/private/vellumar-test-localhost.key
+
+install_test_certificate() {
+  if [ -s "$test_cert" ] && [ -s "$test_key" ] && grep -qF "$(sed -n 2p "$test_cert")" /etc/ssl/certs/ca-certificates.crt; then
+    return
+  fi
+  log "making the analytics test certificate for localhost"
+  mkdir -p "$(dirname "$test_key")"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=localhost" \
+    -addext "subjectAltName=DNS:localhost" -addext "basicConstraints=critical,CA:TRUE" \
+    -keyout "$test_key" -out "$test_cert" 2>/dev/null
+  chmod 600 "$test_key"
+  update-ca-certificates >/dev/null
+}
 
 install_packages() {
   local missing=()
@@ -39,6 +59,7 @@ install_packages() {
 
 main() {
   install_packages
+  install_test_certificate
   "$here/build-deps.sh"
 }
 
