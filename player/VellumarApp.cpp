@@ -70,9 +70,11 @@ CVellumarApp::~CVellumarApp() = default;
 
 HRESULT CVellumarApp::FrameMove()
 {
+    // Full level once the time is over, however long the last frame took:
+    // a frame that jumps past the end would otherwise leave the splash
+    // picture faintly over every later frame.
     const double t = m_pSceneTimer->GetTime();
-    if (t < kFadeInSeconds)
-        m_fFadeLevel = static_cast<float>(std::sin((t / kFadeInSeconds) * kPi * 0.5));
+    m_fFadeLevel = t < kFadeInSeconds ? static_cast<float>(std::sin((t / kFadeInSeconds) * kPi * 0.5)) : 1.0f;
     return S_OK;
 }
 

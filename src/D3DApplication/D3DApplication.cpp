@@ -299,8 +299,7 @@ HRESULT CD3DApplication::Cleanup3DEnvironment()
         }
         m_nSwapChains = 0;
         LogPrintf(&g_Log, "Release m_pd3dDevice\n");
-        m_pd3dDevice->Release();
-        m_pd3dDevice = nullptr;
+        ReleaseDevice();
         LogPrintf(&g_Log, "Release m_pD3D\n");
         if (m_pD3D != nullptr)
             m_pD3D->Release();
@@ -342,6 +341,16 @@ void CD3DApplication::ChooseMonitorSetup()
     }
 }
 
+void CD3DApplication::ReleaseDevice()
+{
+    // Whatever still holds the device keeps it, with its GL context and the
+    // renderer's threads, alive past the end of the program.
+    const ULONG nLeft = m_pd3dDevice->Release();
+    m_pd3dDevice = nullptr;
+    if (nLeft != 0)
+        LogPrintf(&g_Log, "Warning: %lu references to the device remain after its release\n", nLeft);
+}
+
 void CD3DApplication::ReleaseAfterRun()
 {
     // Whatever way the run ended, the user's desktop comes back.
@@ -364,8 +373,7 @@ void CD3DApplication::ReleaseAfterRun()
     if (m_pd3dDevice != nullptr)
     {
         LogPrintf(&g_Log, "Release m_pd3dDevice\n");
-        m_pd3dDevice->Release();
-        m_pd3dDevice = nullptr;
+        ReleaseDevice();
     }
     if (m_pD3D != nullptr)
     {

@@ -78,6 +78,9 @@ public:
 protected:
     // Device list and device (adapters, monitors, windows).
     HRESULT BuildDeviceList();
+    // Releases and forgets the device; logs a warning when someone still
+    // holds it.
+    void ReleaseDevice();
     bool FindDepthStencilFormat(UINT iAdapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                                 D3DFORMAT* pDepthStencilFormat);
     DWORD FindModeIndex(DWORD dwAdapterIndex, DWORD dwWidth, DWORD dwHeight, DWORD dwRefreshRate,

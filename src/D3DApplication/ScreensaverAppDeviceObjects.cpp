@@ -165,7 +165,7 @@ HRESULT CScreensaverApp::InitDeviceObjects()
 
 void CScreensaverApp::BindDebugTuningValues()
 {
-    CDebugInfo::Instance();
+    CDebugInfo::Instance()->LoadFont();
     m_Tuning.Bind3("Debug.Console.x", "Debug.Console.y", "Debug.Console.LineHeight", [](float x, float y, float h) {
         CDebugInfo::Instance()->SetConsole(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(h));
     });
@@ -291,6 +291,16 @@ HRESULT CScreensaverApp::DeleteDeviceObjects()
     for (CDeviceObject* pObject : deviceObjects)
         pObject->OnLostDevice();
     m_LoadingScreen.ReleasePicture();
+    // Everything else that holds the device goes with it too: the splash
+    // target (kept while the fade-in lasts) and the fonts' managed textures
+    // (loaded again with the next device). Left to the destructors, they
+    // would keep the device, its GL context and the renderer's threads alive
+    // past the end of the program, which then crashes on its way out.
+    delete m_pSplashTarget;
+    m_pSplashTarget = nullptr;
+    m_TextBatch.Clear();
+    m_Font.Release();
+    CDebugInfo::Instance()->ReleaseFont();
     LogPrintf(&g_Log, "Deleting resources completed\n");
 
     m_strWindowTitle.clear();

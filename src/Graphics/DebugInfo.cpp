@@ -45,12 +45,26 @@ CDebugInfo::CDebugInfo()
     : m_pStateCache(CDeviceStateCache::Instance()), m_nConsoleX(0), m_nConsoleY(0), m_nConsoleLineHeight(0),
       m_nConsoleLineY(0), m_bOverflowReported(false)
 {
-    if (!m_Font.LoadFromStorage("SmallFont.fnt") && !m_Font.LoadFromStorage("NewFont.fnt"))
-        LogPrintf(&g_Log, "CDebugInfo: FAILED to find any fonts\n");
+    LoadFont();
     m_QueuedText.SetFont(&m_Font);
     m_ImmediateText.SetFont(&m_Font);
     m_QueuedText.SetLinearFilter(false);
     m_ImmediateText.SetLinearFilter(false);
+}
+
+void CDebugInfo::LoadFont()
+{
+    if (m_Font.GetGlyphTable() != nullptr)
+        return;
+    if (!m_Font.LoadFromStorage("SmallFont.fnt") && !m_Font.LoadFromStorage("NewFont.fnt"))
+        LogPrintf(&g_Log, "CDebugInfo: FAILED to find any fonts\n");
+}
+
+void CDebugInfo::ReleaseFont()
+{
+    m_QueuedText.Clear();
+    m_ImmediateText.Clear();
+    m_Font.Release();
 }
 
 bool CDebugInfo::HasRoom(const DebugPrimitiveList& list, size_t nVertices)

@@ -56,9 +56,14 @@ public:
     // Created on first use; lives until process exit.
     static CDebugInfo* Instance();
 
-    // Loads "SmallFont.fnt", else "NewFont.fnt", from the main storage; logs
-    // when neither exists and goes on without text.
+    // Loads the font (LoadFont).
     CDebugInfo();
+    // Loads "SmallFont.fnt", else "NewFont.fnt", from the main storage unless
+    // a font is loaded; logs when neither exists and goes on without text.
+    void LoadFont();
+    // Lets the font's texture go with the device it was made on; LoadFont
+    // makes it again on the next one.
+    void ReleaseFont();
     CDebugInfo(const CDebugInfo&) = delete;
     CDebugInfo& operator=(const CDebugInfo&) = delete;
 

@@ -256,6 +256,19 @@ TEST(ApplicationTest, KeyHelpLinesFadeInOneAfterAnotherAndOutTogether)
     g_pApp->m_pTimer->Pause();
 }
 
+// A slow frame may jump from inside the fade-in to past its end: the level
+// is then full, not left where the last frame inside it put it.
+TEST(ApplicationTest, FadeInEndsAtFullLevelAfterASlowFrame)
+{
+    ASSERT_EQ(g_hrCreate, S_OK);
+    g_pApp->m_pSceneTimer->SetTime(2.5f);
+    ASSERT_EQ(g_pApp->FrameMove(), S_OK);
+    EXPECT_LT(g_pApp->m_fFadeLevel, 0.99f);
+    g_pApp->m_pSceneTimer->SetTime(3.5f);
+    ASSERT_EQ(g_pApp->FrameMove(), S_OK);
+    EXPECT_EQ(g_pApp->m_fFadeLevel, 1.0f);
+}
+
 // The loading screen just left its own text in the shared batch: the frame
 // must draw its overlays, not that.
 TEST(ApplicationTest, FrameShowsTheFrameRateOnlyWhenSwitchedOn)
@@ -292,5 +305,7 @@ TEST(ApplicationTest, RunEndsCleanlyWithTheCloseAskedForWhileLoading)
     EXPECT_NE(shutdown.find("Deleting resources completed"), std::string::npos) << shutdown;
     EXPECT_NE(shutdown.find("FinalCleanup"), std::string::npos) << shutdown;
     EXPECT_EQ(g_pApp->m_pd3dDevice, nullptr);
+    // Nothing keeps the device (and the renderer's threads) past the run.
+    EXPECT_EQ(shutdown.find("references to the device remain"), std::string::npos) << shutdown;
 }
 } // namespace

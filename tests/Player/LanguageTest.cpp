@@ -9,6 +9,7 @@
 #include "PlayerRegistry.h"
 #include "TestVellumarApp.h"
 #include "Utils/Localization.h"
+#include "Utils/Log.h"
 
 namespace
 {
@@ -36,12 +37,17 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        const size_t mark = g_Log.GetText().size();
         if (s_pApp->m_hWnd != nullptr)
         {
             PostMessageA(s_pApp->m_hWnd, WM_CLOSE, 0, 0);
             s_pApp->Run();
         }
         s_pApp->ReleaseAfterRun();
+        // A run that ends inside the fade-in still lets the device go: held
+        // past the end of the program, it crashed the program on its way out.
+        const std::string shutdown = g_Log.GetText().substr(mark);
+        EXPECT_EQ(shutdown.find("references to the device remain"), std::string::npos) << shutdown;
         delete s_pApp;
         PlayerRegistry::DeleteKey(kTestProductKey);
         PlayerRegistry::ClearMakerSwitches();

@@ -19,6 +19,7 @@ public:
 
     std::string ProductKey() const { return GetProductKey(); }
 
+    using CVellumarApp::m_pSceneTimer;
     using CScreensaverApp::GetLoadingScreenFactors;
     using CScreensaverApp::m_bActive;
     using CScreensaverApp::m_bCloseRequestedWhileLoading;
@@ -28,6 +29,7 @@ public:
     using CScreensaverApp::m_d3dsdBackBuffer;
     using CScreensaverApp::m_dwLoadingProgress;
     using CScreensaverApp::m_dwLoadingTotal;
+    using CScreensaverApp::m_fFadeLevel;
     using CScreensaverApp::m_fFPS;
     using CScreensaverApp::m_fMonitorAspectRatio;
     using CScreensaverApp::m_fScreenScaleX;
