@@ -72,6 +72,13 @@ cleanup() {
 trap cleanup EXIT
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 export DISPLAY=":$n"
+# Silent sound, as in the tests: ALSA's default device swallows every
+# sample, so a machine without a sound card prints no screen of ALSA errors.
+cat > "$run_dir/asound.conf" <<'ALSA'
+pcm.!default { type null }
+ctl.!default { type hw card 0 }
+ALSA
+export ALSA_CONFIG_PATH="$run_dir/asound.conf"
 
 if [ "$settings" = 1 ]; then
   # Someone would have to answer the settings program: show it, take a
