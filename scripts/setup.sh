@@ -16,6 +16,8 @@ packages=(
   wine wine64 xvfb xauth x11-utils libgl1-mesa-dri
   # DirectShow playback of Ogg/MP3/WAV under Wine
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # test sounds (Ogg encoder) and a real-time sound sink that the audio tests record
+  vorbis-tools pulseaudio pulseaudio-utils
   # header-only libraries and the scene-pack compiler
   libboost-dev nlohmann-json3-dev protobuf-compiler
   # content tools: scene packs, fonts, pictures

@@ -1,4 +1,7 @@
-// Stand-in for the audio engine's sound object: the fields and operations the application framework uses.
+// One sound held whole in a static secondary DirectSound buffer: a WAVE or Ogg
+// resource or file decoded once at load, played once, n times or looped, with
+// a volume in percent and a mute switch. Every object is also in one
+// process-wide list, over which the application mutes and updates all sounds.
 #pragma once
 
 #include <string>
@@ -8,47 +11,78 @@
 #include <mmsystem.h>
 #include <dsound.h>
 
+class CSoundRead;
+
 class SoundObject
 {
 public:
-    // Told after each piece of sound data the loader reads.
+    // Told after each piece of sound data the loader reads, so the loading
+    // screen can move on while a long sound decodes.
     class CLoadingProgressHandler
     {
     public:
         virtual ~CLoadingProgressHandler() = default;
-        virtual void LoadingStep(int nStep, int nTotal) = 0;
+        virtual void OnLoadingProgress(int nItem, int nTotal) = 0;
     };
 
     // The loader's handler; none until the application sets one.
     static CLoadingProgressHandler* s_pLoadingProgressHandler;
 
-    explicit SoundObject(const std::string& strName);
-    // Releases the 3D buffer, the buffer and the name.
+    // Reader kinds of Create.
+    enum
+    {
+        READER_WAVE = 0,
+        READER_OGG = 1
+    };
+
+    // Empty, volume range 0..100 at volume 100; joins the process-wide list.
+    SoundObject();
+    // Deletes the reader, releases the buffer and leaves the list.
     ~SoundObject();
     SoundObject(const SoundObject&) = delete;
     SoundObject& operator=(const SoundObject&) = delete;
 
-    // Volume 0 to 100 into the buffer in hundredths of decibels (-10000 for
-    // 0). Remembered first; fails without a buffer and, without touching the
-    // buffer, while muted.
-    HRESULT SetVolume(int nVolume);
-    // Stops the buffer unless already stopped, rewinds it, clears playing.
+    // Loads the sound (resource wResourceId, or the resource or file pszName)
+    // into a new buffer and closes the reader. An empty name becomes
+    // "Sound id <wResourceId>".
+    HRESULT Create(WORD wResourceId, const char* pszName, int nReaderKind);
+    HRESULT CreateStaticBuffer(WORD wResourceId, const char* pszName, int nReaderKind);
+    // Decodes the whole sound into the buffer.
+    HRESULT FillBuffer();
+    // Restores and refills a lost buffer.
+    HRESULT RestoreBuffers();
+    // Plays once or looped; a buffer that plays already keeps playing.
+    HRESULT PlayBuffer(bool bLoop);
+    // Plays nCount times in a row (Update starts each next round).
+    HRESULT PlayBuffer(int nCount);
     void Stop();
-    // Per frame: distance attenuation and audibility (nothing to follow yet).
+    // Percent of the volume range; remembered first. E_FAIL without a buffer
+    // and, without touching the buffer, while muted.
+    HRESULT SetVolume(int nPercent);
+    // Once per frame: starts the next round of a counted play.
     void Update();
 
-    IDirectSoundBuffer* m_pBuffer;
-    IDirectSound3DBuffer* m_p3DBuffer;
-    std::string m_strName;
+    IDirectSoundBuffer* m_pDSBuffer;
+    DWORD m_dwBufferSize;
+    float m_fLength; // seconds
+    CSoundRead* m_pSoundRead;
     bool m_bPlaying;
-    bool m_bStopped;
+    std::string m_strName;
+    int m_nMinVolume;
+    int m_nMaxVolume;
+    int m_nVolume; // the percentage last asked for
     bool m_bMuted;
-    // The volume last asked for, restored on unmuting.
-    int m_nVolume;
+    int m_nPlayCount; // rounds still to play
+    bool m_bLoop;
+
+private:
+    bool m_bReaderOpen; // the reader is closed right after loading
+    HRESULT Play(bool bLoop, int nCount);
 };
 
-// Every sound object that exists, for the per-frame update and the mute.
+// Every sound object that exists, in creation order.
 extern std::vector<SoundObject*> g_SoundObjects;
 
-// Mutes every sound, or restores the remembered volume of muted ones.
-void ToggleMuteAllSounds();
+// Mutes every sound, or gives the muted ones their stored volume back;
+// returns how many objects there are.
+int ToggleMuteAllSounds();

@@ -316,7 +316,8 @@ void CScreensaverApp::SetSoundsVolume(DWORD dwPercent, bool bOnly3D)
     const int nSetting = GetIntSetting("SoundsVolumePercentage");
     for (SoundObject* pSound : m_SoundObjects)
     {
-        if (pSound == nullptr || (bOnly3D && pSound->m_p3DBuffer == nullptr))
+        // Sound buffers here have no 3D control, so none is marked as 3D.
+        if (pSound == nullptr || bOnly3D)
             continue;
         pSound->SetVolume(static_cast<int>(static_cast<float>(dwPercent) / 100.0f * static_cast<float>(nSetting)));
     }

@@ -144,11 +144,12 @@ void CScreensaverApp::UpdateSoundListener()
     Camera* pCamera = m_pMainScene != nullptr ? m_pMainScene->GetCurrentCamera() : nullptr;
     if (pCamera == nullptr)
         return;
-    g_vListenerPosition = *pCamera->GetPosition();
+    const D3DVECTOR position = *pCamera->GetPosition();
+    const D3DVECTOR velocity = {0.0f, 0.0f, 0.0f};
     pCamera->UpdateViewMatrix();
     const D3DMATRIX& view = pCamera->m_ViewMatrix;
-    D3DVECTOR front = {view._13, view._23, view._33};
+    const D3DVECTOR front = {view._13, view._23, view._33};
     const D3DVECTOR& up = pCamera->m_vUp;
-    D3DVECTOR top = pCamera->m_bExchangeYZ ? D3DVECTOR{up.x, up.z, up.y} : up;
-    UpdateListener(front, top, 0.0f);
+    const D3DVECTOR top = pCamera->m_bExchangeYZ ? D3DVECTOR{up.x, up.z, up.y} : up;
+    UpdateListener(position, velocity, front, top, 0.0f);
 }

@@ -411,7 +411,7 @@ TEST_F(PlayerRunTest, StartingScreensaverPausesTheWallpaperUntilItEnds)
     wallpaper.m_Settings.GetNode("SoundsInWallpaper") = SettingsEntry(1);
     wallpaper.m_Settings.GetNode("MusicInWallpaper") = SettingsEntry(0);
     wallpaper.m_bSoundsReady = true;
-    SoundObject sound("test sound");
+    SoundObject sound;
     CMusicPlayer* pMusic = new CMusicPlayer();
     pMusic->AddTrack("test track");
     wallpaper.m_pMusicPlayer = pMusic;

@@ -145,7 +145,7 @@ TEST_F(SoundSetupTest, PowerOffSilencesAndPowerOnRestoresTheConfiguredVolumes)
     TestScreensaverApp app;
     app.m_Settings.GetNode("SoundsVolumePercentage") = SettingsEntry(80);
     app.m_Settings.GetNode("MusicVolumePercentage") = SettingsEntry(60);
-    SoundObject* pSound = new SoundObject("wind");
+    SoundObject* pSound = new SoundObject();
     app.m_SoundObjects.push_back(pSound);
     app.m_pMusicPlayer = new CMusicPlayer();
     app.m_pMusicPlayer->AddTrack("Music01.ogg");

@@ -1,0 +1,307 @@
+// DirectShow back-end. The worker waits on the graph's event handle together
+// with its stop event and a park request, so closing or stopping a track never
+// waits for the end of a file.
+#include "Audio/DirectShowObject.h"
+
+#include <evcode.h>
+#include <uuids.h>
+
+#include "Audio/VolumeScale.h"
+#include "Utils/Log.h"
+
+namespace
+{
+template <class T>
+void ReleaseAndClear(T*& pObject)
+{
+    if (pObject != nullptr)
+        pObject->Release();
+    pObject = nullptr;
+}
+
+const int kMaxPathCharacters = 260;
+} // namespace
+
+DirectShowObject::DirectShowObject()
+    : m_pGraphBuilder(nullptr), m_pMediaControl(nullptr), m_pMediaPosition(nullptr), m_pMediaEvent(nullptr),
+      m_pBasicAudio(nullptr), m_nSavedVolume(100), m_bMuted(false), m_bLoop(false), m_nState(STATE_NOT_OPENED),
+      m_hParkRequest(CreateEventA(nullptr, FALSE, FALSE, nullptr))
+{
+}
+
+DirectShowObject::~DirectShowObject()
+{
+    Close();
+    CloseHandle(m_hParkRequest);
+}
+
+bool DirectShowObject::Open(const char* pszPath)
+{
+    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                  reinterpret_cast<void**>(&m_pGraphBuilder));
+    if (FAILED(hr))
+    {
+        m_pGraphBuilder = nullptr;
+        LogPrintf(&g_Log, "CoCreateInstance(CLSID_FilterGraph) FAILED: %x\n", static_cast<unsigned>(hr));
+        return false;
+    }
+
+    const struct
+    {
+        const IID& iid;
+        void** ppInterface;
+        const char* pszFailure;
+    } interfaces[] = {
+        {IID_IMediaControl, reinterpret_cast<void**>(&m_pMediaControl),
+         "m_pGraphBuilder->QueryInterface(IID_IMediaControl) FAILED: %x\n"},
+        {IID_IMediaEvent, reinterpret_cast<void**>(&m_pMediaEvent),
+         "m_pGraphBuilder->QueryInterface(IID_IMediaEvent) FAILED: %x\n"},
+        {IID_IMediaPosition, reinterpret_cast<void**>(&m_pMediaPosition),
+         "m_pGraphBuilder->QueryInterface(IID_IMediaPosition) FAILED: %x\n"},
+        {IID_IBasicAudio, reinterpret_cast<void**>(&m_pBasicAudio),
+         "m_pGraphBuilder->QueryInterface(IID_IBasicAudio) FAILED: %x\n"},
+    };
+    for (const auto& entry : interfaces)
+    {
+        hr = m_pGraphBuilder->QueryInterface(entry.iid, entry.ppInterface);
+        if (FAILED(hr))
+        {
+            *entry.ppInterface = nullptr;
+            LogPrintf(&g_Log, entry.pszFailure, static_cast<unsigned>(hr));
+        }
+    }
+    m_nState = STATE_STOPPED;
+
+    WCHAR wszPath[kMaxPathCharacters + 1];
+    if (pszPath == nullptr ||
+        MultiByteToWideChar(CP_ACP, 0, pszPath, -1, wszPath, kMaxPathCharacters + 1) == 0)
+    {
+        LogPrintf(&g_Log, "m_pGraphBuilder->RenderFile FAILED: %x\n",
+                  static_cast<unsigned>(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)));
+        return false;
+    }
+    hr = m_pGraphBuilder->RenderFile(wszPath, nullptr);
+    if (FAILED(hr))
+    {
+        LogPrintf(&g_Log, "m_pGraphBuilder->RenderFile FAILED: %x\n", static_cast<unsigned>(hr));
+        return false;
+    }
+
+    // A file with a video stream must not open a window of its own.
+    IVideoWindow* pVideoWindow = nullptr;
+    if (SUCCEEDED(m_pGraphBuilder->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&pVideoWindow))))
+    {
+        pVideoWindow->put_AutoShow(0 /* OAFALSE */);
+        pVideoWindow->Release();
+    }
+    return true;
+}
+
+void DirectShowObject::Play(bool bLoop)
+{
+    if (m_pMediaControl == nullptr)
+        return;
+    if (m_nState == STATE_PLAYING)
+        Stop();
+    const HRESULT hr = m_pMediaControl->Run();
+    if (FAILED(hr))
+    {
+        LogPrintf(&g_Log, "m_pMediaControl->Run FAILED: %x\n", static_cast<unsigned>(hr));
+        return;
+    }
+    m_bLoop = bLoop;
+    m_nState = STATE_PLAYING;
+    ResetEvent(m_hParkRequest); // a stop before this play is over
+    ResumeWorker();
+}
+
+bool DirectShowObject::Stop()
+{
+    if (m_pMediaControl == nullptr)
+        return false;
+    if (m_nState != STATE_PLAYING)
+        return true;
+    const HRESULT hr = m_pMediaControl->Stop();
+    if (FAILED(hr))
+    {
+        LogPrintf(&g_Log, "m_pMediaControl->Stop FAILED: %x\n", static_cast<unsigned>(hr));
+        return false;
+    }
+    Rewind();
+    m_nState = STATE_STOPPED;
+    SetEvent(m_hParkRequest);
+    return true;
+}
+
+bool DirectShowObject::Rewind()
+{
+    if (m_pMediaPosition == nullptr)
+        return false;
+    const HRESULT hr = m_pMediaPosition->put_CurrentPosition(0.0);
+    if (FAILED(hr))
+        LogPrintf(&g_Log, "m_pMediaPosition->put_CurrentPosition FAILED: %x\n", static_cast<unsigned>(hr));
+    return true;
+}
+
+bool DirectShowObject::SetVolume(int nPercent)
+{
+    if (m_pBasicAudio == nullptr)
+        return false;
+    if (m_bMuted)
+    {
+        m_nSavedVolume = nPercent;
+        return true;
+    }
+    const HRESULT hr = m_pBasicAudio->put_Volume(PercentToHundredthsOfDecibel(nPercent));
+    if (FAILED(hr))
+    {
+        LogPrintf(&g_Log, "m_pBasicAudio->put_Volume FAILED: %x\n", static_cast<unsigned>(hr));
+        return false;
+    }
+    return true;
+}
+
+int DirectShowObject::GetVolume()
+{
+    if (m_pBasicAudio == nullptr)
+        return 0;
+    long nVolume = 0;
+    const HRESULT hr = m_pBasicAudio->get_Volume(&nVolume);
+    if (FAILED(hr))
+    {
+        LogPrintf(&g_Log, "m_pBasicAudio->get_Volume FAILED: %x\n", static_cast<unsigned>(hr));
+        nVolume = 0;
+    }
+    return HundredthsOfDecibelToPercent(nVolume);
+}
+
+void DirectShowObject::ToggleMute()
+{
+    if (m_bMuted)
+    {
+        m_bMuted = false;
+        SetVolume(m_nSavedVolume);
+    }
+    else
+    {
+        m_nSavedVolume = GetVolume();
+        SetVolume(0);
+        m_bMuted = true;
+    }
+}
+
+void DirectShowObject::Close()
+{
+    if (m_nState == STATE_PLAYING)
+        Stop();
+    EndThread();
+    ReleaseAndClear(m_pBasicAudio);
+    ReleaseAndClear(m_pMediaPosition);
+    ReleaseAndClear(m_pMediaEvent);
+    ReleaseAndClear(m_pMediaControl);
+    ReleaseAndClear(m_pGraphBuilder);
+    m_nState = STATE_NOT_OPENED;
+}
+
+double DirectShowObject::GetPosition()
+{
+    if (m_pMediaPosition == nullptr)
+        return 0.0;
+    REFTIME fPosition = 0.0;
+    const HRESULT hr = m_pMediaPosition->get_CurrentPosition(&fPosition);
+    if (FAILED(hr))
+    {
+        LogPrintf(&g_Log, "m_pMediaPosition->get_CurrentPosition FAILED: %x\n", static_cast<unsigned>(hr));
+        return 0.0;
+    }
+    return fPosition;
+}
+
+double DirectShowObject::GetDuration()
+{
+    if (m_pMediaPosition == nullptr)
+        return 0.0;
+    REFTIME fDuration = 0.0;
+    const HRESULT hr = m_pMediaPosition->get_Duration(&fDuration);
+    if (FAILED(hr))
+    {
+        LogPrintf(&g_Log, "m_pMediaPosition->get_Duration FAILED: %x\n", static_cast<unsigned>(hr));
+        return 0.0;
+    }
+    return fDuration;
+}
+
+void DirectShowObject::ReadGraphEvents(bool* pbComplete, bool* pbAborted)
+{
+    long nCode = 0;
+    LONG_PTR nParam1 = 0;
+    LONG_PTR nParam2 = 0;
+    // Taking every waiting event resets the graph's event handle.
+    while (m_pMediaEvent->GetEvent(&nCode, &nParam1, &nParam2, 0) == S_OK)
+    {
+        m_pMediaEvent->FreeEventParams(nCode, nParam1, nParam2);
+        if (nCode == EC_COMPLETE)
+            *pbComplete = true;
+        else if (nCode == EC_ERRORABORT || nCode == EC_USERABORT)
+            *pbAborted = true;
+    }
+}
+
+DWORD DirectShowObject::Run()
+{
+    if (m_pMediaEvent == nullptr)
+        return 1;
+    OAEVENT hGraphEvent = 0;
+    HRESULT hr = m_pMediaEvent->GetEventHandle(&hGraphEvent);
+    if (FAILED(hr))
+    {
+        LogPrintf(&g_Log, "m_pMediaEvent->WaitForCompletion FAILED: %x\n", static_cast<unsigned>(hr));
+        return 1;
+    }
+    for (;;)
+    {
+        HANDLE handles[3] = {GetStopEvent(), m_hParkRequest, reinterpret_cast<HANDLE>(hGraphEvent)};
+        const DWORD dwWait = WaitForMultipleObjects(3, handles, FALSE, INFINITE);
+        if (dwWait == WAIT_OBJECT_0 || IsStopRequested())
+            return 0;
+        if (dwWait == WAIT_OBJECT_0 + 1)
+        {
+            if (!Park())
+                return 0;
+            continue;
+        }
+        if (dwWait != WAIT_OBJECT_0 + 2)
+        {
+            LogPrintf(&g_Log, "m_pMediaEvent->WaitForCompletion FAILED: %x\n",
+                      static_cast<unsigned>(HRESULT_FROM_WIN32(GetLastError())));
+            return 1;
+        }
+
+        bool bComplete = false;
+        bool bAborted = false;
+        ReadGraphEvents(&bComplete, &bAborted);
+        if (bAborted)
+            return 0; // the graph plays on without end-of-file handling
+        if (!bComplete)
+            continue;
+
+        Rewind();
+        if (!m_bLoop && m_pMediaControl != nullptr && m_nState != STATE_STOPPED)
+        {
+            hr = m_pMediaControl->Stop();
+            if (FAILED(hr))
+            {
+                LogPrintf(&g_Log, "m_pMediaControl->Stop FAILED: %x\n", static_cast<unsigned>(hr));
+            }
+            else
+            {
+                Rewind();
+                m_nState = STATE_STOPPED;
+                if (!Park())
+                    return 0;
+            }
+        }
+        if (m_nState != STATE_PLAYING)
+            return 0;
+    }
+}

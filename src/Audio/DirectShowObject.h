@@ -1,0 +1,67 @@
+// Any file that DirectShow can render (the user's MP3, WMA, WAVE ...), played
+// by a filter graph, with a worker thread that rewinds at the end of the file
+// and either plays on (looping) or stops and parks.
+#pragma once
+
+#include <atomic>
+
+#include <windows.h>
+#include <control.h>
+#include <strmif.h>
+
+#include "Audio/Thread.h"
+
+class DirectShowObject : public CThreadImpl<DirectShowObject>
+{
+public:
+    enum
+    {
+        STATE_NOT_OPENED = 0,
+        STATE_STOPPED = 1,
+        STATE_PLAYING = 2
+    };
+
+    // Worker suspended, no graph.
+    DirectShowObject();
+    // As Close.
+    ~DirectShowObject() override;
+
+    // Builds the graph for the file (ANSI path, at most 260 characters).
+    bool Open(const char* pszPath);
+    // Runs the graph (stopping it first when it plays) and lets the worker
+    // watch for the end.
+    void Play(bool bLoop);
+    // Stops and rewinds; true at once when already stopped.
+    bool Stop();
+    bool Rewind();
+    bool SetVolume(int nPercent);
+    int GetVolume();
+    // Mute remembers the volume and silences; unmute gives it back.
+    void ToggleMute();
+    // Stops, ends the worker, releases the graph.
+    void Close();
+
+    int GetState() const { return m_nState; }
+    // Seconds into the file and its length; 0 when unknown.
+    double GetPosition();
+    double GetDuration();
+
+    // The worker's loop.
+    DWORD Run();
+
+private:
+    // The graph's events since the last look: whether the file completed or
+    // the graph gave up.
+    void ReadGraphEvents(bool* pbComplete, bool* pbAborted);
+
+    IGraphBuilder* m_pGraphBuilder;
+    IMediaControl* m_pMediaControl;
+    IMediaPosition* m_pMediaPosition;
+    IMediaEvent* m_pMediaEvent;
+    IBasicAudio* m_pBasicAudio;
+    int m_nSavedVolume;
+    bool m_bMuted;
+    std::atomic<bool> m_bLoop;
+    std::atomic<int> m_nState;
+    HANDLE m_hParkRequest; // set by Stop: the worker parks when it sees it
+};

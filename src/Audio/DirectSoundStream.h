@@ -1,0 +1,82 @@
+// The Ogg stream's ring: a looping secondary DirectSound buffer of three
+// seconds that the Ogg worker writes into, and a watcher thread that stops it
+// once everything written has been played (judged by elapsed time against
+// bytes written, not by the play cursor).
+#pragma once
+
+#include <atomic>
+
+#include <windows.h>
+#include <mmsystem.h>
+#include <dsound.h>
+
+#include "Audio/Thread.h"
+
+// The ring operations the Ogg worker uses are virtual so that tests can put a
+// scripted ring in its place.
+class DirectSoundStream : public CThreadImpl<DirectSoundStream>
+{
+public:
+    // Watcher suspended, no buffer, all counters 0.
+    DirectSoundStream();
+    // Ends the watcher, releases the buffer.
+    ~DirectSoundStream() override;
+
+    // The ring for this format on the device: three seconds of data. Logs
+    // and fails when the buffer or its capabilities cannot be had; fails
+    // silently without a device.
+    bool Create(IDirectSound8* pDirectSound, const WAVEFORMATEX& format);
+    // The lock the watcher takes for its check and stop (the owner's), so a
+    // stop never interleaves with a write.
+    void SetOwnerLock(CRITICAL_SECTION* pLock) { m_pOwnerLock = pLock; }
+
+    // Bytes that may be written now.
+    virtual DWORD GetAvailableSize();
+    virtual bool AddSoundData(const BYTE* pData, DWORD dwSize);
+    virtual bool Play();
+    virtual bool Stop();
+    bool SetVolume(int nPercent);
+    int GetVolume();
+    // Mute remembers the volume and silences; unmute gives it back.
+    void ToggleMute();
+
+    virtual bool IsPlaying() const { return m_nState == STATE_PLAYING; }
+    virtual bool HasPlayedOut() const { return m_bEnded; }
+    int GetState() const { return m_nState; }
+    virtual DWORD GetRingSize() const { return m_BufferCaps.dwBufferBytes; }
+    DWORD GetWriteCursor() const { return m_dwWriteCursor; }
+    DWORD GetTotalWritten() const { return m_dwTotalWritten; }
+    const WAVEFORMATEX& GetFormat() const { return m_Format; }
+    void SetFormat(const WAVEFORMATEX& format) { m_Format = format; }
+    IDirectSoundBuffer* GetBuffer() const { return m_pSoundBuffer; }
+
+    // The watcher's loop.
+    DWORD Run();
+
+    // Free space of a ring of dwRingSize bytes with these cursors.
+    static DWORD FreeSpace(DWORD dwPlayCursor, DWORD dwWriteCursor, DWORD dwRingSize);
+
+    enum
+    {
+        STATE_NO_BUFFER = 0,
+        STATE_STOPPED = 1,
+        STATE_PLAYING = 2
+    };
+
+private:
+    // One watcher turn under the owner's lock.
+    void CheckPlayedOut();
+
+    IDirectSoundBuffer* m_pSoundBuffer;
+    DSBCAPS m_BufferCaps;
+    DSBUFFERDESC m_BufferDesc;
+    WAVEFORMATEX m_Format;
+    DWORD m_dwWriteCursor;
+    int m_nSavedVolume;
+    bool m_bMuted;
+    std::atomic<bool> m_bEnded;
+    DWORD m_dwTotalWritten;
+    DWORD m_dwStartTime;
+    std::atomic<int> m_nState;
+    CRITICAL_SECTION* m_pOwnerLock;
+};

@@ -1,0 +1,410 @@
+// The streaming back-ends: the ring's free space, the Ogg stream's fill
+// decisions over a scripted ring and reader, its worker's failure count, real
+// Ogg streams on Wine's device started and stopped many times, and DirectShow
+// on a WAVE file and on a file it cannot render.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Audio/DirectShowObject.h"
+#include "Audio/DirectSoundSetup.h"
+#include "Audio/DirectSoundStream.h"
+#include "Audio/OggSoundRead.h"
+#include "Audio/OggStream.h"
+#include "StreamFakes.h"
+#include "TestSounds.h"
+
+using namespace AudioTest;
+
+namespace
+{
+template <class T>
+void ReleaseAndClear(T*& pObject)
+{
+    if (pObject != nullptr)
+        pObject->Release();
+    pObject = nullptr;
+}
+
+TEST(DirectSoundStream, FreeSpaceOfTheRing)
+{
+    const DWORD kRing = 1000;
+    const struct
+    {
+        const char* pszWhat;
+        DWORD dwPlay, dwWrite, dwFree;
+    } cases[] = {
+        {"play cursor before the write cursor", 100, 400, 700},
+        {"play cursor after the write cursor", 600, 200, 400},
+        {"equal cursors: an empty ring", 300, 300, kRing},
+        {"both at the start", 0, 0, kRing},
+        {"write cursor at the end", 0, 999, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DirectSoundStream::FreeSpace(c.dwPlay, c.dwWrite, kRing), c.dwFree) << c.pszWhat;
+}
+
+TEST(COggStream, FillSizesFollowTheRing)
+{
+    const struct
+    {
+        const char* pszWhat;
+        DWORD dwRate;
+        WORD wChannels;
+        DWORD dwThreshold, dwBlock;
+    } cases[] = {
+        {"44100 Hz stereo", 44100, 2, 81920, 40960},
+        {"22050 Hz mono", 22050, 1, 66150, 40960},
+        {"11025 Hz mono", 11025, 1, 33075, 33074},
+        {"8000 Hz mono", 8000, 1, 24000, 24000},
+        {"11025 Hz stereo", 11025, 2, 66150, 40960},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        const WORD wAlign = static_cast<WORD>(c.wChannels * 2);
+        const DWORD dwRing = 3 * c.dwRate * wAlign;
+        DWORD dwThreshold = 0;
+        DWORD dwBlock = 0;
+        COggStream::FillSizesForRing(dwRing, wAlign, &dwThreshold, &dwBlock);
+        EXPECT_EQ(dwThreshold, c.dwThreshold);
+        EXPECT_EQ(dwBlock, c.dwBlock);
+        EXPECT_EQ(dwBlock % wAlign, 0u);
+        // The worker fills while the free space exceeds the threshold, so a
+        // block must always fit then.
+        EXPECT_LE(dwBlock, dwThreshold);
+    }
+}
+
+TEST(COggStream, FillDecisionsOverAScriptedRing)
+{
+    // 44100 Hz stereo: ring 529200, block 40960.
+    struct Case
+    {
+        const char* pszWhat;
+        DWORD dwData;      // bytes the reader has
+        DWORD dwFree;      // free space of the ring
+        bool bLoop;
+        bool bResult;
+        DWORD dwWritten;   // bytes of the last write, 0 for none
+        bool bSilence;
+        int nState;
+    };
+    const Case cases[] = {
+        {"a block when there is room", 500000, 529200, false, true, 40960, false, COggStream::STATE_PLAYING_ONCE},
+        {"nothing when less than a block is free", 500000, 40959, false, false, 0, false, COggStream::STATE_PLAYING_ONCE},
+        {"the rest at the end", 1000, 529200, false, true, 1000, false, COggStream::STATE_PLAYING_ONCE},
+        {"0.1 s of silence after the end", 0, 529200, false, true, 17640, true, COggStream::STATE_DRAINING},
+        {"a rewind when looping", 0, 529200, true, true, 0, false, COggStream::STATE_PLAYING_LOOPED},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        FakeReader* pReader = new FakeReader(c.bLoop ? 5000 : 200000, 4);
+        if (c.bLoop)
+            pReader->m_dwPosition = 5000; // at the end
+        FakeRing* pRing = new FakeRing(44100, 2);
+        pRing->m_dwFree = c.dwFree;
+        FakeOggStream stream(pReader, pRing);
+        ASSERT_EQ(stream.GetBlockSize(), 40960u);
+        // Play sets the state; the fills under test come after it.
+        stream.Play(c.bLoop);
+        pRing->Stop();
+        pRing->m_Writes.clear();
+        pRing->m_dwFree = c.dwFree;
+        pReader->m_dwPosition = c.bLoop ? 5000 : pReader->m_dwTotal - c.dwData;
+        const int nResets = pReader->m_nResets;
+
+        EXPECT_EQ(stream.FillBuffer(), c.bResult);
+        const DWORD dwLast = pRing->m_Writes.empty() ? 0 : pRing->m_Writes.back();
+        if (!c.bLoop)
+        {
+            EXPECT_EQ(dwLast, c.dwWritten);
+        }
+        EXPECT_EQ(pRing->m_bLastWasSilence && !pRing->m_Writes.empty(), c.bSilence);
+        EXPECT_EQ(stream.GetState(), c.nState);
+        if (c.bLoop)
+        {
+            EXPECT_EQ(pReader->m_nResets, nResets + 1);
+            EXPECT_EQ(dwLast, 5000u) << "read on from the start";
+        }
+        stream.Stop();
+    }
+}
+
+TEST(COggStream, AReadThatYieldsNothingEndsTheData)
+{
+    FakeReader* pReader = new FakeReader(100000, 4);
+    FakeRing* pRing = new FakeRing(44100, 2);
+    FakeOggStream stream(pReader, pRing);
+    stream.Play(false);
+    stream.Stop();
+    pRing->m_Writes.clear();
+    pReader->m_bReadNothing = true; // the count promises more than there is
+    stream.Play(false);
+    EXPECT_EQ(stream.GetState(), COggStream::STATE_DRAINING);
+    ASSERT_FALSE(pRing->m_Writes.empty());
+    EXPECT_TRUE(pRing->m_bLastWasSilence);
+    stream.Stop();
+}
+
+TEST(COggStream, TheWorkerForgivesFailuresBetweenSuccesses)
+{
+    // Every third write fails, for ever: spread failures never add up.
+    FakeReader* pReader = new FakeReader(200000, 4);
+    FakeRing* pRing = new FakeRing(44100, 2);
+    pRing->m_bEndlessRoom = true;
+    pRing->m_nFailEvery = 3;
+    FakeOggStream stream(pReader, pRing);
+    LogMark mark;
+    stream.Play(true);
+    ASSERT_TRUE(WaitFor([&]() { return pRing->AttemptCount() > 60; }));
+    EXPECT_EQ(stream.GetState(), COggStream::STATE_PLAYING_LOOPED);
+    EXPECT_EQ(mark.Since().find("NumFails"), std::string::npos) << mark.Since();
+
+    // Ten in a row stop the track; the worker parks and a later play works.
+    pRing->m_nFailEvery = 0;
+    pRing->m_nFailFrom = pRing->AttemptCount() + 1;
+    ASSERT_TRUE(WaitFor([&]() { return stream.GetState() == COggStream::STATE_STOPPED; }));
+    EXPECT_NE(mark.Since().find("OggStream::Run NumFails >= 10\n"), std::string::npos) << mark.Since();
+    pRing->m_nFailFrom = 0;
+    const size_t nWrites = pRing->WriteCount();
+    stream.Play(true);
+    ASSERT_TRUE(WaitFor([&]() { return pRing->WriteCount() > nWrites + 20; }));
+    EXPECT_EQ(stream.GetState(), COggStream::STATE_PLAYING_LOOPED);
+    stream.Stop();
+}
+
+TEST(COggStream, APlayedOnceTrackEndsWhenTheRingHasPlayedOut)
+{
+    FakeReader* pReader = new FakeReader(30000, 4);
+    FakeRing* pRing = new FakeRing(44100, 2);
+    FakeOggStream stream(pReader, pRing);
+    stream.Play(false);
+    // Everything and the silence were queued by the play itself.
+    EXPECT_EQ(stream.GetState(), COggStream::STATE_DRAINING);
+    EXPECT_TRUE(stream.IsPlaying());
+    pRing->PlayOut();
+    ASSERT_TRUE(WaitFor([&]() { return stream.GetState() == COggStream::STATE_STOPPED; }));
+    EXPECT_FALSE(stream.IsPlaying());
+}
+
+TEST(COggStream, AnUnderrunIsRefilledAndRestarted)
+{
+    FakeReader* pReader = new FakeReader(2000000, 4);
+    FakeRing* pRing = new FakeRing(44100, 2);
+    FakeOggStream stream(pReader, pRing);
+    stream.Play(false);
+    ASSERT_TRUE(WaitFor([&]() { return pRing->GetAvailableSize() <= stream.GetFillThreshold(); }));
+    const int nPlays = pRing->m_nPlays;
+    pRing->PlayOut(); // the watcher stopped an empty ring
+    ASSERT_TRUE(WaitFor([&]() { return pRing->m_nPlays > nPlays; }));
+    EXPECT_EQ(stream.GetState(), COggStream::STATE_PLAYING_ONCE);
+    stream.Stop();
+}
+
+class DeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CoInitialize(nullptr);
+        m_hWnd = CreateWindowExA(0, "STATIC", "stream test", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        ASSERT_EQ(InitDirectSound(m_hWnd), S_OK);
+    }
+    void TearDown() override
+    {
+        ReleaseAndClear(g_pDSBPrimary);
+        ReleaseAndClear(g_pDSListener);
+        ReleaseAndClear(g_pDS);
+        DestroyWindow(m_hWnd);
+        CoUninitialize();
+    }
+    HWND m_hWnd = nullptr;
+};
+
+TEST_F(DeviceTest, OggStreamsOpenOnTheDeviceOrRefuse)
+{
+    {
+        COggStream stream;
+        ASSERT_TRUE(stream.Init());
+        ASSERT_TRUE(stream.Open(0, SoundPath("tone_stereo_44100_long.ogg").c_str()));
+        ASSERT_NE(stream.GetStream(), nullptr);
+        EXPECT_EQ(stream.GetStream()->GetRingSize(), 3u * 176400);
+        EXPECT_EQ(stream.GetStream()->GetState(), DirectSoundStream::STATE_STOPPED);
+        EXPECT_NEAR(stream.GetDuration(), 5.0, 0.01);
+    }
+    {
+        LogMark mark;
+        COggStream stream;
+        ASSERT_TRUE(stream.Init());
+        EXPECT_FALSE(stream.Open(0, "no such.ogg"));
+        EXPECT_NE(mark.Since().find("m_pOggStream->Open 0 no such.ogg FAILED: 80004005\n"), std::string::npos)
+            << mark.Since();
+        stream.Play(false); // nothing to play: no crash
+        EXPECT_EQ(stream.GetState(), COggStream::STATE_STOPPED);
+    }
+    {
+        // Without a device the stream fails silently.
+        IDirectSound8* pDevice = g_pDS;
+        g_pDS = nullptr;
+        COggStream stream;
+        ASSERT_TRUE(stream.Init());
+        EXPECT_FALSE(stream.Open(0, "TONE_MONO_22050.OGG"));
+        g_pDS = pDevice;
+    }
+}
+
+TEST_F(DeviceTest, ManyStartsAndStopsEndWithEveryThreadJoined)
+{
+    // A short track played once runs out by itself; a long one is stopped
+    // while it plays; every stream is destroyed while its threads run.
+    for (int i = 0; i < 40; ++i)
+    {
+        SCOPED_TRACE(::testing::Message() << "cycle " << i);
+        COggStream* pStream = new COggStream();
+        ASSERT_TRUE(pStream->Init());
+        const bool bShort = i % 4 == 0;
+        ASSERT_TRUE(pStream->Open(0, SoundPath(bShort ? "tone_stereo_44100_short.ogg" : "tone_mono_22050.ogg").c_str()));
+        pStream->Play(i % 2 == 1);
+        EXPECT_TRUE(pStream->IsPlaying());
+        EXPECT_TRUE(pStream->GetStream()->IsPlaying());
+        if (bShort)
+        {
+            ASSERT_TRUE(WaitFor([pStream]() { return !pStream->IsPlaying(); }));
+            EXPECT_FALSE(pStream->GetStream()->IsPlaying());
+        }
+        else if (i % 3 == 0)
+        {
+            EXPECT_TRUE(pStream->Stop());
+            EXPECT_FALSE(pStream->GetStream()->IsPlaying());
+        }
+        const HANDLE hWorker = pStream->GetHandle();
+        HANDLE hWorkerCopy = nullptr;
+        DuplicateHandle(GetCurrentProcess(), hWorker, GetCurrentProcess(), &hWorkerCopy, 0, FALSE, DUPLICATE_SAME_ACCESS);
+        HANDLE hWatcherCopy = nullptr;
+        DuplicateHandle(GetCurrentProcess(), pStream->GetStream()->GetHandle(), GetCurrentProcess(), &hWatcherCopy, 0,
+                        FALSE, DUPLICATE_SAME_ACCESS);
+        const DWORD dwStart = GetTickCount();
+        delete pStream;
+        EXPECT_LT(GetTickCount() - dwStart, 5000u) << "joining took too long";
+        EXPECT_EQ(WaitForSingleObject(hWorkerCopy, 0), WAIT_OBJECT_0) << "the worker has ended";
+        EXPECT_EQ(WaitForSingleObject(hWatcherCopy, 0), WAIT_OBJECT_0) << "the watcher has ended";
+        CloseHandle(hWorkerCopy);
+        CloseHandle(hWatcherCopy);
+    }
+}
+
+TEST_F(DeviceTest, AStreamNeverPlayedEndsItsSuspendedThreads)
+{
+    COggStream* pStream = new COggStream();
+    ASSERT_TRUE(pStream->Init());
+    ASSERT_TRUE(pStream->Open(0, "TONE_MONO_22050.OGG"));
+    EXPECT_FALSE(pStream->HasStarted());
+    delete pStream; // must not hang on a thread that never ran
+}
+
+TEST_F(DeviceTest, TheRingStopsItselfOnceEverythingWrittenHasPlayed)
+{
+    COggSoundRead reader;
+    ASSERT_EQ(reader.Open(0, "TONE_MONO_22050.OGG"), S_OK);
+    DirectSoundStream ring;
+    ASSERT_TRUE(ring.Create(g_pDS, reader.GetFormat()));
+    EXPECT_EQ(ring.GetAvailableSize(), ring.GetRingSize()) << "a fresh ring is empty";
+    std::vector<BYTE> block(8820); // 0.2 s
+    DWORD dwRead = 0;
+    ASSERT_EQ(reader.Read(static_cast<DWORD>(block.size()), block.data(), &dwRead), S_OK);
+    ASSERT_TRUE(ring.AddSoundData(block.data(), dwRead));
+    EXPECT_EQ(ring.GetWriteCursor(), dwRead);
+    EXPECT_EQ(ring.GetTotalWritten(), dwRead);
+    LogMark mark;
+    EXPECT_FALSE(ring.AddSoundData(block.data(), ring.GetRingSize()));
+    EXPECT_NE(mark.Since().find("DirectSoundStream::AddSoundData: GetAvailableSize() < dwSize\n"), std::string::npos);
+    ASSERT_TRUE(ring.Play());
+    ASSERT_TRUE(WaitFor([&ring]() { return ring.HasPlayedOut(); }));
+    EXPECT_EQ(ring.GetState(), DirectSoundStream::STATE_STOPPED);
+    EXPECT_EQ(ring.GetWriteCursor(), 0u);
+    EXPECT_EQ(ring.GetAvailableSize(), ring.GetRingSize());
+    EXPECT_FALSE(ring.Stop()) << "already stopped";
+
+    // Volume and mute.
+    ASSERT_TRUE(ring.SetVolume(50));
+    EXPECT_EQ(ring.GetVolume(), 50);
+    ring.ToggleMute();
+    EXPECT_EQ(ring.GetVolume(), 0);
+    EXPECT_TRUE(ring.SetVolume(70)) << "only remembered while muted";
+    EXPECT_EQ(ring.GetVolume(), 0);
+    ring.ToggleMute();
+    EXPECT_EQ(ring.GetVolume(), 70);
+}
+
+TEST_F(DeviceTest, DirectShowPlaysAWaveFileToItsEnd)
+{
+    // 0.5 s of tone.
+    WriteFileBytes("directshow.wav", PcmWave(22050, 1, ToneSamples(22050, 1, 440.0, 11025)));
+    char szPath[MAX_PATH];
+    GetFullPathNameA("directshow.wav", MAX_PATH, szPath, nullptr);
+    DirectShowObject track;
+    ASSERT_TRUE(track.Open(szPath));
+    EXPECT_EQ(track.GetState(), DirectShowObject::STATE_STOPPED);
+    EXPECT_TRUE(track.Stop()) << "stopping a stopped track touches nothing";
+    EXPECT_NEAR(track.GetDuration(), 0.5, 0.05);
+
+    // Played once, it stops and rewinds at the end of the file.
+    track.Play(false);
+    EXPECT_EQ(track.GetState(), DirectShowObject::STATE_PLAYING);
+    ASSERT_TRUE(WaitFor([&track]() { return track.GetState() == DirectShowObject::STATE_STOPPED; }, 30000));
+    EXPECT_LT(track.GetPosition(), 0.05);
+
+    // Played again from its park; a looping track plays over its end.
+    track.Play(true);
+    Sleep(0);
+    EXPECT_TRUE(track.SetVolume(40));
+    EXPECT_EQ(track.GetVolume(), 40);
+    track.ToggleMute();
+    EXPECT_EQ(track.GetVolume(), 0);
+    track.ToggleMute();
+    EXPECT_EQ(track.GetVolume(), 40);
+    EXPECT_TRUE(track.Stop());
+    EXPECT_EQ(track.GetState(), DirectShowObject::STATE_STOPPED);
+
+    // Closing while it plays does not wait for the end of the file.
+    track.Play(true);
+    const DWORD dwStart = GetTickCount();
+    track.Close();
+    EXPECT_LT(GetTickCount() - dwStart, 5000u);
+    EXPECT_EQ(track.GetState(), DirectShowObject::STATE_NOT_OPENED);
+    EXPECT_TRUE(track.HasEnded());
+}
+
+TEST_F(DeviceTest, DirectShowRefusesAFileItCannotRender)
+{
+    const struct
+    {
+        const char* pszFile;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"garbage.xyz", std::vector<uint8_t>(4000, 0x5A)},
+        {"missing_directshow.wav", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszFile);
+        DeleteFileA(c.pszFile);
+        if (!c.bytes.empty())
+            WriteFileBytes(c.pszFile, c.bytes);
+        LogMark mark;
+        DirectShowObject track;
+        EXPECT_FALSE(track.Open(c.pszFile));
+        EXPECT_NE(mark.Since().find("m_pGraphBuilder->RenderFile FAILED: "), std::string::npos) << mark.Since();
+        track.Play(false); // a graph that rendered nothing may still be asked: no crash
+        track.Close();
+    }
+    // A path longer than the system allows fails to open.
+    DirectShowObject track;
+    const std::string strLong(400, 'a');
+    EXPECT_FALSE(track.Open(strLong.c_str()));
+}
+} // namespace

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Plays a static WAVE tone and a streamed Ogg tone through Wine into a private
+# PulseAudio null sink (which keeps real time), records the sink with parec,
+# and checks what came out: two tones at their frequencies and level, in that
+# order, and silence after the stop.
+# Usage: playback.sh <PlaybackProgram.exe> <tone.wav> <tone.ogg> <python3>
+set -euo pipefail
+program=$1 wav=$2 ogg=$3 python=$4
+for tool in pulseaudio parec pactl; do
+  command -v "$tool" >/dev/null || { echo "playback: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+pulse_pid= record_pid=
+cleanup() {
+  [ -n "$record_pid" ] && kill "$record_pid" 2>/dev/null || true
+  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A sound server of this test's own, with one null sink and no real device.
+mkdir -p "$work/run" "$work/home"
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" PULSE_RUNTIME_PATH="$work/run"
+export PULSE_SERVER="unix:$work/native"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no --disallow-module-loading \
+  -L "module-null-sink sink_name=vellumar_sink rate=44100 channels=2" \
+  -L "module-native-protocol-unix socket=$work/native auth-anonymous=1" \
+  >"$work/pulse.log" 2>&1 &
+pulse_pid=$!
+for _ in $(seq 200); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+pactl info >/dev/null 2>&1 || { echo "playback: the sound server did not start" >&2; cat "$work/pulse.log" >&2; exit 1; }
+pactl set-default-sink vellumar_sink
+
+parec -d vellumar_sink.monitor --format=s16le --rate=44100 --channels=2 --raw >"$work/record.raw" &
+record_pid=$!
+
+# Wine's ALSA driver plays into the server through ALSA's pulse plugin.
+cat >"$work/asound.conf" <<'ALSA'
+pcm.!default { type pulse }
+ctl.!default { type pulse }
+ALSA
+# The harness's environment, with this test's ALSA configuration in place of
+# its silent one.
+. "$(dirname "$VELLUMAR_WINE")/env"
+export ALSA_CONFIG_PATH="$work/asound.conf"
+if ! wine "$program" "$wav" "$ogg" >"$work/program.log" 2>&1; then
+  echo "playback: the program failed" >&2
+  cat "$work/program.log" >&2
+  exit 1
+fi
+cat "$work/program.log"
+# Let the recorder take what the server still holds.
+sleep 0.5
+kill "$record_pid" 2>/dev/null || true
+wait "$record_pid" 2>/dev/null || true
+record_pid=
+
+"$python" - "$work/record.raw" <<'PY'
+import sys
+import numpy as np
+
+data = np.fromfile(sys.argv[1], dtype="<i2").astype(np.float64)
+rate = 44100
+frames = data.reshape(-1, 2)
+mono = frames.mean(axis=1)
+window = rate // 20  # 50 ms
+n = len(mono) // window
+if n == 0:
+    sys.exit("playback: nothing was recorded")
+rms = np.sqrt((mono[: n * window].reshape(n, window) ** 2).mean(axis=1))
+loud = rms > 1000.0
+
+# Runs of loud windows, gaps shorter than 300 ms bridged.
+segments = []
+i = 0
+while i < n:
+    if not loud[i]:
+        i += 1
+        continue
+    j = i
+    while j < n and (loud[j] or (j + 6 < n and loud[j:j + 6].any())):
+        j += 1
+    segments.append((i, j))
+    i = j
+print("playback: loud stretches (s):", [(round(a * 0.05, 2), round(b * 0.05, 2)) for a, b in segments])
+if len(segments) != 2:
+    sys.exit("playback: expected two tones, heard %d stretches" % len(segments))
+
+def tone(a, b):
+    if b - a < 6:
+        sys.exit("playback: a tone of only %.2f s" % ((b - a) * 0.05))
+    # The middle of the stretch: no fade edges.
+    part = mono[(a + 2) * window:(b - 2) * window]
+    spectrum = np.abs(np.fft.rfft(part * np.hanning(len(part))))
+    frequency = np.fft.rfftfreq(len(part), 1.0 / rate)[int(np.argmax(spectrum))]
+    level = np.sqrt((part ** 2).mean())
+    return frequency, level
+
+expected = [("static WAVE tone", 1000.0), ("streamed Ogg tone", 880.0)]
+full_scale_rms = 0.5 * 32767 / np.sqrt(2)  # the tones' amplitude is half of full scale
+for (a, b), (name, want) in zip(segments, expected):
+    frequency, level = tone(a, b)
+    db = 20 * np.log10(level / full_scale_rms)
+    print("playback: %s: %.1f Hz, %.1f dB against the file, %.2f s" % (name, frequency, db, (b - a) * 0.05))
+    if abs(frequency - want) > 5.0:
+        sys.exit("playback: %s came out at %.1f Hz, not %.0f Hz" % (name, frequency, want))
+    if abs(db) > 3.0:
+        sys.exit("playback: %s came out %.1f dB off its level" % (name, db))
+
+# After the stop the stream stays open and silent for 1.5 s.
+end = segments[-1][1]
+after = rms[end + 2:]
+if len(after) < 10:
+    sys.exit("playback: the recording ends too soon after the stop")
+if after.max() > 100.0:
+    sys.exit("playback: sound after the stop (rms %.0f)" % after.max())
+print("playback: silence after the stop")
+PY
