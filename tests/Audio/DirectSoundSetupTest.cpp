@@ -87,6 +87,8 @@ TEST(DirectSoundSetup, OpensTheDeviceAndLogsWhatItCanDo)
     // A second set-up (the music's, after a failed one) starts from nothing.
     ASSERT_EQ(InitDirectSound(hWnd), S_OK);
     ReleaseDirectSound();
+    CoUninitialize();
+    CoUninitialize();
     DestroyWindow(hWnd);
 }
 

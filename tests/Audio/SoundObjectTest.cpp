@@ -51,6 +51,7 @@ protected:
         ReleaseAndClear(g_pDSBPrimary);
         ReleaseAndClear(g_pDSListener);
         ReleaseAndClear(g_pDS);
+        CoUninitialize(); // the set-up's
         DestroyWindow(m_hWnd);
     }
     HWND m_hWnd = nullptr;

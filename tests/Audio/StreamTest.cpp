@@ -220,7 +220,8 @@ protected:
         ReleaseAndClear(g_pDSListener);
         ReleaseAndClear(g_pDS);
         DestroyWindow(m_hWnd);
-        CoUninitialize();
+        CoUninitialize(); // the set-up's
+        CoUninitialize(); // this test's
     }
     HWND m_hWnd = nullptr;
 };

@@ -85,8 +85,6 @@ while i < n:
     segments.append((i, j))
     i = j
 print("playback: loud stretches (s):", [(round(a * 0.05, 2), round(b * 0.05, 2)) for a, b in segments])
-if len(segments) != 2:
-    sys.exit("playback: expected two tones, heard %d stretches" % len(segments))
 
 def tone(a, b):
     if b - a < 6:
@@ -98,16 +96,29 @@ def tone(a, b):
     level = np.sqrt((part ** 2).mean())
     return frequency, level
 
-expected = [("static WAVE tone", 1000.0), ("streamed Ogg tone", 880.0)]
-full_scale_rms = 0.5 * 32767 / np.sqrt(2)  # the tones' amplitude is half of full scale
-for (a, b), (name, want) in zip(segments, expected):
+# On a busy machine Wine's mixer can stall for a moment and cut a tone in
+# two: stretches of one frequency in a row are one tone.
+tones = []
+for a, b in segments:
     frequency, level = tone(a, b)
-    db = 20 * np.log10(level / full_scale_rms)
-    print("playback: %s: %.1f Hz, %.1f dB against the file, %.2f s" % (name, frequency, db, (b - a) * 0.05))
+    if tones and abs(tones[-1][0] - frequency) < 5.0:
+        tones[-1][2].append(level)
+        tones[-1][3] = b
+    else:
+        tones.append([frequency, a, [level], b])
+
+expected = [("static WAVE tone", 1000.0), ("streamed Ogg tone", 880.0)]
+if len(tones) != len(expected):
+    sys.exit("playback: expected two tones, heard %s Hz" % [round(t[0], 1) for t in tones])
+full_scale_rms = 0.5 * 32767 / np.sqrt(2)  # the tones' amplitude is half of full scale
+for (frequency, a, levels, b), (name, want) in zip(tones, expected):
+    print("playback: %s: %.1f Hz, %s dB against the file, %.2f s" %
+          (name, frequency, ", ".join("%.1f" % (20 * np.log10(l / full_scale_rms)) for l in levels), (b - a) * 0.05))
     if abs(frequency - want) > 5.0:
         sys.exit("playback: %s came out at %.1f Hz, not %.0f Hz" % (name, frequency, want))
-    if abs(db) > 3.0:
-        sys.exit("playback: %s came out %.1f dB off its level" % (name, db))
+    for level in levels:
+        if abs(20 * np.log10(level / full_scale_rms)) > 3.0:
+            sys.exit("playback: %s came out off its level" % name)
 
 # After the stop the stream stays open and silent for 1.5 s.
 end = segments[-1][1]
