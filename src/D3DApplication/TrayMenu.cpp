@@ -58,19 +58,45 @@ UINT ItemFlags(const MenuItem& item, const TrayMenuState& state)
 }
 } // namespace
 
-HMENU BuildTrayMenu(const TrayMenuState& state, const TranslateFunction& translate)
+TrayMenuTexts TranslateTrayMenuTexts(const TranslateFunction& translate)
+{
+    TrayMenuTexts texts;
+    for (const MenuItem& item : kMenuItems)
+        texts.push_back(item.id == 0 ? std::string() : translate(item.text));
+    return texts;
+}
+
+HMENU BuildTrayMenu(const TrayMenuState& state, const TrayMenuTexts& texts)
 {
     HMENU hMenu = CreatePopupMenu();
     if (hMenu == nullptr)
         return nullptr;
+    size_t index = 0;
     for (const MenuItem& item : kMenuItems)
     {
+        const std::string& text = index < texts.size() ? texts[index] : std::string();
+        ++index;
         if (item.id == 0)
             AppendMenuA(hMenu, MF_SEPARATOR, 0, nullptr);
         else
-            AppendMenuA(hMenu, MF_STRING | ItemFlags(item, state), item.id, translate(item.text).c_str());
+            AppendMenuA(hMenu, MF_STRING | ItemFlags(item, state), item.id, text.c_str());
     }
     return hMenu;
+}
+
+HMENU BuildTrayMenu(const TrayMenuState& state, const TranslateFunction& translate)
+{
+    return BuildTrayMenu(state, TranslateTrayMenuTexts(translate));
+}
+
+std::unique_ptr<TrayMenuRequest> MakeTrayMenuRequest(HWND hMenuWindow, const TrayMenuState& state,
+                                                     const TranslateFunction& translate)
+{
+    std::unique_ptr<TrayMenuRequest> pRequest(new TrayMenuRequest());
+    pRequest->hMenuWindow = hMenuWindow;
+    pRequest->state = state;
+    pRequest->texts = TranslateTrayMenuTexts(translate);
+    return pRequest;
 }
 
 bool StartTrayMenuThread(std::unique_ptr<TrayMenuRequest> pRequest)
@@ -87,7 +113,7 @@ DWORD WINAPI TrayMenuThread(LPVOID pParameter)
 {
     std::unique_ptr<TrayMenuRequest> pRequest(static_cast<TrayMenuRequest*>(pParameter));
     HWND hOwner = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
-    HMENU hMenu = BuildTrayMenu(pRequest->readState(), pRequest->translate);
+    HMENU hMenu = BuildTrayMenu(pRequest->state, pRequest->texts);
     if (hMenu == nullptr)
     {
         DestroyWindow(hOwner);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -33,18 +34,32 @@ struct TrayMenuState
 
 typedef std::function<std::string(const std::string&)> TranslateFunction;
 
+// The texts of the menu's items in their order (separators have none).
+typedef std::vector<std::string> TrayMenuTexts;
+
+// The items' texts through the translation.
+TrayMenuTexts TranslateTrayMenuTexts(const TranslateFunction& translate);
+
 // The popup menu with its items in order; none when the system has no menu
 // left to give.
+HMENU BuildTrayMenu(const TrayMenuState& state, const TrayMenuTexts& texts);
 HMENU BuildTrayMenu(const TrayMenuState& state, const TranslateFunction& translate);
 
-// What the menu thread needs; the thread owns it.
+// What the menu thread needs, all of it copied when the request is made: the
+// thread never reaches into the application, whose settings and state the
+// main thread goes on changing. The thread owns it.
 struct TrayMenuRequest
 {
     // Receives the chosen command.
     HWND hMenuWindow;
-    std::function<TrayMenuState()> readState;
-    TranslateFunction translate;
+    TrayMenuState state;
+    TrayMenuTexts texts;
 };
+
+// Made on the main thread, from the application's state and translation as
+// they are at the click.
+std::unique_ptr<TrayMenuRequest> MakeTrayMenuRequest(HWND hMenuWindow, const TrayMenuState& state,
+                                                     const TranslateFunction& translate);
 
 // Starts the menu thread (one per right click; its handle is not kept).
 bool StartTrayMenuThread(std::unique_ptr<TrayMenuRequest> pRequest);

@@ -45,15 +45,13 @@ LRESULT WallpaperControl::OnTrayNotify(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         if (lParam == WM_RBUTTONUP)
         {
             m_hMenuWindow = hWnd;
-            std::unique_ptr<TrayMenuRequest> pRequest(new TrayMenuRequest());
-            pRequest->hMenuWindow = hWnd;
+            // State and texts are read here, on the main thread; the menu's
+            // thread gets only the copy.
             WallpaperHost* pHost = &m_Host;
-            pRequest->readState = [pHost]() {
-                return TrayMenuState{pHost->IsWallpaperActive(), pHost->AreWallpaperSoundsOn(),
-                                     pHost->IsWallpaperMusicOn(), pHost->IsAutorunWanted()};
-            };
-            pRequest->translate = [pHost](const std::string& text) { return pHost->TranslateText(text); };
-            StartTrayMenuThread(std::move(pRequest));
+            const TrayMenuState state = {pHost->IsWallpaperActive(), pHost->AreWallpaperSoundsOn(),
+                                         pHost->IsWallpaperMusicOn(), pHost->IsAutorunWanted()};
+            StartTrayMenuThread(MakeTrayMenuRequest(
+                hWnd, state, [pHost](const std::string& text) { return pHost->TranslateText(text); }));
         }
         return 0;
     }

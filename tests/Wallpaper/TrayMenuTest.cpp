@@ -176,10 +176,16 @@ TEST(TrayMenuThread, PostsTheChosenCommandOrZeroWhenDismissed)
     {
         SCOPED_TRACE(c.name);
         CommandWindow window;
-        std::unique_ptr<TrayMenuRequest> pRequest(new TrayMenuRequest());
-        pRequest->hMenuWindow = window.Get();
-        pRequest->readState = []() { return TrayMenuState{false, false, false, false}; };
-        pRequest->translate = [](const std::string& text) { return text; };
+        // The texts are translated here, on this thread, once each: the
+        // menu's thread works on the copy alone.
+        std::vector<DWORD> translatingThreads;
+        std::unique_ptr<TrayMenuRequest> pRequest =
+            MakeTrayMenuRequest(window.Get(), TrayMenuState{false, false, false, false},
+                                [&translatingThreads](const std::string& text) {
+                                    translatingThreads.push_back(GetCurrentThreadId());
+                                    return text;
+                                });
+        EXPECT_EQ(translatingThreads, std::vector<DWORD>(9, GetCurrentThreadId()));
         ASSERT_TRUE(StartTrayMenuThread(std::move(pRequest)));
 
         HWND hPopup = WaitForPopupMenu();
