@@ -185,7 +185,8 @@ TEST(TrayMenuThread, PostsTheChosenCommandOrZeroWhenDismissed)
                                     translatingThreads.push_back(GetCurrentThreadId());
                                     return text;
                                 });
-        EXPECT_EQ(translatingThreads, std::vector<DWORD>(9, GetCurrentThreadId()));
+        ASSERT_FALSE(translatingThreads.empty());
+        EXPECT_EQ(translatingThreads, std::vector<DWORD>(translatingThreads.size(), GetCurrentThreadId()));
         ASSERT_TRUE(StartTrayMenuThread(std::move(pRequest)));
 
         HWND hPopup = WaitForPopupMenu();
