@@ -1,15 +1,15 @@
 # GoogleTest programs run by CTest under Wine. Every test runs inside the harness
-# (tests/harness): one throw-away WINEPREFIX and one virtual X display per test run,
+# (tests/WineHarness): one throw-away WINEPREFIX and one virtual X display per test run,
 # set up and torn down by the fixture tests below.
 set(VELLUMAR_HARNESS_DIR "${CMAKE_BINARY_DIR}/harness")
 file(MAKE_DIRECTORY "${VELLUMAR_HARNESS_DIR}")
-configure_file("${PROJECT_SOURCE_DIR}/tests/harness/wine-run.sh.in" "${VELLUMAR_HARNESS_DIR}/wine-run.sh"
+configure_file("${PROJECT_SOURCE_DIR}/tests/WineHarness/wine-run.sh.in" "${VELLUMAR_HARNESS_DIR}/wine-run.sh"
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
   @ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${VELLUMAR_HARNESS_DIR}/wine-run.sh")
 
-add_test(NAME harness.start COMMAND "${PROJECT_SOURCE_DIR}/tests/harness/start.sh" "${VELLUMAR_HARNESS_DIR}")
-add_test(NAME harness.stop COMMAND "${PROJECT_SOURCE_DIR}/tests/harness/stop.sh" "${VELLUMAR_HARNESS_DIR}")
+add_test(NAME harness.start COMMAND "${PROJECT_SOURCE_DIR}/tests/WineHarness/start.sh" "${VELLUMAR_HARNESS_DIR}")
+add_test(NAME harness.stop COMMAND "${PROJECT_SOURCE_DIR}/tests/WineHarness/stop.sh" "${VELLUMAR_HARNESS_DIR}")
 set_tests_properties(harness.start PROPERTIES FIXTURES_SETUP wine_harness TIMEOUT 600)
 set_tests_properties(harness.stop PROPERTIES FIXTURES_CLEANUP wine_harness)
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "D3DApplication/ScreensaverApp.h"
+#include "D3DApplication/Screensaver/ScreensaverApp.h"
 
 class CLocalTimer;
 

@@ -2,7 +2,7 @@
 // and runs it, then releases what the run left behind.
 #include <windows.h>
 
-#include "D3DApplication/AppErrorCodes.h"
+#include "D3DApplication/Framework/AppErrorCodes.h"
 #include "VellumarApp.h"
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPSTR lpCmdLine, int /*nCmdShow*/)

@@ -1,0 +1,364 @@
+// The frame loop: a message loop that renders and presents whenever no message
+// waits, paced to the frame-rate limit, and the fixed-step screenshot run that
+// replaces it in test mode.
+#include "D3DApplication/Framework/D3DApplication.h"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include <mmsystem.h>
+
+#include "D3DApplication/Wallpaper/DesktopFrameTransfer.h"
+#include "D3DApplication/Framework/FadeQuad.h"
+#include "D3DApplication/Framework/MonitorCopyRect.h"
+#include "Graphics/DXUtil.h"
+#include "Graphics/RenderToTexture.h"
+#include "Graphics/Screenshot.h"
+#include "Utils/ErrorNames.h"
+#include "Utils/Log.h"
+#include "Utils/Timer.h"
+#include "Utils/Timers/MultimediaTimer.h"
+
+// Whether the last active idle turn presented a frame: the next frame is
+// rendered only then, so that a drawn frame waits for its turn.
+bool g_bRenderNextFrame = true;
+bool g_bFirstFrame = true;
+
+namespace
+{
+// The fade stops covering the frame from this level on.
+const float kFadeOpaqueLevel = 0.99607843f; // 254/255
+// Frames per second of the fixed-step test run.
+const int kTestFramesPerSecond = 25;
+const float kTestFrameStep = 0.04f;
+
+CMultimediaTimer* g_pPacingClock = nullptr;
+
+struct RateClock
+{
+    CMultimediaTimer clock;
+    DWORD dwFrames = 0;
+    double dLastMeasurement = 0.0;
+};
+RateClock* g_pRateClock = nullptr;
+} // namespace
+
+INT CD3DApplication::Run()
+{
+    if (m_bTestMode)
+        return RunTestMode();
+
+    MSG msg = {};
+    msg.message = WM_NULL;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    while (msg.message != WM_QUIT)
+    {
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+            continue;
+        }
+
+        PollEvents();
+        CheckMonitorPower();
+        if (m_bActive && m_bReady)
+        {
+            if (g_bRenderNextFrame && FAILED(Render3DEnvironment()))
+            {
+                m_bActive = FALSE;
+                PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
+            }
+            bool bPresented = false;
+            if (IsFrameDue() && CanRender())
+            {
+                PresentFrame();
+                bPresented = true;
+            }
+            else
+            {
+                SleepPrecise(1);
+            }
+            g_bRenderNextFrame = bPresented;
+        }
+        else
+        {
+            SleepPrecise(100);
+        }
+        if (m_bMonitorOff)
+            SleepPrecise(500);
+    }
+    return static_cast<INT>(msg.wParam);
+}
+
+bool CD3DApplication::IsFrameDue()
+{
+    if (g_pPacingClock == nullptr)
+        g_pPacingClock = new CMultimediaTimer();
+    double dElapsed = g_pPacingClock->GetTime();
+    double dInterval = 1.0 / m_fFrameRateLimit;
+    if (dElapsed < dInterval)
+        return false;
+    // A late frame keeps the cadence: the next one is due one interval after
+    // the time this one was due.
+    g_pPacingClock->SetTime(static_cast<float>(std::fmod(dElapsed, dInterval)));
+    return true;
+}
+
+bool CD3DApplication::CanRender()
+{
+    if (!m_bWallpaperMode)
+        return true;
+    if (!m_bMonitorOn)
+        return false;
+    BOOL bScreensaverRunning = FALSE;
+    if (!SystemParametersInfoA(SPI_GETSCREENSAVERRUNNING, 0, &bScreensaverRunning, 0))
+        return true;
+    return !bScreensaverRunning;
+}
+
+void CD3DApplication::CheckMonitorPower()
+{
+    if (m_hPowerNotify != nullptr || m_hMonitorDevice == nullptr || m_hMonitorDevice == INVALID_HANDLE_VALUE)
+        return;
+    BOOL bOn = FALSE;
+    if (!GetDevicePowerState(m_hMonitorDevice, &bOn))
+        return;
+    if (bOn && !m_bMonitorOn)
+    {
+        m_bMonitorOn = 1;
+        DXUtil::Timer(DXUtil::TIMER_START);
+        m_pTimer->Resume();
+        m_bActive = TRUE;
+        LogPrintf(&g_Log, "GetDevicePowerState: Monitor On\n");
+    }
+    else if (!bOn && m_bMonitorOn)
+    {
+        m_bMonitorOn = 0;
+        DXUtil::Timer(DXUtil::TIMER_STOP);
+        m_pTimer->Pause();
+        m_bActive = FALSE;
+        LogPrintf(&g_Log, "GetDevicePowerState: Monitor Off\n");
+    }
+}
+
+HRESULT CD3DApplication::Render3DEnvironment()
+{
+    if (g_pRateClock == nullptr)
+        g_pRateClock = new RateClock();
+
+    HRESULT hr = m_pd3dDevice->TestCooperativeLevel();
+    if (FAILED(hr))
+    {
+        if (hr == D3DERR_DEVICELOST)
+        {
+            m_pTimer->Pause();
+            SleepPrecise(100);
+            return S_OK;
+        }
+        if (hr == D3DERR_DEVICENOTRESET)
+        {
+            RestoreDeviceObjects();
+            return S_OK;
+        }
+        LogPrintf(&g_Log, "TestCooperativeLevel FAILED: %s\n", GetErrorName(hr));
+        return hr;
+    }
+
+    m_pTimer->Update();
+    if (m_bFrameMoving || m_bSingleStep)
+    {
+        hr = FrameMove();
+        if (FAILED(hr))
+            return hr;
+        m_bSingleStep = FALSE;
+    }
+
+    // The overlay wallpaper draws the scene into its render texture.
+    if (m_bWallpaperMode && m_bDesktopTarget && m_pRenderTexture != nullptr)
+    {
+        hr = SetDesktopRenderTarget(m_pd3dDevice, m_pRenderTexture.get());
+        if (FAILED(hr))
+        {
+            m_bDesktopTarget = 0;
+            LogPrintf(&g_Log, "Failed to set render target: %s\n", GetErrorName(hr));
+        }
+    }
+
+    hr = Render();
+    if (FAILED(hr))
+        return hr;
+
+    const float fAlpha = 1.0f - m_fFadeLevel;
+    if (m_fFadeLevel < kFadeOpaqueLevel)
+    {
+        m_FadeColor[3] = fAlpha;
+        if (m_pSplashTarget != nullptr && m_pSplashTarget->IsReady())
+        {
+            if (m_pSplashTarget->GetTexture() == nullptr)
+                m_pSplashTarget->CreateTexture();
+            D3DVIEWPORT9 viewport = {};
+            m_pd3dDevice->GetViewport(&viewport);
+            RECT rc = {static_cast<LONG>(viewport.X), static_cast<LONG>(viewport.Y),
+                       static_cast<LONG>(viewport.X + viewport.Width), static_cast<LONG>(viewport.Y + viewport.Height)};
+            m_pd3dDevice->BeginScene();
+            DXUtil::DrawSprite(m_pd3dDevice, rc, m_pSplashTarget->GetTexture(),
+                               static_cast<BYTE>(static_cast<int>(fAlpha * 255.0f)), false, true);
+            m_pd3dDevice->EndScene();
+        }
+        else
+        {
+            DrawFadeQuad(m_pd3dDevice, m_FadeColor, m_d3dsdBackBuffer.Width, m_d3dsdBackBuffer.Height);
+        }
+    }
+    else if (m_pSplashTarget != nullptr)
+    {
+        LogPrintf(&g_Log, "Deleting splash screen\n");
+        delete m_pSplashTarget;
+        m_pSplashTarget = nullptr;
+    }
+
+    ++m_dwFrameCount;
+    ++g_pRateClock->dwFrames;
+    double dNow = g_pRateClock->clock.GetTime();
+    double dSinceMeasurement = dNow - g_pRateClock->dLastMeasurement;
+    if (dSinceMeasurement > 1.0)
+    {
+        m_fFPS = static_cast<float>(g_pRateClock->dwFrames / dSinceMeasurement);
+        g_pRateClock->dLastMeasurement = dNow;
+        g_pRateClock->dwFrames = 0;
+    }
+
+    if (g_bFirstFrame)
+    {
+        g_bFirstFrame = false;
+        m_pTimer->Resume();
+        m_pAppTimer->SetTime(0.0f);
+    }
+    return S_OK;
+}
+
+HRESULT CD3DApplication::PresentFrame()
+{
+    if (m_bWallpaperMode && m_bDesktopTarget && m_pRenderToDesktop != nullptr)
+    {
+        RenderToDesktop();
+        return S_OK;
+    }
+    if (m_bMultiHead)
+        PresentToAllMonitors();
+    timeBeginPeriod(m_dwTimerResolution);
+    m_pd3dDevice->Present(nullptr, nullptr, nullptr, nullptr);
+    timeEndPeriod(m_dwTimerResolution);
+    return S_OK;
+}
+
+HRESULT CD3DApplication::PresentToAllMonitors()
+{
+    IDirect3DSwapChain9* pMainSwapChain = nullptr;
+    UINT iMainChain = m_nSwapChains > 0 ? 0 : m_dwAdapter;
+    if (FAILED(m_pd3dDevice->GetSwapChain(iMainChain, &pMainSwapChain)))
+    {
+        LogPrintf(&g_Log, "m_pd3dDevice->GetSwapChain FAILED: \n");
+        return S_OK;
+    }
+    IDirect3DSurface9* pMainBackBuffer = nullptr;
+    if (FAILED(pMainSwapChain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &pMainBackBuffer)))
+    {
+        LogPrintf(&g_Log, "pMainSwapChain->GetBackBuffer FAILED: \n");
+        pMainSwapChain->Release();
+        return S_OK;
+    }
+    D3DSURFACE_DESC mainDesc = {};
+    pMainBackBuffer->GetDesc(&mainDesc);
+
+    const DWORD dwFilterCaps = m_d3dCaps.StretchRectFilterCaps;
+    const D3DTEXTUREFILTERTYPE filter =
+        (dwFilterCaps & (D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR)) ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+    const bool bAdditionalChains = m_nSwapChains > 0;
+    const UINT nAdapters = bAdditionalChains ? m_pD3D->GetAdapterCount() : m_d3dCaps.NumberOfAdaptersInGroup;
+
+    WORD iNextChain = 0;
+    for (UINT iAdapter = 0; iAdapter < nAdapters; ++iAdapter)
+    {
+        if (iAdapter == m_dwAdapter)
+            continue;
+        IDirect3DSwapChain9* pSwapChain = nullptr;
+        if (bAdditionalChains)
+        {
+            if (iNextChain >= m_nSwapChains)
+                break;
+            pSwapChain = m_pSwapChains[iNextChain++];
+            pSwapChain->AddRef();
+        }
+        else if (FAILED(m_pd3dDevice->GetSwapChain(iAdapter, &pSwapChain)))
+        {
+            continue;
+        }
+
+        IDirect3DSurface9* pBackBuffer = nullptr;
+        if (FAILED(pSwapChain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &pBackBuffer)))
+        {
+            LogPrintf(&g_Log, "pSwapChain->GetBackBuffer FAILED: \n");
+            pSwapChain->Release();
+            continue;
+        }
+        D3DSURFACE_DESC desc = {};
+        pBackBuffer->GetDesc(&desc);
+        RECT rcSource = CenteredSourceRect(mainDesc.Width, mainDesc.Height, desc.Width, desc.Height);
+        if (FAILED(m_pd3dDevice->StretchRect(pMainBackBuffer, &rcSource, pBackBuffer, nullptr, filter)))
+            LogPrintf(&g_Log, "m_pd3dDevice->StretchRect FAILED: \n");
+        if (bAdditionalChains)
+            pSwapChain->Present(nullptr, nullptr, nullptr, nullptr, 0);
+        pBackBuffer->Release();
+        pSwapChain->Release();
+    }
+
+    pMainBackBuffer->Release();
+    pMainSwapChain->Release();
+    return S_OK;
+}
+
+INT CD3DApplication::RunTestMode()
+{
+    m_pTimer->SetSpeed(kTestFrameStep);
+
+    for (int32_t iShot = 1; iShot <= m_nTestShots; ++iShot)
+    {
+        const int64_t nSeconds = iShot == 1 ? m_nTestWarmUpSeconds : m_nTestIntervalSeconds;
+        const int64_t nFrames = nSeconds * kTestFramesPerSecond;
+        for (int64_t iFrame = 0; iFrame < nFrames; ++iFrame)
+        {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            {
+                if (msg.message == WM_QUIT)
+                    return 1;
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            if (m_pd3dDevice == nullptr) // the window was closed under the run
+                return 1;
+            Render3DEnvironment();
+            PresentFrame();
+        }
+        // The picture must have reached the screen before it is read back.
+        PresentFrame();
+        PresentFrame();
+
+        char strFileName[MAX_PATH];
+        std::snprintf(strFileName, sizeof(strFileName), "%s%.2i.jpg", GetAppName().c_str(), static_cast<int>(iShot));
+        try
+        {
+            Screenshot(m_dwAdapter, m_bMultiHead != FALSE, m_pd3dDevice, nullptr, strFileName);
+        }
+        catch (const std::exception& error)
+        {
+            LogPrintf(&g_Log, "%s\n", error.what());
+        }
+    }
+
+    Cleanup3DEnvironment();
+    return 0;
+}

@@ -1,0 +1,195 @@
+// One instance per mode: the mode's named mutex and quit event, the take-over
+// of a running instance, the pause signal a starting screensaver gives a
+// running wallpaper, and the idle-turn watch of the quit and pause events.
+#include "D3DApplication/Screensaver/ScreensaverApp.h"
+
+#include <cstring>
+#include <string>
+
+#include <mmsystem.h>
+#include <tlhelp32.h>
+
+#include "Audio/MusicPlayer.h"
+#include "Audio/SoundObject.h"
+#include "D3DApplication/Screensaver/ProcessIdentity.h"
+#include "D3DApplication/Screensaver/ScreensaverNames.h"
+#include "Utils/Timer.h"
+
+namespace
+{
+// How long a running instance gets to end after its quit event is set.
+const DWORD kQuitWaitMilliseconds = 1000;
+const int kTakeOverAttempts = 10;
+const DWORD kTakeOverRetryMilliseconds = 500;
+// Exit code of an instance ended by a newcomer.
+const UINT kTerminatedExitCode = 9;
+// The wallpaper looks at the pause protocol at most this often.
+const DWORD kPauseCheckMilliseconds = 1000;
+
+// Creates the mutex initially owned; reports whether it existed before.
+HANDLE CreateOwnedMutex(const char* pszName, bool& bExisted)
+{
+    HANDLE hMutex = CreateMutexA(nullptr, TRUE, pszName);
+    bExisted = GetLastError() == ERROR_ALREADY_EXISTS;
+    return hMutex;
+}
+
+void SetNamedEvent(const char* pszName)
+{
+    HANDLE hEvent = OpenEventA(EVENT_MODIFY_STATE, FALSE, pszName);
+    if (hEvent != nullptr)
+    {
+        SetEvent(hEvent);
+        CloseHandle(hEvent);
+    }
+}
+
+bool SamePath(const std::string& a, const std::string& b)
+{
+    return !a.empty() && a.size() == b.size() && lstrcmpiA(a.c_str(), b.c_str()) == 0;
+}
+} // namespace
+
+InstanceObjectNames CScreensaverApp::GetInstanceObjectNames(bool bWallpaperMode)
+{
+    if (bWallpaperMode)
+        return {kWallpaperMutexName, kWallpaperQuitEventName};
+    return {kScreensaverMutexName, kScreensaverQuitEventName};
+}
+
+HRESULT CScreensaverApp::TakeSingleInstance()
+{
+    const InstanceObjectNames names = GetInstanceObjectNames(m_bWallpaperMode != 0);
+    bool bExisted = false;
+    m_hInstanceMutex = CreateOwnedMutex(names.pszMutex, bExisted);
+    if (bExisted)
+    {
+        // The running instance sees its quit event within one idle turn.
+        SetNamedEvent(names.pszQuitEvent);
+        if (m_hInstanceMutex != nullptr)
+        {
+            WaitForSingleObject(m_hInstanceMutex, kQuitWaitMilliseconds);
+            CloseHandle(m_hInstanceMutex);
+        }
+        m_hInstanceMutex = CreateOwnedMutex(names.pszMutex, bExisted);
+        if (bExisted)
+        {
+            if (m_hInstanceMutex != nullptr)
+                CloseHandle(m_hInstanceMutex);
+            m_hInstanceMutex = nullptr;
+            TerminateOtherInstances();
+            for (int iAttempt = 0; iAttempt < kTakeOverAttempts; ++iAttempt)
+            {
+                m_hInstanceMutex = CreateOwnedMutex(names.pszMutex, bExisted);
+                if (m_hInstanceMutex != nullptr && !bExisted)
+                    break;
+                if (m_hInstanceMutex != nullptr)
+                    CloseHandle(m_hInstanceMutex);
+                m_hInstanceMutex = nullptr;
+                SleepPrecise(kTakeOverRetryMilliseconds);
+            }
+        }
+        if (bExisted)
+            return E_FAIL;
+    }
+
+    m_hQuitEvent = CreateEventA(nullptr, FALSE, FALSE, names.pszQuitEvent);
+    SignalPauseToWallpaper();
+    return S_OK;
+}
+
+void CScreensaverApp::SignalPauseToWallpaper()
+{
+    if (m_bWallpaperMode)
+        m_hPauseEvent = CreateEventA(nullptr, FALSE, FALSE, kWallpaperPauseEventName);
+    else
+        SetNamedEvent(kWallpaperPauseEventName);
+}
+
+// Only instances of this very program (the same program file) that run in
+// this mode are ended: another product whose file name ends the same way,
+// or this program running as the other mode, keeps running. A process whose
+// path or command line cannot be read is left alone.
+void CScreensaverApp::TerminateOtherInstances()
+{
+    const std::string ownPath = GetProcessImagePath(nullptr);
+
+    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0);
+    if (hSnapshot == INVALID_HANDLE_VALUE)
+        return;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL bMore = Process32First(hSnapshot, &entry); bMore; bMore = Process32Next(hSnapshot, &entry))
+    {
+        if (entry.th32ProcessID == GetCurrentProcessId() || std::strstr(entry.szExeFile, " Screensaver.exe") == nullptr)
+            continue;
+        HANDLE hProcess =
+            OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID);
+        if (hProcess == nullptr)
+            continue;
+        std::string commandLine;
+        if (SamePath(GetProcessImagePath(hProcess), ownPath) && ReadProcessCommandLine(hProcess, commandLine) &&
+            IsWallpaperCommandLine(StripProgramPath(commandLine).c_str()) == (m_bWallpaperMode != 0))
+            TerminateProcess(hProcess, kTerminatedExitCode);
+        CloseHandle(hProcess);
+    }
+    CloseHandle(hSnapshot);
+}
+
+void CScreensaverApp::PollEvents()
+{
+    if (m_hQuitEvent != nullptr && WaitForSingleObject(m_hQuitEvent, 0) == WAIT_OBJECT_0)
+        CloseWindowNow();
+
+    if (!m_bWallpaperMode)
+        return;
+
+    static DWORD s_dwLastCheck = timeGetTime();
+    const DWORD dwNow = timeGetTime();
+    if (dwNow - s_dwLastCheck <= kPauseCheckMilliseconds)
+        return;
+
+    if (m_bWallpaperPaused && !m_bActive)
+    {
+        HANDLE hScreensaverMutex = OpenMutexA(SYNCHRONIZE, FALSE, kScreensaverMutexName);
+        if (hScreensaverMutex == nullptr)
+        {
+            // The screensaver has ended: the pause does not count as time.
+            m_pTimer->SetTime(static_cast<float>(m_pTimer->GetTime()));
+            m_bActive = TRUE;
+            if (m_bSoundsReady && AreWallpaperSoundsOn() && m_bSoundsMutedByPause)
+            {
+                ToggleMuteAllSounds();
+                m_bSoundsMutedByPause = false;
+            }
+            if (m_pMusicPlayer != nullptr && IsWallpaperMusicOn() && m_bMusicMutedByPause)
+            {
+                m_pMusicPlayer->ToggleMute();
+                m_bMusicMutedByPause = false;
+            }
+            m_bWallpaperPaused = FALSE;
+        }
+        else
+        {
+            CloseHandle(hScreensaverMutex);
+        }
+    }
+
+    if (m_hPauseEvent != nullptr && WaitForSingleObject(m_hPauseEvent, 0) == WAIT_OBJECT_0 && m_bActive)
+    {
+        m_bActive = FALSE;
+        if (m_bSoundsReady && AreWallpaperSoundsOn())
+        {
+            ToggleMuteAllSounds();
+            m_bSoundsMutedByPause = true;
+        }
+        if (m_pMusicPlayer != nullptr && IsWallpaperMusicOn())
+        {
+            m_pMusicPlayer->ToggleMute();
+            m_bMusicMutedByPause = true;
+        }
+        m_bWallpaperPaused = TRUE;
+    }
+
+    s_dwLastCheck = timeGetTime();
+}
