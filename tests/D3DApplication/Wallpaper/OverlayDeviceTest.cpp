@@ -12,7 +12,7 @@
 
 #include <d3d9.h>
 
-#include "../Utils/CapturedLog.h"
+#include "../../Utils/CapturedLog.h"
 #include "D3DApplication/Wallpaper/DesktopFrameTransfer.h"
 #include "D3DApplication/Wallpaper/OverlayPixelShader.h"
 #include "D3DApplication/Wallpaper/RenderToDesktop.h"

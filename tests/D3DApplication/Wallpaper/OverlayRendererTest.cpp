@@ -3,7 +3,7 @@
 // (the desktop settings are then ours to restore, the colour included).
 #include <gtest/gtest.h>
 
-#include "../Utils/CapturedLog.h"
+#include "../../Utils/CapturedLog.h"
 #include "D3DApplication/Wallpaper/OverlayRenderer.h"
 #include "D3DApplication/Wallpaper/RenderToDesktop.h"
 
