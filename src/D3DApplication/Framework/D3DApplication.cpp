@@ -7,6 +7,7 @@
 
 #include <mmsystem.h>
 
+#include "D3DApplication/Analytics/AnalyticsRegistry.h"
 #include "D3DApplication/Framework/AppErrorCodes.h"
 #include "D3DApplication/Framework/DirectInputMouse.h"
 #include "D3DApplication/Wallpaper/RenderToDesktop.h"
@@ -270,6 +271,10 @@ HRESULT CD3DApplication::Create(HINSTANCE hInstance)
         RestoreDesktopAfterOverlay();
         ExitAfterStartupFailure();
     }
+
+    // The device exists: usage analytics start unless the user opted out.
+    if (!IsAnalyticsDisabled())
+        InitAnalytics();
 
     // Application seconds run from here; the power countdowns measure with them.
     DXUtil::Timer(DXUtil::TIMER_START);

@@ -214,7 +214,11 @@ protected:
     int32_t m_nTestWarmUpSeconds;
     int32_t m_nTestIntervalSeconds;
 
-    // Analytics.
+    // Usage analytics (D3DApplicationAnalytics.cpp): the client, its start
+    // right after the device exists, and the keep-alive that the frame loop
+    // runs on idle turns.
+    void InitAnalytics();
+    void AnalyticsKeepAlive();
     std::shared_ptr<GoogleAnalytics4> m_pAnalytics;
     float m_fLastAnalyticsTime;
     std::string m_strAnalyticsPage;

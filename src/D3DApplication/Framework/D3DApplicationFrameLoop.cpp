@@ -63,6 +63,7 @@ INT CD3DApplication::Run()
 
         PollEvents();
         CheckMonitorPower();
+        AnalyticsKeepAlive();
         if (m_bActive && m_bReady)
         {
             if (g_bRenderNextFrame && FAILED(Render3DEnvironment()))
