@@ -19,6 +19,8 @@
 //   ScreensaverAppAutorun.cpp        the user's Run value of the wallpaper
 //   ScreensaverAppWallpaperControl.cpp  tray icon, tray menu, starting and
 //                                    stopping the wallpaper on the desktop
+//   ScreensaverAppInstalledFiles.cpp files the installer placed, the scene
+//                                    pack kept outside the resources
 #pragma once
 
 #include <functional>
@@ -132,6 +134,16 @@ public:
     virtual void DrawHelp(D3DCOLOR colour, DWORD x, DWORD y, DWORD dwLineHeight);
     virtual int GetNoticeState();
     virtual void ToggleKeyHelp();
+    // The full path of the first place the product may be installed in that
+    // holds the file (the program's folder, the installer's registry folders,
+    // the program-files folder), or an empty text. Only a plain file name is
+    // looked up; registry folders count only as full paths without "..".
+    virtual std::string FindInstalledFile(const std::string& name);
+    // The folder, with its trailing "\", of the scene pack kept as
+    // "<short name>.sss". When it is nowhere, the program starts again with
+    // "/SHOWNORES" (which tells the user) and this one ends; an empty text
+    // only when that restart could not be started.
+    virtual std::string FindExternalScenePack();
     virtual bool OnKeyDown(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     virtual bool OnMouseMove(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     virtual bool SetMute(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

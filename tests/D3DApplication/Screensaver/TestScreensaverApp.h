@@ -60,5 +60,6 @@ public:
     using CScreensaverApp::m_hQuitEvent;
     using CScreensaverApp::m_pMusicPlayer;
     using CScreensaverApp::m_Settings;
+    using CScreensaverApp::m_strShortName;
     using CScreensaverApp::m_SoundObjects;
 };
