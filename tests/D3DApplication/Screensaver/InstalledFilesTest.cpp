@@ -158,7 +158,9 @@ TEST_F(InstalledFilesTest, LooksOnlyWhereTheProductIsInstalled)
         WriteFile(fileFolder[c.fileIn] + "\\" + kFileName);
         const std::string appPath = Expand(c.appPath, m_FolderA, m_FolderB, m_Temp);
         if (!appPath.empty())
+        {
             ASSERT_EQ(S_OK, RegWriteString(HKEY_LOCAL_MACHINE, m_App.ProductKey(), "AppPath", appPath, true));
+        }
         const std::pair<const char*, const char*> kLocations[] = {{"_is1", c.installLocation},
                                                                   {" and Animated Wallpaper_is1",
                                                                    c.wallpaperInstallLocation}};
@@ -166,9 +168,11 @@ TEST_F(InstalledFilesTest, LooksOnlyWhereTheProductIsInstalled)
         {
             const std::string folder = Expand(location.second, m_FolderA, m_FolderB, m_Temp);
             if (!folder.empty())
+            {
                 ASSERT_EQ(S_OK, RegWriteString(HKEY_LOCAL_MACHINE, kUninstallKeyPrefix + ApplicationName() +
                                                                        location.first,
                                                "InstallLocation", folder, false));
+            }
         }
 
         std::string expected = c.found;
