@@ -20,6 +20,7 @@
 #include "Graphics/GlowSource.h"
 #include "Graphics/ProjectToScreen.h"
 #include "Graphics/RandomBlur.h"
+#include "Support/TestDevice.h"
 
 namespace
 {
@@ -155,45 +156,21 @@ class GlowDeviceTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "GlowDeviceTest";
-        RegisterClassA(&windowClass);
-        s_hWindow = CreateWindowExA(0, "GlowDeviceTest", "Glow", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
-                                    nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        s_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
-        if (!s_pD3D || !s_hWindow)
-            return;
-        D3DPRESENT_PARAMETERS params = {};
-        params.BackBufferWidth = kWidth;
-        params.BackBufferHeight = kHeight;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.BackBufferCount = 1;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.hDeviceWindow = s_hWindow;
-        params.Windowed = TRUE;
-        params.EnableAutoDepthStencil = TRUE;
-        params.AutoDepthStencilFormat = D3DFMT_D24S8;
-        params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        s_Params = params;
-        if (FAILED(s_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, s_hWindow,
-                                        D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &s_pDevice)))
-            s_pDevice = nullptr;
+        TestDevice::Options options;
+        options.nWidth = kWidth;
+        options.nHeight = kHeight;
+        options.dwStyle = WS_POPUP | WS_VISIBLE;
+        s_pTestDevice = new TestDevice(options);
+        s_pD3D = s_pTestDevice->GetDirect3D();
+        s_pDevice = s_pTestDevice->GetDevice();
+        s_Params = s_pTestDevice->GetParams();
     }
 
     static void TearDownTestSuite()
     {
-        CDeviceStateCache* pCache = CDeviceStateCache::Instance();
-        const std::vector<CDeviceObject*> objects(pCache->GetDeviceObjects().begin(), pCache->GetDeviceObjects().end());
-        for (CDeviceObject* pObject : objects)
-            pObject->OnLostDevice();
-        pCache->SetDevice(nullptr);
-        if (s_pDevice)
-            s_pDevice->Release();
-        if (s_pD3D)
-            s_pD3D->Release();
-        DestroyWindow(s_hWindow);
+        LetDeviceObjectsGo();
+        delete s_pTestDevice;
+        s_pTestDevice = nullptr;
     }
 
     void SetUp() override
@@ -351,7 +328,7 @@ protected:
         });
     }
 
-    static HWND s_hWindow;
+    static TestDevice* s_pTestDevice;
     static IDirect3D9* s_pD3D;
     static IDirect3DDevice9* s_pDevice;
     static D3DPRESENT_PARAMETERS s_Params;
@@ -359,7 +336,7 @@ protected:
     CDeviceStateCache* m_pCache = nullptr;
 };
 
-HWND GlowDeviceTest::s_hWindow = nullptr;
+TestDevice* GlowDeviceTest::s_pTestDevice = nullptr;
 IDirect3D9* GlowDeviceTest::s_pD3D = nullptr;
 IDirect3DDevice9* GlowDeviceTest::s_pDevice = nullptr;
 D3DPRESENT_PARAMETERS GlowDeviceTest::s_Params = {};

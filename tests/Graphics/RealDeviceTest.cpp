@@ -19,6 +19,7 @@
 #include "Graphics/RenderToTexture.h"
 #include "Graphics/ResourceManager.h"
 #include "Graphics/Screenshot.h"
+#include "Support/TestDevice.h"
 #include "Utils/Log.h"
 #include "Utils/Storage.h"
 
@@ -56,45 +57,22 @@ class RealDeviceTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "GraphicsRealDeviceTest";
-        RegisterClassA(&windowClass);
-        s_hWindow = CreateWindowExA(WS_EX_TOPMOST, "GraphicsRealDeviceTest", "Graphics", WS_POPUP | WS_VISIBLE, 0, 0,
-                                    kWidth, kHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        s_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
-        if (!s_pD3D || !s_hWindow)
-            return;
-        s_Params = {};
-        s_Params.BackBufferWidth = kWidth;
-        s_Params.BackBufferHeight = kHeight;
-        s_Params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        s_Params.BackBufferCount = 1;
-        s_Params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        s_Params.hDeviceWindow = s_hWindow;
-        s_Params.Windowed = TRUE;
-        s_Params.EnableAutoDepthStencil = TRUE;
-        s_Params.AutoDepthStencilFormat = D3DFMT_D24S8;
-        s_Params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        D3DPRESENT_PARAMETERS params = s_Params;
-        if (FAILED(s_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, s_hWindow,
-                                        D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &s_pDevice)))
-            s_pDevice = nullptr;
+        TestDevice::Options options;
+        options.nWidth = kWidth;
+        options.nHeight = kHeight;
+        options.dwStyle = WS_POPUP | WS_VISIBLE;
+        options.dwExStyle = WS_EX_TOPMOST;
+        s_pTestDevice = new TestDevice(options);
+        s_pD3D = s_pTestDevice->GetDirect3D();
+        s_pDevice = s_pTestDevice->GetDevice();
+        s_Params = s_pTestDevice->GetParams();
     }
 
     static void TearDownTestSuite()
     {
-        CDeviceStateCache* pCache = CDeviceStateCache::Instance();
-        const std::vector<CDeviceObject*> objects(pCache->GetDeviceObjects().begin(), pCache->GetDeviceObjects().end());
-        for (CDeviceObject* pObject : objects)
-            pObject->OnLostDevice();
-        pCache->SetDevice(nullptr);
-        if (s_pDevice)
-            s_pDevice->Release();
-        if (s_pD3D)
-            s_pD3D->Release();
-        DestroyWindow(s_hWindow);
+        LetDeviceObjectsGo();
+        delete s_pTestDevice;
+        s_pTestDevice = nullptr;
     }
 
     void SetUp() override
@@ -143,7 +121,7 @@ protected:
         return pTexture;
     }
 
-    static HWND s_hWindow;
+    static TestDevice* s_pTestDevice;
     static IDirect3D9* s_pD3D;
     static IDirect3DDevice9* s_pDevice;
     static D3DPRESENT_PARAMETERS s_Params;
@@ -151,7 +129,7 @@ protected:
     CDeviceStateCache* m_pCache = nullptr;
 };
 
-HWND RealDeviceTest::s_hWindow = nullptr;
+TestDevice* RealDeviceTest::s_pTestDevice = nullptr;
 IDirect3D9* RealDeviceTest::s_pD3D = nullptr;
 IDirect3DDevice9* RealDeviceTest::s_pDevice = nullptr;
 D3DPRESENT_PARAMETERS RealDeviceTest::s_Params = {};

@@ -11,6 +11,7 @@
 #include "Graphics/DeviceStateCache.h"
 #include "Graphics/DeviceStateDump.h"
 #include "Graphics/SurfacePixels.h"
+#include "Support/TestDevice.h"
 #include "Utils/Log.h"
 
 namespace
@@ -21,37 +22,21 @@ class TextureProcessingTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "TextureProcessingTest";
-        RegisterClassA(&windowClass);
-        s_hWindow = CreateWindowExA(0, "TextureProcessingTest", "Textures", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
-                                    GetModuleHandleA(nullptr), nullptr);
-        s_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
-        if (!s_pD3D || !s_hWindow)
-            return;
-        D3DPRESENT_PARAMETERS params = {};
-        params.BackBufferWidth = 64;
-        params.BackBufferHeight = 64;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.BackBufferCount = 1;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.hDeviceWindow = s_hWindow;
-        params.Windowed = TRUE;
-        if (FAILED(s_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, s_hWindow,
-                                        D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &s_pDevice)))
-            s_pDevice = nullptr;
+        TestDevice::Options options;
+        options.nWidth = 64;
+        options.nHeight = 64;
+        options.bDepthBuffer = false;
+        options.bImmediate = false;
+        s_pTestDevice = new TestDevice(options);
+        s_pD3D = s_pTestDevice->GetDirect3D();
+        s_pDevice = s_pTestDevice->GetDevice();
     }
 
     static void TearDownTestSuite()
     {
         CDeviceStateCache::Instance()->SetDevice(nullptr);
-        if (s_pDevice)
-            s_pDevice->Release();
-        if (s_pD3D)
-            s_pD3D->Release();
-        DestroyWindow(s_hWindow);
+        delete s_pTestDevice;
+        s_pTestDevice = nullptr;
     }
 
     void SetUp() override
@@ -116,14 +101,14 @@ protected:
 
     static IDirect3D9* s_pD3D;
     static IDirect3DDevice9* s_pDevice;
-    static HWND s_hWindow;
+    static TestDevice* s_pTestDevice;
     CDeviceStateCache* m_pCache = nullptr;
     std::vector<IDirect3DBaseTexture9*> m_Textures;
 };
 
 IDirect3D9* TextureProcessingTest::s_pD3D = nullptr;
 IDirect3DDevice9* TextureProcessingTest::s_pDevice = nullptr;
-HWND TextureProcessingTest::s_hWindow = nullptr;
+TestDevice* TextureProcessingTest::s_pTestDevice = nullptr;
 
 // ---- copies ----
 

@@ -13,8 +13,8 @@
 #include <mmsystem.h>
 
 #include "D3DApplication/Screensaver/OnScreenNotices.h"
-#include "PlayerRegistry.h"
-#include "ScreenPixels.h"
+#include "Support/PlayerRegistry.h"
+#include "Support/Pixels.h"
 #include "TestVellumarApp.h"
 #include "Utils/Log.h"
 #include "Utils/Timer.h"

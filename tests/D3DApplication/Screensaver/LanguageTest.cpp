@@ -6,7 +6,7 @@
 #include <string>
 
 #include "D3DApplication/Screensaver/OnScreenNotices.h"
-#include "PlayerRegistry.h"
+#include "Support/PlayerRegistry.h"
 #include "TestVellumarApp.h"
 #include "Utils/Localization.h"
 #include "Utils/Log.h"

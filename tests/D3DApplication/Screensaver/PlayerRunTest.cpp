@@ -14,8 +14,8 @@
 #include "Audio/SoundObject.h"
 #include "D3DApplication/Screensaver/ProcessIdentity.h"
 #include "PlayerProcess.h"
-#include "PlayerRegistry.h"
-#include "ScreenPixels.h"
+#include "Support/PlayerRegistry.h"
+#include "Support/Pixels.h"
 #include "TestScreensaverApp.h"
 
 namespace

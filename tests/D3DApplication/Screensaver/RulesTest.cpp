@@ -8,7 +8,7 @@
 
 #include "D3DApplication/Screensaver/LoadingScreenText.h"
 #include "D3DApplication/Screensaver/ProcessIdentity.h"
-#include "PlayerRegistry.h"
+#include "Support/PlayerRegistry.h"
 #include "TestScreensaverApp.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Audio/MusicPlayer.h"
-#include "PlayerRegistry.h"
+#include "Support/PlayerRegistry.h"
 #include "TestScreensaverApp.h"
 #include "TestVellumarApp.h"
 #include "Utils/Log.h"

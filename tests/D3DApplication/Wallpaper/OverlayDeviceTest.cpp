@@ -20,6 +20,7 @@
 #include "Graphics/DXUtil.h"
 #include "Graphics/DeviceStateCache.h"
 #include "Graphics/ManagedTexture.h"
+#include "Support/TestDevice.h"
 
 namespace
 {
@@ -41,24 +42,16 @@ protected:
     {
         if (s_pDevice != nullptr)
             return;
-        s_hWindow = CreateWindowA("Static", "overlay shader", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64, nullptr, nullptr,
-                                  nullptr, nullptr);
-        s_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
-        if (s_pD3D == nullptr)
-            return;
-        D3DPRESENT_PARAMETERS params = {};
-        params.BackBufferWidth = 64;
-        params.BackBufferHeight = 64;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.BackBufferCount = 1;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.hDeviceWindow = s_hWindow;
-        params.Windowed = TRUE;
-        // As the player's device: the wallpaper's passes keep its depth buffer.
-        params.EnableAutoDepthStencil = TRUE;
-        params.AutoDepthStencilFormat = D3DFMT_D24S8;
-        s_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, s_hWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                             &params, &s_pDevice);
+        TestDevice::Options options;
+        options.nWidth = 64;
+        options.nHeight = 64;
+        options.dwStyle = WS_POPUP | WS_VISIBLE;
+        options.bImmediate = false;
+        // As the player's device (the default): the wallpaper's passes keep
+        // its depth buffer. Kept to the end of the process.
+        TestDevice* pTestDevice = new TestDevice(options);
+        s_pD3D = pTestDevice->GetDirect3D();
+        s_pDevice = pTestDevice->GetDevice();
         if (s_pDevice != nullptr)
             CDeviceStateCache::Instance()->SetDevice(s_pDevice);
     }
@@ -125,11 +118,9 @@ protected:
         return result;
     }
 
-    static HWND s_hWindow;
     static IDirect3D9* s_pD3D;
     static IDirect3DDevice9* s_pDevice;
 };
-HWND OverlayShaderTest::s_hWindow = nullptr;
 IDirect3D9* OverlayShaderTest::s_pD3D = nullptr;
 IDirect3DDevice9* OverlayShaderTest::s_pDevice = nullptr;
 

@@ -19,12 +19,13 @@
 #include "DesktopSettingsFixture.h"
 #include "StandInDwmState.h"
 #include "StandInShellProcess.h"
+#include "Support/PlayerRegistry.h"
 #include "WallpaperPlayerProcess.h"
 
 namespace
 {
-const char kMakerKey[] = "Software\\Corvanta";
-const char kProductKey[] = "Software\\Corvanta\\Vellumar 3D Screensaver";
+const char* const kMakerKey = PlayerRegistry::kMakerKey;
+const char* const kProductKey = PlayerRegistry::kPlayerProductKey;
 const char kAppDefaultsKey[] = "Software\\Wine\\AppDefaults\\Vellumar 3D Screensaver.exe";
 const char kFirstFrameLine[] = "Total video memory used:";
 const DWORD kStartMilliseconds = 60000;
@@ -41,11 +42,6 @@ enum TrayCommand : WORD
     kSounds = 1008,
     kMusic = 1009,
 };
-
-void SetMachineText(const char* pszKey, const char* pszName, const std::string& text)
-{
-    RegSetKeyValueA(HKEY_LOCAL_MACHINE, pszKey, pszName, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
-}
 
 void DeleteValue(HKEY hRoot, const char* pszKey, const char* pszName)
 {
@@ -125,7 +121,7 @@ protected:
     {
         DesktopSettingsFixture::SetUp();
         // The log goes beside the test.
-        SetMachineText(kMakerKey, "LogsRootDir", WallpaperFiles::TestFolder());
+        PlayerRegistry::SetText(kMakerKey, "LogsRootDir", WallpaperFiles::TestFolder());
         DeleteFileA(LogPath().c_str());
         DeleteValue(HKEY_CURRENT_USER, kAutorunKeyPath, kAutorunValueName);
         m_Dwm.Reset(true);

@@ -1,42 +1,46 @@
-// Pixels of a picture the player wrote (a JPEG screenshot) or of the screen
-// itself, as 32-bit 0xAARRGGBB values, for checks of what was drawn where.
-#pragma once
+#include "Support/Pixels.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <string>
-#include <vector>
+#include <cstring>
 
-#include <windows.h>
 #include <ole2.h>
 #include <olectl.h>
 
-struct Pixels
+Pixels ReadRenderTarget(IDirect3DDevice9* pDevice, IDirect3DSurface9* pTarget)
 {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> argb;
-
-    bool Empty() const { return argb.empty(); }
-    uint32_t At(int x, int y) const { return argb[static_cast<size_t>(y) * width + x]; }
-    static int Red(uint32_t c) { return (c >> 16) & 0xFF; }
-    static int Green(uint32_t c) { return (c >> 8) & 0xFF; }
-    static int Blue(uint32_t c) { return c & 0xFF; }
-
-    // Whether some pixel of the rectangle passes the test.
-    template <class Test>
-    bool AnyIn(int left, int top, int right, int bottom, Test test) const
+    Pixels pixels;
+    D3DSURFACE_DESC desc = {};
+    IDirect3DSurface9* pCopy = nullptr;
+    if (pDevice == nullptr || pTarget == nullptr || FAILED(pTarget->GetDesc(&desc)) ||
+        FAILED(pDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &pCopy,
+                                                    nullptr)))
+        return pixels;
+    D3DLOCKED_RECT locked = {};
+    if (SUCCEEDED(pDevice->GetRenderTargetData(pTarget, pCopy)) &&
+        SUCCEEDED(pCopy->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
     {
-        for (int y = std::max(0, top); y < std::min(height, bottom); ++y)
-            for (int x = std::max(0, left); x < std::min(width, right); ++x)
-                if (test(At(x, y)))
-                    return true;
-        return false;
+        pixels.width = static_cast<int>(desc.Width);
+        pixels.height = static_cast<int>(desc.Height);
+        pixels.argb.resize(static_cast<size_t>(desc.Width) * desc.Height);
+        for (UINT y = 0; y < desc.Height; ++y)
+            memcpy(&pixels.argb[static_cast<size_t>(y) * desc.Width],
+                   static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch, desc.Width * 4);
+        pCopy->UnlockRect();
     }
-};
+    pCopy->Release();
+    return pixels;
+}
 
-// The bitmap's pixels, top row first.
-inline Pixels ReadBitmapPixels(HBITMAP hBitmap, int width, int height)
+Pixels ReadBackBuffer(IDirect3DDevice9* pDevice)
+{
+    IDirect3DSurface9* pBackBuffer = nullptr;
+    if (pDevice == nullptr || FAILED(pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &pBackBuffer)))
+        return Pixels();
+    Pixels pixels = ReadRenderTarget(pDevice, pBackBuffer);
+    pBackBuffer->Release();
+    return pixels;
+}
+
+Pixels ReadBitmapPixels(HBITMAP hBitmap, int width, int height)
 {
     Pixels pixels;
     BITMAPINFO info = {};
@@ -57,8 +61,7 @@ inline Pixels ReadBitmapPixels(HBITMAP hBitmap, int width, int height)
     return pixels;
 }
 
-// A JPEG file through the system's picture loader.
-inline Pixels LoadJpegPixels(const std::string& path)
+Pixels LoadJpegPixels(const std::string& path)
 {
     HANDLE hFile = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
@@ -95,8 +98,7 @@ inline Pixels LoadJpegPixels(const std::string& path)
     return pixels;
 }
 
-// What the screen shows now.
-inline Pixels CaptureScreen()
+Pixels CaptureScreen()
 {
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
