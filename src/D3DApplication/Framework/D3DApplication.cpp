@@ -108,7 +108,8 @@ CD3DApplication::CD3DApplication(const char* pszCommandLine)
       m_nIdleSuspendTimeout(0), m_fSuspendCountdown(0.0f), m_bMonitorOn(1), m_bDisableMonitorSleep(FALSE),
       m_hPowerNotify(nullptr), m_hMonitorDevice(nullptr), m_hMonitorPowerTimerStopEvent(nullptr),
       m_hMonitorPowerTimerStartEvent(nullptr), m_hMonitorPowerTimerRestartEvent(nullptr),
-      m_hMonitorPowerOffEvent(nullptr), m_bTestMode(0), m_nTestShots(0), m_nTestWarmUpSeconds(0),
+      m_hMonitorPowerOffEvent(nullptr), m_pPowerSystem(&GetWindowsPowerSystem()), m_bScreensaverRunningSet(FALSE),
+      m_bTestMode(0), m_nTestShots(0), m_nTestWarmUpSeconds(0),
       m_nTestIntervalSeconds(0), m_fLastAnalyticsTime(0.0f), m_bRenderErrorLogged(0), m_pLockableTexture(nullptr),
       m_bOverlayShown(0), m_pOverlayPixelShader(nullptr)
 {
@@ -145,14 +146,7 @@ CD3DApplication::~CD3DApplication()
     CloseIfOpen(m_hMonitorPowerTimerStartEvent);
     CloseIfOpen(m_hMonitorPowerTimerRestartEvent);
     CloseIfOpen(m_hMonitorPowerOffEvent);
-    if (m_hPowerNotify != nullptr)
-    {
-        UnregisterPowerSettingNotification(static_cast<HPOWERNOTIFY>(m_hPowerNotify));
-        m_hPowerNotify = nullptr;
-    }
-    if (m_hMonitorDevice != nullptr && m_hMonitorDevice != INVALID_HANDLE_VALUE)
-        CloseHandle(m_hMonitorDevice);
-    m_hMonitorDevice = nullptr;
+    ReleasePower();
     m_strAnalyticsPage.clear();
     m_pAnalytics.reset();
     m_pAppTimer.reset();
@@ -172,7 +166,6 @@ HRESULT CD3DApplication::Create(HINSTANCE hInstance)
         fIdleSeconds = static_cast<float>(GetTickCount() - lastInput.dwTime) * 0.001f;
     else
         LogPrintf(&g_Log, "PM: GetLastInputInfo call failed! Error code: %u\n", static_cast<unsigned>(GetLastError()));
-    (void)fIdleSeconds; // the power countdowns start from it
 
     TIMECAPS timeCaps = {};
     if (timeGetDevCaps(&timeCaps, sizeof(timeCaps)) == TIMERR_NOERROR)
@@ -275,6 +268,8 @@ HRESULT CD3DApplication::Create(HINSTANCE hInstance)
     // The device exists: usage analytics start unless the user opted out.
     if (!IsAnalyticsDisabled())
         InitAnalytics();
+
+    SetUpPower(fIdleSeconds);
 
     // Application seconds run from here; the power countdowns measure with them.
     DXUtil::Timer(DXUtil::TIMER_START);

@@ -13,6 +13,7 @@
 #include <d3d9.h>
 
 #include "D3DApplication/Framework/DeviceTables.h"
+#include "D3DApplication/Power/PowerCountdowns.h"
 
 class CTimer;
 class CManagedTexture;
@@ -72,6 +73,9 @@ public:
     // Shows the message box of a start-up failure and closes the window.
     HRESULT DisplayErrorMsg(HRESULT hrCode);
 
+    // The system's power calls; tests put a fake in (null: the system's own).
+    void UsePowerSystem(IPowerSystem* pPowerSystem);
+
     CD3DApplication(const CD3DApplication&) = delete;
     CD3DApplication& operator=(const CD3DApplication&) = delete;
 
@@ -98,6 +102,15 @@ protected:
     HRESULT Render3DEnvironment();
     HRESULT PresentFrame();
     HRESULT PresentToAllMonitors();
+
+    // Power (Power/D3DApplicationPower.cpp): the set-up of Create (fIdleSeconds: since the user's last
+    // input), the two countdowns of the frame loop, the black frame and
+    // broadcast that switch the monitor off, and what the destructor gives back.
+    void SetUpPower(float fIdleSeconds);
+    void MonitorPowerOffCountdown();
+    void SuspendCountdown();
+    void SwitchMonitorOff();
+    void ReleasePower();
 
     // Sleeps with the finest multimedia timer resolution.
     void SleepPrecise(DWORD dwMilliseconds);
@@ -207,6 +220,10 @@ protected:
     HANDLE m_hMonitorPowerTimerStartEvent;
     HANDLE m_hMonitorPowerTimerRestartEvent;
     HANDLE m_hMonitorPowerOffEvent;
+    IPowerSystem* m_pPowerSystem;
+    PowerClocks m_PowerClocks;
+    // Whether this run told the system that a screensaver runs.
+    BOOL m_bScreensaverRunningSet;
 
     // Screenshot test mode.
     BYTE m_bTestMode;

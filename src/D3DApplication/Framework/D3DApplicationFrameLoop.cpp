@@ -82,11 +82,13 @@ INT CD3DApplication::Run()
                 SleepPrecise(1);
             }
             g_bRenderNextFrame = bPresented;
+            MonitorPowerOffCountdown();
         }
         else
         {
             SleepPrecise(100);
         }
+        SuspendCountdown();
         if (m_bMonitorOff)
             SleepPrecise(500);
     }
@@ -117,31 +119,6 @@ bool CD3DApplication::CanRender()
     if (!SystemParametersInfoA(SPI_GETSCREENSAVERRUNNING, 0, &bScreensaverRunning, 0))
         return true;
     return !bScreensaverRunning;
-}
-
-void CD3DApplication::CheckMonitorPower()
-{
-    if (m_hPowerNotify != nullptr || m_hMonitorDevice == nullptr || m_hMonitorDevice == INVALID_HANDLE_VALUE)
-        return;
-    BOOL bOn = FALSE;
-    if (!GetDevicePowerState(m_hMonitorDevice, &bOn))
-        return;
-    if (bOn && !m_bMonitorOn)
-    {
-        m_bMonitorOn = 1;
-        DXUtil::Timer(DXUtil::TIMER_START);
-        m_pTimer->Resume();
-        m_bActive = TRUE;
-        LogPrintf(&g_Log, "GetDevicePowerState: Monitor On\n");
-    }
-    else if (!bOn && m_bMonitorOn)
-    {
-        m_bMonitorOn = 0;
-        DXUtil::Timer(DXUtil::TIMER_STOP);
-        m_pTimer->Pause();
-        m_bActive = FALSE;
-        LogPrintf(&g_Log, "GetDevicePowerState: Monitor Off\n");
-    }
 }
 
 HRESULT CD3DApplication::Render3DEnvironment()
