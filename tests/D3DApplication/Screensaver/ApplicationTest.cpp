@@ -7,6 +7,8 @@
 // the player); the tests run in order, and the last one ends it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 
 #include <windows.h>
@@ -93,11 +95,36 @@ int CountFillPixels(const Pixels& screen, int y)
     return count;
 }
 
-// What the screen shows once the last presented frame has reached it.
-Pixels CaptureScreenSoon()
+// What the screen shows once the last presented frame has reached it: the
+// screen is read until it shows what the caller waits for, or for at most
+// ten seconds (a busy machine may take its time), and the last reading is
+// returned for the test to judge.
+Pixels CaptureScreenWhen(const std::function<bool(const Pixels&)>& shown)
 {
-    Sleep(300);
-    return CaptureScreen();
+    const DWORD dwStart = GetTickCount();
+    Pixels screen = CaptureScreen();
+    while (!(!screen.Empty() && shown(screen)) && GetTickCount() - dwStart < 10000)
+    {
+        Sleep(20);
+        screen = CaptureScreen();
+    }
+    return screen;
+}
+
+// Updates the frame timer, as each frame does, until the condition holds or
+// ten seconds have passed.
+bool UpdateTimerUntil(const std::function<bool()>& done)
+{
+    const DWORD dwStart = GetTickCount();
+    for (;;)
+    {
+        g_pApp->m_pTimer->Update();
+        if (done())
+            return true;
+        if (GetTickCount() - dwStart > 10000)
+            return false;
+        Sleep(10);
+    }
 }
 
 void RestartLoadingScreen(DWORD dwTotal)
@@ -133,7 +160,12 @@ TEST(ApplicationTest, LoadingScreenShowsThePercentageAsABarUnderThePicture)
     const float fullBar = 140.0f * fHorizontal;
 
     g_pApp->DrawLoadingScreen(3);
-    Pixels screen = CaptureScreenSoon();
+    const auto barShows = [barY, fullBar](float fraction) {
+        return [barY, fullBar, fraction](const Pixels& shot) {
+            return std::abs(CountFillPixels(shot, barY) - fraction * fullBar) <= 3.0f;
+        };
+    };
+    Pixels screen = CaptureScreenWhen(barShows(0.3f));
     ASSERT_FALSE(screen.Empty());
     EXPECT_NEAR(CountFillPixels(screen, barY), 0.3f * fullBar, 3.0f);
 
@@ -161,7 +193,7 @@ TEST(ApplicationTest, LoadingScreenShowsThePercentageAsABarUnderThePicture)
     g_pApp->m_LoadingScreen.dLastDrawTime -= 1.0;
     g_pApp->DrawLoadingScreen(0);
     EXPECT_EQ(g_pApp->m_LoadingScreen.lastPercent, 50);
-    screen = CaptureScreenSoon();
+    screen = CaptureScreenWhen(barShows(0.5f));
     EXPECT_NEAR(CountFillPixels(screen, barY), 0.5f * fullBar, 3.0f);
 
     // 100 % goes into the splash picture and is always drawn; the call after
@@ -231,10 +263,12 @@ TEST(ApplicationTest, KeyHelpLinesFadeInOneAfterAnotherAndOutTogether)
 
     // Fully shown, the first line is drawn with its shadow. The notices'
     // clock follows the frame timer, which each frame updates.
-    Sleep(700);
-    g_pApp->m_pTimer->Update();
     CachedText batch;
-    DrawOnScreenNotices(batch);
+    EXPECT_TRUE(UpdateTimerUntil([&batch] {
+        batch.Clear();
+        DrawOnScreenNotices(batch);
+        return batch.GetEntries().size() == 16u && g_pApp->GetNoticeState() > 250;
+    }));
     ASSERT_EQ(batch.GetEntries().size(), 16u);
     EXPECT_EQ(batch.GetEntries()[0].text, "F1");
     EXPECT_EQ(batch.GetEntries()[0].colour.r, 0.0f) << "the shadow first";
@@ -247,12 +281,13 @@ TEST(ApplicationTest, KeyHelpLinesFadeInOneAfterAnotherAndOutTogether)
     batch.Clear();
     DrawOnScreenNotices(batch);
     EXPECT_LT(notices.m_Notices.back().alpha, 255) << "the last line is fading";
-    Sleep(700);
-    g_pApp->m_pTimer->Update();
-    batch.Clear();
-    DrawOnScreenNotices(batch);
-    DrawOnScreenNotices(batch);
-    EXPECT_TRUE(batch.GetEntries().empty());
+    // Within a moment, not seven seconds: the wait's bound is far below.
+    EXPECT_TRUE(UpdateTimerUntil([&batch] {
+        batch.Clear();
+        DrawOnScreenNotices(batch);
+        DrawOnScreenNotices(batch);
+        return batch.GetEntries().empty();
+    }));
     g_pApp->m_pTimer->Pause();
 }
 
@@ -286,7 +321,8 @@ TEST(ApplicationTest, FrameShowsTheFrameRateOnlyWhenSwitchedOn)
         g_pApp->m_fFPS = 42.0f;
         ASSERT_EQ(g_pApp->Render(), S_OK);
         g_pApp->m_pd3dDevice->Present(nullptr, nullptr, nullptr, nullptr);
-        const Pixels screen = CaptureScreenSoon();
+        const Pixels screen = CaptureScreenWhen(
+            [&](const Pixels& shot) { return shot.AnyIn(0, 0, right, bottom, orange) == (showFps != 0); });
         EXPECT_EQ(screen.AnyIn(0, 0, right, bottom, orange), showFps != 0);
     }
     EXPECT_TRUE(g_pApp->m_bInputArmed) << "a drawn frame arms input";
