@@ -1,17 +1,23 @@
 // Effects drawing on Wine's real Direct3D 9 device: an effect with assembly
 // shaders and a shader variant, and the player's own fixed-function effects,
 // each read, applied and drawn into a small window, then read back; and map
-// textures made from images in memory.
+// textures made from images in memory, and every kind of texture map loaded from
+// the embedded images of a scene pack made here.
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <d3dx9.h>
 #include <gtest/gtest.h>
 
 #include "Effects/EffectXmlReader.h"
+#include "Effects/Map.h"
+#include "Effects/MapTextureCache.h"
 #include "Effects/MapImages.h"
 #include "Graphics/DeviceStateCache.h"
+#include "Scene/Scene.pb.h"
 #include "Utils/Log.h"
+
 
 namespace
 {
@@ -326,6 +332,229 @@ TEST_F(EffectRealDeviceTest, MapTexturesLoadFromImagesInMemoryAndRefuseBrokenOne
     EXPECT_EQ(nullptr, MapImages::CreateTextureFromMemory(junk, sizeof(junk), "big.png", 4096, 4096, 0, 1,
                                                           D3DFMT_UNKNOWN));
     EXPECT_NE(std::string::npos, g_Log.GetText().find("Trying to load half sized texture: FAILED\n", nMark));
+}
+
+} // namespace
+
+
+namespace
+{
+
+// An image file made in memory: a w x h texture of one colour, saved in the given file format.
+std::string MakeImage(IDirect3DDevice9* pDevice, D3DXIMAGE_FILEFORMAT fileFormat, UINT nWidth, UINT nHeight,
+                      D3DCOLOR colour)
+{
+    IDirect3DTexture9* pSource = nullptr;
+    if (FAILED(D3DXCreateTexture(pDevice, nWidth, nHeight, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pSource)))
+        return std::string();
+    D3DLOCKED_RECT locked;
+    pSource->LockRect(0, &locked, nullptr, 0);
+    for (UINT y = 0; y < nHeight; ++y)
+        for (UINT x = 0; x < nWidth; ++x)
+            reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] = colour;
+    pSource->UnlockRect(0);
+    ID3DXBuffer* pBuffer = nullptr;
+    std::string bytes;
+    if (SUCCEEDED(D3DXSaveTextureToFileInMemory(&pBuffer, fileFormat, pSource, nullptr)))
+    {
+        bytes.assign(static_cast<const char*>(pBuffer->GetBufferPointer()), pBuffer->GetBufferSize());
+        pBuffer->Release();
+    }
+    pSource->Release();
+    return bytes;
+}
+
+DWORD TopLeftPixel(IDirect3DBaseTexture9* pBase)
+{
+    IDirect3DTexture9* pTexture = static_cast<IDirect3DTexture9*>(pBase);
+    D3DSURFACE_DESC desc;
+    pTexture->GetLevelDesc(0, &desc);
+    D3DLOCKED_RECT locked;
+    if (FAILED(pTexture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+        return 0xDEADBEEF;
+    DWORD value = desc.Format == D3DFMT_A4R4G4B4 ? *static_cast<WORD*>(locked.pBits) : *static_cast<DWORD*>(locked.pBits);
+    pTexture->UnlockRect(0);
+    return value;
+}
+
+class MapRealDeviceTest : public EffectRealDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        EffectRealDeviceTest::SetUp();
+        m_pCache.reset(new MapTextureCache(m_pDevice));
+    }
+    void TearDown() override
+    {
+        m_pCache.reset();
+        EnvironmentMap::ReleaseCubeRegistry();
+    }
+    void AddImage(const std::string& strName, const std::string& bytes)
+    {
+        ScenePack::TextureImage* pImage = m_Pack.add_textureimage();
+        pImage->set_name(strName);
+        pImage->set_data(bytes);
+        m_Images.clear();
+        for (const ScenePack::TextureImage& image : m_Pack.textureimage())
+            m_Images[image.name()] = &image;
+    }
+    static ScenePack::TextureMap Entry(const char* pszType, std::initializer_list<const char*> names, int nModes = 0,
+                                       int nWidth = 0)
+    {
+        ScenePack::TextureMap entry;
+        entry.set_typename_(pszType);
+        entry.set_texcoordchannel(1);
+        entry.set_addressmodes(nModes);
+        if (nWidth)
+        {
+            entry.set_width(nWidth);
+            entry.set_height(nWidth);
+        }
+        for (const char* pszName : names)
+            entry.add_texture(pszName);
+        return entry;
+    }
+
+    ScenePack::Scene m_Pack;
+    MapImageTable m_Images;
+    std::unique_ptr<MapTextureCache> m_pCache;
+};
+
+TEST_F(MapRealDeviceTest, EachTwoDimensionalKindLoadsItsImageFromThePack)
+{
+    AddImage("red.png", MakeImage(m_pDevice, D3DXIFF_PNG, 4, 4, D3DCOLOR_ARGB(0x40, 255, 0, 0)));
+    AddImage("grey.bmp", MakeImage(m_pDevice, D3DXIFF_BMP, 4, 4, D3DCOLOR_XRGB(90, 120, 150)));
+
+    DiffuseMap diffuse;
+    diffuse.LoadFromScenePack(Entry("Diffuse", {"red.png"}, 40), m_Images, *m_pCache);
+    EXPECT_EQ("red.png", diffuse.GetName());
+    EXPECT_EQ(D3DTADDRESS_CLAMP, diffuse.GetAddressU());
+    EXPECT_EQ(D3DTADDRESS_CLAMP, diffuse.GetAddressV());
+    EXPECT_EQ(1u, diffuse.GetTexCoordIndex());
+    EXPECT_TRUE(diffuse.WasLoaded());
+    EXPECT_TRUE(diffuse.IsChanged());
+    ASSERT_NE(nullptr, diffuse.GetTexture());
+    EXPECT_EQ(D3DCOLOR_ARGB(0x40, 255, 0, 0), TopLeftPixel(diffuse.GetTexture())); // png keeps its alpha
+    EXPECT_EQ(255, diffuse.GetIndex());
+    EXPECT_EQ(0u, diffuse.GetTextureTransformFlags());
+
+    // A second material naming the same image shares the texture; another kind gets its own.
+    const size_t nMark = g_Log.GetText().size();
+    DiffuseMap second;
+    second.LoadFromScenePack(Entry("Diffuse", {"red.png"}), m_Images, *m_pCache);
+    EXPECT_EQ(diffuse.GetTexture(), second.GetTexture());
+    EXPECT_FALSE(second.WasLoaded());
+    EXPECT_EQ(D3DTADDRESS_WRAP, second.GetAddressU());
+    EXPECT_EQ(nMark, g_Log.GetText().size());
+
+    ProjectionMap projection;
+    projection.LoadFromScenePack(Entry("Projection", {"red.png"}), m_Images, *m_pCache);
+    EXPECT_EQ(9, projection.GetMapId());
+    EXPECT_NE(nullptr, projection.GetTexture());
+    EXPECT_NE(diffuse.GetTexture(), projection.GetTexture());
+
+    // An alpha mask from an image without alpha: alpha = mean of the colour fields.
+    AlphaMap alpha;
+    alpha.LoadFromScenePack(Entry("Alpha", {"grey.bmp"}), m_Images, *m_pCache);
+    ASSERT_NE(nullptr, alpha.GetTexture());
+    EXPECT_EQ(120u, TopLeftPixel(alpha.GetTexture()) >> 24);
+
+    LightMap light;
+    light.LoadFromScenePack(Entry("Light", {"grey.bmp"}), m_Images, *m_pCache);
+    ASSERT_NE(nullptr, light.GetTexture());
+    EXPECT_EQ(D3DCOLOR_XRGB(90, 120, 150), TopLeftPixel(light.GetTexture()) | 0xFF000000);
+    EXPECT_EQ(4u, m_pCache->GetCount());
+
+    // Diffuse-alpha: the mask's alpha with the diffuse map's colours, cached under both names.
+    DiffuseAlphaMap merged;
+    merged.LoadWithDiffuse(Entry("DiffuseAlpha", {"grey.bmp"}), m_Images, *m_pCache, &diffuse);
+    EXPECT_EQ("red.pnggrey.bmp", merged.GetName());
+    ASSERT_NE(nullptr, merged.GetTexture());
+    EXPECT_EQ(0x00FF0000u, TopLeftPixel(merged.GetTexture()) & 0x00FFFFFF);
+    EXPECT_EQ(120u, TopLeftPixel(merged.GetTexture()) >> 24);
+}
+
+TEST_F(MapRealDeviceTest, MissingAndEmptyEntriesLeaveAUsableMap)
+{
+    const size_t nMark = g_Log.GetText().size();
+    DiffuseMap empty;
+    empty.LoadFromScenePack(Entry("Diffuse", {}), m_Images, *m_pCache);
+    EXPECT_EQ("Unloaded", empty.GetName());
+    EXPECT_EQ(nullptr, empty.GetTexture());
+    EXPECT_EQ(0u, empty.GetTextureTransformFlags());
+
+    DiffuseMap missing;
+    missing.LoadFromScenePack(Entry("Diffuse", {"nowhere.png", "..\\outside.png"}), m_Images, *m_pCache);
+    EXPECT_EQ(nullptr, missing.GetTexture());
+    EXPECT_NE(std::string::npos, g_Log.GetText().find("FAILED to find and load texture: nowhere.png\n", nMark));
+    EXPECT_NE(std::string::npos, g_Log.GetText().find("texture name ..\\outside.png is refused", nMark));
+
+    AddImage("junk.png", "no picture");
+    AlphaMap junk;
+    junk.LoadFromScenePack(Entry("Alpha", {"junk.png"}), m_Images, *m_pCache);
+    EXPECT_EQ(nullptr, junk.GetTexture());
+    EXPECT_NE(std::string::npos, g_Log.GetText().find("Error loading texture junk.png: ", nMark));
+}
+
+TEST_F(MapRealDeviceTest, SixFaceImagesMakeACubeThatTheRegistrySharesAndOutlivesItsMap)
+{
+    const D3DCOLOR faces[6] = {D3DCOLOR_XRGB(255, 0, 0), D3DCOLOR_XRGB(0, 255, 0), D3DCOLOR_XRGB(0, 0, 255),
+                               D3DCOLOR_XRGB(255, 255, 0), D3DCOLOR_XRGB(0, 255, 255), D3DCOLOR_XRGB(255, 0, 255)};
+    const char* names[6] = {"f0.bmp", "f1.bmp", "f2.bmp", "f3.bmp", "f4.bmp", "f5.bmp"};
+    for (int f = 0; f < 6; ++f)
+        AddImage(names[f], MakeImage(m_pDevice, D3DXIFF_BMP, 8, 8, faces[f]));
+    const ScenePack::TextureMap entry = Entry("Environment", {names[0], names[1], names[2], names[3], names[4], names[5]}, 0, 8);
+
+    IDirect3DCubeTexture9* pCube = nullptr;
+    {
+        EnvironmentMap first;
+        EXPECT_EQ(D3DTSS_TCI_CAMERASPACENORMAL, first.GetTexCoordIndex());
+        first.LoadFromScenePack(entry, m_Images, *m_pCache);
+        pCube = first.GetCubeTexture();
+        ASSERT_NE(nullptr, pCube);
+        EXPECT_TRUE(first.IsCubeComplete());
+        EXPECT_EQ(pCube, first.GetTexture());
+        EXPECT_EQ(D3DTTFF_COUNT3, first.GetTextureTransformFlags());
+        EXPECT_EQ(D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR, first.GetTexCoordIndex());
+        ASSERT_EQ(1u, first.GetTextures().size()); // the plain texture from the first image
+        EXPECT_EQ(faces[0], TopLeftPixel(first.GetTextures()[0]) | 0xFF000000);
+        for (int f = 0; f < 6; ++f)
+        {
+            IDirect3DSurface9* pSurface = nullptr;
+            ASSERT_EQ(S_OK, pCube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(f), 0, &pSurface));
+            D3DLOCKED_RECT locked;
+            ASSERT_EQ(S_OK, pSurface->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+            EXPECT_EQ(faces[f], *static_cast<DWORD*>(locked.pBits) | 0xFF000000) << "face " << f;
+            pSurface->UnlockRect();
+            pSurface->Release();
+        }
+    }
+    // The map is gone; the registry still holds the cube, and a second material
+    // naming the same images takes it after its first texture.
+    EXPECT_EQ(pCube, EnvironmentMap::FindRegisteredCube("f0.bmp"));
+    D3DSURFACE_DESC desc;
+    EXPECT_EQ(S_OK, pCube->GetLevelDesc(0, &desc));
+    EXPECT_EQ(8u, desc.Width);
+
+    EnvironmentMap second;
+    second.LoadFromScenePack(entry, m_Images, *m_pCache);
+    EXPECT_EQ(pCube, second.GetCubeTexture());
+    EXPECT_EQ(1u, second.GetTextures().size());
+
+    // A single non-DDS image: a cube with face 0 only, and the cube is what the map samples.
+    AddImage("single.bmp", MakeImage(m_pDevice, D3DXIFF_BMP, 8, 8, D3DCOLOR_XRGB(10, 20, 30)));
+    EnvironmentMap single;
+    single.LoadFromScenePack(Entry("Environment", {"single.bmp"}, 0, 8), m_Images, *m_pCache);
+    ASSERT_NE(nullptr, single.GetCubeTexture());
+    EXPECT_FALSE(single.IsCubeComplete());
+    EXPECT_EQ(single.GetCubeTexture(), single.GetTexture());
+
+    // Without a cube the sphere-map transform is used.
+    EnvironmentMap sphere;
+    sphere.Update();
+    EXPECT_FLOAT_EQ(-0.5f, sphere.GetTransform()._22);
+    EXPECT_EQ(D3DTTFF_COUNT2, sphere.GetTextureTransformFlags());
 }
 
 } // namespace

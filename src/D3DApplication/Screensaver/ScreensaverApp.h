@@ -172,7 +172,7 @@ public:
     void LoadingStep(int nStep, int nTotal) override;
     // The sound loader's progress: the same step as the scene's.
     void OnLoadingProgress(int nItem, int nTotal) override { LoadingStep(nItem, nTotal); }
-    void AdjustTextureSize(const char* pszTextureName, unsigned& nWidth, unsigned& nHeight) override;
+    void ModifyTextureSize(const char* pszTextureName, unsigned& nWidth, unsigned& nHeight) override;
 
     // Tray commands of the wallpaper.
     void ToggleWallpaperSounds();

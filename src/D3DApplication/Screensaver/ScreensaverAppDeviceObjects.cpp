@@ -112,7 +112,7 @@ HRESULT CScreensaverApp::InitDeviceObjects()
         m_bHighQualityTextures = GetIntSetting("GraphicsQuality") >= 2;
     else
         m_bHighQualityTextures = GetIntSetting("HighQualityTextures");
-    Map::s_pTextureSizeModifier = this;
+    g_pTextureSizeModifier = this;
 
     if (!m_bWallpaperMode && !m_bShowCursorWhenFullscreen && !m_bWindowed)
         SetCursor(nullptr);
@@ -245,6 +245,10 @@ HRESULT CScreensaverApp::DeleteDeviceObjects()
 {
     if (m_pMusicPlayer != nullptr)
         m_pMusicPlayer->Stop();
+    // The maps' cubes go before the device; no map may ask a gone application for sizes.
+    EnvironmentMap::ReleaseCubeRegistry();
+    if (g_pTextureSizeModifier == this)
+        g_pTextureSizeModifier = nullptr;
 
     const float fNow = static_cast<float>(m_pApplicationTimer->GetTime());
     if (m_nFrameCount > 0 && fNow > m_fFPSStartTime)
@@ -383,7 +387,7 @@ void CScreensaverApp::LoadingStep(int /*nStep*/, int /*nTotal*/)
     }
 }
 
-void CScreensaverApp::AdjustTextureSize(const char* /*pszTextureName*/, unsigned& nWidth, unsigned& nHeight)
+void CScreensaverApp::ModifyTextureSize(const char* /*pszTextureName*/, unsigned& nWidth, unsigned& nHeight)
 {
     if (m_bHighQualityTextures)
         return;

@@ -88,7 +88,7 @@ TEST(RulesTest, TexturesAreHalvedUnlessHighQuality)
         app.m_bHighQualityTextures = c.highQuality;
         unsigned width = c.width;
         unsigned height = c.height;
-        app.AdjustTextureSize("any", width, height);
+        app.ModifyTextureSize("any", width, height);
         EXPECT_EQ(width, c.expectedWidth);
         EXPECT_EQ(height, c.expectedHeight);
     }
