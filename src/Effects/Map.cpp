@@ -16,8 +16,6 @@ int Map::s_nDiffuseAlphaMipLevels = 1;
 int Map::s_nLightMipLevels = 1;
 int Map::s_nAlphaMipLevels = 1;
 
-Camera* g_pEnvironmentCamera = nullptr;
-Camera* g_pProjectionCamera = nullptr;
 void* g_pProjector = nullptr;
 
 Map::Map()

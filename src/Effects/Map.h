@@ -235,7 +235,8 @@ private:
     bool m_bCubeComplete = false;
 };
 
-// The camera scene drawing publishes for environment and projection maps.
+// The cameras that scene drawing publishes for environment and projection maps;
+// they are defined with the other camera globals of the scene.
 class Camera;
 extern Camera* g_pEnvironmentCamera;
 extern Camera* g_pProjectionCamera;
