@@ -17,8 +17,10 @@
 
 namespace
 {
-// How long a running instance gets to end after its quit event is set.
-const DWORD kQuitWaitMilliseconds = 1000;
+// How long a running instance gets to end after its quit event is set: its
+// exit sends the last usage hit (bounded at a second) and gives the desktop
+// back, so a second would cut a healthy instance short.
+const DWORD kQuitWaitMilliseconds = 5000;
 const int kTakeOverAttempts = 10;
 const DWORD kTakeOverRetryMilliseconds = 500;
 // Exit code of an instance ended by a newcomer.
