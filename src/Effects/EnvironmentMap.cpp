@@ -2,7 +2,7 @@
 // images (with the first image also as a plain texture for sphere mapping),
 // the camera-space reflection transform, and the process-wide registry that
 // lets materials naming the same images share one cube.
-#include "Effects/Map.h"
+#include "Effects/EnvironmentMap.h"
 
 #include <algorithm>
 #include <cctype>

@@ -16,8 +16,6 @@ int Map::s_nDiffuseAlphaMipLevels = 1;
 int Map::s_nLightMipLevels = 1;
 int Map::s_nAlphaMipLevels = 1;
 
-void* g_pProjector = nullptr;
-
 Map::Map()
 {
     D3DXMatrixIdentity(&m_Transform);

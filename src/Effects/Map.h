@@ -5,9 +5,9 @@
 // pack's embedded images or, failing that, from the main storage, and are
 // shared through the scene's texture cache (MapTextureCache).
 //
-// Files: Map.cpp (base, loading from a pack entry, process-wide settings),
-// MapKinds.cpp (diffuse, diffuse-alpha, projection, alpha and light maps),
-// EnvironmentMap.cpp (cube maps from DDS files or six faces, cube registry).
+// This header holds the base; each map kind has its own header and source
+// (DiffuseMap, DiffuseAlphaMap, ProjectionMap, AlphaMap, LightMap,
+// EnvironmentMap).
 #pragma once
 
 #include <cstdint>
@@ -140,104 +140,3 @@ protected:
 
 // Installed by the application; none when null.
 extern Map::CTextureSizeModifier* g_pTextureSizeModifier;
-
-class DiffuseMap : public Map
-{
-public:
-    IDirect3DTexture9* LoadTexture(IDirect3DDevice9* pDevice, const void* pData, uint32_t nLength,
-                                   const MapLoadRequest& request) override;
-    int GetMapId() const override { return ID_Diffuse; }
-    virtual void SetIndex(uint8_t nIndex) { m_nIndex = nIndex; }
-    virtual uint8_t GetIndex() const { return m_nIndex; }
-
-private:
-    uint8_t m_nIndex = 255;
-};
-
-class DiffuseAlphaMap : public DiffuseMap
-{
-public:
-    IDirect3DTexture9* LoadTexture(IDirect3DDevice9* pDevice, const void* pData, uint32_t nLength,
-                                   const MapLoadRequest& request) override;
-    int GetMapId() const override { return ID_DiffuseAlpha; }
-
-    // Loads an alpha entry and merges it with the diffuse map's textures
-    // (cached under the pair of names); without a diffuse map a plain load.
-    void LoadWithDiffuse(const ScenePack::TextureMap& entry, const MapImageTable& images, MapTextureCache& cache,
-                         const DiffuseMap* pDiffuse);
-    // Copies the diffuse textures' colours into this map's textures, keeping their alpha.
-    void CombineTextures(const DiffuseMap& diffuse);
-};
-
-class ProjectionMap : public DiffuseMap
-{
-public:
-    void Update(float fTime = 0.0f, float fElapsed = 0.0f) override;
-    int GetMapId() const override { return ID_Projection; }
-
-    float m_fProjectionWidth = 1024.0f;
-    float m_fProjectionHeight = 768.0f;
-};
-
-class AlphaMap : public Map
-{
-public:
-    explicit AlphaMap(int nMapId = ID_Alpha) : m_nMapId(nMapId) {}
-    IDirect3DTexture9* LoadTexture(IDirect3DDevice9* pDevice, const void* pData, uint32_t nLength,
-                                   const MapLoadRequest& request) override;
-    int GetMapId() const override { return m_nMapId; }
-
-private:
-    int m_nMapId;
-};
-
-class LightMap : public Map
-{
-public:
-    IDirect3DTexture9* LoadTexture(IDirect3DDevice9* pDevice, const void* pData, uint32_t nLength,
-                                   const MapLoadRequest& request) override;
-    int GetMapId() const override { return ID_Light; }
-};
-
-class EnvironmentMap : public Map
-{
-public:
-    EnvironmentMap() = default;
-    EnvironmentMap(const EnvironmentMap& other);
-    EnvironmentMap& operator=(const EnvironmentMap&) = delete;
-    ~EnvironmentMap() override;
-
-    void Update(float fTime = 0.0f, float fElapsed = 0.0f) override;
-    IDirect3DTexture9* LoadTexture(IDirect3DDevice9* pDevice, const void* pData, uint32_t nLength,
-                                   const MapLoadRequest& request) override;
-    int GetMapId() const override { return ID_Environment; }
-    DWORD GetTexCoordIndex() const override;
-    DWORD GetTextureTransformFlags() const override;
-    IDirect3DBaseTexture9* GetTexture() override;
-
-    IDirect3DCubeTexture9* GetCubeTexture() const { return m_pCubeTexture; }
-    bool IsCubeComplete() const { return m_bCubeComplete; }
-
-    // The cube registry holds a reference of its own to every cube it names,
-    // so no entry outlives its texture; this gives them all back (before the
-    // device goes).
-    static void ReleaseCubeRegistry();
-    static IDirect3DCubeTexture9* FindRegisteredCube(const std::string& strName);
-
-protected:
-    bool AfterEntryTexture(unsigned nIndex) override;
-
-private:
-    void SetCube(IDirect3DCubeTexture9* pCube);
-    static void RegisterCube(const std::string& strName, IDirect3DCubeTexture9* pCube);
-
-    IDirect3DCubeTexture9* m_pCubeTexture = nullptr;
-    bool m_bCubeComplete = false;
-};
-
-// The cameras that scene drawing publishes for environment and projection maps;
-// they are defined with the other camera globals of the scene.
-class Camera;
-extern Camera* g_pEnvironmentCamera;
-extern Camera* g_pProjectionCamera;
-extern void* g_pProjector;

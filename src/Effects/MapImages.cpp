@@ -2,6 +2,7 @@
 // trimming and colour-to-alpha conversion.
 #include "Effects/MapImages.h"
 
+#include <cctype>
 #include <cmath>
 #include <algorithm>
 #include <cstring>
@@ -161,6 +162,22 @@ bool IsTextureNameSafe(const std::string& strName)
     LogPrintf(&g_Log, "Error: texture name %s is refused: it may not name another folder or a drive\n",
               strName.c_str());
     return false;
+}
+
+std::string Extension(const std::string& strName)
+{
+    const size_t nDot = strName.rfind('.');
+    return nDot == std::string::npos ? std::string() : strName.substr(nDot);
+}
+
+bool IsDdsName(const std::string& strName)
+{
+    if (strName.size() < 4)
+        return false;
+    std::string strEnd = strName.substr(strName.size() - 4);
+    for (char& c : strEnd)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return strEnd == ".dds";
 }
 
 unsigned SkipLevels(uint32_t nEntryWidth, uint32_t nRequestedWidth)

@@ -18,6 +18,11 @@ namespace MapImages
 // with a log line.
 bool IsTextureNameSafe(const std::string& strName);
 
+// A name's extension from its last "." on, as written ("" without one).
+std::string Extension(const std::string& strName);
+// Whether a name ends in ".dds" in any letter case.
+bool IsDdsName(const std::string& strName);
+
 // Top levels to skip when an image of the entry's width is requested at a
 // smaller width; 0 when either width is 0 or the request is not smaller.
 unsigned SkipLevels(uint32_t nEntryWidth, uint32_t nRequestedWidth);

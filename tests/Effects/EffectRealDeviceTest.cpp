@@ -10,10 +10,15 @@
 #include <d3dx9.h>
 #include <gtest/gtest.h>
 
+#include "Effects/AlphaMap.h"
+#include "Effects/DiffuseAlphaMap.h"
+#include "Effects/DiffuseMap.h"
 #include "Effects/EffectXmlReader.h"
-#include "Effects/Map.h"
-#include "Effects/MapTextureCache.h"
+#include "Effects/EnvironmentMap.h"
+#include "Effects/LightMap.h"
 #include "Effects/MapImages.h"
+#include "Effects/MapTextureCache.h"
+#include "Effects/ProjectionMap.h"
 #include "Graphics/DeviceStateCache.h"
 #include "Scene/Scene.pb.h"
 #include "Utils/Log.h"

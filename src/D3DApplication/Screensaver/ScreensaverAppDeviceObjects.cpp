@@ -15,7 +15,7 @@
 #include "D3DApplication/Screensaver/ScreensaverNames.h"
 #include "D3DApplication/Wallpaper/WallpaperControl.h"
 #include "Effects/EffectManager.h"
-#include "Effects/Map.h"
+#include "Effects/EnvironmentMap.h"
 #include "Effects/Material.h"
 #include "Graphics/DXUtil.h"
 #include "Graphics/DebugInfo.h"

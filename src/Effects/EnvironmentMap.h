@@ -1,0 +1,43 @@
+// The environment map: a cube texture from a DDS cube file or from six face
+// images (the first image also a plain texture for sphere mapping), the
+// camera-space reflection transform, and the process-wide registry that
+// lets materials naming the same images share one cube.
+#pragma once
+
+#include "Effects/Map.h"
+
+class EnvironmentMap : public Map
+{
+public:
+    EnvironmentMap() = default;
+    EnvironmentMap(const EnvironmentMap& other);
+    EnvironmentMap& operator=(const EnvironmentMap&) = delete;
+    ~EnvironmentMap() override;
+
+    void Update(float fTime = 0.0f, float fElapsed = 0.0f) override;
+    IDirect3DTexture9* LoadTexture(IDirect3DDevice9* pDevice, const void* pData, uint32_t nLength,
+                                   const MapLoadRequest& request) override;
+    int GetMapId() const override { return ID_Environment; }
+    DWORD GetTexCoordIndex() const override;
+    DWORD GetTextureTransformFlags() const override;
+    IDirect3DBaseTexture9* GetTexture() override;
+
+    IDirect3DCubeTexture9* GetCubeTexture() const { return m_pCubeTexture; }
+    bool IsCubeComplete() const { return m_bCubeComplete; }
+
+    // The cube registry holds a reference of its own to every cube it names,
+    // so no entry outlives its texture; this gives them all back (before the
+    // device goes).
+    static void ReleaseCubeRegistry();
+    static IDirect3DCubeTexture9* FindRegisteredCube(const std::string& strName);
+
+protected:
+    bool AfterEntryTexture(unsigned nIndex) override;
+
+private:
+    void SetCube(IDirect3DCubeTexture9* pCube);
+    static void RegisterCube(const std::string& strName, IDirect3DCubeTexture9* pCube);
+
+    IDirect3DCubeTexture9* m_pCubeTexture = nullptr;
+    bool m_bCubeComplete = false;
+};
