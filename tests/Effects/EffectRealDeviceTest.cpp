@@ -4,8 +4,10 @@
 // textures made from images in memory, and every kind of texture map loaded from
 // the embedded images of a scene pack made here.
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <d3dx9.h>
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include "Effects/MapTextureCache.h"
 #include "Effects/ProjectionMap.h"
 #include "Graphics/DeviceStateCache.h"
+#include "Scene/Scene.h"
 #include "Scene/Scene.pb.h"
 #include "Utils/Log.h"
 
@@ -560,6 +563,190 @@ TEST_F(MapRealDeviceTest, SixFaceImagesMakeACubeThatTheRegistrySharesAndOutlives
     sphere.Update();
     EXPECT_FLOAT_EQ(-0.5f, sphere.GetTransform()._22);
     EXPECT_EQ(D3DTTFF_COUNT2, sphere.GetTextureTransformFlags());
+}
+
+DWORD CubeFacePixel(IDirect3DCubeTexture9* pCube, int nFace, UINT nLevel = 0)
+{
+    IDirect3DSurface9* pSurface = nullptr;
+    if (FAILED(pCube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(nFace), nLevel, &pSurface)))
+        return 0xDEADBEEF;
+    D3DLOCKED_RECT locked;
+    DWORD value = 0xDEADBEEF;
+    if (SUCCEEDED(pSurface->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+    {
+        value = *static_cast<DWORD*>(locked.pBits);
+        pSurface->UnlockRect();
+    }
+    pSurface->Release();
+    return value;
+}
+
+bool CloseColour(DWORD a, DWORD b, int nTolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > nTolerance)
+            return false;
+    return true;
+}
+
+// Halves every request, as the application does when texture quality is low.
+class HalvingModifier : public Map::CTextureSizeModifier
+{
+public:
+    void ModifyTextureSize(const char*, unsigned& nWidth, unsigned& nHeight) override
+    {
+        nWidth >>= 1;
+        nHeight >>= 1;
+    }
+};
+
+// The maps of one pack material, made by kind from the entries' type names.
+struct MaterialMaps
+{
+    std::vector<std::unique_ptr<Map>> maps;
+    Map* Find(int nMapId) const
+    {
+        for (const std::unique_ptr<Map>& pMap : maps)
+            if (pMap->GetMapId() == nMapId)
+                return pMap.get();
+        return nullptr;
+    }
+};
+
+MaterialMaps LoadMaterialMaps(const ScenePack::Material& material, const MapImageTable& images, MapTextureCache& cache)
+{
+    MaterialMaps result;
+    for (const ScenePack::TextureMap& entry : material.texturemap())
+    {
+        const std::string& strType = entry.typename_();
+        if (strType == "DiffuseAlpha")
+        {
+            std::unique_ptr<DiffuseAlphaMap> pMap(new DiffuseAlphaMap);
+            pMap->LoadWithDiffuse(entry, images, cache, static_cast<DiffuseMap*>(result.Find(Map::ID_Diffuse)));
+            result.maps.push_back(std::move(pMap));
+            continue;
+        }
+        std::unique_ptr<Map> pMap;
+        if (strType == "Diffuse")
+            pMap.reset(new DiffuseMap);
+        else if (strType == "Projection")
+            pMap.reset(new ProjectionMap);
+        else if (strType == "Alpha")
+            pMap.reset(new AlphaMap);
+        else if (strType == "Light")
+            pMap.reset(new LightMap);
+        else if (strType == "Environment")
+            pMap.reset(new EnvironmentMap);
+        else
+            continue;
+        pMap->LoadFromScenePack(entry, images, cache);
+        result.maps.push_back(std::move(pMap));
+    }
+    return result;
+}
+
+TEST_F(MapRealDeviceTest, EveryKindLoadsFromAFixturePackMadeByThePackTool)
+{
+    Scene scene(m_pDevice);
+    ASSERT_GT(scene.ParseScenePack("TextureMaps.SSS"), 0);
+    const ScenePack::Scene* pPack = scene.FindParsedPack("TextureMaps.SSS");
+    ASSERT_NE(nullptr, pPack);
+    MapImageTable images;
+    for (const ScenePack::TextureImage& image : pPack->textureimage())
+        images[image.name()] = &image;
+    std::map<std::string, MaterialMaps> materials;
+    Map::s_nDiffuseMipLevels = 0; // the whole chain, as a mip-mapping setting asks
+    const size_t nMark = g_Log.GetText().size();
+    for (const ScenePack::Material& material : pPack->material())
+        materials[material.name()] = LoadMaterialMaps(material, images, *m_pCache);
+    Map::s_nDiffuseMipLevels = 1;
+    EXPECT_EQ(std::string::npos, g_Log.GetText().find("rror", nMark)) << g_Log.GetText().substr(nMark);
+    EXPECT_EQ(std::string::npos, g_Log.GetText().find("FAILED", nMark));
+
+    // A DXT1 DDS keeps its own format and brings its mip chain.
+    Map* pStone = materials["Stone"].Find(Map::ID_Diffuse);
+    ASSERT_NE(nullptr, pStone);
+    IDirect3DTexture9* pStoneTexture = static_cast<IDirect3DTexture9*>(pStone->GetTexture());
+    ASSERT_NE(nullptr, pStoneTexture);
+    D3DSURFACE_DESC desc = {};
+    pStoneTexture->GetLevelDesc(0, &desc);
+    EXPECT_EQ(D3DFMT_DXT1, desc.Format);
+    EXPECT_EQ(16u, desc.Width);
+    EXPECT_EQ(5u, pStoneTexture->GetLevelCount());
+
+    // JPEG light map: its colour, within what the compression changes.
+    Map* pLight = materials["Stone"].Find(Map::ID_Light);
+    ASSERT_NE(nullptr, pLight);
+    ASSERT_NE(nullptr, pLight->GetTexture());
+    EXPECT_PRED3(CloseColour, D3DCOLOR_XRGB(0x40, 0x80, 0xC0), TopLeftPixel(pLight->GetTexture()), 8);
+    EXPECT_EQ(1u, pLight->GetTexCoordIndex());
+
+    // PNG keeps its alpha and its address modes; TGA keeps its own alpha as a mask.
+    const MaterialMaps& leaf = materials["Leaf"];
+    ASSERT_NE(nullptr, leaf.Find(Map::ID_Diffuse));
+    ASSERT_NE(nullptr, leaf.Find(Map::ID_Diffuse)->GetTexture());
+    EXPECT_EQ(D3DCOLOR_ARGB(0x80, 0x20, 0xC0, 0x40), TopLeftPixel(leaf.Find(Map::ID_Diffuse)->GetTexture()));
+    EXPECT_EQ(D3DTADDRESS_CLAMP, leaf.Find(Map::ID_Diffuse)->GetAddressU());
+    EXPECT_EQ(D3DTADDRESS_MIRROR, leaf.Find(Map::ID_Diffuse)->GetAddressV());
+    ASSERT_NE(nullptr, leaf.Find(Map::ID_Alpha));
+    ASSERT_NE(nullptr, leaf.Find(Map::ID_Alpha)->GetTexture());
+    EXPECT_EQ(0x40u, TopLeftPixel(leaf.Find(Map::ID_Alpha)->GetTexture()) >> 24);
+    // A JPEG mask merged with the diffuse colours: alpha from its grey level.
+    Map* pMerged = leaf.Find(Map::ID_DiffuseAlpha);
+    ASSERT_NE(nullptr, pMerged);
+    ASSERT_NE(nullptr, pMerged->GetTexture());
+    EXPECT_EQ("leaf.pngsky.jpg", pMerged->GetName());
+    EXPECT_EQ(0x0020C040u, TopLeftPixel(pMerged->GetTexture()) & 0x00FFFFFF);
+    EXPECT_NEAR(0x80, static_cast<int>(TopLeftPixel(pMerged->GetTexture()) >> 24), 6);
+
+    Map* pPoster = materials["Poster"].Find(Map::ID_Projection);
+    ASSERT_NE(nullptr, pPoster);
+    EXPECT_NE(nullptr, pPoster->GetTexture());
+    EXPECT_NE(pLight->GetTexture(), pPoster->GetTexture()) << "each kind gets its own texture of an image";
+
+    // A DDS cube map: every face with its colour and its mip chain, registered under the map's name.
+    const D3DCOLOR ddsFaces[6] = {D3DCOLOR_XRGB(255, 0, 0), D3DCOLOR_XRGB(0, 255, 0), D3DCOLOR_XRGB(0, 0, 255),
+                                  D3DCOLOR_XRGB(255, 255, 0), D3DCOLOR_XRGB(0, 255, 255), D3DCOLOR_XRGB(255, 0, 255)};
+    EnvironmentMap* pGlass = static_cast<EnvironmentMap*>(materials["Glass"].Find(Map::ID_Environment));
+    ASSERT_NE(nullptr, pGlass);
+    IDirect3DCubeTexture9* pGlassCube = pGlass->GetCubeTexture();
+    ASSERT_NE(nullptr, pGlassCube);
+    EXPECT_EQ(pGlassCube, pGlass->GetTexture());
+    EXPECT_TRUE(pGlass->GetTextures().empty()) << "a DDS cube gives no plain texture";
+    EXPECT_EQ(D3DTTFF_COUNT3, pGlass->GetTextureTransformFlags());
+    EXPECT_EQ(3u, pGlassCube->GetLevelCount());
+    for (int f = 0; f < 6; ++f)
+    {
+        EXPECT_EQ(ddsFaces[f], CubeFacePixel(pGlassCube, f) | 0xFF000000) << "face " << f;
+        EXPECT_EQ(ddsFaces[f], CubeFacePixel(pGlassCube, f, 2) | 0xFF000000) << "face " << f << ", 1 x 1 level";
+    }
+    EXPECT_EQ(pGlassCube, EnvironmentMap::FindRegisteredCube("glass.dds"));
+
+    // Six face pictures.
+    const D3DCOLOR pngFaces[6] = {D3DCOLOR_XRGB(0x80, 0, 0), D3DCOLOR_XRGB(0, 0x80, 0), D3DCOLOR_XRGB(0, 0, 0x80),
+                                  D3DCOLOR_XRGB(0x80, 0x80, 0), D3DCOLOR_XRGB(0, 0x80, 0x80), D3DCOLOR_XRGB(0x80, 0, 0x80)};
+    EnvironmentMap* pChrome = static_cast<EnvironmentMap*>(materials["Chrome"].Find(Map::ID_Environment));
+    ASSERT_NE(nullptr, pChrome);
+    ASSERT_NE(nullptr, pChrome->GetCubeTexture());
+    EXPECT_TRUE(pChrome->IsCubeComplete());
+    for (int f = 0; f < 6; ++f)
+        EXPECT_EQ(pngFaces[f], CubeFacePixel(pChrome->GetCubeTexture(), f) | 0xFF000000) << "face " << f;
+
+    // At half the size the DDS loses its top level before Direct3D reads it.
+    HalvingModifier halving;
+    g_pTextureSizeModifier = &halving;
+    MapTextureCache smaller(m_pDevice);
+    Map::s_nDiffuseMipLevels = 0;
+    MaterialMaps halved = LoadMaterialMaps(pPack->material(0), images, smaller);
+    Map::s_nDiffuseMipLevels = 1;
+    g_pTextureSizeModifier = nullptr;
+    ASSERT_NE(nullptr, halved.Find(Map::ID_Diffuse));
+    IDirect3DTexture9* pHalf = static_cast<IDirect3DTexture9*>(halved.Find(Map::ID_Diffuse)->GetTexture());
+    ASSERT_NE(nullptr, pHalf);
+    pHalf->GetLevelDesc(0, &desc);
+    EXPECT_EQ(D3DFMT_DXT1, desc.Format);
+    EXPECT_EQ(8u, desc.Width);
+    EXPECT_EQ(4u, pHalf->GetLevelCount());
 }
 
 } // namespace

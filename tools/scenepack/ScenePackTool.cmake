@@ -9,9 +9,11 @@
 # writes <dir>/<a>.expected.json, the values a reader must find in the pack.
 include_guard(GLOBAL)
 
-set(VELLUMAR_SCENEPACK_TOOL_DIR "${CMAKE_CURRENT_LIST_DIR}")
-set(VELLUMAR_SCENEPACK_PROTO "${PROJECT_SOURCE_DIR}/src/Scene/Scene.proto")
-set(VELLUMAR_SCENEPACK_PROTO_DIR "${CMAKE_BINARY_DIR}/tools/scenepack/proto")
+# Cache variables: the guard above skips this file in every folder after the
+# first, and these must be seen from all of them.
+set(VELLUMAR_SCENEPACK_TOOL_DIR "${CMAKE_CURRENT_LIST_DIR}" CACHE INTERNAL "")
+set(VELLUMAR_SCENEPACK_PROTO "${PROJECT_SOURCE_DIR}/src/Scene/Scene.proto" CACHE INTERNAL "")
+set(VELLUMAR_SCENEPACK_PROTO_DIR "${CMAKE_BINARY_DIR}/tools/scenepack/proto" CACHE INTERNAL "")
 
 function(_vellumar_scenepack_proto_module)
   if(TARGET VellumarScenePackProto)

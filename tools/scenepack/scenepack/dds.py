@@ -1,5 +1,6 @@
 """DirectDraw Surface files with a full or partial mip chain, uncompressed
-(A8R8G8B8) or block-compressed (DXT1, DXT5) by a small block encoder of our own."""
+(A8R8G8B8) or block-compressed (DXT1, DXT5) by a small block encoder of our own;
+a picture or the six faces of a cube map."""
 
 import struct
 
@@ -11,6 +12,10 @@ DDSD_CAPS, DDSD_HEIGHT, DDSD_WIDTH, DDSD_PITCH = 0x1, 0x2, 0x4, 0x8
 DDSD_PIXELFORMAT, DDSD_MIPMAPCOUNT, DDSD_LINEARSIZE = 0x1000, 0x20000, 0x80000
 DDPF_ALPHAPIXELS, DDPF_FOURCC, DDPF_RGB = 0x1, 0x4, 0x40
 DDSCAPS_COMPLEX, DDSCAPS_TEXTURE, DDSCAPS_MIPMAP = 0x8, 0x1000, 0x400000
+# A cube map names every face it holds; the faces follow one another in the
+# order +X, -X, +Y, -Y, +Z, -Z, each with its whole mip chain.
+DDSCAPS2_CUBEMAP = 0x200
+DDSCAPS2_ALL_FACES = 0xFC00
 
 PIXEL_FORMATS = ("A8R8G8B8", "DXT1", "DXT5")
 
@@ -136,12 +141,17 @@ def encode_level(rgba, pixel_format):
     return np.concatenate([_alpha_blocks(blocks), _color_blocks(blocks, transparent_mode=False)], axis=1).tobytes()
 
 
-def write_dds(rgba, pixel_format, levels):
-    """The complete file: header and every level, largest first."""
-    h, w = rgba.shape[:2]
-    chain = mip_chain(rgba, levels)
+def write_dds(rgba, pixel_format, levels, cube_faces=None):
+    """The complete file: header and every level, largest first. With
+    cube_faces (six pictures of one square size, rgba unused) a cube map."""
+    faces = cube_faces if cube_faces is not None else [rgba]
+    h, w = faces[0].shape[:2]
     flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT
     caps = DDSCAPS_TEXTURE
+    caps2 = 0
+    if cube_faces is not None:
+        caps |= DDSCAPS_COMPLEX
+        caps2 = DDSCAPS2_CUBEMAP | DDSCAPS2_ALL_FACES
     if levels > 1:
         flags |= DDSD_MIPMAPCOUNT
         caps |= DDSCAPS_COMPLEX | DDSCAPS_MIPMAP
@@ -156,5 +166,6 @@ def write_dds(rgba, pixel_format, levels):
         pitch_or_size = max(1, (w + 3) // 4) * max(1, (h + 3) // 4) * block_bytes
         pixel = struct.pack("<II4s5I", 32, DDPF_FOURCC, pixel_format.encode("ascii"), 0, 0, 0, 0, 0)
     header = struct.pack("<7I", 124, flags, h, w, pitch_or_size, 0, levels) + b"\0" * 44 + pixel
-    header += struct.pack("<5I", caps, 0, 0, 0, 0)
-    return b"DDS " + header + b"".join(encode_level(level, pixel_format) for level in chain)
+    header += struct.pack("<5I", caps, caps2, 0, 0, 0)
+    data = b"".join(encode_level(level, pixel_format) for face in faces for level in mip_chain(face, levels))
+    return b"DDS " + header + data

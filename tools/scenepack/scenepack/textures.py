@@ -1,5 +1,5 @@
-"""Embedded image files: a picture encoded as DDS (with mip levels), PNG, JPEG
-or TGA, or bytes given as they are."""
+"""Embedded image files: a picture encoded as DDS (with mip levels, or six of
+them as a cube map), PNG, JPEG or TGA, or bytes given as they are."""
 
 import io
 
@@ -25,6 +25,20 @@ def _encode_with_pil(rgba, file_format, desc):
     return out.getvalue()
 
 
+def _cube_faces(desc, where, base_dir, dependencies):
+    """The six pictures of a DDS cube map (+X, -X, +Y, -Y, +Z, -Z), square and of one size."""
+    pictures = desc["cubeFaces"]
+    if desc.get("format") != "dds" or "picture" in desc:
+        raise DescriptionError(where, "\"cubeFaces\" makes a DDS cube map and takes the place of \"picture\"")
+    if not isinstance(pictures, list) or len(pictures) != 6:
+        raise DescriptionError(where, "\"cubeFaces\" lists six pictures (+X, -X, +Y, -Y, +Z, -Z)")
+    faces = [make_picture(p, f"{where}.cubeFaces[{i}]", base_dir, dependencies) for i, p in enumerate(pictures)]
+    shape = faces[0].shape
+    if shape[0] != shape[1] or any(face.shape != shape for face in faces):
+        raise DescriptionError(where, "the faces of a cube map are square and of one size")
+    return faces
+
+
 def make_image_file(desc, where, base_dir, dependencies):
     """Returns (file bytes, (width, height) or None for raw bytes)."""
     file_format = desc.get("format")
@@ -35,7 +49,12 @@ def make_image_file(desc, where, base_dir, dependencies):
             return bytes.fromhex(desc.get("hex", "")), None
         except ValueError:
             raise DescriptionError(where, "\"hex\" must be hexadecimal text") from None
-    rgba = make_picture(desc.get("picture"), f"{where}.picture", base_dir, dependencies)
+    faces = None
+    if "cubeFaces" in desc:
+        faces = _cube_faces(desc, where, base_dir, dependencies)
+        rgba = faces[0]
+    else:
+        rgba = make_picture(desc.get("picture"), f"{where}.picture", base_dir, dependencies)
     height, width = rgba.shape[:2]
     if file_format != "dds":
         return _encode_with_pil(rgba, file_format, desc), (width, height)
@@ -46,4 +65,4 @@ def make_image_file(desc, where, base_dir, dependencies):
     levels = desc.get("mipLevels", 0)
     if not isinstance(levels, int) or isinstance(levels, bool) or levels < 0 or levels > full:
         raise DescriptionError(where, f"\"mipLevels\" must be 0 (the full chain of {full}) to {full}")
-    return dds.write_dds(rgba, pixel_format, levels or full), (width, height)
+    return dds.write_dds(rgba, pixel_format, levels or full, faces), (width, height)

@@ -1,5 +1,6 @@
 """The pack tool on the host: reproducible output, block compression that
-decodes back to its picture, and descriptions refused with a clear place."""
+decodes back to its picture, cube maps laid out face after face, and
+descriptions refused with a clear place."""
 
 import io
 import json
@@ -78,6 +79,25 @@ class BlockCompression(unittest.TestCase):
         self.assertEqual([level.shape[:2] for level in chain], [(2, 8), (1, 4), (1, 2), (1, 1)])
 
 
+class CubeMaps(unittest.TestCase):
+    def test_a_cube_map_holds_six_faces_each_with_its_whole_mip_chain(self):
+        colours = ["#FF0000", "#00FF00", "#0000FF", "#FFFF00", "#00FFFF", "#FF00FF"]
+        faces = [make_picture({"generator": "solid", "size": [4, 4], "color": c}, "test", ".", []) for c in colours]
+        data = dds.write_dds(None, "A8R8G8B8", 3, faces)
+        face_bytes = (16 + 4 + 1) * 4
+        self.assertEqual(len(data), 128 + 6 * face_bytes)
+        caps, caps2 = np.frombuffer(data[108:116], dtype="<u4")
+        self.assertEqual(caps2, dds.DDSCAPS2_CUBEMAP | dds.DDSCAPS2_ALL_FACES)
+        self.assertTrue(caps & dds.DDSCAPS_COMPLEX)
+        for i, face in enumerate(faces):
+            with self.subTest(face=i):
+                start = 128 + i * face_bytes
+                # B, G, R, A of the face's colour at its first pixel and at its 1 x 1 level.
+                expected = bytes(face[0, 0, [2, 1, 0, 3]])
+                self.assertEqual(data[start:start + 4], expected)
+                self.assertEqual(data[start + face_bytes - 4:start + face_bytes], expected)
+
+
 class DescriptionErrors(unittest.TestCase):
     def build(self, description):
         sys.path.insert(0, PROTO_DIR)
@@ -98,6 +118,12 @@ class DescriptionErrors(unittest.TestCase):
             ({"images": [{"name": "a.dds", "format": "dds", "mipLevels": 9,
                           "picture": {"generator": "solid", "size": [4, 4], "color": "#000000"}}]},
              "images[0]", "mipLevels"),
+            ({"images": [{"name": "c.dds", "format": "dds", "cubeFaces": [
+                {"generator": "solid", "size": [4, 4], "color": "#000000"}] * 5}]}, "images[0]", "six pictures"),
+            ({"images": [{"name": "c.dds", "format": "dds", "cubeFaces": [
+                {"generator": "solid", "size": [4, 2], "color": "#000000"}] * 6}]}, "images[0]", "square"),
+            ({"images": [{"name": "c.png", "format": "png", "cubeFaces": [
+                {"generator": "solid", "size": [4, 4], "color": "#000000"}] * 6}]}, "images[0]", "DDS cube map"),
             ({"materials": [{"name": "M", "maps": [{"type": "Diffuse", "addressU": "repeat"}]}]},
              "materials[0].maps[0]", "addressU"),
         ]
