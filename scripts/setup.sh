@@ -22,6 +22,8 @@ packages=(
   libboost-dev nlohmann-json3-dev protobuf-compiler
   # content tools: scene packs, fonts, pictures
   python3-protobuf python3-numpy python3-pil libfreetype-dev fonts-dejavu-core
+  # star data for the star catalogue: the Bright Star Catalogue and the Hipparcos-derived star files
+  xplanet kstars-data
   # screenshots of the X screen for checks by eye
   imagemagick
   # the analytics test's HTTPS server on this machine and its certificate

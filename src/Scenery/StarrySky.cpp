@@ -1,0 +1,292 @@
+// The starry sky: construction, tuning keys, set-up, the per-frame turn of
+// the sky and its drawing.
+#include "Scenery/StarrySky.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <d3dx9.h>
+
+#include "Effects/EffectManager.h"
+#include "Graphics/DeviceStateCache.h"
+#include "Graphics/TextureMemory.h"
+#include "Scene/Camera.h"
+#include "Scene/GeomObject.h"
+#include "Scene/Scene.h"
+#include "Scenery/SkyClock.h"
+#include "Scenery/SkyFrame.h"
+#include "Utils/Storage/IStorageFile.h"
+#include "Utils/Storage/MainStorage.h"
+#include "Utils/TuningControl.h"
+
+namespace
+{
+const char kStarsEffectName[] = "StarsEffect";
+const char kStarTextureName[] = "Star01.dds";
+const char* const kSpaceObjectNames[] = {"Space01", "Space02", "Space03"};
+
+// A fresh draw of the shared generator as g / 32767.
+float RandomUnit()
+{
+    return (float)rand() / 32767.0f;
+}
+} // namespace
+
+float& StarrySky::TwinklePhaseA()
+{
+    static float s_fPhase = RandomUnit() * D3DX_PI;
+    return s_fPhase;
+}
+
+float& StarrySky::TwinklePhaseB()
+{
+    static float s_fPhase = RandomUnit() * D3DX_PI;
+    return s_fPhase;
+}
+
+StarrySky::StarrySky()
+    : m_fFaintReference(31.5f), m_fBrightReference(-1.47f), m_nVertexCount(0), m_nStarCount(0),
+      m_LocalTimer(1.0f, 0.0), m_bHasTechnique(false), m_pScene(nullptr), m_fScalePowerFactor(0.0f),
+      m_fMinVisibleMagnitude(0.0f), m_fMinVisibleScale(0.0f), m_fMaxVisibleScale(0.0f), m_fAlphaBegin(0.0f),
+      m_fAlphaEnd(0.0f), m_fTwinkleSpeed(0.0f), m_fTwinkleAmbient(0.0f), m_bInitialised(false), m_bSpaceVisible(true),
+      m_bStarsVisible(true), m_bDrawNames(false), m_fMipMapLodBias(0.0f), m_pTuning(nullptr)
+{
+    D3DXMatrixIdentity(&m_StarFieldMatrix);
+    D3DXMatrixIdentity(&m_SpaceRotation);
+}
+
+StarrySky::~StarrySky()
+{
+    m_SpaceObjects.clear();
+    m_pIndexBuffer.reset();
+    m_pVertexBuffer.reset();
+    m_pStarsVariable.reset();
+}
+
+void StarrySky::RebuildIfInitialised()
+{
+    if (m_bInitialised)
+        BuildStars();
+}
+
+void StarrySky::BindTuning(TuningControl& tuning)
+{
+    m_pTuning = &tuning;
+    const std::string kEarth = "StarrySky.Stars.EarthMode.";
+    struct Default
+    {
+        std::string strKey;
+        float fValue;
+    };
+    const Default defaults[] = {
+        {kEarth + "MinVisibleMagnitude", 7.0f}, {kEarth + "MinVisibleScale", 0.5f},
+        {kEarth + "MaxVisibleScale", 2.0f},     {kEarth + "AlphaBegin", 0.2f},
+        {kEarth + "AlphaEnd", 0.8f},            {"StarrySky.Stars.TwinkleSpeed", 1.0f},
+        {"StarrySky.Stars.TwinkleAmbient", 0.5f}, {"StarrySky.Space.Roll", -0.19f},
+        {"StarrySky.Space.Pitch", 0.46f},       {"StarrySky.Space.Yaw", -1.02f},
+        {"StarrySky.Space.Scale", 1.0f},        {"StarrySky.Space.Offset", 0.0f},
+        {"StarrySky.Space.Visible", 1.0f},      {"StarrySky.Stars.Visible", 1.0f},
+    };
+    for (const Default& d : defaults)
+        tuning.DefineValue(d.strKey, d.fValue);
+
+    tuning.Bind3(kEarth + "MinVisibleMagnitude", kEarth + "MinVisibleScale", kEarth + "MaxVisibleScale",
+                 [this](float fMagnitude, float fMinScale, float fMaxScale) {
+                     m_fMinVisibleMagnitude = fMagnitude;
+                     m_fMaxVisibleScale = std::max(fMaxScale, 0.0f);
+                     m_fMinVisibleScale = std::min(std::max(fMinScale, 0.0f), m_fMaxVisibleScale);
+                     RebuildIfInitialised();
+                 });
+    tuning.Bind2(kEarth + "AlphaBegin", kEarth + "AlphaEnd", [this](float fBegin, float fEnd) {
+        m_fAlphaBegin = std::min(std::max(fBegin, 0.0f), 1.0f);
+        m_fAlphaEnd = std::min(std::max(fEnd, 0.0f), 1.0f);
+        RebuildIfInitialised();
+    });
+    tuning.Bind1("StarrySky.Stars.TwinkleSpeed", [this](float fSpeed) { m_fTwinkleSpeed = fSpeed; });
+    tuning.Bind1("StarrySky.Stars.TwinkleAmbient", [this](float fAmbient) {
+        m_fTwinkleAmbient = fAmbient;
+        BuildStars();
+    });
+    tuning.Bind5("StarrySky.Space.Roll", "StarrySky.Space.Pitch", "StarrySky.Space.Yaw", "StarrySky.Space.Scale",
+                 "StarrySky.Space.Offset", [this](float fRoll, float fPitch, float fYaw, float, float) {
+                     D3DXMatrixRotationYawPitchRoll(&m_SpaceRotation, fYaw, fPitch, fRoll);
+                 });
+    tuning.DefineValue("StarrySky.ScalePowerFactor", 1.0f);
+    tuning.Bind1("StarrySky.ScalePowerFactor", [this](float fFactor) {
+        m_fScalePowerFactor = fFactor;
+        BuildStars();
+    });
+    tuning.Bind1("StarrySky.Space.Visible", [this](float fValue) { m_bSpaceVisible = fValue > 0.5f; });
+    tuning.Bind1("StarrySky.Stars.Visible", [this](float fValue) { m_bStarsVisible = fValue > 0.5f; });
+    tuning.Bind1("StarrySky.Stars.DrawNames", [this](float fValue) { m_bDrawNames = fValue > 0.5f; });
+    tuning.DefineValue("StarrySky.MipMapLodBias", -0.5f);
+    tuning.Bind1("StarrySky.MipMapLodBias", [this](float fBias) { m_fMipMapLodBias = fBias; });
+}
+
+void StarrySky::SetUpStarsEffect()
+{
+    // The sprite: missing or unreadable leaves the stars without a texture,
+    // silently.
+    Storage::IStorage* pStorage = Storage::GetMainStorage();
+    if (Storage::IStorageFile* pFile = pStorage->OpenFile(kStarTextureName))
+    {
+        std::vector<uint8_t> data(pFile->GetSize());
+        if (!data.empty() && !pFile->Read(data.data(), (uint32_t)data.size()))
+            data.clear();
+        IDirect3DDevice9* pDevice = CDeviceStateCache::Instance()->GetDevice();
+        IDirect3DTexture9* pTexture = nullptr;
+        if (pDevice && !data.empty() &&
+            SUCCEEDED(D3DXCreateTextureFromFileInMemory(pDevice, data.data(), (UINT)data.size(), &pTexture)))
+        {
+            const uint32_t nBytes = GetTextureMemorySize(pTexture);
+            CDeviceStateCache::Instance()->AddCreatedTextureMemory(nBytes);
+            CDeviceStateCache::Instance()->AddLoadedTextureMemory(nBytes);
+            m_pStarTexture = ComRef<IDirect3DTexture9>::Adopt(pTexture);
+        }
+        pStorage->CloseFile(pFile);
+    }
+
+    Effect* pEffect = EffectManager::GetInstance(pStorage)->FindEffect({"Diffuse"}, kStarsEffectName);
+    m_bHasTechnique = pEffect && !pEffect->m_Techniques.empty();
+    if (!m_bHasTechnique)
+        return;
+    m_StarsTechnique = pEffect->m_Techniques[0];
+    m_StarsTechnique.GetVariable("Diffuse").pVariable->SetTexture(m_pStarTexture.Get());
+    m_pStarsVariable = m_StarsTechnique.GetVariable("StarsParams").pVariable;
+}
+
+void StarrySky::Init(Scene* pScene)
+{
+    m_pScene = pScene;
+    SetUpStarsEffect();
+    LoadCatalogue();
+    InitSpace();
+    BuildStars();
+    m_bInitialised = true;
+    if (!pScene)
+        return;
+    for (CPlanet* pBody : m_Sun.GetBodies())
+        if (m_pTuning)
+            pBody->FindObject(*pScene, *m_pTuning);
+    // The Moon's object is made visible once drawable objects carry a flag.
+}
+
+void StarrySky::InitSpace()
+{
+    m_SpaceObjects.clear();
+    if (!m_pScene)
+        return;
+    for (const char* pszName : kSpaceObjectNames)
+    {
+        Object* pObject = m_pScene->FindObject(pszName);
+        if (!pObject || pObject->GetType() != Object::kGeomObject)
+            continue;
+        // Their blending, fog and depth overrides and the hiding from the
+        // normal scene pass come with drawable geometry objects.
+        m_SpaceObjects.push_back(static_cast<GeomObject*>(pObject));
+    }
+}
+
+float StarrySky::SpinAngle(double dDaysSinceJ2000)
+{
+    const double dTurns = SkyAngles::kSiderealPerSolarDay * dDaysSinceJ2000;
+    return (float)(-2.0 * D3DX_PI * (dTurns - std::floor(dTurns)));
+}
+
+D3DXMATRIX StarrySky::ObserverRotation()
+{
+    const D3DXVECTOR3 z = SkyDirection(kObserverLatitude, kObserverLongitude);
+    const D3DXVECTOR3 vPole(0.0f, 0.0f, 1.0f);
+    D3DXVECTOR3 a;
+    D3DXVec3Cross(&a, &z, &vPole);
+    D3DXVec3Normalize(&a, &a);
+    D3DXMATRIX r1;
+    D3DXMatrixRotationAxis(&r1, &a, -acosf(z.z));
+    const D3DXVECTOR3 vMinusX(-1.0f, 0.0f, 0.0f);
+    D3DXVECTOR3 xTurned;
+    D3DXVec3TransformNormal(&xTurned, &vMinusX, &r1);
+    D3DXVec3Normalize(&xTurned, &xTurned);
+    D3DXVECTOR3 w, b;
+    D3DXVec3Cross(&w, &a, &z);
+    D3DXVec3Normalize(&w, &w);
+    D3DXVec3Cross(&b, &xTurned, &w);
+    D3DXVec3Normalize(&b, &b);
+    D3DXMATRIX r2;
+    D3DXMatrixRotationAxis(&r2, &b, acosf(D3DXVec3Dot(&xTurned, &w)));
+    D3DXMATRIX r;
+    D3DXMatrixMultiply(&r, &r1, &r2);
+    return r;
+}
+
+void StarrySky::Update(double dFrameTime)
+{
+    const double dDays = SkyClock::Instance().GetJulianDay() - SkyClock::kJ2000;
+    D3DXMATRIX spin, inverseObserver, translation, spun;
+    D3DXMatrixRotationZ(&spin, SpinAngle(dDays));
+    static const D3DXMATRIX s_Observer = ObserverRotation();
+    D3DXMatrixInverse(&inverseObserver, nullptr, &s_Observer);
+    D3DXVECTOR3 vCamera(0.0f, 0.0f, 0.0f);
+    if (m_pScene && m_pScene->GetCurrentCamera())
+        vCamera = *m_pScene->GetCurrentCamera()->GetPosition();
+    D3DXMatrixTranslation(&translation, vCamera.x, vCamera.y, vCamera.z);
+    D3DXMatrixMultiply(&spun, &spin, &inverseObserver);
+    D3DXMatrixMultiply(&m_StarFieldMatrix, &spun, &translation);
+
+    for (GeomObject* pObject : m_SpaceObjects)
+    {
+        D3DXMATRIX scaling, rotated;
+        D3DXMatrixScaling(&scaling, 10000.0f, 10000.0f, 10000.0f);
+        D3DXMatrixMultiply(&rotated, &m_SpaceRotation, &scaling);
+        D3DXMatrixMultiply(&pObject->m_LocalMatrix, &rotated, &m_StarFieldMatrix);
+        pObject->ResetUpdated();
+    }
+
+    TwinklePhaseA() += (float)dFrameTime * m_fTwinkleSpeed;
+    TwinklePhaseB() += (RandomUnit() + 1.0f) * (float)dFrameTime * m_fTwinkleSpeed;
+    if (m_pStarsVariable)
+        m_pStarsVariable->SetVector(D3DXVECTOR4(m_fTwinkleAmbient, TwinklePhaseA(), TwinklePhaseB(), 1.0f));
+
+    m_Sun.Update();
+}
+
+void StarrySky::Render()
+{
+    Update(m_LocalTimer.GetFrameTime());
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    pCache->PushStates();
+    DWORD dwBias;
+    memcpy(&dwBias, &m_fMipMapLodBias, sizeof(dwBias));
+    for (DWORD nSampler = 0; nSampler < 4; ++nSampler)
+        pCache->SetSamplerState(nSampler, D3DSAMP_MIPMAPLODBIAS, dwBias);
+    // The space objects are drawn here once geometry objects can draw.
+    if (m_bStarsVisible && m_nStarCount != 0)
+        DrawStars();
+    pCache->PopStates();
+}
+
+void StarrySky::DrawStars()
+{
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    IDirect3DDevice9* pDevice = pCache->GetDevice();
+    if (!pDevice || !m_bHasTechnique || m_StarsTechnique.GetPasses().empty())
+        return;
+    pCache->SetTransform(D3DTS_WORLD, &m_StarFieldMatrix);
+    // The frame matrix the effect reads, as a material writes it: world x
+    // view x projection, transposed for the shader.
+    D3DXMATRIX worldView, worldViewProjection, transposed;
+    D3DXMatrixMultiply(&worldView, &m_StarFieldMatrix, &pCache->GetTransform(D3DTS_VIEW));
+    D3DXMatrixMultiply(&worldViewProjection, &worldView, &pCache->GetTransform(D3DTS_PROJECTION));
+    D3DXMatrixTranspose(&transposed, &worldViewProjection);
+    m_StarsTechnique.GetVariable("WorldViewProjectionMatrix").pVariable->SetMatrix(transposed);
+    m_StarsTechnique.GetPasses()[0].Apply();
+
+    m_pIndexBuffer->Update();
+    m_pVertexBuffer->Update();
+    if (!m_pIndexBuffer->GetBuffer() || !m_pVertexBuffer->GetBuffer())
+        return;
+    pDevice->SetIndices(m_pIndexBuffer->GetBuffer());
+    pDevice->SetStreamSource(0, m_pVertexBuffer->GetBuffer(), m_pVertexBuffer->GetOffset(), sizeof(StarVertex));
+    pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, m_nVertexCount, m_pIndexBuffer->GetOffset() / 4,
+                                  2 * m_nStarCount);
+}
