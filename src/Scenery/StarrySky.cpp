@@ -139,9 +139,8 @@ void StarrySky::SetUpStarsEffect()
         if (pDevice && !data.empty() &&
             SUCCEEDED(D3DXCreateTextureFromFileInMemory(pDevice, data.data(), (UINT)data.size(), &pTexture)))
         {
-            const uint32_t nBytes = GetTextureMemorySize(pTexture);
-            CDeviceStateCache::Instance()->AddCreatedTextureMemory(nBytes);
-            CDeviceStateCache::Instance()->AddLoadedTextureMemory(nBytes);
+            // Counted in the total and the loaded-texture memory.
+            CDeviceStateCache::Instance()->AddLoadedTextureMemory(GetTextureMemorySize(pTexture));
             m_pStarTexture = ComRef<IDirect3DTexture9>::Adopt(pTexture);
         }
         pStorage->CloseFile(pFile);

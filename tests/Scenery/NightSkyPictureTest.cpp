@@ -16,6 +16,7 @@
 #include "../Utils/CapturedLog.h"
 #include "Effects/EffectManager.h"
 #include "Graphics/DeviceStateCache.h"
+#include "Graphics/TextureMemory.h"
 #include "Scene/GeomObject.h"
 #include "Scene/Scene.h"
 #include "Scenery/SkyClock.h"
@@ -166,10 +167,18 @@ TEST_F(NightSkyPicture, OrionStandsWhereTheSkyClockPutsIt)
     StarrySky sky;
     sky.BindTuning(tuning);
     CCapturedLog log;
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    const uint32_t nTotalBefore = pCache->m_dwTotalVideoMemory;
+    const uint32_t nLoadedBefore = pCache->m_dwLoadedTextureMemory;
     sky.Init(nullptr);
     EXPECT_EQ("", log.Text());
     ASSERT_NE(nullptr, sky.GetStarsTechnique()) << "the StarsEffect effect from the program's resources";
     ASSERT_NE(nullptr, sky.GetStarTexture()) << "Star01.dds from the program's resources";
+    // The sprite's memory is counted once, as loaded texture memory.
+    const uint32_t nSprite = GetTextureMemorySize(sky.GetStarTexture());
+    EXPECT_GT(nSprite, 32u * 32u * 4u);
+    EXPECT_EQ(nTotalBefore + nSprite, pCache->m_dwTotalVideoMemory);
+    EXPECT_EQ(nLoadedBefore + nSprite, pCache->m_dwLoadedTextureMemory);
     ASSERT_GT(sky.GetStarCount(), 40000u);
     sky.Update(0.0);
 
