@@ -15,6 +15,8 @@ set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VELLUMAR_BUILD_DIR:-$repo/build}
 say() { echo "run-player: $*" >&2; }
+# Mesa's software renderer at full speed (allocator settings, CSMT off).
+. "$repo/scripts/wine-speed.sh"
 
 settings=0
 if [ "${1:-}" = "--settings" ]; then
@@ -40,8 +42,12 @@ if [ ! -d "$WINEPREFIX/drive_c" ]; then
   say "making the Wine prefix $WINEPREFIX (once)"
   wineboot -i >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  vellumar_wine_speed_registry
   wineserver -w
 fi
+# Our own prefix may have been made before this setting existed; a prefix
+# given in WINEPREFIX is someone's own and keeps its settings.
+[ "$WINEPREFIX" != "$run_dir/prefix" ] || vellumar_wine_speed_registry
 log="$WINEPREFIX/drive_c/windows/system32/Vellumar.log"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then

@@ -4,6 +4,8 @@
 # X display. Writes the environment for wine-run.sh into <folder>/env.
 set -euo pipefail
 dir=$1
+# Mesa's software renderer at full speed (allocator settings, CSMT off).
+. "$(dirname "$0")/../../scripts/wine-speed.sh"
 mkdir -p "$dir"
 "$(dirname "$0")/stop.sh" "$dir" || true
 
@@ -25,6 +27,7 @@ make_template() {
   # A crash must never wait for a person at Wine's crash dialog.
   WINEPREFIX="$tmp" wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   WINEPREFIX="$tmp" wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /t REG_SZ /d alsa /f >/dev/null 2>&1
+  WINEPREFIX="$tmp" vellumar_wine_speed_registry
   WINEPREFIX="$tmp" wineserver -w
   mv "$tmp" "$template" 2>/dev/null || rm -rf "$tmp"
 }
@@ -48,6 +51,7 @@ export WINEDLLOVERRIDES="$WINEDLLOVERRIDES"
 export LANG=en_US.UTF-8
 unset LC_ALL
 export ALSA_CONFIG_PATH="$dir/asound.conf"
+export GLIBC_TUNABLES="$GLIBC_TUNABLES"
 ENV
 # Start Wine's server and services once, before the tests: test programs that
 # would otherwise race to start them stall for up to a minute.
