@@ -48,3 +48,14 @@ function(vellumar_add_script_test)
     set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK screen LABELS display)
   endif()
 endfunction()
+
+# vellumar_lock_registry(name): the test reads or writes the maker's registry key,
+# which the tests take one at a time (on top of any lock the test already holds).
+function(vellumar_lock_registry name)
+  get_test_property(${name} RESOURCE_LOCK _locks)
+  if(NOT _locks)
+    set(_locks "")
+  endif()
+  list(APPEND _locks corvanta_registry)
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${_locks}")
+endfunction()

@@ -5,36 +5,16 @@
 #include <string>
 
 #include "Audio/DirectSoundSetup.h"
+#include "Support/SoundDevice.h"
 #include "TestSounds.h"
 
 using namespace AudioTest;
 
 namespace
 {
-template <class T>
-void ReleaseAndClear(T*& pObject)
-{
-    if (pObject != nullptr)
-        pObject->Release();
-    pObject = nullptr;
-}
-
-void ReleaseDirectSound()
-{
-    ReleaseAndClear(g_pDSBPrimary);
-    ReleaseAndClear(g_pDSListener);
-    ReleaseAndClear(g_pDS);
-}
-
-HWND MakeWindow()
-{
-    return CreateWindowExA(0, "STATIC", "sound test", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr),
-                           nullptr);
-}
-
 TEST(DirectSoundSetup, WithoutADeviceTheListenerCallsFail)
 {
-    ReleaseDirectSound();
+    SoundDevice::Release();
     const DS3DLISTENER before = GetListenerParameters();
     EXPECT_EQ(SetDistanceFactor(2.0f), E_FAIL);
     const D3DVECTOR v = {1.0f, 2.0f, 3.0f};
@@ -45,7 +25,7 @@ TEST(DirectSoundSetup, WithoutADeviceTheListenerCallsFail)
 
 TEST(DirectSoundSetup, OpensTheDeviceAndLogsWhatItCanDo)
 {
-    HWND hWnd = MakeWindow();
+    HWND hWnd = SoundDevice::MakeWindow("sound test");
     LogMark mark;
     ASSERT_EQ(InitDirectSound(hWnd), S_OK) << mark.Since();
     ASSERT_NE(g_pDS, nullptr);
@@ -86,7 +66,7 @@ TEST(DirectSoundSetup, OpensTheDeviceAndLogsWhatItCanDo)
 
     // A second set-up (the music's, after a failed one) starts from nothing.
     ASSERT_EQ(InitDirectSound(hWnd), S_OK);
-    ReleaseDirectSound();
+    SoundDevice::Release();
     CoUninitialize();
     CoUninitialize();
     DestroyWindow(hWnd);

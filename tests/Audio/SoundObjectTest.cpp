@@ -10,20 +10,13 @@
 #include "Audio/DirectSoundSetup.h"
 #include "Audio/SoundObject.h"
 #include "Audio/VolumeScale.h"
+#include "Support/SoundDevice.h"
 #include "TestSounds.h"
 
 using namespace AudioTest;
 
 namespace
 {
-template <class T>
-void ReleaseAndClear(T*& pObject)
-{
-    if (pObject != nullptr)
-        pObject->Release();
-    pObject = nullptr;
-}
-
 class CountingHandler : public SoundObject::CLoadingProgressHandler
 {
 public:
@@ -41,16 +34,13 @@ class SoundObjectTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_hWnd = CreateWindowExA(0, "STATIC", "sound test", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
+        m_hWnd = SoundDevice::MakeWindow("sound test");
         ASSERT_EQ(InitDirectSound(m_hWnd), S_OK);
     }
     void TearDown() override
     {
         SoundObject::s_pLoadingProgressHandler = nullptr;
-        ReleaseAndClear(g_pDSBPrimary);
-        ReleaseAndClear(g_pDSListener);
-        ReleaseAndClear(g_pDS);
+        SoundDevice::Release();
         CoUninitialize(); // the set-up's
         DestroyWindow(m_hWnd);
     }

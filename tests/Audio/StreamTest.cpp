@@ -13,20 +13,13 @@
 #include "Audio/OggSoundRead.h"
 #include "Audio/OggStream.h"
 #include "StreamFakes.h"
+#include "Support/SoundDevice.h"
 #include "TestSounds.h"
 
 using namespace AudioTest;
 
 namespace
 {
-template <class T>
-void ReleaseAndClear(T*& pObject)
-{
-    if (pObject != nullptr)
-        pObject->Release();
-    pObject = nullptr;
-}
-
 TEST(DirectSoundStream, FreeSpaceOfTheRing)
 {
     const DWORD kRing = 1000;
@@ -210,15 +203,12 @@ protected:
     void SetUp() override
     {
         CoInitialize(nullptr);
-        m_hWnd = CreateWindowExA(0, "STATIC", "stream test", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
+        m_hWnd = SoundDevice::MakeWindow("stream test");
         ASSERT_EQ(InitDirectSound(m_hWnd), S_OK);
     }
     void TearDown() override
     {
-        ReleaseAndClear(g_pDSBPrimary);
-        ReleaseAndClear(g_pDSListener);
-        ReleaseAndClear(g_pDS);
+        SoundDevice::Release();
         DestroyWindow(m_hWnd);
         CoUninitialize(); // the set-up's
         CoUninitialize(); // this test's

@@ -24,6 +24,8 @@
 #include "Graphics/DeviceStateCache.h"
 #include "Scene/Scene.h"
 #include "Scene/Scene.pb.h"
+#include "Support/Pixels.h"
+#include "Support/TestDevice.h"
 #include "Utils/Log.h"
 
 
@@ -87,30 +89,13 @@ class EffectRealDeviceTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "EffectRealDeviceTest";
-        RegisterClassA(&windowClass);
-        s_hWindow = CreateWindowExA(WS_EX_TOPMOST, "EffectRealDeviceTest", "Effects", WS_POPUP | WS_VISIBLE, 0, 0,
-                                    kWidth, kHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        s_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
-        if (!s_pD3D || !s_hWindow)
-            return;
-        D3DPRESENT_PARAMETERS params = {};
-        params.BackBufferWidth = kWidth;
-        params.BackBufferHeight = kHeight;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.BackBufferCount = 1;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.hDeviceWindow = s_hWindow;
-        params.Windowed = TRUE;
-        params.EnableAutoDepthStencil = TRUE;
-        params.AutoDepthStencilFormat = D3DFMT_D24S8;
-        params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        if (FAILED(s_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, s_hWindow,
-                                        D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &s_pDevice)))
-            s_pDevice = nullptr;
+        TestDevice::Options options;
+        options.nWidth = kWidth;
+        options.nHeight = kHeight;
+        options.dwStyle = WS_POPUP | WS_VISIBLE;
+        options.dwExStyle = WS_EX_TOPMOST;
+        s_pTestDevice = new TestDevice(options);
+        s_pDevice = s_pTestDevice->GetDevice();
         // Once: from here on the cache's shadows follow the device.
         CDeviceStateCache::Instance()->SetDevice(s_pDevice);
     }
@@ -118,11 +103,8 @@ protected:
     static void TearDownTestSuite()
     {
         CDeviceStateCache::Instance()->SetDevice(nullptr);
-        if (s_pDevice)
-            s_pDevice->Release();
-        if (s_pD3D)
-            s_pD3D->Release();
-        DestroyWindow(s_hWindow);
+        delete s_pTestDevice;
+        s_pTestDevice = nullptr;
     }
 
     void SetUp() override
@@ -170,36 +152,20 @@ protected:
     // The back buffer's pixel at (x, y).
     Rgb PixelAt(UINT x, UINT y)
     {
-        Rgb rgb = {-1, -1, -1};
-        IDirect3DSurface9* pBackBuffer = nullptr;
-        IDirect3DSurface9* pCopy = nullptr;
-        m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &pBackBuffer);
-        m_pDevice->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &pCopy, nullptr);
-        D3DLOCKED_RECT locked;
-        if (pBackBuffer && pCopy && SUCCEEDED(m_pDevice->GetRenderTargetData(pBackBuffer, pCopy)) &&
-            SUCCEEDED(pCopy->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
-        {
-            const DWORD pixel = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch)[x];
-            rgb = Rgb{static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
-                      static_cast<int>(pixel & 0xFF)};
-            pCopy->UnlockRect();
-        }
-        if (pCopy)
-            pCopy->Release();
-        if (pBackBuffer)
-            pBackBuffer->Release();
-        return rgb;
+        const Pixels pixels = ReadBackBuffer(m_pDevice);
+        if (pixels.Empty())
+            return Rgb{-1, -1, -1};
+        const uint32_t pixel = pixels.At(static_cast<int>(x), static_cast<int>(y));
+        return Rgb{Pixels::Red(pixel), Pixels::Green(pixel), Pixels::Blue(pixel)};
     }
 
-    static HWND s_hWindow;
-    static IDirect3D9* s_pD3D;
+    static TestDevice* s_pTestDevice;
     static IDirect3DDevice9* s_pDevice;
     IDirect3DDevice9* m_pDevice = nullptr;
     EffectXmlReader m_Reader;
 };
 
-HWND EffectRealDeviceTest::s_hWindow = nullptr;
-IDirect3D9* EffectRealDeviceTest::s_pD3D = nullptr;
+TestDevice* EffectRealDeviceTest::s_pTestDevice = nullptr;
 IDirect3DDevice9* EffectRealDeviceTest::s_pDevice = nullptr;
 
 TEST_F(EffectRealDeviceTest, AssemblyShaderEffectDrawsItsConstantsAndVariants)

@@ -15,11 +15,12 @@
 
 #include "Graphics/DeviceObject.h"
 #include "Graphics/DeviceStateCache.h"
-#include "Graphics/DeviceStateDefaults.h"
 #include "Graphics/Glow.h"
 #include "Graphics/GlowSource.h"
 #include "Graphics/ProjectToScreen.h"
 #include "Graphics/RandomBlur.h"
+#include "Support/DeviceStates.h"
+#include "Support/Pixels.h"
 #include "Support/TestDevice.h"
 
 namespace
@@ -33,16 +34,12 @@ const BYTE kBackground = 0x20;
 class RedChannel
 {
 public:
-    RedChannel(const D3DLOCKED_RECT& locked, UINT width, UINT height)
-        : m_Width(width), m_Height(height), m_Values(width * height)
+    explicit RedChannel(const Pixels& pixels)
+        : m_Width(static_cast<UINT>(pixels.width)), m_Height(static_cast<UINT>(pixels.height)),
+          m_Values(pixels.argb.size())
     {
-        for (UINT y = 0; y < height; ++y)
-        {
-            const DWORD* pRow = static_cast<const DWORD*>(
-                static_cast<const void*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch));
-            for (UINT x = 0; x < width; ++x)
-                m_Values[y * width + x] = static_cast<int>((pRow[x] >> 16) & 0xFF);
-        }
+        for (size_t i = 0; i < pixels.argb.size(); ++i)
+            m_Values[i] = Pixels::Red(pixels.argb[i]);
     }
     int At(UINT x, UINT y) const { return m_Values[y * m_Width + x]; }
     double Sum() const
@@ -187,18 +184,9 @@ protected:
     template <class Check>
     void ReadRed(IDirect3DSurface9* pTarget, Check check)
     {
-        D3DSURFACE_DESC desc;
-        ASSERT_EQ(S_OK, pTarget->GetDesc(&desc));
-        IDirect3DSurface9* pCopy = nullptr;
-        ASSERT_EQ(S_OK, m_pDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
-                                                               D3DPOOL_SYSTEMMEM, &pCopy, nullptr));
-        ASSERT_EQ(S_OK, m_pDevice->GetRenderTargetData(pTarget, pCopy));
-        D3DLOCKED_RECT locked;
-        ASSERT_EQ(S_OK, pCopy->LockRect(&locked, nullptr, D3DLOCK_READONLY));
-        const RedChannel red(locked, desc.Width, desc.Height);
-        pCopy->UnlockRect();
-        pCopy->Release();
-        check(red);
+        const Pixels pixels = ReadRenderTarget(m_pDevice, pTarget);
+        ASSERT_FALSE(pixels.Empty()) << "the render target could not be read back";
+        check(RedChannel(pixels));
     }
 
     template <class Check>
@@ -245,37 +233,6 @@ protected:
             }
         pTexture->UnlockRect(0);
         return pTexture;
-    }
-
-    // States whose shadow differs from what the device holds.
-    std::vector<std::string> ShadowDifferences()
-    {
-        std::vector<std::string> differences;
-        DWORD value = 0;
-        for (unsigned i = 0; i < g_RenderStateDefaultCount; ++i)
-        {
-            const D3DRENDERSTATETYPE state = g_RenderStateDefaults[i].state;
-            m_pDevice->GetRenderState(state, &value);
-            if (value != m_pCache->GetRenderState(state))
-                differences.push_back("render state " + std::to_string(state));
-        }
-        for (DWORD stage = 0; stage < 8; ++stage)
-            for (unsigned i = 0; i < g_StageStateDefaultCount; ++i)
-            {
-                const D3DTEXTURESTAGESTATETYPE type = g_StageStateDefaults[i].type;
-                m_pDevice->GetTextureStageState(stage, type, &value);
-                if (value != m_pCache->GetTextureStageState(stage, type))
-                    differences.push_back("stage " + std::to_string(stage) + " state " + std::to_string(type));
-            }
-        for (DWORD sampler = 0; sampler < 8; ++sampler)
-            for (unsigned i = 0; i < g_SamplerStateDefaultCount; ++i)
-            {
-                const D3DSAMPLERSTATETYPE type = g_SamplerStateDefaults[i].type;
-                m_pDevice->GetSamplerState(sampler, type, &value);
-                if (value != m_pCache->GetSamplerState(sampler, type))
-                    differences.push_back("sampler " + std::to_string(sampler) + " state " + std::to_string(type));
-            }
-        return differences;
     }
 
     // One frame: grey background, the square drawn as the scene, then the
@@ -382,7 +339,7 @@ TEST_F(GlowDeviceTest, BrightSquareBlursWiderAndDimmerKeepingItsLight)
         });
     }
     pSquare->Release();
-    EXPECT_EQ(std::vector<std::string>{}, ShadowDifferences());
+    EXPECT_EQ(std::vector<std::string>{}, StateShadowDifferences(m_pDevice));
 }
 
 TEST_F(GlowDeviceTest, GlowPutsAHaloRoundTheObjectOnScreenAndNothingWhenItIsOff)
@@ -396,7 +353,7 @@ TEST_F(GlowDeviceTest, GlowPutsAHaloRoundTheObjectOnScreenAndNothingWhenItIsOff)
     DrawFrame(glow, square);
     SaveBackBuffer("glow-on-screen.png"); // to look at
     ExpectHalo(square);
-    EXPECT_EQ(std::vector<std::string>{}, ShadowDifferences());
+    EXPECT_EQ(std::vector<std::string>{}, StateShadowDifferences(m_pDevice));
     EXPECT_EQ(0, m_pCache->GetLevel());
     D3DVIEWPORT9 viewport;
     m_pDevice->GetViewport(&viewport);
@@ -407,7 +364,7 @@ TEST_F(GlowDeviceTest, GlowPutsAHaloRoundTheObjectOnScreenAndNothingWhenItIsOff)
     glow.GetGlowObjects() = {&away};
     DrawFrame(glow, away);
     ReadBackBuffer([&](const RedChannel& red) { EXPECT_EQ(0, red.LargestDifferenceFrom(kBackground)); });
-    EXPECT_EQ(std::vector<std::string>{}, ShadowDifferences());
+    EXPECT_EQ(std::vector<std::string>{}, StateShadowDifferences(m_pDevice));
 }
 
 TEST_F(GlowDeviceTest, GlowComesBackAfterTheDeviceWasLost)

@@ -12,13 +12,14 @@
 #include "Graphics/BufferManager.h"
 #include "Graphics/DXUtil.h"
 #include "Graphics/DeviceStateCache.h"
-#include "Graphics/DeviceStateDefaults.h"
 #include "Graphics/LoadTextureFromStorage.h"
 #include "Graphics/ManagedTexture.h"
 #include "Graphics/ProjectToScreen.h"
 #include "Graphics/RenderToTexture.h"
 #include "Graphics/ResourceManager.h"
 #include "Graphics/Screenshot.h"
+#include "Support/DeviceStates.h"
+#include "Support/Pixels.h"
 #include "Support/TestDevice.h"
 #include "Utils/Log.h"
 #include "Utils/Storage.h"
@@ -34,12 +35,21 @@ struct Rgb
     int r, g, b;
 };
 
-Rgb PixelAt(const D3DLOCKED_RECT& locked, UINT x, UINT y)
+Rgb ToRgb(DWORD pixel)
 {
-    const DWORD pixel = static_cast<const DWORD*>(
-        static_cast<const void*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch))[x];
     return Rgb{static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
                static_cast<int>(pixel & 0xFF)};
+}
+
+Rgb PixelAt(const D3DLOCKED_RECT& locked, UINT x, UINT y)
+{
+    return ToRgb(static_cast<const DWORD*>(
+        static_cast<const void*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch))[x]);
+}
+
+Rgb PixelAt(const Pixels& pixels, UINT x, UINT y)
+{
+    return ToRgb(pixels.At(static_cast<int>(x), static_cast<int>(y)));
 }
 
 ::testing::AssertionResult Near(const Rgb& actual, const Rgb& expected, int tolerance)
@@ -93,17 +103,9 @@ protected:
     template <class Check>
     void ReadTarget(IDirect3DSurface9* pTarget, Check check)
     {
-        D3DSURFACE_DESC desc;
-        ASSERT_EQ(S_OK, pTarget->GetDesc(&desc));
-        IDirect3DSurface9* pCopy = nullptr;
-        ASSERT_EQ(S_OK, m_pDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
-                                                               D3DPOOL_SYSTEMMEM, &pCopy, nullptr));
-        ASSERT_EQ(S_OK, m_pDevice->GetRenderTargetData(pTarget, pCopy));
-        D3DLOCKED_RECT locked;
-        ASSERT_EQ(S_OK, pCopy->LockRect(&locked, nullptr, D3DLOCK_READONLY));
-        check(locked);
-        pCopy->UnlockRect();
-        pCopy->Release();
+        const Pixels pixels = ReadRenderTarget(m_pDevice, pTarget);
+        ASSERT_FALSE(pixels.Empty()) << "the render target could not be read back";
+        check(pixels);
     }
 
     // A managed texture of one colour.
@@ -152,31 +154,7 @@ TEST_F(RealDeviceTest, StateCacheShadowsEqualTheDeviceAfterReset)
     EXPECT_EQ(static_cast<DWORD>(TRUE), value);
     ASSERT_TRUE(ResetDevice());
 
-    std::vector<std::string> differences;
-    for (unsigned i = 0; i < g_RenderStateDefaultCount; ++i)
-    {
-        const D3DRENDERSTATETYPE state = g_RenderStateDefaults[i].state;
-        m_pDevice->GetRenderState(state, &value);
-        if (value != m_pCache->GetRenderState(state))
-            differences.push_back("render state " + std::to_string(state));
-    }
-    for (DWORD stage = 0; stage < 8; ++stage)
-        for (unsigned i = 0; i < g_StageStateDefaultCount; ++i)
-        {
-            const D3DTEXTURESTAGESTATETYPE type = g_StageStateDefaults[i].type;
-            m_pDevice->GetTextureStageState(stage, type, &value);
-            if (value != m_pCache->GetTextureStageState(stage, type))
-                differences.push_back("stage " + std::to_string(stage) + " state " + std::to_string(type));
-        }
-    for (DWORD sampler = 0; sampler < 8; ++sampler)
-        for (unsigned i = 0; i < g_SamplerStateDefaultCount; ++i)
-        {
-            const D3DSAMPLERSTATETYPE type = g_SamplerStateDefaults[i].type;
-            m_pDevice->GetSamplerState(sampler, type, &value);
-            if (value != m_pCache->GetSamplerState(sampler, type))
-                differences.push_back("sampler " + std::to_string(sampler) + " state " + std::to_string(type));
-        }
-    EXPECT_EQ(std::vector<std::string>{}, differences);
+    EXPECT_EQ(std::vector<std::string>{}, StateShadowDifferences(m_pDevice));
 }
 
 TEST_F(RealDeviceTest, DeviceObjectsLetTheRealDeviceResetAndComeBack)
@@ -221,9 +199,9 @@ TEST_F(RealDeviceTest, SpritesDrawnIntoARenderTargetBlendAsAsked)
 
     IDirect3DSurface9* pSurface = nullptr;
     ASSERT_EQ(S_OK, target.GetTexture()->GetSurfaceLevel(0, &pSurface));
-    ReadTarget(pSurface, [](const D3DLOCKED_RECT& locked) {
-        EXPECT_TRUE(Near(PixelAt(locked, 16, 32), Rgb{255, 0, 0}, 4));
-        EXPECT_TRUE(Near(PixelAt(locked, 48, 32), Rgb{128, 0, 0}, 8));
+    ReadTarget(pSurface, [](const Pixels& pixels) {
+        EXPECT_TRUE(Near(PixelAt(pixels, 16, 32), Rgb{255, 0, 0}, 4));
+        EXPECT_TRUE(Near(PixelAt(pixels, 48, 32), Rgb{128, 0, 0}, 8));
     });
     pSurface->Release();
 }
@@ -249,9 +227,9 @@ TEST_F(RealDeviceTest, RectangleCoversTheTargetWithItsTexture)
 
     IDirect3DSurface9* pSurface = nullptr;
     ASSERT_EQ(S_OK, target.GetTexture()->GetSurfaceLevel(0, &pSurface));
-    ReadTarget(pSurface, [](const D3DLOCKED_RECT& locked) {
-        EXPECT_TRUE(Near(PixelAt(locked, 1, 1), Rgb{0, 255, 0}, 2));
-        EXPECT_TRUE(Near(PixelAt(locked, 62, 62), Rgb{0, 255, 0}, 2));
+    ReadTarget(pSurface, [](const Pixels& pixels) {
+        EXPECT_TRUE(Near(PixelAt(pixels, 1, 1), Rgb{0, 255, 0}, 2));
+        EXPECT_TRUE(Near(PixelAt(pixels, 62, 62), Rgb{0, 255, 0}, 2));
     });
     pSurface->Release();
 }
@@ -315,9 +293,9 @@ TEST_F(RealDeviceTest, PooledBuffersDrawFromTheirOffsets)
 
     IDirect3DSurface9* pSurface = nullptr;
     ASSERT_EQ(S_OK, target.GetTexture()->GetSurfaceLevel(0, &pSurface));
-    ReadTarget(pSurface, [](const D3DLOCKED_RECT& locked) {
-        EXPECT_TRUE(Near(PixelAt(locked, 10, 10), Rgb{0, 255, 0}, 2));
-        EXPECT_TRUE(Near(PixelAt(locked, 60, 50), Rgb{0, 255, 0}, 2));
+    ReadTarget(pSurface, [](const Pixels& pixels) {
+        EXPECT_TRUE(Near(PixelAt(pixels, 10, 10), Rgb{0, 255, 0}, 2));
+        EXPECT_TRUE(Near(PixelAt(pixels, 60, 50), Rgb{0, 255, 0}, 2));
     });
     pSurface->Release();
 }

@@ -10,6 +10,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "Support/TestFiles.h"
+
 namespace
 {
 const char kSettingsKey[] = "Software\\Corvanta\\Vellumar 3D Screensaver";
@@ -17,45 +19,6 @@ const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Unin
 const char kPlayerName[] = "Vellumar 3D Screensaver.exe";
 const char kReleaseEvent[] = "VellumarSettingsTest.ReleasePlayer";
 const DWORD kPatience = 60000;
-
-std::string FromBuildPath(const char* pszUnixPath)
-{
-    std::string path = std::string("Z:") + pszUnixPath;
-    for (char& c : path)
-    {
-        if (c == '/')
-            c = '\\';
-    }
-    return path;
-}
-
-std::string ReadWholeFile(const std::string& path)
-{
-    HANDLE hFile = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return std::string();
-    std::string text;
-    char buffer[4096];
-    DWORD dwRead = 0;
-    while (ReadFile(hFile, buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0)
-        text.append(buffer, dwRead);
-    CloseHandle(hFile);
-    return text;
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, DWORD dwMilliseconds = kPatience)
-{
-    const DWORD dwStart = GetTickCount();
-    while (GetTickCount() - dwStart < dwMilliseconds)
-    {
-        if (condition())
-            return true;
-        Sleep(50);
-    }
-    return condition();
-}
 
 // A folder of its own (its name has blanks), removed with its files.
 class TempFolder
@@ -133,7 +96,7 @@ public:
     HWND WaitForWindow(const char* pszClass) const
     {
         WindowSearch search = {m_Info.dwProcessId, pszClass, nullptr};
-        WaitFor([&] {
+        WaitFor(kPatience, [&] {
             EnumWindows(&Process::CheckWindow, reinterpret_cast<LPARAM>(&search));
             return search.hFound != nullptr;
         });
@@ -243,8 +206,8 @@ class SettingsProgram : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_strScr = FromBuildPath(VELLUMAR_SETTINGS_SCR);
-        m_strStandIn = FromBuildPath(VELLUMAR_STAND_IN_PLAYER);
+        m_strScr = TestFiles::FromBuildPath(VELLUMAR_SETTINGS_SCR);
+        m_strStandIn = TestFiles::FromBuildPath(VELLUMAR_STAND_IN_PLAYER);
         m_hRelease = CreateEventA(nullptr, TRUE, FALSE, kReleaseEvent);
         DeleteMachineValue(kSettingsKey, "AppPath");
         DeleteMachineValue(kUninstallKey, "InstallLocation");
@@ -281,8 +244,9 @@ protected:
         Process settings;
         ASSERT_TRUE(settings.Start(scr, switchText, elsewhere.Path()));
         const std::string record = playerPath + ".record";
-        ASSERT_TRUE(WaitFor([&] { return !ReadWholeFile(record).empty(); })) << "the player was not started";
-        const std::string text = ReadWholeFile(record);
+        ASSERT_TRUE(WaitFor(kPatience, [&] { return !TestFiles::ReadWholeFile(record).empty(); }))
+            << "the player was not started";
+        const std::string text = TestFiles::ReadWholeFile(record);
         const size_t nLineEnd = text.find('\n');
         EXPECT_EQ(text.substr(0, nLineEnd), "\"" + playerPath + "\"");
         EXPECT_EQ(lstrcmpiA(WithoutTrailingBackslash(text.substr(nLineEnd + 1, text.size() - nLineEnd - 2)).c_str(),
@@ -397,7 +361,7 @@ TEST_F(SettingsProgram, TestAndPasswordSwitchesEndAtOnce)
 
 TEST_F(SettingsProgram, PreviewCoversTheHostWindowUntilItGoes)
 {
-    const std::string host = FromBuildPath(VELLUMAR_PREVIEW_HOST);
+    const std::string host = TestFiles::FromBuildPath(VELLUMAR_PREVIEW_HOST);
     // The host closes its window; then the host process ends without
     // destroying its window.
     for (bool bHostExits : {false, true})
@@ -410,7 +374,8 @@ TEST_F(SettingsProgram, PreviewCoversTheHostWindowUntilItGoes)
         Process settings;
         ASSERT_TRUE(settings.Start(m_strScr, "/p " + std::to_string(reinterpret_cast<INT_PTR>(hHost))));
         HWND hPreview = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (hPreview = FindWindowExA(hHost, nullptr, "VellumarPreview", nullptr)); }));
+        ASSERT_TRUE(WaitFor(kPatience,
+                            [&] { return (hPreview = FindWindowExA(hHost, nullptr, "VellumarPreview", nullptr)); }));
         DWORD dwOwner = 0;
         GetWindowThreadProcessId(hPreview, &dwOwner);
         RECT hostRect = {};

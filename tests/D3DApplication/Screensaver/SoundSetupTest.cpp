@@ -11,33 +11,23 @@
 #include "Audio/SoundObject.h"
 #include "Scene/Object.h"
 #include "Scene/Scene.h"
+#include "Support/SoundDevice.h"
 #include "TestScreensaverApp.h"
 #include "Utils/Log.h"
 
 namespace
 {
-template <class T>
-void ReleaseAndClear(T*& pObject)
-{
-    if (pObject != nullptr)
-        pObject->Release();
-    pObject = nullptr;
-}
-
 class SoundSetupTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_hWnd = CreateWindowExA(0, "STATIC", "sound test", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
+        m_hWnd = SoundDevice::MakeWindow("sound test");
         ASSERT_NE(m_hWnd, nullptr);
     }
     void TearDown() override
     {
-        ReleaseAndClear(g_pDSBPrimary);
-        ReleaseAndClear(g_pDSListener);
-        ReleaseAndClear(g_pDS);
+        SoundDevice::Release();
         DestroyWindow(m_hWnd);
     }
 
@@ -79,9 +69,7 @@ TEST_F(SoundSetupTest, SoundsAndMusicStartAsTheSettingsSay)
         app.ReleaseSounds();
         app.ReleaseSounds();
         EXPECT_EQ(app.m_pMusicPlayer, nullptr);
-        ReleaseAndClear(g_pDSBPrimary);
-        ReleaseAndClear(g_pDSListener);
-        ReleaseAndClear(g_pDS);
+        SoundDevice::Release();
     }
 }
 
@@ -134,9 +122,7 @@ TEST_F(SoundSetupTest, MetreMarkersSetTheDistanceFactor)
         delete app.m_pMainScene;
         app.m_pMainScene = nullptr;
         app.ReleaseSounds();
-        ReleaseAndClear(g_pDSBPrimary);
-        ReleaseAndClear(g_pDSListener);
-        ReleaseAndClear(g_pDS);
+        SoundDevice::Release();
     }
 }
 
