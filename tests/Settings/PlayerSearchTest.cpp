@@ -6,36 +6,11 @@
 #include <windows.h>
 
 #include "PlayerStart.h"
+#include "Support/TempFolder.h"
 
 namespace
 {
 const char kName[] = "Vellumar 3D Screensaver.exe";
-
-// A folder of its own under the temporary folder, removed afterwards.
-class TempFolder
-{
-public:
-    explicit TempFolder(const std::string& name)
-    {
-        char szTemp[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, szTemp);
-        m_strPath = std::string(szTemp) + name + " " + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(m_strPath.c_str(), nullptr);
-    }
-    ~TempFolder()
-    {
-        std::string from = m_strPath + std::string(2, '\0');
-        SHFILEOPSTRUCTA operation = {};
-        operation.wFunc = FO_DELETE;
-        operation.pFrom = from.c_str();
-        operation.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
-        SHFileOperationA(&operation);
-    }
-    const std::string& Path() const { return m_strPath; }
-
-private:
-    std::string m_strPath;
-};
 
 void MakeFile(const std::string& path)
 {

@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "Support/TempFolder.h"
 #include "Support/TestFiles.h"
 
 namespace
@@ -19,35 +20,6 @@ const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Unin
 const char kPlayerName[] = "Vellumar 3D Screensaver.exe";
 const char kReleaseEvent[] = "VellumarSettingsTest.ReleasePlayer";
 const DWORD kPatience = 60000;
-
-// A folder of its own (its name has blanks), removed with its files.
-class TempFolder
-{
-public:
-    explicit TempFolder(const std::string& name)
-    {
-        static int s_nCount = 0;
-        char szTemp[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, szTemp);
-        m_strPath = std::string(szTemp) + name + " " + std::to_string(GetCurrentProcessId()) + "-" +
-                    std::to_string(++s_nCount);
-        CreateDirectoryA(m_strPath.c_str(), nullptr);
-    }
-    ~TempFolder()
-    {
-        std::string from = m_strPath + std::string(2, '\0');
-        SHFILEOPSTRUCTA operation = {};
-        operation.wFunc = FO_DELETE;
-        operation.pFrom = from.c_str();
-        operation.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
-        SHFileOperationA(&operation);
-    }
-    const std::string& Path() const { return m_strPath; }
-    std::string operator/(const std::string& name) const { return m_strPath + "\\" + name; }
-
-private:
-    std::string m_strPath;
-};
 
 class Process
 {

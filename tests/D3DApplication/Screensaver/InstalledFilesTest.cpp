@@ -10,6 +10,8 @@
 #include <shlobj.h>
 #include <gtest/gtest.h>
 
+#include "Support/ChildProcess.h"
+#include "Support/TestFiles.h"
 #include "TestScreensaverApp.h"
 #include "Utils/Registry.h"
 
@@ -201,43 +203,10 @@ TEST_F(InstalledFilesTest, LooksUpOnlyPlainFileNames)
 
 // ---- the external scene pack, through a program that restarts itself ----
 
-struct ChildProcess
-{
-    PROCESS_INFORMATION info = {};
-    bool bStarted = false;
-    ~ChildProcess()
-    {
-        if (!bStarted)
-            return;
-        if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT)
-            TerminateProcess(info.hProcess, 99);
-        CloseHandle(info.hProcess);
-        CloseHandle(info.hThread);
-    }
-};
-
-std::string ReadFileText(const std::string& path)
-{
-    std::string text;
-    if (FILE* pFile = std::fopen(path.c_str(), "rb"))
-    {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), pFile)) > 0)
-            text.append(buffer, n);
-        std::fclose(pFile);
-    }
-    return text;
-}
-
 // The probe program as Wine shows the build machine's path.
 std::string ProbePath()
 {
-    std::string path = std::string("Z:") + VELLUMAR_SCENE_PACK_PROBE_EXE;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
+    return TestFiles::FromBuildPath(VELLUMAR_SCENE_PACK_PROBE_EXE);
 }
 
 std::string ProbeFolder()
@@ -249,16 +218,9 @@ std::string ProbeFolder()
 DWORD RunProbe(const std::string& logPath, const std::string& resultPath)
 {
     ChildProcess probe;
-    std::string commandLine =
-        "\"" + ProbePath() + "\" \"" + logPath + "\" \"" + resultPath + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    probe.bStarted = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                    &probe.info) != FALSE;
-    if (!probe.bStarted || WaitForSingleObject(probe.info.hProcess, 120000) != WAIT_OBJECT_0)
-        return 0xFFFFFFFF;
     DWORD exitCode = 0;
-    GetExitCodeProcess(probe.info.hProcess, &exitCode);
+    if (!probe.Start(ProbePath(), "\"" + logPath + "\" \"" + resultPath + "\"") || !probe.WaitForExit(120000, exitCode))
+        return 0xFFFFFFFF;
     return exitCode;
 }
 
@@ -313,14 +275,14 @@ TEST_F(ScenePackTest, PackBesideTheProgramGivesItsFolder)
 {
     WriteFile(m_ScenePack);
     EXPECT_EQ(0u, RunProbe(m_Log, m_Result));
-    EXPECT_EQ(ProbeFolder() + "\\", ReadFileText(m_Result));
+    EXPECT_EQ(ProbeFolder() + "\\", TestFiles::ReadWholeFile(m_Result));
 }
 
 TEST_F(ScenePackTest, MissingPackRestartsTheProgramWhichTellsTheUser)
 {
     EXPECT_EQ(1u, RunProbe(m_Log, m_Result)) << "the first copy ends with exit code 1";
-    EXPECT_NE(std::string::npos, ReadFileText(m_Log).find("ERROR: Can't find external SSS file\r\n"))
-        << ReadFileText(m_Log);
+    EXPECT_NE(std::string::npos, TestFiles::ReadWholeFile(m_Log).find("ERROR: Can't find external SSS file\r\n"))
+        << TestFiles::ReadWholeFile(m_Log);
 
     MessageBoxSearch search = {GetCurrentProcessId(), nullptr};
     for (int i = 0; i < 600 && !search.hBox; ++i)
