@@ -8,6 +8,7 @@
 
 #include "PlayerStart.h"
 #include "PreviewWindow.h"
+#include "SettingsAnalytics.h"
 #include "SettingsDlg.h"
 #include "atl/WtlAppModule.h"
 
@@ -48,13 +49,17 @@ void StartWindowedMode(HINSTANCE hInstance)
                          nullptr, EOAC_NONE, nullptr);
     INITCOMMONCONTROLSEX controls = {};
     controls.dwSize = sizeof(controls);
-    controls.dwICC = ICC_BAR_CLASSES;
+    // Every common control class the dialogs use: the sliders and the
+    // playlist's list view.
+    controls.dwICC = ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES;
     InitCommonControlsEx(&controls);
     g_Module.Init(nullptr, hInstance);
 }
 
 void EndWindowedMode()
 {
+    // The analytics client's last hit goes out while COM and the program are up.
+    ReleaseSettingsAnalytics();
     g_Module.Term();
     CoUninitialize();
 }

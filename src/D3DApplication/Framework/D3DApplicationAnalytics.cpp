@@ -4,9 +4,9 @@
 #include <string>
 
 #include <windows.h>
-#include <winnls.h>
 
 #include "D3DApplication/Analytics/AnalyticsRegistry.h"
+#include "D3DApplication/Analytics/AnalyticsSystemFacts.h"
 #include "D3DApplication/Analytics/GoogleAnalytics4.h"
 #include "D3DApplication/Framework/D3DApplication.h"
 #include "Utils/Timers/MultimediaTimer.h"
@@ -17,61 +17,6 @@ namespace
 // a full screen view after the longer one.
 const float kKeepAliveSeconds = 300.0f;
 const float kScreenViewAgainSeconds = 1800.0f;
-// The custom default UI language has no ISO name.
-const LANGID kCustomDefaultUiLanguage = 0x1400;
-
-using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOEXW*);
-
-bool QueryOsVersion(std::string& text)
-{
-    HMODULE hNtDll = LoadLibraryA("ntdll.dll");
-    if (hNtDll == nullptr)
-        return false;
-    bool bDone = false;
-    RtlGetVersionFunction pfnRtlGetVersion =
-        reinterpret_cast<RtlGetVersionFunction>(reinterpret_cast<void*>(GetProcAddress(hNtDll, "RtlGetVersion")));
-    if (pfnRtlGetVersion != nullptr)
-    {
-        OSVERSIONINFOEXW info = {};
-        info.dwOSVersionInfoSize = sizeof(info);
-        pfnRtlGetVersion(&info);
-        char buffer[64];
-        std::snprintf(buffer, sizeof(buffer), "%i.%i.%i", static_cast<int>(info.dwMajorVersion),
-                      static_cast<int>(info.dwMinorVersion), static_cast<int>(info.dwBuildNumber));
-        text = buffer;
-        bDone = true;
-    }
-    FreeLibrary(hNtDll);
-    return bDone;
-}
-
-bool QueryCountry(std::string& text)
-{
-    const GEOID geoId = GetUserGeoID(GEOCLASS_NATION);
-    const int nLength = GetGeoInfoA(geoId, GEO_ISO2, nullptr, 0, 0);
-    if (nLength <= 0)
-        return false;
-    std::string buffer(static_cast<size_t>(nLength), '\0');
-    if (GetGeoInfoA(geoId, GEO_ISO2, &buffer[0], nLength, 0) <= 0)
-        return false;
-    text = buffer.c_str();
-    return true;
-}
-
-bool QueryOsLanguage(std::string& text)
-{
-    const LANGID langId = GetUserDefaultUILanguage();
-    if (langId == kCustomDefaultUiLanguage)
-        return false;
-    const int nLength = GetLocaleInfoA(langId, LOCALE_SISO639LANGNAME, nullptr, 0);
-    if (nLength <= 0)
-        return false;
-    std::string buffer(static_cast<size_t>(nLength), '\0');
-    if (GetLocaleInfoA(langId, LOCALE_SISO639LANGNAME, &buffer[0], nLength) <= 0)
-        return false;
-    text = buffer.c_str();
-    return true;
-}
 
 std::string Format(const char* pszFormat, unsigned a, unsigned b)
 {
