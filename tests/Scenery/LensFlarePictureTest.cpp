@@ -196,7 +196,7 @@ TEST_F(LensFlarePicture, ASunGoingBehindTheMountainFadesItsFlaresOut)
     std::unique_ptr<LensFlaresSystem> pFlares = MakeFlares();
     const Pixels full = DrawFrame(*pFlares, false, "LensFlaresFull.png");
     ASSERT_FALSE(full.Empty());
-    const int nFull = LightAbove(full, kWidth / 2, 40);
+    const int nFull = LightAbove(full, kWidth / 2, kHeight / 2);
     ASSERT_GT(nFull, 30);
     // The frame that notices the mountain keeps the level; half the hide time
     // later the flares are about half as strong; after it they are gone.
@@ -204,16 +204,16 @@ TEST_F(LensFlarePicture, ASunGoingBehindTheMountainFadesItsFlaresOut)
     m_Timer.m_dTime += 0.6;
     const Pixels half = DrawFrame(*pFlares, true, "LensFlaresFading.png");
     EXPECT_NEAR(0.5f, pFlares->m_Fade.m_fVisibility, 0.01f);
-    const int nHalf = LightAbove(half, kWidth / 2, 40);
+    const int nHalf = LightAbove(half, kWidth / 2, kHeight / 2);
     EXPECT_GT(nHalf, nFull / 4);
     EXPECT_LT(nHalf, nFull * 3 / 4);
     m_Timer.m_dTime += 0.7;
     const Pixels gone = DrawFrame(*pFlares, true, "LensFlaresGone.png");
-    EXPECT_EQ(0, LightAbove(gone, kWidth / 2, 40));
+    EXPECT_EQ(0, LightAbove(gone, kWidth / 2, kHeight / 2));
     // The sun comes out again: the flares fade back in.
     DrawFrame(*pFlares, false, "LensFlaresBack1.png");
     m_Timer.m_dTime += 1.3;
     const Pixels back = DrawFrame(*pFlares, false, "LensFlaresBack.png");
-    EXPECT_GT(LightAbove(back, kWidth / 2, 40), nFull * 3 / 4);
+    EXPECT_GT(LightAbove(back, kWidth / 2, kHeight / 2), nFull * 3 / 4);
 }
 } // namespace

@@ -78,13 +78,13 @@ def star(rays, sharpness):
 FLARES = [
     ((255, 250, 235), star(6, 60)),        # Flare01: the sun's streaks
     ((120, 170, 255), ring(0.8, 0.06)),    # Flare02: a thin blue ring
-    ((255, 200, 140), glow),               # Flare03: a wide warm glow
+    ((190, 140, 90), glow),                # Flare03: a wide warm glow
     ((140, 255, 160), disc(0.55, 0.08)),   # Flare04: a green iris disc
     ((255, 140, 110), hexagon(0.7, 0.05)), # Flare05: a red iris hexagon
     ((160, 140, 255), hexagon(0.6, 0.1)),  # Flare06: a violet iris hexagon
     ((255, 230, 160), ring(0.55, 0.15)),   # Flare07: a soft golden ring
-    ((110, 200, 255), glow),               # Flare08: a cool halo
-    ((255, 255, 255), disc(0.3, 0.5)),     # Flare09: a white soft spot
+    ((60, 110, 150), glow),                # Flare08: a faint cool halo
+    ((150, 160, 190), ring(0.85, 0.04)),   # Flare09: a faint wide ring
 ]
 
 
