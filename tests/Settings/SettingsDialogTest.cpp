@@ -244,6 +244,8 @@ std::wstring WideEntry(HWND hCombo, int nItem)
 // A picture of the window as the screen shows it, as a BMP file.
 void SaveWindowPicture(HWND hWnd, const std::string& path)
 {
+    // Painted whole first: the dialog and every control.
+    RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     RECT rect = {};
     GetWindowRect(hWnd, &rect);
     const int nWidth = rect.right - rect.left;
