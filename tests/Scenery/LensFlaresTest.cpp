@@ -143,6 +143,14 @@ TEST(LensFlareFade, StartsAsTheSunIsThenFadesOverTheTunedTimes)
         // Hidden from the start: nothing at once.
         RunFade(fade, timer, {{false, 0, 0.0f}, {false, 1, 0.0f}});
     }
+    {
+        // Fade times of 0: each change lands on its end level at the next
+        // frame, without dividing by zero.
+        LensFlareFade fade(&timer);
+        fade.SetTimes(0.0f, 0.0f);
+        RunFade(fade, timer, {{true, 0, 1.0f}, {false, 0, 1.0f}, {false, 0, 0.0f}, {true, 0, 0.0f}, {true, 0, 1.0f},
+                              {false, 0.1, 1.0f}, {true, 0, 1.0f}});
+    }
 }
 
 TEST(LensFlareFade, TurningRoundHalfWayGoesOnFromTheLevelReached)
