@@ -572,3 +572,52 @@ TEST_F(SettingsDialog, EveryLanguageFitsItsControls)
         EXPECT_EQ(settings.WaitForExit(), 0);
     }
 }
+
+// Run by SettingsAnalyticsTest.sh against its stand-in collector, which
+// records every request in the file named by VELLUMAR_COLLECTOR_RECORD.
+TEST(SettingsAnalytics, TheDialogReportsItsScreenViewUnlessDisabled)
+{
+    char szRecord[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("VELLUMAR_COLLECTOR_RECORD", szRecord, MAX_PATH) == 0)
+        GTEST_SKIP() << "needs the stand-in collector of SettingsAnalyticsTest.sh";
+    const std::string record = szRecord;
+    const std::string clientId = "7E570000-5E77-4BBB-8CCC-0123456789AB";
+    SetMachineText("Software\\Corvanta", "ClientGuid", clientId, true);
+    SetMachineText("Software\\Corvanta", "SessionCount", "6", true);
+    const std::string scr = FromBuildPath(VELLUMAR_SETTINGS_SCR);
+    for (bool bDisabled : {false, true})
+    {
+        SCOPED_TRACE(bDisabled ? "disabled" : "enabled");
+        if (bDisabled)
+            SetMachineText("Software\\Corvanta", "DisableAnalytics", "0", true);
+        else
+            DeleteMachineValue("Software\\Corvanta", "DisableAnalytics");
+        DeleteFileA(record.c_str());
+        Process settings;
+        ASSERT_TRUE(settings.Start(scr, "/c"));
+        HWND hDialog = settings.WaitForWindow("#32770");
+        ASSERT_NE(hDialog, nullptr);
+        if (!bDisabled)
+        {
+            EXPECT_TRUE(WaitFor(kPatience, [&] {
+                const std::string text = ReadWholeFile(record);
+                return text.find("cid=" + clientId) != std::string::npos &&
+                       text.find("dl=Vellumar") != std::string::npos && text.find("Settings") != std::string::npos;
+            })) << ReadWholeFile(record);
+        }
+        PostMessageA(hDialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        EXPECT_EQ(settings.WaitForExit(), 0);
+        const std::string text = ReadWholeFile(record);
+        if (bDisabled)
+        {
+            EXPECT_EQ(text.find("cid=" + clientId), std::string::npos) << text;
+        }
+        else
+        {
+            EXPECT_NE(text.find("sct=7"), std::string::npos) << text;
+            EXPECT_NE(text.find("en=end"), std::string::npos) << "the client ends with the program: " << text;
+            EXPECT_NE(text.find("upn.screen_count=1"), std::string::npos) << text;
+        }
+    }
+    DeleteMachineValue("Software\\Corvanta", "DisableAnalytics");
+}
