@@ -5,6 +5,7 @@
 // click, and the reload message a running player gets.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -619,5 +620,61 @@ TEST(SettingsAnalytics, TheDialogReportsItsScreenViewUnlessDisabled)
             EXPECT_NE(text.find("upn.screen_count=1"), std::string::npos) << text;
         }
     }
+    DeleteMachineValue("Software\\Corvanta", "DisableAnalytics");
+}
+
+// Run by SettingsTwoMonitorsTest.sh on a display of two screens.
+TEST(SettingsDialogTwoMonitors, ListsBothMonitorsAndStoresTheChoice)
+{
+    if (GetSystemMetrics(SM_CMONITORS) < 2)
+        GTEST_SKIP() << "needs two monitors (SettingsTwoMonitorsTest.sh)";
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSettingsKey);
+    SetMachineText("Software\\Corvanta", "DisableAnalytics", "1", true);
+    Process settings;
+    ASSERT_TRUE(settings.Start(FromBuildPath(VELLUMAR_SETTINGS_SCR), "/c"));
+    HWND hDialog = settings.WaitForWindow("#32770");
+    ASSERT_NE(hDialog, nullptr);
+    Dialog dialog(hDialog);
+    const std::vector<std::string> monitors = dialog.Entries(kMonitors);
+    for (size_t i = 0; i < monitors.size(); ++i)
+        std::printf("monitor entry %u: %s (data %ld)\n", static_cast<unsigned>(i), monitors[i].c_str(),
+                    static_cast<long>(dialog.ItemData(kMonitors, static_cast<int>(i))));
+    ASSERT_GE(monitors.size(), 2u);
+    EXPECT_TRUE(dialog.Enabled(kMonitors));
+    EXPECT_EQ(dialog.ItemData(kMonitors, 0), 0);
+    EXPECT_EQ(dialog.ItemData(kMonitors, 1), 1);
+    const bool bGroup = monitors.size() == 4;
+    if (bGroup)
+    {
+        EXPECT_EQ(monitors[2], "Multi-monitor: " + monitors[0] + " master");
+        EXPECT_EQ(monitors[3], "Multi-monitor: " + monitors[1] + " master");
+        EXPECT_EQ(dialog.ItemData(kMonitors, 3), 1001);
+    }
+    // Multi-monitor mode is on by default: its entry for monitor 0 is
+    // selected, and blank screens on the others do not apply.
+    EXPECT_EQ(dialog.Selection(kMonitors), bGroup ? 2 : 0);
+    EXPECT_EQ(dialog.Enabled(kBlackScreens), !bGroup);
+    dialog.Choose(kMonitors, 1);
+    EXPECT_TRUE(dialog.Enabled(kBlackScreens));
+    // Monitor 1's own mode.
+    dialog.Click(kUseDesktop);
+    const std::vector<std::string> modes = dialog.Entries(kVideoModes);
+    ASSERT_GE(modes.size(), 1u);
+    dialog.Choose(kVideoModes, static_cast<int>(modes.size()) - 1);
+    if (bGroup)
+    {
+        dialog.Choose(kMonitors, 3);
+        EXPECT_FALSE(dialog.Enabled(kBlackScreens));
+    }
+    dialog.Press(IDOK);
+    EXPECT_EQ(settings.WaitForExit(), 0);
+    EXPECT_EQ(Stored("CurMonitor"), "2: 1");
+    EXPECT_EQ(Stored("EnableMultiMonitorMode"), bGroup ? "2: 1" : "2: 0");
+    EXPECT_EQ(Stored("UseDesktopRes1"), "2: 0");
+    const std::string mode = modes.back();
+    EXPECT_EQ(Stored("ModeWidth1"), "2: " + mode.substr(0, mode.find(' ')));
+    EXPECT_EQ(Stored("ModeHeight1"), "2: " + mode.substr(mode.rfind(' ') + 1));
+    EXPECT_EQ(Stored("ModeWidth"), "2: 1024") << "monitor 0's mode stays";
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSettingsKey);
     DeleteMachineValue("Software\\Corvanta", "DisableAnalytics");
 }
