@@ -1,5 +1,7 @@
 #include "D3DApplication/Screensaver/ProcessIdentity.h"
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <winternl.h>
@@ -28,6 +30,31 @@ std::string GetProcessImagePath(HANDLE hProcess)
     if (pfnQuery != nullptr && pfnQuery(hProcess, 0, strPath, &dwLength))
         return std::string(strPath, dwLength);
     return std::string();
+}
+
+std::string ReadProgramCompanyName(const std::string& path)
+{
+    DWORD dwHandle = 0;
+    const DWORD dwSize = path.empty() ? 0 : GetFileVersionInfoSizeA(path.c_str(), &dwHandle);
+    if (dwSize == 0)
+        return std::string();
+    std::vector<char> block(dwSize);
+    if (!GetFileVersionInfoA(path.c_str(), 0, dwSize, block.data()))
+        return std::string();
+    void* pValue = nullptr;
+    UINT nLength = 0;
+    if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &pValue, &nLength) || pValue == nullptr ||
+        nLength < 2 * sizeof(WORD))
+        return std::string();
+    const WORD* pTranslation = static_cast<const WORD*>(pValue);
+    char strKey[64];
+    std::snprintf(strKey, sizeof(strKey), "\\StringFileInfo\\%04x%04x\\CompanyName", pTranslation[0],
+                  pTranslation[1]);
+    if (!VerQueryValueA(block.data(), strKey, &pValue, &nLength) || pValue == nullptr || nLength == 0)
+        return std::string();
+    // The length counts the terminating zero when there is one.
+    const char* pszCompany = static_cast<const char*>(pValue);
+    return std::string(pszCompany, strnlen(pszCompany, nLength));
 }
 
 bool ReadProcessCommandLine(HANDLE hProcess, std::string& commandLine)

@@ -46,9 +46,14 @@ void SetNamedEvent(const char* pszName)
     }
 }
 
-bool SamePath(const std::string& a, const std::string& b)
+// The maker's screensaver programs all end their file names so, and every
+// instance of them holds one of the mode's shared named objects.
+const char kMakersProgramEnding[] = " Screensaver.exe";
+
+bool EndsWith(const char* pszText, const char* pszEnding)
 {
-    return !a.empty() && a.size() == b.size() && lstrcmpiA(a.c_str(), b.c_str()) == 0;
+    const size_t nText = std::strlen(pszText), nEnding = std::strlen(pszEnding);
+    return nText >= nEnding && std::strcmp(pszText + nText - nEnding, pszEnding) == 0;
 }
 } // namespace
 
@@ -108,14 +113,15 @@ void CScreensaverApp::SignalPauseToWallpaper()
         SetNamedEvent(kWallpaperPauseEventName);
 }
 
-// Only instances of this very program (the same program file) that run in
-// this mode are ended: another product whose file name ends the same way,
-// or this program running as the other mode, keeps running. A process whose
-// path or command line cannot be read is left alone.
+// The named objects of a mode are shared by all of the maker's screensavers,
+// so whatever of them still holds ours is ended: a process running in this
+// mode whose file name ends in " Screensaver.exe" and whose version resource
+// names the maker, wherever it is installed. Anything else (another maker's
+// program with a similar name, a program without version resource, this
+// program in the other mode) keeps running, as does a process whose program
+// file or command line cannot be read.
 void CScreensaverApp::TerminateOtherInstances()
 {
-    const std::string ownPath = GetProcessImagePath(nullptr);
-
     HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0);
     if (hSnapshot == INVALID_HANDLE_VALUE)
         return;
@@ -123,14 +129,15 @@ void CScreensaverApp::TerminateOtherInstances()
     entry.dwSize = sizeof(entry);
     for (BOOL bMore = Process32First(hSnapshot, &entry); bMore; bMore = Process32Next(hSnapshot, &entry))
     {
-        if (entry.th32ProcessID == GetCurrentProcessId() || std::strstr(entry.szExeFile, " Screensaver.exe") == nullptr)
+        if (entry.th32ProcessID == GetCurrentProcessId() || !EndsWith(entry.szExeFile, kMakersProgramEnding))
             continue;
         HANDLE hProcess =
             OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID);
         if (hProcess == nullptr)
             continue;
         std::string commandLine;
-        if (SamePath(GetProcessImagePath(hProcess), ownPath) && ReadProcessCommandLine(hProcess, commandLine) &&
+        if (lstrcmpiA(ReadProgramCompanyName(GetProcessImagePath(hProcess)).c_str(), kMakerName) == 0 &&
+            ReadProcessCommandLine(hProcess, commandLine) &&
             IsWallpaperCommandLine(StripProgramPath(commandLine).c_str()) == (m_bWallpaperMode != 0))
             TerminateProcess(hProcess, kTerminatedExitCode);
         CloseHandle(hProcess);

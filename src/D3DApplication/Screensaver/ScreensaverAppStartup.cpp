@@ -27,7 +27,6 @@ const char kShowNoResourcesSwitch[] = "/SHOWNORES";
 const char kShowExceptionSwitch[] = "/SHOWEXCEPTION";
 const char kNoResourcesText[] = "Can't find the resource file! Please reinstall screensaver.";
 const char kErrorCaption[] = "Error!";
-const char kMakerName[] = "Corvanta";
 // A wallpaper started by the shell at logon lets the desktop come up first.
 const DWORD kAutorunDelayMilliseconds = 5000;
 const DWORD kSettingsProgramWaitMilliseconds = 60000;

@@ -4,6 +4,7 @@
 
 #include "Utils/Registry.h"
 
+const char kMakerName[] = "Corvanta";
 const char kMakerKey[] = "Software\\Corvanta";
 const char kProductKeyPrefix[] = "Software\\Corvanta\\";
 

@@ -4,6 +4,9 @@
 // for exactly these.
 #pragma once
 
+// The maker as its programs' version resources name it ("CompanyName").
+extern const char kMakerName[];
+
 // HKEY_LOCAL_MACHINE, 64-bit view: the maker's key, and below it one key
 // per product (the screensaver's application name).
 extern const char kMakerKey[];

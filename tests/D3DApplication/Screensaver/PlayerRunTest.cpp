@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 #include <shlobj.h>
@@ -62,6 +64,22 @@ protected:
         return dwExitCode;
     }
 };
+
+// Native Lua modules bind to the interpreter inside the player: its program
+// file exports the Lua C API by name.
+TEST(PlayerProgramFile, ExportsTheLuaCApi)
+{
+    HMODULE hPlayer = LoadLibraryExA(VELLUMAR_PLAYER_EXE, nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(nullptr, hPlayer) << "error " << GetLastError();
+    const char* names[] = {"lua_newstate", "lua_close", "lua_pushstring", "lua_pcall", "lua_gettop",
+                           "luaL_newstate", "luaL_loadbuffer", "luaL_openlibs", "luaL_checklstring",
+                           "luaopen_base", "luaopen_string", "luaJIT_setmode"};
+    for (const char* pszName : names)
+        EXPECT_NE(nullptr, reinterpret_cast<void*>(GetProcAddress(hPlayer, pszName))) << pszName;
+    EXPECT_EQ(nullptr, reinterpret_cast<void*>(GetProcAddress(hPlayer, "lj_state_new")))
+        << "the interpreter's insides stay private";
+    FreeLibrary(hPlayer);
+}
 
 TEST_F(PlayerRunTest, ScreensaverStartsLogsItsRunAndEndsOnAKey)
 {
@@ -397,6 +415,71 @@ TEST_F(PlayerRunTest, HungScreensaverIsEndedButNotOtherProgramsNorTheOtherMode)
     other.Kill();
     wallpaper.Kill();
     DeleteFileA(otherProduct.c_str());
+}
+
+// The named objects are shared by all of the maker's screensavers: a hung one
+// of another product, installed elsewhere, is ended when it holds ours, but
+// no program of another maker, none without a version resource, none of the
+// maker's that is no screensaver and none in the other mode.
+TEST_F(PlayerRunTest, HungScreensaverOfAnotherOfTheMakersProductsIsEndedButNoOtherProgram)
+{
+    const std::string makerHelper = PlayerFiles::FromBuildPath(VELLUMAR_MAKER_TEST_HELPER_EXE);
+    const std::string otherMakerHelper = PlayerFiles::FromBuildPath(VELLUMAR_OTHER_MAKER_TEST_HELPER_EXE);
+    const std::string folder = PlayerFiles::CurrentFolder() + "\\Another Install";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    struct StandIn
+    {
+        std::string program; // copied as...
+        const char* pszName;
+        const char* pszArguments;
+        bool bEnded;
+    };
+    const StandIn standIns[] = {
+        {makerHelper, "Another Screensaver.exe", "--hold-mutex --wait", true},
+        {makerHelper, "Another Tool.exe", "--wait", false},
+        {makerHelper, "Another Wallpaper Screensaver.exe", "/w --wait", false},
+        {otherMakerHelper, "Elsewhere Screensaver.exe", "--wait", false},
+        {PlayerFiles::HelperPath(), "Unversioned Screensaver.exe", "--wait", false},
+    };
+    std::vector<std::unique_ptr<PlayerProcess>> processes;
+    for (const StandIn& standIn : standIns)
+    {
+        const std::string path = folder + "\\" + standIn.pszName;
+        ASSERT_TRUE(CopyFileA(standIn.program.c_str(), path.c_str(), FALSE)) << path;
+        DeleteFileA((path + ".cmdline").c_str());
+        processes.emplace_back(new PlayerProcess);
+        ASSERT_TRUE(processes.back()->Start(standIn.pszArguments, 0, path)) << path;
+        // The record is written once the stand-in holds what it is told to hold.
+        ASSERT_TRUE(PlayerFiles::WaitForFileText(path + ".cmdline", "--wait", kStartMilliseconds)) << path;
+    }
+
+    PlayerProcess newcomer;
+    ASSERT_TRUE(newcomer.Start(std::string()));
+    HWND hWnd = newcomer.WaitForWindow(kStartMilliseconds);
+    ASSERT_NE(hWnd, nullptr) << Log();
+    for (size_t i = 0; i < processes.size(); ++i)
+    {
+        if (standIns[i].bEnded)
+        {
+            DWORD dwExitCode = 0;
+            EXPECT_TRUE(processes[i]->WaitForExit(kEndMilliseconds, dwExitCode)) << standIns[i].pszName;
+            EXPECT_EQ(dwExitCode, 9u) << standIns[i].pszName;
+        }
+        else
+            EXPECT_TRUE(processes[i]->IsRunning()) << standIns[i].pszName << " must keep running";
+    }
+
+    ASSERT_TRUE(PlayerFiles::WaitForFileText(PlayerFiles::PlayerLogPath(), PlayerProcess::kFirstFrameLogLine,
+                                             kStartMilliseconds));
+    EndWithKey(newcomer, hWnd);
+    for (size_t i = 0; i < processes.size(); ++i)
+    {
+        processes[i]->Kill();
+        const std::string path = folder + "\\" + standIns[i].pszName;
+        DeleteFileA(path.c_str());
+        DeleteFileA((path + ".cmdline").c_str());
+    }
+    RemoveDirectoryA(folder.c_str());
 }
 
 // A wallpaper in this process, without window or device: its named objects
