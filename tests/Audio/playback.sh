@@ -51,8 +51,17 @@ if ! wine "$program" "$wav" "$ogg" >"$work/program.log" 2>&1; then
   exit 1
 fi
 cat "$work/program.log"
-# Let the recorder take what the server still holds.
-sleep 0.5
+# Let the recorder take what the server still holds: the null sink keeps
+# real time, so the recording grows by half a second of sound (44100 frames
+# of 4 bytes a second) once the server has passed on everything before it.
+# Bounded at a minute of waiting.
+recorded_at_end=$(stat -c %s "$work/record.raw")
+for _ in $(seq 600); do
+  [ $(($(stat -c %s "$work/record.raw") - recorded_at_end)) -ge 88200 ] && break
+  sleep 0.1
+done
+[ $(($(stat -c %s "$work/record.raw") - recorded_at_end)) -ge 88200 ] ||
+  { echo "playback: the recorder stopped taking sound after the program ended" >&2; exit 1; }
 kill "$record_pid" 2>/dev/null || true
 wait "$record_pid" 2>/dev/null || true
 record_pid=

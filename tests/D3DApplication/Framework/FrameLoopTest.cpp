@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 
 #include "D3DApplication/Framework/FadeQuad.h"
 #include "TestApplication.h"
@@ -162,13 +161,10 @@ TEST_F(FrameLoopTest, RunRendersAndPresentsUntilTheWindowCloses)
 {
     m_pApp->m_bTestMode = 0;
     HWND hWnd = m_pApp->m_hWnd;
-    std::thread closer([hWnd]() {
-        Sleep(300);
-        PostMessageA(hWnd, WM_CLOSE, 0, 0);
-    });
+    // Closed from inside once it has rendered a few frames, however long they take.
+    m_pApp->m_nCloseAfterFrameMoves = 3;
     EXPECT_EQ(0, m_pApp->Run());
-    closer.join();
-    EXPECT_GT(m_pApp->m_nFrameMoves, 0);
+    EXPECT_GE(m_pApp->m_nFrameMoves, 3);
     EXPECT_FALSE(IsWindow(hWnd));
     EXPECT_EQ(nullptr, m_pApp->m_pd3dDevice);
 }

@@ -102,6 +102,8 @@ public:
     HRESULT FrameMove() override
     {
         ++m_nFrameMoves;
+        if (m_nFrameMoves == m_nCloseAfterFrameMoves)
+            PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
         return m_hrFrameMove;
     }
     HRESULT RestoreDeviceObjects() override
@@ -127,6 +129,7 @@ public:
     bool m_bClearOnRender = false;
     D3DCOLOR m_ClearColor = 0;
     int m_nFrameMoves = 0;
+    int m_nCloseAfterFrameMoves = 0; // the window is asked to close after this many frame moves (0: never)
     int m_nRestores = 0;
     int m_nResumes = 0;
     std::string m_strAppName = "TestApp";

@@ -91,11 +91,30 @@ void RemoveTrayIcon(HWND hWnd)
     Shell_NotifyIconA(NIM_DELETE, &data);
 }
 
+// Posted messages of one window are taken in order: keys pressed one after
+// another need no pause between them.
 void PressKey(HWND hWnd, WPARAM key)
 {
     PostMessageA(hWnd, WM_KEYDOWN, key, 0);
     PostMessageA(hWnd, WM_KEYUP, key, 0xC0000000);
-    Sleep(50);
+}
+
+// Whether an event is set, read without taking it (the handle needs
+// kEventQueryState): the wallpaper takes its pause signal when it looks.
+const DWORD kEventQueryState = 0x0001; // EVENT_QUERY_STATE, which MinGW's headers lack
+bool IsEventSet(HANDLE hEvent)
+{
+    typedef LONG(NTAPI * NtQueryEventFn)(HANDLE, int, PVOID, ULONG, PULONG);
+    struct
+    {
+        int nType;
+        LONG nState;
+    } info = {};
+    auto pfnQuery = reinterpret_cast<NtQueryEventFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryEvent")));
+    const int kEventBasicInformation = 0;
+    return pfnQuery != nullptr && pfnQuery(hEvent, kEventBasicInformation, &info, sizeof(info), nullptr) >= 0 &&
+           info.nState != 0;
 }
 
 // Another running copy of the player than the one given.
@@ -352,15 +371,21 @@ TEST_F(PlayerWallpaperTest, PausesWhileAScreensaverRunsAndStopsForANewDesktopPic
 
     // What a starting screensaver does.
     HANDLE hScreensaver = CreateMutexA(nullptr, TRUE, "Corvanta Screensaver mutex");
-    HANDLE hPause = OpenEventA(EVENT_MODIFY_STATE, FALSE, "Corvanta Animated Wallpaper pause event");
+    HANDLE hPause = OpenEventA(EVENT_MODIFY_STATE | kEventQueryState, FALSE, "Corvanta Animated Wallpaper pause event");
     ASSERT_NE(hPause, nullptr);
     SetEvent(hPause);
-    CloseHandle(hPause);
-    Sleep(2500);
+    // The wallpaper looks at the signal at most once a second; once it has taken it, it is paused.
+    ASSERT_TRUE(WaitFor(kStepMilliseconds, [&]() { return !IsEventSet(hPause); }));
 
-    // A paused wallpaper renders nothing, so nothing notices the new picture...
+    // A paused wallpaper renders nothing, so nothing notices the new picture:
+    // not while it looks at the signal twice more (a second of its turns at least)...
     SetUserWallpaper(Picture("new.bmp", RGB(9, 9, 9)));
-    Sleep(2500);
+    for (int i = 0; i < 2; ++i)
+    {
+        SetEvent(hPause);
+        EXPECT_TRUE(WaitFor(kStepMilliseconds, [&]() { return !IsEventSet(hPause); }));
+    }
+    CloseHandle(hPause);
     EXPECT_TRUE(IsWindowVisible(hWnd)) << "paused, not stopped";
 
     // ...until the screensaver has gone: the first frame after it stops the wallpaper.

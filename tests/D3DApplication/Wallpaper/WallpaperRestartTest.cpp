@@ -28,7 +28,7 @@ TEST(WallpaperRestart, ShellStartsTheProgramWithItsSwitch)
     EXPECT_LE(reinterpret_cast<INT_PTR>(ShellExecuteA(GetDesktopWindow(), "open", wholeCommand.c_str(), nullptr,
                                                       nullptr, SW_SHOWNORMAL)),
               32);
-    Sleep(500);
+    // The refusal is the shell's answer: nothing was started that could write the record.
     EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES);
 
     EXPECT_TRUE(OpenProgramThroughShell(program, "/w"));
