@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include "CapturedLog.h"
+#include "D3DApplication/Screensaver/PlayerTexts.h"
 #include "TempFolder.h"
 #include "Utils/Localization.h"
 
@@ -19,36 +20,6 @@ namespace
 const char kSettingsBlock[] = "Screensaver Settings Dialog";
 const char kPlayerBlock[] = "Screensaver";
 const char* const kLanguages[] = {"ru", "en", "de", "fr"};
-
-// Texts the player passes to the translation ("Screensaver" block).
-const char* const kPlayerTexts[] = {
-    "Can't find the resource file! Please reinstall screensaver.",
-    "Error!",
-    "No hardware-accelerated Direct3D devices were found.\nPlease refer to ",
-    "Could not initialize wallpaper mode. Please write us at ",
-    // the maker's help page and support address, which a language may replace
-    "https://support.corvanta.example/vellumar/help",
-    "support@corvanta.example",
-    "Not enough memory.",
-    "Not enough video memory for selected mode.",
-    "This screensaver will now exit.",
-    "- Help",
-    "- Show FPS",
-    "- Mute",
-    "- Take a screenshot to My Pictures",
-    "- Open settings",
-    "- Start/stop video recording",
-    "Loading... %.1i%%",
-    "Start",
-    "Stop",
-    "Restart",
-    "Enable sounds",
-    "Enable music",
-    "Settings...",
-    "Run at Windows startup",
-    "Exit",
-    "Wallpaper has been stopped.",
-};
 
 // Texts of the settings program's dialogs and messages, and the player's
 // message for a missing resource, looked up before any block is selected.
@@ -128,7 +99,8 @@ void ExpectTranslatedEverywhere(const char* pszBlock, const char* const* texts, 
 
 TEST(Localization, PlayerTextsAreTranslatedIntoEveryLanguage)
 {
-    ExpectTranslatedEverywhere(kPlayerBlock, kPlayerTexts, sizeof(kPlayerTexts) / sizeof(kPlayerTexts[0]));
+    // The player's own table of the texts it translates ("Screensaver" block).
+    ExpectTranslatedEverywhere(kPlayerBlock, PlayerTexts::kAll, PlayerTexts::kAllCount);
 }
 
 TEST(Localization, SettingsTextsAreTranslatedIntoEveryLanguage)

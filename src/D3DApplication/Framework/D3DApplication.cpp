@@ -10,6 +10,7 @@
 #include "D3DApplication/Analytics/AnalyticsRegistry.h"
 #include "D3DApplication/Framework/AppErrorCodes.h"
 #include "D3DApplication/Framework/DirectInputMouse.h"
+#include "D3DApplication/Screensaver/PlayerTexts.h"
 #include "D3DApplication/Wallpaper/RenderToDesktop.h"
 #include "D3DApplication/Framework/SystemInfoLog.h"
 #include "D3DApplication/Framework/TestModeSwitch.h"
@@ -29,18 +30,9 @@ namespace
 // Fatal errors of this framework name this source, whatever file holds the line.
 const char kFatalErrorSource[] = "d3dapp";
 
-// Texts of the start-up failure boxes. The help and support addresses are
-// the maker's.
-const char kHelpPageAddress[] = "https://support.corvanta.example/vellumar/help";
-const char kSupportMailAddress[] = "support@corvanta.example";
-
+// Texts of the start-up failure boxes (the translated ones are in PlayerTexts).
 const char kNoDirect3DText[] = "Could not initialize Direct3D. You may\nwant to check that the latest version of\n"
                                "DirectX is correctly installed on your\nsystem";
-const char kNoHardwareDeviceText[] = "No hardware-accelerated Direct3D devices were found.\nPlease refer to ";
-const char kWallpaperModeText[] = "Could not initialize wallpaper mode. Please write us at ";
-const char kOutOfMemoryText[] = "Not enough memory.";
-const char kOutOfVideoMemoryText[] = "Not enough video memory for selected mode.";
-const char kExitSentence[] = "This screensaver will now exit.";
 
 // Events of an outside screensaver manager: opened when present, never created.
 const char kManagerStopTimerEvent[] = "Corvanta screensaver manager event stop timer";
@@ -395,22 +387,22 @@ HRESULT CD3DApplication::DisplayErrorMsg(HRESULT hrCode)
         message = kNoDirect3DText;
         break;
     case kAppErrorNoHardwareDevice:
-        message = kNoHardwareDeviceText + TranslateText(kHelpPageAddress);
+        message = PlayerTexts::kNoHardwareDevice + TranslateText(PlayerTexts::kHelpPageAddress);
         break;
     case kAppErrorWallpaperMode:
-        message = kWallpaperModeText + TranslateText(kSupportMailAddress);
+        message = PlayerTexts::kWallpaperModeFailed + TranslateText(PlayerTexts::kSupportMailAddress);
         break;
     case E_OUTOFMEMORY:
-        message = TranslateText(kOutOfMemoryText);
+        message = TranslateText(PlayerTexts::kOutOfMemory);
         break;
     case D3DERR_OUTOFVIDEOMEMORY:
-        message = TranslateText(kOutOfVideoMemoryText);
+        message = TranslateText(PlayerTexts::kOutOfVideoMemory);
         break;
     default:
         break;
     }
     message += "\n\n";
-    message += TranslateText(kExitSentence);
+    message += TranslateText(PlayerTexts::kExitSentence);
     MessageBoxA(nullptr, message.c_str(), m_strWindowTitle.c_str(), MB_ICONERROR);
 
     if (m_hWnd != nullptr)

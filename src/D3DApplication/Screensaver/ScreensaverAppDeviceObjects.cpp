@@ -12,6 +12,7 @@
 #include "Audio/DirectSoundSetup.h"
 #include "Audio/MusicPlayer.h"
 #include "Audio/SoundObject.h"
+#include "D3DApplication/Screensaver/PlayerTexts.h"
 #include "D3DApplication/Screensaver/ScreensaverNames.h"
 #include "D3DApplication/Wallpaper/WallpaperControl.h"
 #include "Effects/EffectManager.h"
@@ -56,12 +57,12 @@ struct KeyBindingRow
 
 // In the order the help list shows them.
 const KeyBindingRow kKeyBindingRows[] = {
-    {VK_F1, "F1", "- Help", kAlways},
-    {'F', "F", "- Show FPS", kWhenFPSAvailable},
-    {'M', "M", "- Mute", kAlways},
-    {'P', "P", "- Take a screenshot to My Pictures", kAlways},
-    {'S', "S", "- Open settings", kInScreensaverMode},
-    {VK_F9, "F9", "- Start/stop video recording", kWhenVideoRecordingEnabled},
+    {VK_F1, "F1", PlayerTexts::kHelpKey, kAlways},
+    {'F', "F", PlayerTexts::kShowFPSKey, kWhenFPSAvailable},
+    {'M', "M", PlayerTexts::kMuteKey, kAlways},
+    {'P', "P", PlayerTexts::kScreenshotKey, kAlways},
+    {'S', "S", PlayerTexts::kSettingsKey, kInScreensaverMode},
+    {VK_F9, "F9", PlayerTexts::kVideoRecordingKey, kWhenVideoRecordingEnabled},
 };
 
 // The monitor ratio by the setting "MonitorAspectRatio"; 4 is the display

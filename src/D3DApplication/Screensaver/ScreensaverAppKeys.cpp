@@ -8,6 +8,7 @@
 
 #include "Audio/MusicPlayer.h"
 #include "Audio/SoundObject.h"
+#include "D3DApplication/Screensaver/PlayerTexts.h"
 #include "Graphics/Screenshot.h"
 #include "Graphics/TuningPanel.h"
 #include "Scene/Camera.h"
@@ -61,7 +62,7 @@ LRESULT CScreensaverApp::MsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
         if (uMsg == kDwmCompositionChanged)
         {
             LogPrintf(&g_Log, "WM_DWMCOMPOSITIONCHANGED\n");
-            ShowTrayNotification("Wallpaper has been stopped.", 3.0f);
+            ShowTrayNotification(PlayerTexts::kWallpaperStopped, 3.0f);
             m_bActive = FALSE;
             ShowWindow(m_hWnd, SW_HIDE);
             RefreshDesktop();

@@ -11,6 +11,7 @@
 
 #include "D3DApplication/Screensaver/LoadingScreenText.h"
 #include "D3DApplication/Screensaver/OnScreenNotices.h"
+#include "D3DApplication/Screensaver/PlayerTexts.h"
 #include "Graphics/DXUtil.h"
 #include "Graphics/DeviceStateCache.h"
 #include "Graphics/RenderToTexture.h"
@@ -32,7 +33,6 @@ const float kLoadingScreenHeight = 600.0f;
 const float kRedrawSeconds = 0.05f;
 const BYTE kNothingDrawnYet = 255;
 
-const char kLoadingText[] = "Loading... %.1i%%";
 const float kLoadingTextX = 400.0f;
 const float kLoadingTextY = 470.0f;
 const D3DXCOLOR kLoadingTextColour(107.0f / 255.0f, 35.0f / 255.0f, 35.0f / 255.0f, 1.0f);
@@ -208,7 +208,7 @@ void CScreensaverApp::DrawLoadingScreen(DWORD dwUnits)
         DXUtil::DrawSprite(m_pd3dDevice, m_LoadingScreen.pictureRect, m_LoadingScreen.pPicture, 0xFF, false, true);
 
     m_TextBatch.Clear();
-    const std::string text = FormatLoadingText(TranslateText(kLoadingText), percent);
+    const std::string text = FormatLoadingText(TranslateText(PlayerTexts::kLoading), percent);
     m_TextBatch.AddTextAligned(text, kLoadingTextX * fHorizontal, kLoadingTextY * fVertical, 0.5f, 0.5f,
                                kLoadingTextColour, m_fTextScale * kLoadingTextScale);
     if (!m_bWallpaperMode)

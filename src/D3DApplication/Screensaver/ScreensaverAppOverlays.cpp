@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "D3DApplication/Screensaver/OnScreenNotices.h"
+#include "D3DApplication/Screensaver/PlayerTexts.h"
 #include "Graphics/DeviceStateCache.h"
 #include "Graphics/TuningDrawParams.h"
 #include "Graphics/TuningPanel.h"
@@ -96,7 +97,7 @@ HRESULT CScreensaverApp::Render()
     if (m_bWallpaperMode && CheckDesktopWallpaperChange() && m_bActive)
     {
         StopWallpaper();
-        ShowTrayNotification("Wallpaper has been stopped.", 3.0f);
+        ShowTrayNotification(PlayerTexts::kWallpaperStopped, 3.0f);
     }
     return S_OK;
 }

@@ -12,6 +12,7 @@
 
 #include "D3DApplication/CrashHandling/CrashHandling.h"
 #include "D3DApplication/CrashHandling/CrashReportDialog.h"
+#include "D3DApplication/Screensaver/PlayerTexts.h"
 #include "D3DApplication/Screensaver/ProcessLaunch.h"
 #include "D3DApplication/Screensaver/ScreensaverNames.h"
 #include "D3DApplication/Screensaver/SettingsProgramLaunch.h"
@@ -25,8 +26,6 @@ namespace
 {
 const char kShowNoResourcesSwitch[] = "/SHOWNORES";
 const char kShowExceptionSwitch[] = "/SHOWEXCEPTION";
-const char kNoResourcesText[] = "Can't find the resource file! Please reinstall screensaver.";
-const char kErrorCaption[] = "Error!";
 // A wallpaper started by the shell at logon lets the desktop come up first.
 const DWORD kAutorunDelayMilliseconds = 5000;
 const DWORD kSettingsProgramWaitMilliseconds = 60000;
@@ -59,8 +58,8 @@ HRESULT CScreensaverApp::Create(HINSTANCE hInstance)
     const char* pszCommandLine = GetCommandLineA();
     if (HasSwitch(pszCommandLine, kShowNoResourcesSwitch))
     {
-        MessageBoxA(nullptr, g_Localization.TranslateString(kNoResourcesText).c_str(),
-                    g_Localization.TranslateString(kErrorCaption).c_str(), MB_ICONERROR | MB_OK);
+        MessageBoxA(nullptr, g_Localization.TranslateString(PlayerTexts::kNoResources).c_str(),
+                    g_Localization.TranslateString(PlayerTexts::kErrorCaption).c_str(), MB_ICONERROR | MB_OK);
         ExitProcess(0);
     }
     if (HasSwitch(pszCommandLine, kShowExceptionSwitch))

@@ -1,5 +1,7 @@
 #include "D3DApplication/Wallpaper/TrayMenu.h"
 
+#include "D3DApplication/Screensaver/PlayerTexts.h"
+
 namespace
 {
 // How an item shows the application's state.
@@ -21,19 +23,19 @@ struct MenuItem
 };
 
 const MenuItem kMenuItems[] = {
-    {kTrayCommandStart, "Start", ItemState::GreyWhileActive},
-    {kTrayCommandStop, "Stop", ItemState::GreyWhileStopped},
+    {kTrayCommandStart, PlayerTexts::kTrayStart, ItemState::GreyWhileActive},
+    {kTrayCommandStop, PlayerTexts::kTrayStop, ItemState::GreyWhileStopped},
     {0, nullptr, ItemState::Plain},
-    {kTrayCommandRestart, "Restart", ItemState::Plain},
+    {kTrayCommandRestart, PlayerTexts::kTrayRestart, ItemState::Plain},
     {0, nullptr, ItemState::Plain},
-    {kTrayCommandSounds, "Enable sounds", ItemState::CheckedWhenSoundsOn},
-    {kTrayCommandMusic, "Enable music", ItemState::CheckedWhenMusicOn},
+    {kTrayCommandSounds, PlayerTexts::kTraySounds, ItemState::CheckedWhenSoundsOn},
+    {kTrayCommandMusic, PlayerTexts::kTrayMusic, ItemState::CheckedWhenMusicOn},
     {0, nullptr, ItemState::Plain},
-    {kTrayCommandSettings, "Settings...", ItemState::Plain},
+    {kTrayCommandSettings, PlayerTexts::kTraySettings, ItemState::Plain},
     {0, nullptr, ItemState::Plain},
-    {kTrayCommandAutorun, "Run at Windows startup", ItemState::CheckedWhenAutorun},
+    {kTrayCommandAutorun, PlayerTexts::kTrayAutorun, ItemState::CheckedWhenAutorun},
     {0, nullptr, ItemState::Plain},
-    {kTrayCommandExit, "Exit", ItemState::Plain},
+    {kTrayCommandExit, PlayerTexts::kTrayExit, ItemState::Plain},
 };
 
 UINT ItemFlags(const MenuItem& item, const TrayMenuState& state)

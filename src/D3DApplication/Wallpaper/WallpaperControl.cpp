@@ -2,13 +2,14 @@
 
 #include <memory>
 
+#include "D3DApplication/Screensaver/PlayerTexts.h"
 #include "D3DApplication/Wallpaper/DesktopComposition.h"
 #include "D3DApplication/Wallpaper/DesktopWorkerSearch.h"
 #include "D3DApplication/Wallpaper/RenderToDesktop.h"
 #include "D3DApplication/Wallpaper/TrayMenu.h"
 #include "Utils/Log.h"
 
-const char kWallpaperStoppedNotice[] = "Wallpaper has been stopped.";
+const char* const kWallpaperStoppedNotice = PlayerTexts::kWallpaperStopped;
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "D3DApplication/Wallpaper/WallpaperHost.h"
 
 // The notice shown when something outside the player stopped it.
-extern const char kWallpaperStoppedNotice[];
+extern const char* const kWallpaperStoppedNotice;
 const float kWallpaperStoppedNoticeSeconds = 3.0f;
 
 class WallpaperControl
