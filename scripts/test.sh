@@ -10,8 +10,18 @@ build=${VELLUMAR_BUILD_DIR:-$repo/build}
 "$repo/scripts/configure.sh" "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 status=0
-# Wine on a loaded machine now and then misses a timing; a test that fails is run
-# once more, and both runs stay in the output for whoever looks into it.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@" || status=$?
+# No test is run a second time: tests wait for what they check with generous
+# bounds instead of fixed times, so a failure is a fault to look into. The one
+# exception is the recorded sound check (Audio.Playback): Wine's sound mixer
+# is a real-time thread, and on a machine loaded with the rest of the suite it
+# misses periods, which cuts gaps into the recorded tones (seen at load 25-45
+# on 8 cores: a one-second tone in three pieces). It gets one more run.
+# (A run with ctest arguments runs what they select, once.)
+if [ $# -eq 0 ]; then
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E '^Audio\.Playback$' || status=$?
+  ctest --test-dir "$build" --output-on-failure -R '^Audio\.Playback$' --repeat until-pass:2 || status=$?
+else
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=$?
+fi
 "$repo/scripts/check-i686.sh" "$build" || status=1
 exit $status
