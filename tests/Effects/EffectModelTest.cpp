@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Effects/Material.h"
+#include "Effects/MaterialEffectBinding.h"
 #include "Engine/Effect.h"
 #include "Graphics/FakeDeviceTest.h"
 #include "Utils/TuningControl.h"
@@ -87,7 +88,8 @@ TEST(TechniqueTest, TunedComponentsReachOnlyVectorsThatAPassDeclared)
     technique.GetTypedVariable("Count", 0, "Count", "", "", "").pVariable->SetDWORD(4);
     technique.GetVariable("Undeclared");
     Material material;
-    material.SetCurrentTechnique(&technique);
+    material.GetBinding().m_pCurrentTechnique = &technique;
+    material.m_bRebuild = false;
     technique.BindTuningValues(&material, tuning, "Mat_1.");
     tuning.NotifyChange("Mat_1.Glow.g", 0.5f);
     tuning.NotifyChange("Mat_1.Glow.a", 0.25f);

@@ -1,0 +1,396 @@
+// The player's effect library drawn through materials on Wine's real device:
+// every effect draws a small quad into its own cell of one picture, with maps
+// of plain colours, and each cell's colour is measured. The picture is saved
+// as "MaterialEffects.png" in the working folder for a look. Also the
+// normalization cube map's texels.
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <d3dx9.h>
+#include <gtest/gtest.h>
+
+#include "Effects/EffectManager.h"
+#include "Effects/MapTextureCache.h"
+#include "Effects/Material.h"
+#include "Effects/MaterialEffectBinding.h"
+#include "Graphics/DeviceStateCache.h"
+#include "Scene/Light.h"
+#include "Scene/LightSet.h"
+#include "Support/Pixels.h"
+#include "Support/TestDevice.h"
+#include "Utils/Log.h"
+#include "Utils/Storage.h"
+
+namespace
+{
+
+const int kCell = 32;
+const int kColumns = 8;
+const int kRows = 2;
+
+// Stream 0 as the meshes give it, and the tangent stream of bump effects.
+struct Vertex
+{
+    float x, y, z;
+    float nx, ny, nz;
+    float u0, v0, u1, v1;
+};
+struct TangentVertex
+{
+    float tx, ty, tz, tw;
+    float bx, by, bz, bw;
+};
+const DWORD kFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX2;
+
+struct Rgb
+{
+    int r, g, b;
+};
+
+::testing::AssertionResult Near(uint32_t argb, const Rgb& expected, int tolerance)
+{
+    const Rgb actual = {Pixels::Red(argb), Pixels::Green(argb), Pixels::Blue(argb)};
+    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
+        std::abs(actual.b - expected.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "colour (" << actual.r << ", " << actual.g << ", " << actual.b
+                                         << ") is not near (" << expected.r << ", " << expected.g << ", "
+                                         << expected.b << ")";
+}
+
+class MaterialRealDeviceTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        TestDevice::Options options;
+        options.nWidth = kCell * kColumns;
+        options.nHeight = kCell * kRows;
+        s_pTestDevice = new TestDevice(options);
+        CDeviceStateCache::Instance()->SetDevice(s_pTestDevice->GetDevice());
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete g_pEffectManager;
+        g_pEffectManager = nullptr;
+        LetDeviceObjectsGo();
+        delete s_pTestDevice;
+        s_pTestDevice = nullptr;
+    }
+
+    void SetUp() override
+    {
+        m_pDevice = s_pTestDevice->GetDevice();
+        ASSERT_NE(nullptr, m_pDevice) << "no Direct3D device on this display";
+        m_pCache = CDeviceStateCache::Instance();
+        // The player's effects from this program's resources.
+        EffectManager::GetInstance(Storage::GetMainStorage());
+        m_pTextures.reset(new MapTextureCache(m_pDevice));
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        for (D3DTRANSFORMSTATETYPE type : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION})
+            m_pCache->SetTransform(type, &identity);
+        m_pCache->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+        m_pCache->SetRenderState(D3DRS_ZENABLE, TRUE);
+        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 255), 1.0f, 0);
+        Material::SetMultipassDepthBias(-0.00001f); // as the shipped tuning file has it
+        CreateBuffers();
+    }
+
+    void TearDown() override
+    {
+        m_Materials.clear();
+        m_pCache->m_pCurrentLightSet = nullptr;
+        for (int i = 0; i < CDeviceStateCache::kLightSlots; ++i)
+        {
+            m_pCache->m_Lights[i].bEnabled = 0;
+            m_pDevice->LightEnable(i, FALSE);
+        }
+        m_pCache->m_nEnabledLights = 0;
+        if (m_pVertices)
+            m_pVertices->Release();
+        if (m_pTangents)
+            m_pTangents->Release();
+        m_pTextures.reset();
+    }
+
+    void CreateBuffers()
+    {
+        m_pDevice->CreateVertexBuffer(sizeof(Vertex) * 4 * kColumns * kRows, 0, kFvf, D3DPOOL_MANAGED, &m_pVertices,
+                                      nullptr);
+        m_pDevice->CreateVertexBuffer(sizeof(TangentVertex) * 4 * kColumns * kRows, 0, 0, D3DPOOL_MANAGED,
+                                      &m_pTangents, nullptr);
+        Vertex* pVertices = nullptr;
+        TangentVertex* pTangents = nullptr;
+        ASSERT_EQ(S_OK, m_pVertices->Lock(0, 0, reinterpret_cast<void**>(&pVertices), 0));
+        ASSERT_EQ(S_OK, m_pTangents->Lock(0, 0, reinterpret_cast<void**>(&pTangents), 0));
+        for (int nCell = 0; nCell < kColumns * kRows; ++nCell)
+        {
+            // Clip space with identity transforms; the quad faces the viewer (-z).
+            const float x0 = -1.0f + 2.0f * (nCell % kColumns) / kColumns, x1 = x0 + 2.0f / kColumns;
+            const float y1 = 1.0f - 2.0f * (nCell / kColumns) / kRows, y0 = y1 - 2.0f / kRows;
+            const Vertex quad[4] = {{x0, y0, 0.5f, 0, 0, -1, 0, 1, 0, 1},
+                                    {x0, y1, 0.5f, 0, 0, -1, 0, 0, 0, 0},
+                                    {x1, y0, 0.5f, 0, 0, -1, 1, 1, 1, 1},
+                                    {x1, y1, 0.5f, 0, 0, -1, 1, 0, 1, 0}};
+            for (int i = 0; i < 4; ++i)
+            {
+                pVertices[nCell * 4 + i] = quad[i];
+                pTangents[nCell * 4 + i] = TangentVertex{1, 0, 0, 0, 0, 1, 0, 1};
+            }
+        }
+        m_pVertices->Unlock();
+        m_pTangents->Unlock();
+    }
+
+    // A texture of one colour, held by the test's cache.
+    IDirect3DTexture9* SolidTexture(D3DCOLOR argb)
+    {
+        IDirect3DTexture9* pTexture = nullptr;
+        if (FAILED(m_pDevice->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pTexture, nullptr)))
+            return nullptr;
+        D3DLOCKED_RECT locked;
+        if (SUCCEEDED(pTexture->LockRect(0, &locked, nullptr, 0)))
+        {
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] = argb;
+            pTexture->UnlockRect(0);
+        }
+        m_pTextures->Add("solid" + std::to_string(m_pTextures->GetCount()), 0, pTexture);
+        return pTexture;
+    }
+
+    // A material lit only by the white ambient light: its colour is its maps'.
+    Material& NewMaterial(const std::string& strName, const std::vector<std::pair<int, D3DCOLOR>>& maps)
+    {
+        m_Materials.emplace_back(new Material());
+        Material& material = *m_Materials.back();
+        material.SetName(strName);
+        material.m_D3DMaterial.Diffuse = D3DCOLORVALUE{0.0f, 0.0f, 0.0f, 1.0f};
+        for (const auto& map : maps)
+        {
+            material.GetMap(map.first)->AddTexture(SolidTexture(map.second));
+            material.SetMapPresent(map.first, true);
+        }
+        return material;
+    }
+
+    // Draws the material's passes on the quad of the cell, as the meshes do.
+    void Draw(Material& material, int nCell)
+    {
+        const int nPasses = material.GetPassCount();
+        ASSERT_GT(nPasses, 0) << material.GetName();
+        ASSERT_EQ(S_OK, m_pDevice->BeginScene());
+        for (int i = 0; i < nPasses; ++i)
+        {
+            m_pCache->PushStates();
+            m_pDevice->SetVertexShader(nullptr);
+            m_pDevice->SetPixelShader(nullptr);
+            m_pDevice->SetFVF(kFvf);
+            m_pDevice->SetStreamSource(0, m_pVertices, 0, sizeof(Vertex));
+            m_pDevice->SetStreamSource(1, m_pTangents, 0, sizeof(TangentVertex));
+            EXPECT_EQ(S_OK, material.Apply(m_pDevice, i)) << material.GetName();
+            EXPECT_EQ(S_OK, m_pDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, nCell * 4, 2)) << material.GetName();
+            m_pCache->PopStates();
+        }
+        m_pDevice->EndScene();
+        m_pDevice->SetVertexShader(nullptr);
+        m_pDevice->SetPixelShader(nullptr);
+        for (DWORD i = 0; i < 4; ++i)
+            m_pDevice->SetTexture(i, nullptr);
+    }
+
+    uint32_t CellColour(const Pixels& pixels, int nCell) const
+    {
+        return pixels.At((nCell % kColumns) * kCell + kCell / 2, (nCell / kColumns) * kCell + kCell / 2);
+    }
+
+    // One scene light in device slot 0.
+    Light& AddLight(const D3DLIGHT9& d3dLight)
+    {
+        m_pLight.reset(new Light("Lamp"));
+        m_pLight->m_Light = d3dLight;
+        m_pLight->m_fRange = 100.0f;
+        m_LightSet.m_ActiveLights.assign(1, m_pLight.get());
+        m_pDevice->SetLight(0, &d3dLight);
+        m_pDevice->LightEnable(0, TRUE);
+        m_pCache->m_Lights[0].bEnabled = 1;
+        m_pCache->m_Lights[0].light = d3dLight;
+        m_pCache->m_nEnabledLights = 1;
+        m_pCache->m_pCurrentLightSet = &m_LightSet;
+        return *m_pLight;
+    }
+
+    void RemoveLight()
+    {
+        m_pDevice->LightEnable(0, FALSE);
+        m_pCache->m_Lights[0].bEnabled = 0;
+        m_pCache->m_nEnabledLights = 0;
+        m_pCache->m_pCurrentLightSet = nullptr;
+    }
+
+    static TestDevice* s_pTestDevice;
+    IDirect3DDevice9* m_pDevice = nullptr;
+    CDeviceStateCache* m_pCache = nullptr;
+    IDirect3DVertexBuffer9* m_pVertices = nullptr;
+    IDirect3DVertexBuffer9* m_pTangents = nullptr;
+    std::unique_ptr<MapTextureCache> m_pTextures;
+    std::vector<std::unique_ptr<Material>> m_Materials;
+    std::unique_ptr<Light> m_pLight;
+    LightSet m_LightSet;
+};
+
+TestDevice* MaterialRealDeviceTest::s_pTestDevice = nullptr;
+
+TEST_F(MaterialRealDeviceTest, EveryEffectOfTheLibraryDrawsItsColours)
+{
+    struct Cell
+    {
+        const char* pszEffect;
+        Rgb expected;
+        int nTolerance;
+    };
+    std::vector<Cell> cells;
+    auto expect = [&](Material& material, const char* pszEffect, Rgb expected, int nTolerance = 3) {
+        Draw(material, static_cast<int>(cells.size()));
+        EXPECT_EQ(pszEffect, material.GetBinding().m_Effect.GetName());
+        cells.push_back(Cell{pszEffect, expected, nTolerance});
+    };
+
+    Material& basic = NewMaterial("Basic", {});
+    basic.m_D3DMaterial.Ambient = D3DCOLORVALUE{0.5f, 1.0f, 1.0f, 1.0f};
+    expect(basic, "Basic", Rgb{128, 255, 255});
+
+    expect(NewMaterial("Diffuse", {{kSlotDiffuse, 0xFFFF0000}}), "BasicDiffuse", Rgb{255, 0, 0});
+
+    // A merged diffuse-alpha map: its alpha against the alpha reference.
+    Material& kept = NewMaterial("Kept", {{kSlotDiffuseAlpha, 0x40FFFF00}});
+    kept.m_nAlphaRef = 0x30;
+    expect(kept, "BasicDiffuse", Rgb{255, 255, 0});
+    Material& cut = NewMaterial("Cut", {{kSlotDiffuseAlpha, 0x40FFFF00}});
+    cut.m_nAlphaRef = 0x80;
+    expect(cut, "BasicDiffuse", Rgb{0, 0, 255});
+
+    // A separate alpha map blends the diffuse colour over the blue background.
+    expect(NewMaterial("Glass", {{kSlotDiffuse, 0xFF00FF00}, {kSlotAlpha, 0x80FFFFFF}}), "BasicDiffuseAlpha",
+           Rgb{0, 128, 127});
+
+    // The light map darkens the diffuse texture (a meta effect: Lua writes the stages).
+    expect(NewMaterial("Lit", {{kSlotDiffuse, 0xFFFFFFFF}, {kSlotLight, 0xFF804080}}), "BasicDiffuseLight",
+           Rgb{128, 64, 128});
+
+    // Water: a quarter of the diffuse colour over the reflection.
+    expect(NewMaterial("Water", {{kSlotDiffuse, 0x40FF0000}, {kSlotEnvironment, 0xFF0000FF}}),
+           "BasicDiffuseEnvironment", Rgb{64, 0, 191});
+
+    // Bump: the flat normal map faces the light that shines straight in.
+    D3DLIGHT9 sun = {};
+    sun.Type = D3DLIGHT_DIRECTIONAL;
+    sun.Diffuse = D3DCOLORVALUE{0.5f, 0.25f, 1.0f, 1.0f};
+    sun.Direction = D3DVECTOR{0.0f, 0.0f, 1.0f};
+    AddLight(sun);
+    m_pCache->SetRenderState(D3DRS_AMBIENT, 0);
+    Material& bump = NewMaterial("Bump", {{kSlotDiffuse, 0xFFFFFFFF}, {kSlotBump, 0xFF8080FF}});
+    bump.m_D3DMaterial.Diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
+    expect(bump, "BasicDiffuseBump", Rgb{128, 64, 255}, 6);
+    // ... and at sixty degrees from the normal, half of it.
+    sun.Direction = D3DVECTOR{0.0f, 0.8660254f, 0.5f};
+    AddLight(sun);
+    Material& slanted = NewMaterial("Slanted", {{kSlotDiffuse, 0xFFFFFFFF}, {kSlotBump, 0xFF8080FF}});
+    slanted.m_D3DMaterial.Diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
+    expect(slanted, "BasicDiffuseBump", Rgb{64, 32, 128}, 8);
+
+    // Per light: the ambient pass, then the lamp in front of the quad adds its colour.
+    D3DLIGHT9 lamp = {};
+    lamp.Type = D3DLIGHT_POINT;
+    lamp.Diffuse = D3DCOLORVALUE{0.5f, 0.25f, 0.0f, 1.0f};
+    lamp.Position = D3DVECTOR{0.0f, 0.0f, -1.0f};
+    lamp.Attenuation0 = 1.0f;
+    lamp.Range = 100.0f;
+    m_pCache->SetRenderState(D3DRS_AMBIENT, 0x00202020);
+    Material& omni = NewMaterial("Omni", {{kSlotDiffuse, 0xFFFFFFFF}});
+    omni.m_D3DMaterial.Diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
+    omni.SetEffectPattern("Omni.*");
+    // The lamp sits in front of this cell's centre.
+    const int nOmniCell = static_cast<int>(cells.size());
+    lamp.Position.x = -1.0f + 2.0f * (nOmniCell % kColumns + 0.5f) / kColumns;
+    lamp.Position.y = 1.0f - 2.0f * (nOmniCell / kColumns + 0.5f) / kRows;
+    AddLight(lamp);
+    // Lit per vertex: at the corners the lamp is 0.946 of the way along the normal.
+    expect(omni, "OmniDiffuse", Rgb{153, 92, 32}, 4);
+    EXPECT_EQ(2, omni.GetPassCount());
+    RemoveLight();
+    m_pCache->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+
+    // The two diffuse maps mixed by the metadata's mode: the lower layer
+    // (200, 100, 50), the upper (100, 200, 0).
+    struct Mix
+    {
+        const char* pszMetadata;
+        Rgb expected;
+    } mixes[] = {
+        {R"({"diffuseMixMode": "MULTIPLY"})", {78, 78, 0}},
+        {R"({"diffuseMixMode": "OVERLAY"})", {188, 157, 0}},
+        {R"({"diffuseMixMode": "ADD"})", {255, 255, 50}},
+        {R"({"diffuseMixMode": "COLOR"})", {77, 177, 0}},
+        {R"({"diffuseMixMode": "SCREEN"})", {222, 222, 50}},
+        {R"({"diffuseMixMode": "OVERLAY", "diffuseMixIndex": 1})", {157, 188, 0}},
+    };
+    for (const Mix& mix : mixes)
+    {
+        Material& material = NewMaterial(mix.pszMetadata, {{kSlotDiffuse, 0xFFC86432}, {kSlotDiffuse2, 0xFF64C800}});
+        material.m_Metadata = nlohmann::json::parse(mix.pszMetadata);
+        expect(material, "MatDiffMix", mix.expected, 4);
+    }
+    Material& mixLight = NewMaterial("Mixed and lit", {{kSlotDiffuse, 0xFFC86432}, {kSlotDiffuse2, 0xFF64C800},
+                                                       {kSlotLight, 0xFF808080}});
+    mixLight.m_Metadata = nlohmann::json::parse(R"({"diffuseMixMode": "ADD"})");
+    expect(mixLight, "MatDiffMixLight", Rgb{128, 128, 25}, 4);
+
+    const Pixels pixels = ReadBackBuffer(m_pDevice);
+    ASSERT_FALSE(pixels.Empty());
+    for (size_t i = 0; i < cells.size(); ++i)
+        EXPECT_TRUE(Near(CellColour(pixels, static_cast<int>(i)), cells[i].expected, cells[i].nTolerance))
+            << "cell " << i << ": " << cells[i].pszEffect;
+    IDirect3DSurface9* pBackBuffer = nullptr;
+    if (SUCCEEDED(m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &pBackBuffer)))
+    {
+        D3DXSaveSurfaceToFileA("MaterialEffects.png", D3DXIFF_PNG, pBackBuffer, nullptr, nullptr);
+        pBackBuffer->Release();
+    }
+    EXPECT_EQ(std::string::npos, g_Log.GetText().find("FAILED")) << g_Log.GetText();
+    EXPECT_EQ(std::string::npos, g_Log.GetText().find("Messages on load")) << g_Log.GetText();
+}
+
+TEST_F(MaterialRealDeviceTest, NormalizationCubeMapHoldsDirectionsAndIsMadeOnce)
+{
+    IDirect3DCubeTexture9* pCube = GetNormalizationCubeMap(m_pDevice);
+    ASSERT_NE(nullptr, pCube);
+    EXPECT_EQ(pCube, GetNormalizationCubeMap(m_pDevice));
+    struct Texel
+    {
+        D3DCUBEMAP_FACES face;
+        UINT row, column;
+        Rgb expected;
+    } texels[] = {
+        {D3DCUBEMAP_FACE_POSITIVE_X, 128, 128, {255, 128, 128}},
+        {D3DCUBEMAP_FACE_NEGATIVE_Z, 128, 128, {128, 128, 0}},
+        {D3DCUBEMAP_FACE_POSITIVE_Y, 128, 128, {128, 255, 128}},
+    };
+    for (const Texel& texel : texels)
+    {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(S_OK, pCube->LockRect(texel.face, 0, &locked, nullptr, D3DLOCK_READONLY));
+        const DWORD value =
+            reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(locked.pBits) + texel.row * locked.Pitch)[texel.column];
+        pCube->UnlockRect(texel.face, 0);
+        EXPECT_TRUE(Near(value, texel.expected, 0)) << "face " << texel.face;
+    }
+}
+
+} // namespace
