@@ -29,7 +29,7 @@ namespace
 
 const int kCell = 32;
 const int kColumns = 8;
-const int kRows = 2;
+const int kRows = 3;
 
 // Stream 0 as the meshes give it, and the tangent stream of bump effects.
 struct Vertex
@@ -321,8 +321,9 @@ TEST_F(MaterialRealDeviceTest, EveryEffectOfTheLibraryDrawsItsColours)
     lamp.Position.x = -1.0f + 2.0f * (nOmniCell % kColumns + 0.5f) / kColumns;
     lamp.Position.y = 1.0f - 2.0f * (nOmniCell / kColumns + 0.5f) / kRows;
     AddLight(lamp);
-    // Lit per vertex: at the corners the lamp is 0.946 of the way along the normal.
-    expect(omni, "OmniDiffuse", Rgb{153, 92, 32}, 4);
+    // Lit per vertex: seen from the corners the lamp lies 13 degrees off the
+    // normal (cosine 0.973).
+    expect(omni, "OmniDiffuse", Rgb{156, 94, 32}, 4);
     EXPECT_EQ(2, omni.GetPassCount());
     RemoveLight();
     m_pCache->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
@@ -363,7 +364,10 @@ TEST_F(MaterialRealDeviceTest, EveryEffectOfTheLibraryDrawsItsColours)
         D3DXSaveSurfaceToFileA("MaterialEffects.png", D3DXIFF_PNG, pBackBuffer, nullptr, nullptr);
         pBackBuffer->Release();
     }
-    EXPECT_EQ(std::string::npos, g_Log.GetText().find("FAILED")) << g_Log.GetText();
+    // Mixed materials first ask for "Basic.*" (and log that none fits) before
+    // their metadata sends them to "MatDiffMix.*"; nothing else may fail.
+    for (const char* pszFailure : {"ambient effect", "FAILED to setup", "Error", "Can't find"})
+        EXPECT_EQ(std::string::npos, g_Log.GetText().find(pszFailure)) << g_Log.GetText();
     EXPECT_EQ(std::string::npos, g_Log.GetText().find("Messages on load")) << g_Log.GetText();
 }
 
