@@ -87,6 +87,12 @@ public:
     virtual void SetUVTransform(const uint32_t record[11]);
     virtual void AddTexture(IDirect3DTexture9* pTexture);
     virtual DWORD GetTexCoordIndex() const;
+    // The texture-coordinate set the map reads; marks the map changed.
+    void SetTexCoordIndex(uint16_t nIndex)
+    {
+        m_nTexCoordIndex = nIndex;
+        m_bChanged = true;
+    }
     virtual ~Map();
     virtual DWORD GetTextureTransformFlags() const;
     virtual IDirect3DBaseTexture9* GetTexture();

@@ -5,6 +5,12 @@
 
 LightSet::LightSet() : m_pStateCache(CDeviceStateCache::Instance()) {}
 
+LightSet::~LightSet()
+{
+    if (m_pStateCache->m_pCurrentLightSet == this)
+        m_pStateCache->m_pCurrentLightSet = nullptr;
+}
+
 void LightSet::AssignIndices()
 {
     int nIndex = 0;

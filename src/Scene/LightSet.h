@@ -13,6 +13,8 @@ class LightSet
 {
 public:
     LightSet();
+    // The cache no longer points at a set that is gone.
+    ~LightSet();
     LightSet(const LightSet&) = delete;
     LightSet& operator=(const LightSet&) = delete;
 

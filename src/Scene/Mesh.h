@@ -1,34 +1,72 @@
 // One drawable piece of a geometry object: its vertices in a flexible vertex
-// format, its 16-bit triangle indices and its local bounding box, with the
-// read-only geometric services other parts of the player use (bounds under
-// any placement, the nearest ray hit, a copy of the vertices in another
-// format).
-//
-// So far a mesh is made from vertex and index data in memory; building it
-// from a pack's mesh message with its material and pooled device buffers
-// comes with the geometry objects.
+// format, its 16-bit triangle indices, the material it is drawn with, a
+// vertex and an index buffer in the shared buffer pools, and its local
+// bounding box, with the read-only geometric services other parts of the
+// player use (bounds under any placement, the nearest ray hit, a copy of the
+// vertices in another format).
 //
 // Files of the class:
-//   Mesh.cpp         construction from data, the local bounding box
-//   MeshQueries.cpp  bounds under a matrix, ray tests, vertex copies
+//   Mesh.cpp          construction from a pack message or from data, the
+//                     message check, blend records, the local bounding box
+//   MeshBuffers.cpp   the pooled buffers and the vertex-cache reordering
+//   MeshDrawing.cpp   the visibility tests and the draw
+//   MeshQueries.cpp   bounds under a matrix, ray tests, vertex copies
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <windows.h>
+#include <d3d9.h>
 #include <d3dx9math.h>
 
+#include "Graphics/ManagedBuffer.h"
 #include "Graphics/RefCounter.h"
+
+namespace ScenePack
+{
+class Mesh;
+}
+
+class GeomObject;
+class Material;
+class OccluderSet;
+class Scene;
 
 class Mesh : public RefCounter
 {
 public:
+    // What a vertex with blend weights carried after its position: up to
+    // three weights and the packed four bone indices.
+    struct BlendRecord
+    {
+        float weights[3];
+        BYTE indices[4];
+    };
+    struct Bone
+    {
+        std::string strName;
+        BYTE nIndex;
+    };
+
+    // Whether the message's data holds together: vertex bytes = count x the
+    // format's vertex size, index bytes = 2 x index count, whole triangles,
+    // every index below the vertex count. pProblem gets what is wrong.
+    static bool CheckMessage(const ScenePack::Mesh& message, std::string* pProblem);
+
+    // From a pack message (checked first with CheckMessage): the data, blend
+    // weights moved out of the vertices, the pooled buffers (reordered for
+    // the vertex cache when the mesh is static: single frame, no blend
+    // weights), and the material of its name from the scene, or a default
+    // material of that name that the mesh owns.
+    Mesh(const ScenePack::Mesh& message, Scene* pScene, GeomObject* pOwner, unsigned nIndex, bool bSingleFrame);
     // Vertex data in the format's layout, nVertexCount x the format's
     // vertex size bytes; three indices a triangle (a trailing incomplete
-    // triangle is not drawn).
+    // triangle is not drawn). No buffers, no material.
     Mesh(DWORD dwFVF, const void* pVertices, unsigned nVertexCount, const WORD* pIndices, unsigned nIndexCount);
-    ~Mesh() override = default;
+    ~Mesh() override;
 
     // The smallest (largest) corner of the positions placed by the matrix;
     // a mesh without vertices gives FLT_MAX (-FLT_MAX) in each component.
@@ -48,12 +86,24 @@ public:
     // nSize bytes: only the vertices that fit whole are converted.
     void CopyVertices(void* pOut, unsigned nSize, DWORD dwFVF) const;
 
+    // Frustum test of the world box (recompute false: the last result).
+    bool IsVisible(bool bRecompute);
+    // Sets m_bOccluded from the scene's occluder volumes.
+    void TestOcclusion(IDirect3DDevice9* pDevice);
+    // Draws the mesh from its pooled buffers.
+    void Draw(IDirect3DDevice9* pDevice);
+
     DWORD GetFVF() const { return m_dwFVF; }
     DWORD GetStride() const { return m_dwStride; }
     unsigned GetVertexCount() const { return m_nVertexCount; }
     unsigned GetTriangleCount() const { return m_nTriangleCount; }
     const std::vector<BYTE>& GetVertexData() const { return *m_pVertexData; }
     const std::vector<WORD>& GetIndexData() const { return *m_pIndexData; }
+    const std::vector<BlendRecord>& GetBlendRecords() const { return m_BlendRecords; }
+    const std::vector<Bone>& GetBones() const { return m_Bones; }
+    Material* GetMaterial() const { return m_pMaterial; }
+    GeomObject* GetOwner() const { return m_pOwner; }
+    unsigned GetIndex() const { return m_nIndex; }
 
     // The length of the per-vertex vectors that the mesh debug drawing shows.
     static void SetDebugVectorsLength(float fLength) { s_fDebugVectorsLength = fLength; }
@@ -63,6 +113,19 @@ public:
     D3DXVECTOR3 m_vBoundsMin;
     D3DXVECTOR3 m_vBoundsMax;
     D3DXVECTOR3 m_BoxCorners[8];
+
+    // The material has an alpha or a diffuse-alpha map: drawn as transparent.
+    bool m_bAlpha;
+    std::shared_ptr<CManagedVertexBuffer> m_pVertexBuffer;
+    std::shared_ptr<CManagedIndexBuffer> m_pIndexBuffer;
+
+    // Drawing state: the frustum and occlusion tests run only with
+    // m_bCullTest; a non-zero cull mode replaces the material's.
+    bool m_bCullTest;
+    DWORD m_dwCullMode;
+    bool m_bVisible;
+    bool m_bOccluded;
+    OccluderSet* m_pOccluderSet; // not owned
 
 protected:
     // For builders that fill the data themselves, then call ComputeLocalBounds.
@@ -78,6 +141,21 @@ protected:
     unsigned m_nTriangleCount;
 
 private:
+    void LoadFromScenePack(const ScenePack::Mesh& message, bool bSingleFrame);
+    // Moves each vertex's blend data into a record and leaves a plain
+    // position format.
+    void StripBlendWeights();
+    void CreateBuffers(bool bOptimize);
+    void FindMaterial(const std::string& strName);
+
+    std::vector<BlendRecord> m_BlendRecords;
+    std::vector<Bone> m_Bones;
+    Material* m_pMaterial; // the scene's, or m_pOwnMaterial
+    std::unique_ptr<Material> m_pOwnMaterial;
+    GeomObject* m_pOwner; // not owned
+    unsigned m_nIndex;
+    Scene* m_pScene; // during construction only
+
     static float s_fDebugVectorsLength;
 };
 

@@ -228,7 +228,7 @@ TEST(Camera, ACameraThatGoesTakesTheProcessWideDataWithIt)
     // The same when the scene that holds the camera is destroyed.
     std::unique_ptr<Scene> pScene(new Scene(nullptr));
     Camera* pCamera = new Camera("SceneCamera");
-    pScene->AddObject(std::unique_ptr<Object>(pCamera));
+    pScene->AddObject(pCamera);
     pCamera->Activate(nullptr);
     g_pBillboardCamera = pCamera;
     pScene.reset();

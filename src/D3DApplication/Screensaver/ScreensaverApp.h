@@ -169,8 +169,8 @@ public:
 
     // Engine interfaces.
     void OnValueChanged(const std::string& strKey, const float& fValue) override;
-    void LoadingStep(int nStep, int nTotal) override;
-    // The sound loader's progress: the same step as the scene's.
+    void LoadingStep(int nStep, int nTotal);
+    // The scene's and the sound loader's progress: one loading step each.
     void OnLoadingProgress(int nItem, int nTotal) override { LoadingStep(nItem, nTotal); }
     void ModifyTextureSize(const char* pszTextureName, unsigned& nWidth, unsigned& nHeight) override;
 

@@ -32,7 +32,7 @@ TEST(DebugKeysTest, F1TakesTheFirstCameraFromCamera01OnAndF2TheControlledOne)
         for (const auto& object : c.objects)
         {
             std::unique_ptr<Object> pObject(object.second ? new Camera(object.first) : new Object(object.first));
-            app.m_pMainScene->AddObject(std::move(pObject));
+            app.m_pMainScene->AddObject(pObject.release());
         }
         EXPECT_TRUE(app.OnDebugKey(nullptr, WM_KEYDOWN, VK_F1, 0));
         Camera* pCurrent = app.m_pMainScene->GetCurrentCamera();

@@ -95,14 +95,14 @@ TEST_F(SoundSetupTest, MetreMarkersSetTheDistanceFactor)
         std::unique_ptr<Object> pFirst(new Object("Dummy_meter01"));
         pFirst->m_WorldMatrix._41 = 3.0f;
         pFirst->m_WorldMatrix._42 = 1.0f;
-        app.m_pMainScene->AddObject(std::move(pFirst));
+        app.m_pMainScene->AddObject(pFirst.release());
         if (c.bBothMarkers)
         {
             std::unique_ptr<Object> pSecond(new Object("Dummy_meter02"));
             pSecond->m_WorldMatrix._41 = 3.0f;
             pSecond->m_WorldMatrix._42 = 1.0f;
             pSecond->m_WorldMatrix._43 = c.distance;
-            app.m_pMainScene->AddObject(std::move(pSecond));
+            app.m_pMainScene->AddObject(pSecond.release());
         }
         const size_t mark = g_Log.GetText().size();
         app.InitSound();

@@ -1,0 +1,34 @@
+// The render-queue part of one mesh of a geometry object. Transparent parts
+// (their mesh's material has an alpha map) go in one group after every
+// opaque one and are drawn farthest first; opaque parts are grouped by the
+// pooled vertex buffer their mesh lives in.
+#pragma once
+
+#include "Scene/RenderQueueObject.h"
+
+class CDeviceStateCache;
+class GeomObject;
+
+class GeomObjectPart : public RenderQueueObjectPart
+{
+public:
+    enum
+    {
+        kOpaqueGroup = 100000,
+        kTransparentGroup = 200000,
+    };
+
+    GeomObjectPart(GeomObject* pOwner, unsigned nIndex);
+
+    // Blend and alpha-test states for its kind, then the owner draws the mesh.
+    void Draw() override;
+    void ComputeSortKeys() override;
+
+    GeomObject* m_pOwner; // not owned
+    unsigned m_nIndex;
+    bool m_bGroupKeyComputed;
+    bool m_bTransparent;
+
+private:
+    CDeviceStateCache* m_pStateCache = nullptr;
+};

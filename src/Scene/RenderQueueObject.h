@@ -1,0 +1,23 @@
+// The two interfaces through which a scene gets its drawable parts: an
+// object with parts, and one part with its two sort keys (smaller groups
+// first; within a group, smaller distance keys first).
+#pragma once
+
+class RenderQueueObjectPart
+{
+public:
+    virtual ~RenderQueueObjectPart() = default;
+    virtual void Draw() = 0;
+    virtual void ComputeSortKeys() = 0;
+
+    int m_nGroupKey = 0;
+    float m_fDistanceKey = 0.0f;
+};
+
+class RenderQueueObject
+{
+public:
+    virtual ~RenderQueueObject() = default;
+    virtual unsigned GetPartCount() = 0;
+    virtual RenderQueueObjectPart* GetPart(unsigned nIndex) = 0;
+};
