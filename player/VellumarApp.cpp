@@ -2,9 +2,9 @@
 
 #include <cctype>
 #include <cmath>
-#include <sstream>
 
 #include "Audio/MusicPlayer.h"
+#include "Audio/MusicPlaylist.h"
 #include "Scene/Scene.h"
 #include "Utils/Log.h"
 #include "Utils/Registry.h"
@@ -22,6 +22,9 @@ const double kPi = 3.14159265358979323846;
 const DWORD kEmptySceneLoadingSteps = 1;
 const char kBuiltInTrack[] = "Music01.ogg";
 const char kPlayListValue[] = "PlayList";
+// Music track kinds: our Ogg stream, or whatever DirectShow can play.
+const int kTrackOgg = 1;
+const int kTrackDirectShow = 2;
 
 // Vendors whose cards of shader model 2 or later get the full quality rule.
 const DWORD kVendorNvidia = 0x10DE;
@@ -70,11 +73,43 @@ CVellumarApp::~CVellumarApp() = default;
 
 HRESULT CVellumarApp::FrameMove()
 {
+    if (m_bFirstFrameMove)
+        m_nMusicVolume = GetIntSetting("MusicVolumePercentage");
+    m_bFirstFrameMove = false;
+
     // Full level once the time is over, however long the last frame took:
     // a frame that jumps past the end would otherwise leave the splash
     // picture faintly over every later frame.
     const double t = m_pSceneTimer->GetTime();
-    m_fFadeLevel = t < kFadeInSeconds ? static_cast<float>(std::sin((t / kFadeInSeconds) * kPi * 0.5)) : 1.0f;
+    const float fFade = t < kFadeInSeconds ? static_cast<float>(std::sin((t / kFadeInSeconds) * kPi * 0.5)) : 1.0f;
+    m_fFadeLevel = fFade;
+
+    if (t < kFadeInSeconds)
+    {
+        // Sounds and music rise over the first seconds; the music starts on
+        // the first frame, silent.
+        const double x = t / kFadeInSeconds;
+        if (m_bSoundsReady)
+            SetSoundsVolume(static_cast<DWORD>(x * 100.0), false);
+        if (m_bMusicReady && m_pMusicPlayer != nullptr)
+        {
+            m_pMusicPlayer->SetVolume(static_cast<int>(static_cast<float>(static_cast<unsigned>(m_nMusicVolume)) * fFade));
+            if (m_bMusicToStart)
+            {
+                m_pMusicPlayer->SetVolume(0);
+                const bool bUsePlaylist = GetIntSetting("UsePlaylist") != 0;
+                m_pMusicPlayer->Play(!bUsePlaylist, false);
+                m_bMusicToStart = false;
+            }
+        }
+    }
+    else if (m_pMusicPlayer != nullptr)
+    {
+        // No scene sounds follow the camera shots yet: the scene has none.
+        m_pMusicPlayer->SetVolume(m_nMusicVolume);
+    }
+    if (m_pMusicPlayer != nullptr)
+        m_pMusicPlayer->Update();
     return S_OK;
 }
 
@@ -98,20 +133,20 @@ void CVellumarApp::InitSound()
         return;
     if (GetIntSetting("UsePlaylist") == 0)
     {
-        m_pMusicPlayer->AddTrack(kBuiltInTrack);
+        m_pMusicPlayer->AddTrack(kBuiltInTrack, 0, kTrackOgg, 0, 100);
         return;
     }
-    // One file a line; "#" starts a comment line.
-    std::string playList;
-    RegReadString(HKEY_LOCAL_MACHINE, GetProductKey(), kPlayListValue, playList, true);
-    std::istringstream lines(playList);
-    std::string line;
-    while (std::getline(lines, line))
+    // The user's list: one path a line; files that are gone are left out.
+    std::string strText;
+    RegReadString(HKEY_LOCAL_MACHINE, GetProductKey(), kPlayListValue, strText, true);
+    MusicPlaylist playlist;
+    playlist.Parse("", strText);
+    for (size_t i = 0; i < playlist.GetCount(); ++i)
     {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty() && line[0] != '#')
-            m_pMusicPlayer->AddTrack(line);
+        const std::string strEntry = playlist.GetEntry(i);
+        // Any case: "SONG.OGG" is an Ogg file too.
+        const int nKind = PathHasExtension(strEntry, "ogg") ? kTrackOgg : kTrackDirectShow;
+        m_pMusicPlayer->AddTrack(strEntry, 0, nKind, 0, 100);
     }
 }
 

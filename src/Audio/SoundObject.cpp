@@ -291,21 +291,24 @@ void SoundObject::Update()
         PlayBuffer(m_nPlayCount);
 }
 
+void SoundObject::ToggleMute()
+{
+    if (m_bMuted)
+    {
+        m_bMuted = false;
+        SetVolume(m_nVolume);
+    }
+    else
+    {
+        if (m_pDSBuffer != nullptr)
+            m_pDSBuffer->SetVolume(DSBVOLUME_MIN);
+        m_bMuted = true;
+    }
+}
+
 int ToggleMuteAllSounds()
 {
     for (SoundObject* pSound : g_SoundObjects)
-    {
-        if (pSound->m_bMuted)
-        {
-            pSound->m_bMuted = false;
-            pSound->SetVolume(pSound->m_nVolume);
-        }
-        else
-        {
-            if (pSound->m_pDSBuffer != nullptr)
-                pSound->m_pDSBuffer->SetVolume(DSBVOLUME_MIN);
-            pSound->m_bMuted = true;
-        }
-    }
+        pSound->ToggleMute();
     return static_cast<int>(g_SoundObjects.size());
 }

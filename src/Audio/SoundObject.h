@@ -61,6 +61,8 @@ public:
     HRESULT SetVolume(int nPercent);
     // Once per frame: starts the next round of a counted play.
     void Update();
+    // Silences the buffer, or gives it the stored volume back.
+    void ToggleMute();
 
     IDirectSoundBuffer* m_pDSBuffer;
     DWORD m_dwBufferSize;

@@ -6,45 +6,10 @@
 # Usage: playback.sh <PlaybackProgram.exe> <tone.wav> <tone.ogg> <python3>
 set -euo pipefail
 program=$1 wav=$2 ogg=$3 python=$4
-for tool in pulseaudio parec pactl; do
-  command -v "$tool" >/dev/null || { echo "playback: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
-done
-
 work=$(mktemp -d)
-pulse_pid= record_pid=
-cleanup() {
-  [ -n "$record_pid" ] && kill "$record_pid" 2>/dev/null || true
-  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A sound server of this test's own, with one null sink and no real device.
-mkdir -p "$work/run" "$work/home"
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" PULSE_RUNTIME_PATH="$work/run"
-export PULSE_SERVER="unix:$work/native"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no --disallow-module-loading \
-  -L "module-null-sink sink_name=vellumar_sink rate=44100 channels=2" \
-  -L "module-native-protocol-unix socket=$work/native auth-anonymous=1" \
-  >"$work/pulse.log" 2>&1 &
-pulse_pid=$!
-for _ in $(seq 200); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
-pactl info >/dev/null 2>&1 || { echo "playback: the sound server did not start" >&2; cat "$work/pulse.log" >&2; exit 1; }
-pactl set-default-sink vellumar_sink
-
-parec -d vellumar_sink.monitor --format=s16le --rate=44100 --channels=2 --raw >"$work/record.raw" &
-record_pid=$!
-
-# Wine's ALSA driver plays into the server through ALSA's pulse plugin.
-cat >"$work/asound.conf" <<'ALSA'
-pcm.!default { type pulse }
-ctl.!default { type pulse }
-ALSA
-# The harness's environment, with this test's ALSA configuration in place of
-# its silent one.
-. "$(dirname "$VELLUMAR_WINE")/env"
-export ALSA_CONFIG_PATH="$work/asound.conf"
+. "$(dirname "${BASH_SOURCE[0]}")/sound-sink.sh"
+trap 'stop_sound_sink; rm -rf "$work"' EXIT
+start_sound_sink
 if ! wine "$program" "$wav" "$ogg" >"$work/program.log" 2>&1; then
   echo "playback: the program failed" >&2
   cat "$work/program.log" >&2
@@ -62,9 +27,7 @@ for _ in $(seq 600); do
 done
 [ $(($(stat -c %s "$work/record.raw") - recorded_at_end)) -ge 88200 ] ||
   { echo "playback: the recorder stopped taking sound after the program ended" >&2; exit 1; }
-kill "$record_pid" 2>/dev/null || true
-wait "$record_pid" 2>/dev/null || true
-record_pid=
+stop_recording
 
 "$python" - "$work/record.raw" <<'PY'
 import sys

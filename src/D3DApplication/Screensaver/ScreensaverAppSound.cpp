@@ -88,10 +88,7 @@ bool CScreensaverApp::SetMute(HWND /*hWnd*/, UINT /*uMsg*/, WPARAM wParam, LPARA
     if (m_pMusicPlayer != nullptr)
     {
         const int nVolume = bSilence ? 0 : GetIntSetting("MusicVolumePercentage");
-        m_pMusicPlayer->m_nMasterVolume = nVolume;
-        const int iTrack = m_pMusicPlayer->m_nCurrentTrack;
-        if (iTrack >= 0 && static_cast<size_t>(iTrack) < m_pMusicPlayer->m_Tracks.size())
-            m_pMusicPlayer->m_Tracks[static_cast<size_t>(iTrack)]->SetVolume(nVolume);
+        m_pMusicPlayer->SetVolume(nVolume);
     }
     return false;
 }

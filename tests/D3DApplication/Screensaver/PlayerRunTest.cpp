@@ -13,6 +13,7 @@
 #include <shlobj.h>
 
 #include "Audio/MusicPlayer.h"
+#include "TestMusicTrack.h"
 #include "Audio/SoundObject.h"
 #include "D3DApplication/Screensaver/ProcessIdentity.h"
 #include "PlayerProcess.h"
@@ -496,7 +497,8 @@ TEST_F(PlayerRunTest, StartingScreensaverPausesTheWallpaperUntilItEnds)
     wallpaper.m_bSoundsReady = true;
     SoundObject sound;
     CMusicPlayer* pMusic = new CMusicPlayer();
-    pMusic->AddTrack("test track");
+    TestMusicTrack* pTrack = new TestMusicTrack();
+    pMusic->AppendTrack(pTrack);
     wallpaper.m_pMusicPlayer = pMusic;
 
     auto pollUntil = [&wallpaper](const std::function<bool()>& done) {
@@ -515,7 +517,7 @@ TEST_F(PlayerRunTest, StartingScreensaverPausesTheWallpaperUntilItEnds)
     ASSERT_TRUE(pollUntil([&]() { return !wallpaper.m_bActive; }));
     EXPECT_TRUE(wallpaper.m_bWallpaperPaused);
     EXPECT_TRUE(sound.m_bMuted) << "sounds in wallpaper mode are on: muted by the pause";
-    EXPECT_FALSE(pMusic->m_Tracks[0]->m_bMuted) << "music in wallpaper mode is off: left alone";
+    EXPECT_FALSE(pTrack->m_bMuted) << "music in wallpaper mode is off: left alone";
 
     // Still paused while the screensaver runs.
     for (int i = 0; i < 30; ++i)

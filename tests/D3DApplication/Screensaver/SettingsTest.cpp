@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Audio/MusicPlayer.h"
+#include "TestMusicTrack.h"
 #include "Support/PlayerRegistry.h"
 #include "TestScreensaverApp.h"
 #include "TestVellumarApp.h"
@@ -242,7 +243,8 @@ TEST_F(SettingsTest, WallpaperSwitchesAreWrittenAsIntegerTexts)
     TestScreensaverApp app("/w", "VellumarSettingsTest");
     app.ReadSettings();
     app.m_pMusicPlayer = new CMusicPlayer();
-    app.m_pMusicPlayer->AddTrack("track");
+    TestMusicTrack* pTrack = new TestMusicTrack();
+    app.m_pMusicPlayer->AppendTrack(pTrack);
     app.m_bActive = FALSE; // paused or stopped
 
     struct Step
@@ -263,13 +265,13 @@ TEST_F(SettingsTest, WallpaperSwitchesAreWrittenAsIntegerTexts)
         EXPECT_EQ(music, step.pszStored);
         EXPECT_EQ(app.m_bSoundsMutedByPause, step.bMutedByPause);
         EXPECT_EQ(app.m_bMusicMutedByPause, step.bMutedByPause);
-        EXPECT_FALSE(app.m_pMusicPlayer->m_Tracks[0]->m_bMuted) << "nothing plays while paused";
+        EXPECT_FALSE(pTrack->m_bMuted) << "nothing plays while paused";
     }
 
     // A running wallpaper follows the switch at once.
     app.m_bActive = TRUE;
     app.ToggleWallpaperMusic();
-    EXPECT_TRUE(app.m_pMusicPlayer->m_Tracks[0]->m_bMuted);
+    EXPECT_TRUE(pTrack->m_bMuted);
     app.ReleaseSounds();
 }
 

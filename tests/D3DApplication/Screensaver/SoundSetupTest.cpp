@@ -8,6 +8,7 @@
 
 #include "Audio/DirectSoundSetup.h"
 #include "Audio/MusicPlayer.h"
+#include "TestMusicTrack.h"
 #include "Audio/SoundObject.h"
 #include "Scene/Object.h"
 #include "Scene/Scene.h"
@@ -134,8 +135,9 @@ TEST_F(SoundSetupTest, PowerOffSilencesAndPowerOnRestoresTheConfiguredVolumes)
     SoundObject* pSound = new SoundObject();
     app.m_SoundObjects.push_back(pSound);
     app.m_pMusicPlayer = new CMusicPlayer();
-    app.m_pMusicPlayer->AddTrack("Music01.ogg");
-    app.m_pMusicPlayer->m_nCurrentTrack = 0;
+    TestMusicTrack* pTrack = new TestMusicTrack();
+    app.m_pMusicPlayer->AppendTrack(pTrack);
+    app.m_pMusicPlayer->Play(true, false); // the track is the playing one
 
     const struct
     {
@@ -146,8 +148,8 @@ TEST_F(SoundSetupTest, PowerOffSilencesAndPowerOnRestoresTheConfiguredVolumes)
     {
         EXPECT_FALSE(app.SetMute(nullptr, WM_USER, step.wParam, 0));
         EXPECT_EQ(pSound->m_nVolume, step.soundVolume);
-        EXPECT_EQ(app.m_pMusicPlayer->m_nMasterVolume, step.musicVolume);
-        EXPECT_EQ(app.m_pMusicPlayer->m_Tracks[0]->m_nVolume, step.musicVolume);
+        EXPECT_EQ(app.m_pMusicPlayer->GetHighVolume(), step.musicVolume);
+        EXPECT_EQ(pTrack->m_nVolume, step.musicVolume);
     }
     app.ReleaseSounds();
 }

@@ -1,0 +1,191 @@
+// The music list's registry text and the M3U import on files made in a
+// fresh folder: which lines become entries, relative and absolute paths, the
+// text form, and the line-length limit of the import.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Audio/MusicPlaylist.h"
+
+namespace
+{
+// A fresh folder under the temporary folder, with the current directory moved
+// into an empty sub-folder "cwd" for the test and back afterwards.
+class PlaylistFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        char name[64];
+        std::snprintf(name, sizeof(name), "playlist-%lu-%lu\\", GetCurrentProcessId(), GetTickCount());
+        m_Folder = std::string(temp) + name;
+        ASSERT_TRUE(CreateDirectoryA(m_Folder.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryA((m_Folder + "cwd").c_str(), nullptr));
+        GetCurrentDirectoryA(MAX_PATH, m_SavedCurrent);
+        ASSERT_TRUE(SetCurrentDirectoryA((m_Folder + "cwd").c_str()));
+    }
+    void TearDown() override { SetCurrentDirectoryA(m_SavedCurrent); }
+
+    // Writes the bytes to folder + name and returns the full path.
+    std::string Write(const std::string& name, const std::string& bytes = "x")
+    {
+        const std::string path = m_Folder + name;
+        FILE* pFile = std::fopen(path.c_str(), "wb");
+        if (pFile != nullptr)
+        {
+            std::fwrite(bytes.data(), 1, bytes.size(), pFile);
+            std::fclose(pFile);
+        }
+        return path;
+    }
+
+    static std::vector<std::string> Entries(const MusicPlaylist& list)
+    {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < list.GetCount(); ++i)
+            out.push_back(list.GetEntry(i));
+        return out;
+    }
+
+    std::string m_Folder;
+    char m_SavedCurrent[MAX_PATH] = {};
+};
+
+TEST_F(PlaylistFolder, OnlyLinesNamingExistingFilesBecomeEntries)
+{
+    const std::string a = Write("a.mp3");
+    const std::string b = Write("b.ogg");
+    const std::string missing = m_Folder + "gone.ogg";
+    const struct
+    {
+        const char* pszWhat;
+        std::string text;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"empty lines and comments are skipped", a + "\n\n#EXTM3U\n" + b + "\n", {a, b}},
+        {"a missing file is dropped silently", a + "\n" + missing + "\n" + b + "\n", {a, b}},
+        {"the last line needs no line feed", a + "\n" + b, {a, b}},
+        {"a carriage return stays part of the path", a + "\r\n" + b + "\r\n", {}},
+        // (Windows itself drops trailing spaces of a path, not leading ones.)
+        {"lines are not trimmed", " " + a + "\n", {}},
+        {"a folder counts as existing", m_Folder + "cwd\n", {m_Folder + "cwd"}},
+        {"an empty text adds nothing", "", {}},
+    };
+    for (const auto& c : cases)
+    {
+        MusicPlaylist list;
+        EXPECT_EQ(list.Parse("", c.text), !c.expected.empty()) << c.pszWhat;
+        EXPECT_EQ(Entries(list), c.expected) << c.pszWhat;
+    }
+}
+
+TEST_F(PlaylistFolder, RelativeLinesAreTriedBehindTheFolderThenAsWritten)
+{
+    // "song.ogg" in the list's folder wins; "here.ogg" exists only in the
+    // current directory; "nowhere.ogg" nowhere.
+    const std::string song = Write("song.ogg");
+    Write("cwd\\here.ogg");
+    MusicPlaylist list;
+    EXPECT_TRUE(list.Parse(m_Folder, "song.ogg\nhere.ogg\nnowhere.ogg\n"));
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{song, "here.ogg"}));
+}
+
+TEST_F(PlaylistFolder, TheResultCountsEntriesHeldBefore)
+{
+    MusicPlaylist list;
+    list.AddEntry("kept");
+    EXPECT_TRUE(list.Parse("", m_Folder + "missing.ogg\n"));
+    EXPECT_EQ(list.GetCount(), 1u);
+}
+
+TEST_F(PlaylistFolder, TheTextFormRoundTripsAndEntriesCanBeRemoved)
+{
+    const std::string a = Write("one.ogg");
+    const std::string b = Write("two.mp3");
+    MusicPlaylist list;
+    std::string text = "kept:";
+    list.ToText(text);
+    EXPECT_EQ(text, "kept:") << "an empty list appends nothing";
+
+    list.AddEntry(a);
+    list.AddEntry(m_Folder + "gone.wav");
+    list.AddEntry(b);
+    text.clear();
+    list.ToText(text);
+    EXPECT_EQ(text, a + "\n" + m_Folder + "gone.wav\n" + b + "\n");
+
+    MusicPlaylist back;
+    EXPECT_TRUE(back.Parse("", text));
+    EXPECT_EQ(Entries(back), (std::vector<std::string>{a, b}));
+
+    list.RemoveEntry(1);
+    list.RemoveEntry(7); // past the end: nothing
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{a, b}));
+    list.RemoveEntry(0);
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{b}));
+    EXPECT_EQ(list.GetEntry(5), "");
+}
+
+TEST_F(PlaylistFolder, AnM3uFileAddsItsRelativeAndAbsoluteEntries)
+{
+    const std::string nearSong = Write("near.ogg");
+    const std::string farSong = Write("cwd\\far.mp3");
+    // Windows line ends, extended lines, an absolute path and a missing file.
+    const std::string m3u = Write("list.m3u", "#EXTM3U\r\n#EXTINF:12,Near\r\nnear.ogg\r\n" + farSong +
+                                                  "\r\nmissing.ogg\r\n\r\nnear.ogg");
+    MusicPlaylist list;
+    EXPECT_TRUE(ReadM3uPlaylist(list, m3u));
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{nearSong, farSong, nearSong}));
+}
+
+TEST_F(PlaylistFolder, AnM3uLineTooLongForTheBufferEndsTheImport)
+{
+    const std::string first = Write("first.ogg");
+    const std::string last = Write("last.ogg");
+    // 2022 characters still fit (a comment), 2023 do not.
+    const std::string fits = "#" + std::string(2021, 'f');
+    const std::string tooLong = std::string(2023, 'x');
+    MusicPlaylist list;
+    EXPECT_TRUE(ReadM3uPlaylist(list, Write("fits.m3u", "first.ogg\n" + fits + "\nlast.ogg\n")));
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{first, last}));
+
+    MusicPlaylist cut;
+    EXPECT_TRUE(ReadM3uPlaylist(cut, Write("cut.m3u", "first.ogg\n" + tooLong + "\nlast.ogg\n")));
+    EXPECT_EQ(Entries(cut), (std::vector<std::string>{first}));
+
+    MusicPlaylist lastLine;
+    EXPECT_TRUE(ReadM3uPlaylist(lastLine, Write("lastline.m3u", "first.ogg\n" + tooLong)));
+    EXPECT_EQ(Entries(lastLine), (std::vector<std::string>{first}));
+}
+
+TEST_F(PlaylistFolder, AnUnreadableM3uAddsNothing)
+{
+    MusicPlaylist list;
+    EXPECT_FALSE(ReadM3uPlaylist(list, m_Folder + "none.m3u"));
+    list.AddEntry("earlier");
+    EXPECT_TRUE(ReadM3uPlaylist(list, m_Folder + "none.m3u"));
+    EXPECT_EQ(list.GetCount(), 1u);
+}
+
+TEST(PathHasExtension, ComparesWithoutCase)
+{
+    const struct
+    {
+        const char* pszPath;
+        const char* pszExtension;
+        bool bExpected;
+    } cases[] = {
+        {"C:\\Music\\b.ogg", "ogg", true},  {"C:\\Music\\C.OGG", "ogg", true}, {"list.M3u", "m3u", true},
+        {"a.mp3", "ogg", false},            {"og", "ogg", false},              {"", "ogg", false},
+        {"C:\\Music\\flogg", "ogg", true}, // the last three characters, as the player always looked
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PathHasExtension(c.pszPath, c.pszExtension), c.bExpected) << c.pszPath;
+}
+} // namespace
