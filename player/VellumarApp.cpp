@@ -1,5 +1,6 @@
 #include "VellumarApp.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -80,7 +81,10 @@ HRESULT CVellumarApp::FrameMove()
     // Full level once the time is over, however long the last frame took:
     // a frame that jumps past the end would otherwise leave the splash
     // picture faintly over every later frame.
-    const double t = m_pSceneTimer->GetTime();
+    // The scene clock can read a little below 0 on the first frame, when the
+    // global timer was set back to 0 after loading: the fades start at 0
+    // then (a negative share would be a garbage volume).
+    const double t = std::max(0.0, m_pSceneTimer->GetTime());
     const float fFade = t < kFadeInSeconds ? static_cast<float>(std::sin((t / kFadeInSeconds) * kPi * 0.5)) : 1.0f;
     m_fFadeLevel = fFade;
 
