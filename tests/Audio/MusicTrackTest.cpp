@@ -81,7 +81,9 @@ TEST_F(RealTracks, EachKindOpensItsBackEndOrIsLeftOut)
         LogMark mark;
         EXPECT_EQ(m_pPlayer->AddTrack(c.name, 0, c.nKind, 0, 100), c.bAdded) << c.name;
         if (c.pszLogLine != nullptr)
+        {
             EXPECT_NE(mark.Since().find(c.pszLogLine), std::string::npos) << mark.Since();
+        }
         if (!c.bAdded)
             continue;
         ASSERT_EQ(m_pPlayer->GetTrackCount(), ++nExpected);
