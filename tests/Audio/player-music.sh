@@ -4,7 +4,7 @@
 #  1. The built-in music plays in a real-time run (its level over time is
 #     printed, the fade-in among it).
 #  2. "DisableMusic" set: nothing is heard.
-#  3. "UsePlaylist" with a list of an Ogg tone (880 Hz), a missing file and a
+#  3. "UsePlaylist" (a real-time run) with a list of an Ogg tone (880 Hz), a missing file and a
 #     WAVE tone played by DirectShow (1000 Hz): the tones come in the list's
 #     order, the missing file left out, and the list starts again.
 # Usage: player-music.sh <player> <tone.ogg> <tone.wav> <python3>  (VELLUMAR_WINE is set by ctest)
@@ -112,7 +112,7 @@ PY
   || fail "the playlist could not be stored"
 wine reg query "$key" /v PlayList /reg:64 2>&1 | tr -d '\r' | grep -q 'tone_stereo_44100_long' \
   || fail "the playlist was not stored: $(wine reg query "$key" /reg:64 2>&1)"
-run playlist "/TESTINGMODE=1,30,1"
+run_realtime playlist 10
 
 if ! "$python" - "$work" <<'PY'
 import os
