@@ -98,12 +98,14 @@ build_pugixml() {
 
 build_curl() {
   local s; s=$(fetch_source curl)
-  # The crash report mails over plain SMTP: every other protocol and TLS stays out.
-  local off=(DICT FILE FTP GOPHER HTTP IMAP LDAP LDAPS MQTT POP3 RTSP SMB TELNET TFTP)
+  # The crash report mails over SMTP, with STARTTLS through Windows' own TLS
+  # (Schannel, no extra library): every other protocol stays out but HTTP,
+  # whose code this version's SMTP needs to link (Curl_bump_headersize).
+  local off=(DICT FILE FTP GOPHER IMAP LDAP LDAPS MQTT POP3 RTSP SMB TELNET TFTP)
   local args=()
   for p in "${off[@]}"; do args+=("-DCURL_DISABLE_$p=ON"); done
   cmake_build "$s" curl "${args[@]}" -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DCURL_USE_OPENSSL=OFF \
-    -DCURL_USE_SCHANNEL=OFF -DCURL_ZLIB=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF \
+    -DCURL_USE_SCHANNEL=ON -DCURL_ENABLE_SSL=ON -DCURL_ZLIB=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF \
     -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DENABLE_UNICODE=OFF \
     -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_ALTSVC=ON -DCURL_DISABLE_HSTS=ON -DCURL_DISABLE_COOKIES=ON \
     -DCURL_STATICLIB=ON
@@ -123,6 +125,7 @@ build_googletest() {
 
 main() {
   if [ -f "$prefix/.complete" ]; then
+    touch "$cache_root/$key"  # in use: see the clean-up below
     echo "DEPS_PREFIX=$prefix"
     return
   fi
@@ -137,8 +140,10 @@ main() {
       touch "$prefix/.done-$step"
     fi
   done
-  # Older caches (other script versions) are of no further use.
-  find "$cache_root" -mindepth 1 -maxdepth 1 -type d ! -name "$key" -exec rm -rf {} +
+  # Older caches (other script versions) go once nobody has built with them for
+  # a day: other checkouts on this machine may still be configured with them.
+  find "$cache_root" -mindepth 1 -maxdepth 1 -type d ! -name "$key" ! -name 'wineprefix-*' \
+    ! -newermt '-1 day' -exec rm -rf {} +
   rm -rf "$src"
   touch "$prefix/.complete"
   echo "DEPS_PREFIX=$prefix"

@@ -30,6 +30,8 @@ packages=(
   imagemagick
   # the analytics test's HTTPS server on this machine and its certificate
   openssl ca-certificates
+  # the crash-report test's mail server on this machine (SMTP with STARTTLS)
+  python3-aiosmtpd
 )
 
 # The certificate of the analytics test's HTTPS server: name "localhost", in the

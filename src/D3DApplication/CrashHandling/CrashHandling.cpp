@@ -1,5 +1,9 @@
 #include "D3DApplication/CrashHandling/CrashHandling.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
 #include <dbghelp.h>
 
 #include "D3DApplication/CrashHandling/CrashReportDialog.h"
@@ -14,10 +18,14 @@ namespace
 {
 const char kLastErrorReportTimeValue[] = "LastErrorReportTime";
 const char kShowExceptionSwitch[] = "\" /SHOWEXCEPTION";
-const char kMiniDumpFileName[] = "minidump.dmp";
+const char kDumpSwitch[] = " /DUMP=";
+const char kMiniDumpPrefix[] = "minidump-";
+const char kMiniDumpExtension[] = ".dmp";
 const UINT kCrashExitCode = 1;
 
 std::string g_strProductKeyName;
+// The dump this crash wrote; empty until then (and when it failed).
+std::string g_strCrashDumpPath;
 
 typedef BOOL(WINAPI* MiniDumpWriteDumpFn)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
                                           PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
@@ -50,12 +58,60 @@ void SetCrashProductKeyName(const std::string& strName)
     g_strProductKeyName = strName;
 }
 
-std::string GetMiniDumpPath()
+std::string GetMiniDumpFolder()
 {
     char strFolder[MAX_PATH + 1] = {};
     const DWORD dwLength = GetTempPathA(MAX_PATH, strFolder);
-    const std::string folder = dwLength > 0 && dwLength <= MAX_PATH ? std::string(strFolder, dwLength) : ".\\";
-    return folder + kMiniDumpFileName;
+    return dwLength > 0 && dwLength <= MAX_PATH ? std::string(strFolder, dwLength) : ".\\";
+}
+
+// The process id and the time keep a dump apart from every other crash's,
+// so a report never carries a stale dump or another program's.
+std::string MakeMiniDumpName()
+{
+    char strName[64];
+    std::snprintf(strName, sizeof(strName), "%s%lu-%llu%s", kMiniDumpPrefix,
+                  static_cast<unsigned long>(GetCurrentProcessId()),
+                  static_cast<unsigned long long>(GetTickCount64()), kMiniDumpExtension);
+    return strName;
+}
+
+bool IsMiniDumpName(const std::string& name)
+{
+    const size_t prefix = sizeof(kMiniDumpPrefix) - 1;
+    const size_t extension = sizeof(kMiniDumpExtension) - 1;
+    if (name.size() <= prefix + extension || name.compare(0, prefix, kMiniDumpPrefix) != 0 ||
+        name.compare(name.size() - extension, extension, kMiniDumpExtension) != 0)
+        return false;
+    for (size_t i = prefix; i < name.size() - extension; ++i)
+    {
+        if (!std::isdigit(static_cast<unsigned char>(name[i])) && name[i] != '-')
+            return false;
+    }
+    return true;
+}
+
+std::string GetReportedMiniDumpPath(const char* pszCommandLine)
+{
+    const char* pszDump = pszCommandLine == nullptr ? nullptr : std::strstr(pszCommandLine, kDumpSwitch);
+    if (pszDump == nullptr)
+        return std::string();
+    pszDump += sizeof(kDumpSwitch) - 1;
+    const std::string name(pszDump, std::strcspn(pszDump, " \t\""));
+    // Only a name that this program gives its dumps, in the folder it puts them.
+    return IsMiniDumpName(name) ? GetMiniDumpFolder() + name : std::string();
+}
+
+std::string GetCrashDumpPath()
+{
+    return g_strCrashDumpPath;
+}
+
+bool IsErrorReportSentToday()
+{
+    std::string lastReport;
+    RegReadString(HKEY_LOCAL_MACHINE, ProductKey(), kLastErrorReportTimeValue, lastReport, true);
+    return lastReport == GetErrorReportDateText();
 }
 
 std::string GetErrorReportDateText()
@@ -74,7 +130,8 @@ LONG WINAPI WriteMiniDump(EXCEPTION_POINTERS* pExceptionPointers)
                                                     GetProcAddress(hDebugHelp, "MiniDumpWriteDump")));
     if (pfnWriteDump != nullptr)
     {
-        HANDLE hFile = CreateFileA(GetMiniDumpPath().c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+        const std::string path = GetMiniDumpFolder() + MakeMiniDumpName();
+        HANDLE hFile = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
         if (hFile != INVALID_HANDLE_VALUE)
         {
@@ -86,6 +143,10 @@ LONG WINAPI WriteMiniDump(EXCEPTION_POINTERS* pExceptionPointers)
                              nullptr))
                 result = EXCEPTION_EXECUTE_HANDLER;
             CloseHandle(hFile);
+            if (result == EXCEPTION_EXECUTE_HANDLER)
+                g_strCrashDumpPath = path;
+            else
+                DeleteFileA(path.c_str());
         }
     }
     if (g_pfnFatalErrorHandler != nullptr)
@@ -95,15 +156,22 @@ LONG WINAPI WriteMiniDump(EXCEPTION_POINTERS* pExceptionPointers)
 
 void OnCrash()
 {
-    std::string lastReport;
-    RegReadString(HKEY_LOCAL_MACHINE, ProductKey(), kLastErrorReportTimeValue, lastReport, true);
-    if (lastReport == GetErrorReportDateText())
+    // A dump that nobody will send is not left behind.
+    if (IsErrorReportSentToday())
+    {
+        if (!g_strCrashDumpPath.empty())
+            DeleteFileA(g_strCrashDumpPath.c_str());
         ExitProcess(kCrashExitCode);
+    }
 
     char strModule[MAX_PATH] = {};
     if (GetModuleFileNameA(nullptr, strModule, MAX_PATH) == 0)
         ExitProcess(kCrashExitCode);
+    // The report copy gets this crash's dump by name; the log it finds where
+    // this run wrote it.
     std::string commandLine = std::string("\"") + strModule + kShowExceptionSwitch;
+    if (!g_strCrashDumpPath.empty())
+        commandLine += kDumpSwitch + g_strCrashDumpPath.substr(g_strCrashDumpPath.find_last_of('\\') + 1);
 
     const std::string logPath = g_Log.GetFileName();
     g_Log.Close();
@@ -117,8 +185,7 @@ void OnCrash()
         CloseHandle(process.hThread);
         ExitProcess(kCrashExitCode);
     }
-    ShowCrashReportDialog({logPath, GetMiniDumpPath()});
-    ExitProcess(kCrashExitCode);
+    ShowCrashReportDialog(logPath, g_strCrashDumpPath);
 }
 
 void StoreErrorReportDate()

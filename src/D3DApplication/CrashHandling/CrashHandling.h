@@ -1,7 +1,8 @@
-// What happens when the player crashes or fails fatally: a minidump in the
-// temporary folder, the log closed, and a second copy of the player started
-// with "/SHOWEXCEPTION" to offer the report, at most once a day after a
-// report was sent ("LastErrorReportTime" under the product key).
+// What happens when the player crashes or fails fatally: a minidump of its
+// own in the temporary folder, the log closed, and a second copy of the
+// player started with "/SHOWEXCEPTION /DUMP=<dump's name>" to offer the
+// report, at most once a day after a report was sent ("LastErrorReportTime"
+// under the product key).
 #pragma once
 
 #include <string>
@@ -29,5 +30,19 @@ void StoreErrorReportDate();
 // "ddMMyy" of today in the user's locale.
 std::string GetErrorReportDateText();
 
-// "<temporary folder>minidump.dmp", or ".\minidump.dmp".
-std::string GetMiniDumpPath();
+// True when "LastErrorReportTime" holds today's date.
+bool IsErrorReportSentToday();
+
+// The temporary folder (with its "\"), or ".\" when there is none.
+std::string GetMiniDumpFolder();
+
+// "minidump-<process id>-<ticks>.dmp": a name no other crash uses.
+std::string MakeMiniDumpName();
+
+// The dump this process wrote in its crash; empty before or without one.
+std::string GetCrashDumpPath();
+
+// The dump named by "/DUMP=" in a report copy's command line, in the
+// temporary folder; empty without the switch or for any name this program
+// does not give its dumps.
+std::string GetReportedMiniDumpPath(const char* pszCommandLine);

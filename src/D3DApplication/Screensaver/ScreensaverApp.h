@@ -207,6 +207,9 @@ protected:
     HRESULT TakeSingleInstance();
     void SignalPauseToWallpaper();
     void OpenLogFile();
+    // Where the log goes ("LogsRootDir" or the system folder); empty when
+    // "DisableLogging" is "1".
+    std::string LogFilePath() const;
     void LogHeader();
     void SetAntialiasingFromSettings();
     // Steps of Run.

@@ -64,11 +64,12 @@ HRESULT CScreensaverApp::Create(HINSTANCE hInstance)
     }
     if (HasSwitch(pszCommandLine, kShowExceptionSwitch))
     {
-        // The report copy of a crashed player: it sends the crashed run's
-        // log, so it opens no log of its own.
-        const std::string logPath = SystemFolder() + "\\" + LogFileName(m_strProductName);
+        // The report copy of a crashed player: it sends the log where the
+        // crashed run wrote it and the dump that crash named, so it opens no
+        // log of its own.
+        const std::string logPath = LogFilePath();
         ReadSettings();
-        ShowCrashReportDialog({logPath, GetMiniDumpPath()});
+        ShowCrashReportDialog(logPath, GetReportedMiniDumpPath(pszCommandLine));
     }
 
     if (FAILED(TakeSingleInstance()))
@@ -119,12 +120,19 @@ HRESULT CScreensaverApp::Create(HINSTANCE hInstance)
 
 void CScreensaverApp::OpenLogFile()
 {
+    const std::string path = LogFilePath();
+    if (!path.empty())
+        LogOpenFile(path.c_str());
+}
+
+std::string CScreensaverApp::LogFilePath() const
+{
     std::string disableLogging;
     const bool bDisabled =
         SUCCEEDED(RegReadString(HKEY_LOCAL_MACHINE, kMakerKey, kDisableLoggingValue, disableLogging, true)) &&
         disableLogging == "1";
     if (bDisabled)
-        return;
+        return std::string();
 
     std::string folder;
     RegReadString(HKEY_LOCAL_MACHINE, kMakerKey, kLogsRootDirValue, folder, true);
@@ -139,7 +147,7 @@ void CScreensaverApp::OpenLogFile()
     {
         path = SystemFolder() + "\\" + LogFileName(m_strProductName);
     }
-    LogOpenFile(path.c_str());
+    return path;
 }
 
 void CScreensaverApp::LogHeader()
