@@ -6,13 +6,13 @@
 
 namespace
 {
-const char kProductName[] = "VellumarCrashProbe";
+const char kProbeProductName[] = "VellumarCrashProbe";
 volatile int* volatile g_pNowhere = nullptr;
 
 class CrashingApp : public TestScreensaverApp
 {
 public:
-    CrashingApp() : TestScreensaverApp(GetCommandLineA(), kProductName) {}
+    CrashingApp() : TestScreensaverApp(GetCommandLineA(), kProbeProductName) {}
 
     HRESULT ReadSettings() override
     {

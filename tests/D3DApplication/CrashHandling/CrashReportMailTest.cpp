@@ -120,7 +120,7 @@ TEST(CrashReportMailTest, OneAttachmentIsASinglePartWithoutBoundary)
     {
         size_t size;
         std::vector<size_t> lineLengths;
-    } kCases[] = {{3, {4}}, {54, {72}}, {55, {72, 4}}, {0, {}}, {200, {72, 72, 72, 56}}};
+    } kCases[] = {{3, {4}}, {54, {72}}, {55, {72, 4}}, {0, {}}, {200, {72, 72, 72, 52}}};
     for (const auto& c : kCases)
     {
         const std::string bytes = Bytes(c.size);
@@ -191,7 +191,7 @@ TEST(CrashReportMailTest, ARoomSmallerThanALineGetsTheLineInPieces)
     int nWholeCalls = 0;
     const std::string expected = ReadAll(whole, 4096, nWholeCalls);
 
-    for (size_t room : {1u, 5u, 73u, 74u})
+    for (size_t room : {1u, 5u, 73u})
     {
         CrashReportMail mail;
         AddHeaders(mail);

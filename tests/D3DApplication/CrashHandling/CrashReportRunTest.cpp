@@ -216,7 +216,9 @@ TEST_F(CrashReportRunTest, SendMailsTheCrashedRunsLogAndItsOwnDump)
               std::string(GetCrashMailSenderName()) + " <" + GetCrashMailSenderAddress() + ">");
     EXPECT_EQ(envelope["subject"], "Crash report data");
     EXPECT_TRUE(envelope["multipart"].get<bool>());
-    EXPECT_EQ(envelope["defects"], nlohmann::json::array()) << envelope.dump();
+    // The multipart line follows the Subject line with no empty line between
+    // (the form the maker's side reads); nothing else may look odd.
+    EXPECT_EQ(envelope["defects"], nlohmann::json::array({"MissingHeaderBodySeparatorDefect"})) << envelope.dump();
     const std::string dumpName = dumps[0].substr(dumps[0].find_last_of('\\') + 1);
     EXPECT_EQ(envelope["attachments"], nlohmann::json::array({std::string(kProbeName) + ".txt", dumpName}));
     // Byte for byte, as Python's MIME parser decodes them.
@@ -261,10 +263,12 @@ TEST_F(CrashReportRunTest, AFailedSendLeavesTheDayOpenForTheNextReport)
 {
     if (!RunsIn({"down"}))
         GTEST_SKIP();
+    const int nMailsBefore = MailCount();
     ASSERT_NO_FATAL_FAILURE(Crash());
     HWND hDlg = WaitForReportDialog();
     ASSERT_NE(hDlg, nullptr) << "no report dialog";
     ASSERT_NO_FATAL_FAILURE(Answer(hDlg, IDC_CRASH_SEND));
+    EXPECT_EQ(MailCount(), nMailsBefore);
     EXPECT_FALSE(ReportDateStored());
     EXPECT_TRUE(DumpsOf(m_Crashed.GetId()).empty());
 }

@@ -6,6 +6,9 @@
 #     send (the mail must come encrypted), don't send, a day with a sent report;
 #  2. offers no STARTTLS: send (the mail comes in plain SMTP);
 #  3. is down: send fails and leaves the day open.
+# (A server with a certificate nobody vouches for is not a case here: Wine's
+# Schannel does not check the server's certificate, so under Wine such a mail
+# goes out; Windows' own Schannel refuses it.)
 # Usage: CrashReportRunTest.sh <driver>   (run by ctest; VELLUMAR_WINE is set)
 set -euo pipefail
 driver=$1
@@ -60,5 +63,6 @@ start_server plain
 run_driver plain "$work/mail-plain"
 stop_server
 
+mkdir -p "$work/mail-down"
 run_driver down "$work/mail-down"
 echo "crash report: sent with and without STARTTLS, not sent, quiet day and failed send as expected"
