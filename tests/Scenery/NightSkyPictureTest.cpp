@@ -275,7 +275,7 @@ protected:
         TuningControl tuning;
         SetShippedSkyValues(tuning);
         Scene scene(m_pDevice);
-        scene.AddObject(std::unique_ptr<Object>(new GeomObject("PLANET_Moon")));
+        scene.AddObject(new GeomObject("PLANET_Moon"));
         CSunObject sun;
         CMoon& moon = sun.GetMoon();
         moon.FindObject(scene, tuning);

@@ -117,7 +117,7 @@ TEST(SunAndMoon, MoonObjectIsPlacedSizedAndTurnedTowardTheViewer)
     Scene scene(nullptr);
     auto pOwned = MakeMoonObject();
     GeomObject* pMoonObject = pOwned.get();
-    scene.AddObject(std::move(pOwned));
+    scene.AddObject(pOwned.release());
 
     TuningControl tuning;
     *tuning.DefineValue("StarrySky.Planets.Moon.size", 1) = 40000;
@@ -166,7 +166,7 @@ TEST(SunAndMoon, LightValuesGoToTheMoonEffectVariables)
     FrozenSky frozen(2460334.5);
     Scene scene(nullptr);
     auto pOwned = MakeMoonObject();
-    scene.AddObject(std::move(pOwned));
+    scene.AddObject(pOwned.release());
     TuningControl tuning;
     *tuning.DefineValue("StarrySky.Planets.Moon.Ambient.r", 0) = 0.25f;
     *tuning.DefineValue("StarrySky.Planets.Moon.power", 1) = 0.6f;
