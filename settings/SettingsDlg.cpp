@@ -9,6 +9,7 @@
 #include "D3DApplication/Analytics/GoogleAnalytics4.h"
 #include "HardwareFacts.h"
 #include "PlayerNotification.h"
+#include "PlaylistDlg.h"
 #include "ProductNames.h"
 #include "SettingsAnalytics.h"
 #include "Utils/Localization.h"
@@ -335,5 +336,7 @@ LRESULT CSettingsDlg::OnVisitWebsite(WORD, WORD, HWND, BOOL&)
 
 LRESULT CSettingsDlg::OnEditPlaylist(WORD, WORD, HWND, BOOL&)
 {
+    CPlaylistDlg playlist(kProductName);
+    playlist.DoModal(::GetActiveWindow());
     return 0;
 }

@@ -28,6 +28,7 @@ const char kRunValue[] = "CorvantaAnimatedWallpaper";
 enum
 {
     kEditPlaylist = 4,
+    kPlaylistList = 1053,
     kVideoModes = 1001,
     kMonitors = 1002,
     kUseDesktop = 1012,
@@ -470,6 +471,49 @@ TEST_F(SettingsDialog, CancelWritesNothingButTheStartupClickStays)
     EXPECT_EQ(Stored("GammaControl"), "2: 10");
     EXPECT_EQ(Stored("GraphicsQuality"), "<missing>");
     EXPECT_EQ(ReadRunValue(), "");
+}
+
+// The playlist editor opened from the dialog: it lists the stored files that
+// still exist, and its OK stores that list back, without the missing one.
+TEST_F(SettingsDialog, EditPlaylistShowsTheStoredFilesAndOKStoresThem)
+{
+    TempFolder music("Settings Dialog Playlist");
+    const std::string first = music / "First.ogg";
+    const std::string second = music / "Second.mp3";
+    for (const std::string& path : {first, second})
+    {
+        std::FILE* pFile = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(pFile, nullptr) << path;
+        std::fputs("not really music", pFile);
+        std::fclose(pFile);
+    }
+    Store("PlayList", first + "\n" + music.Path() + "\\Gone.ogg\n" + second + "\n");
+
+    HWND hDialog = Open();
+    ASSERT_NE(hDialog, nullptr);
+    Dialog(hDialog).Press(kEditPlaylist);
+
+    HWND hList = nullptr;
+    EXPECT_TRUE(WaitFor(kPatience, [&] {
+        HWND hEditor = FindWindowExA(nullptr, nullptr, "#32770", nullptr);
+        for (; hEditor != nullptr; hEditor = FindWindowExA(nullptr, hEditor, "#32770", nullptr))
+        {
+            hList = GetDlgItem(hEditor, kPlaylistList);
+            if (hList != nullptr && IsWindowVisible(hEditor))
+                return true;
+        }
+        return false;
+    })) << "the playlist editor did not open";
+    ASSERT_NE(hList, nullptr);
+    EXPECT_EQ(SendMessageA(hList, LVM_GETITEMCOUNT, 0, 0), 2);
+
+    HWND hEditor = GetParent(hList);
+    PostMessageA(hEditor, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hEditor, IDOK)));
+    EXPECT_TRUE(WaitFor(kPatience, [&] { return !IsWindow(hEditor); })) << "the editor did not close";
+    EXPECT_EQ(Stored("PlayList"), first + "\n" + second + "\n");
+
+    Dialog(hDialog).Press(IDCANCEL);
+    EXPECT_EQ(m_Settings.WaitForExit(), 0);
 }
 
 TEST_F(SettingsDialog, AForeignRunValueShowsUncheckedAndWithoutAFolderTheBoxIsOff)
