@@ -152,9 +152,12 @@ public:
 };
 
 // The cube texture whose texel in each direction holds that direction,
-// normalized and packed into colour bytes; made on first use and kept for
-// the process. Null once making it has failed.
+// normalized and packed into colour bytes; made on first use and kept until
+// ReleaseNormalizationCubeMap. Null once making it has failed.
 IDirect3DCubeTexture9* GetNormalizationCubeMap(IDirect3DDevice9* pDevice);
+// Lets the cube go (it holds a reference to its device); the next use makes
+// it again on the device of that time.
+void ReleaseNormalizationCubeMap();
 // Writes the directions into the six faces; false (logged) on a face that
 // cannot be locked.
 bool FillNormalizationCubeMap(IDirect3DCubeTexture9* pCube);

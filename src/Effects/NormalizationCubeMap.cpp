@@ -2,7 +2,7 @@
 // holds that direction normalized and packed into colour bytes (x red, y
 // green, z blue, each * 0.5 + 0.5). Bump effects sample it to normalize
 // vectors where shader model 1 has no instruction for it. One texture serves
-// every material for the life of the process.
+// every material until the application lets its device objects go.
 #include "Effects/MaterialEffectBinding.h"
 
 #include "Graphics/DeviceStateCache.h"
@@ -100,4 +100,15 @@ IDirect3DCubeTexture9* GetNormalizationCubeMap(IDirect3DDevice9* pDevice)
     if (!FillNormalizationCubeMap(s_pNormalizationCube))
         s_bNormalizationCubeFailed = true;
     return s_bNormalizationCubeFailed ? nullptr : s_pNormalizationCube;
+}
+
+void ReleaseNormalizationCubeMap()
+{
+    if (!s_pNormalizationCube)
+        return;
+    const uint32_t nBytes = GetCubeTextureMemorySize(s_pNormalizationCube);
+    // The counters are unsigned and wrap: adding the two's complement takes the bytes back off.
+    CDeviceStateCache::Instance()->AddCreatedTextureMemory(0u - nBytes);
+    s_pNormalizationCube->Release();
+    s_pNormalizationCube = nullptr;
 }

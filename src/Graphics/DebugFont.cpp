@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
-CDebugFont::CDebugFont() : m_pSelectedObject(nullptr)
+namespace
 {
-    m_Font.LoadFromStorage("NewFont.fnt");
+const char kFontName[] = "NewFont.fnt";
+}
+
+CDebugFont::CDebugFont() : m_pSelectedObject(nullptr), m_bFontReleased(false)
+{
+    m_Font.LoadFromStorage(kFontName);
     m_Text.SetFont(&m_Font);
 }
 
@@ -12,6 +17,23 @@ CDebugFont::~CDebugFont()
 {
     m_Text.Clear();
     m_Font.Release();
+}
+
+void CDebugFont::ReleaseFont()
+{
+    m_Text.Clear();
+    m_Font.Release();
+    m_bFontReleased = true;
+}
+
+Font& CDebugFont::GetFont()
+{
+    if (m_bFontReleased)
+    {
+        m_bFontReleased = false;
+        m_Font.LoadFromStorage(kFontName);
+    }
+    return m_Font;
 }
 
 void CDebugFont::AddObject(CObjectInformation* pObject)

@@ -28,7 +28,11 @@ public:
     CObjectInformation* GetSelectedObject() const { return m_pSelectedObject; }
     void SetSelectedObject(CObjectInformation* pObject) { m_pSelectedObject = pObject; }
 
-    Font& GetFont() { return m_Font; }
+    // Lets the font's texture go with the device (a static font would keep the
+    // device past its release); the next GetFont loads it again.
+    void ReleaseFont();
+
+    Font& GetFont();
     CachedText& GetText() { return m_Text; }
 
 private:
@@ -36,6 +40,7 @@ private:
     CachedText m_Text;
     std::vector<CObjectInformation*> m_Objects; // not owned
     CObjectInformation* m_pSelectedObject;
+    bool m_bFontReleased;
 };
 
 // Created on first use, destroyed at process exit.

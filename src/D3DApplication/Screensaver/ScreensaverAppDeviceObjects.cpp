@@ -18,7 +18,9 @@
 #include "Effects/EffectManager.h"
 #include "Effects/EnvironmentMap.h"
 #include "Effects/Material.h"
+#include "Effects/MaterialEffectBinding.h"
 #include "Graphics/DXUtil.h"
+#include "Graphics/DebugFont.h"
 #include "Graphics/DebugInfo.h"
 #include "Graphics/DeviceObject.h"
 #include "Graphics/DeviceStateCache.h"
@@ -248,6 +250,7 @@ HRESULT CScreensaverApp::DeleteDeviceObjects()
         m_pMusicPlayer->Stop();
     // The maps' cubes go before the device; no map may ask a gone application for sizes.
     EnvironmentMap::ReleaseCubeRegistry();
+    ReleaseNormalizationCubeMap();
     if (g_pTextureSizeModifier == this)
         g_pTextureSizeModifier = nullptr;
 
@@ -306,6 +309,7 @@ HRESULT CScreensaverApp::DeleteDeviceObjects()
     m_TextBatch.Clear();
     m_Font.Release();
     CDebugInfo::Instance()->ReleaseFont();
+    GetDebugFont()->ReleaseFont();
     LogPrintf(&g_Log, "Deleting resources completed\n");
 
     m_strWindowTitle.clear();
