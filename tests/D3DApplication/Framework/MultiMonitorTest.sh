@@ -27,6 +27,9 @@ for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 cp -a "$WINEPREFIX" "$work/prefix"
 export WINEPREFIX="$work/prefix" DISPLAY=":$n"
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null
+# The copy is of a live prefix, whose registry files can still hold a log
+# folder another test set and has since taken back: the log goes to its default.
+wine reg delete 'HKLM\Software\Corvanta' /v LogsRootDir /f /reg:64 >/dev/null 2>&1 || true
 wineserver -w
 
 wine "$test_program"
