@@ -3,8 +3,10 @@
 
 #include <cmath>
 
+#include "Effects/Material.h"
 #include "Engine/Technique.h"
 #include "Scene/GeomObject.h"
+#include "Scene/Mesh.h"
 #include "Scenery/SkyClock.h"
 #include "Scenery/SkyFrame.h"
 #include "Utils/Log.h"
@@ -60,7 +62,8 @@ bool CMoon::LookUpVariables(bool bLog)
     bool bAll = true;
     for (int i = 0; i < 3; ++i)
     {
-        *pHandles[i] = m_pLightTechnique ? m_pLightTechnique->GetVariable(pszNames[i]).pVariable : nullptr;
+        Technique* pTechnique = GetLightTechnique();
+        *pHandles[i] = pTechnique ? pTechnique->GetVariable(pszNames[i]).pVariable : nullptr;
         if (!*pHandles[i])
         {
             bAll = false;
@@ -74,8 +77,33 @@ bool CMoon::LookUpVariables(bool bLog)
 void CMoon::FindObject(Scene& scene, TuningControl& tuning)
 {
     CPlanet::FindObject(scene, tuning); // binds through our own BindTuning
-    if (m_pObject)
-        LookUpVariables(true);
+    if (!m_pObject)
+        return;
+    // Drawn by the sky pass, which sets its own states: no per-part tests, no
+    // fog, and the Moon effect on the first part's material.
+    m_pObject->m_bFogOverride = true;
+    m_pObject->m_bFog = false;
+    const std::vector<Mesh*>& meshes = m_pObject->GetMeshes();
+    if (!meshes.empty())
+    {
+        meshes[0]->m_bCullTest = false;
+        if (Material* pMaterial = meshes[0]->GetMaterial())
+        {
+            pMaterial->SetEffectPattern(kMoonEffectName);
+            pMaterial->MarkForRebuild();
+            pMaterial->UpdateEffect();
+        }
+    }
+    LookUpVariables(true);
+}
+
+Technique* CMoon::GetLightTechnique() const
+{
+    if (m_pLightTechnique)
+        return m_pLightTechnique;
+    if (!m_pObject || m_pObject->GetMeshes().empty() || !m_pObject->GetMeshes()[0]->GetMaterial())
+        return nullptr;
+    return m_pObject->GetMeshes()[0]->GetMaterial()->GetTechnique();
 }
 
 void CMoon::ApplyPerturbations(double dSunMeanAnomaly, double dSunPerihelion)

@@ -40,9 +40,10 @@ public:
 
     void OnEffectUpdate(std::shared_ptr<Effect> pEffect) override;
 
-    // The technique of the scene object's material, where the light
-    // variables are looked up; none until the object's material has one.
+    // Where the light variables are looked up: the technique handed in here
+    // when there is one, else that of the scene object's first material.
     void SetLightTechnique(Technique* pTechnique) { m_pLightTechnique = pTechnique; }
+    Technique* GetLightTechnique() const;
     bool HasLightVariables() const { return m_pLightParams && m_pAmbient && m_pIntensity; }
 
     // Degrees, written by the Sun object every frame.

@@ -13,6 +13,7 @@
 #include "Graphics/TextureMemory.h"
 #include "Scene/Camera.h"
 #include "Scene/GeomObject.h"
+#include "Scene/Mesh.h"
 #include "Scene/Scene.h"
 #include "Scenery/SkyClock.h"
 #include "Scenery/SkyFrame.h"
@@ -168,7 +169,8 @@ void StarrySky::Init(Scene* pScene)
     for (CPlanet* pBody : m_Sun.GetBodies())
         if (m_pTuning)
             pBody->FindObject(*pScene, *m_pTuning);
-    // The Moon's object is made visible once drawable objects carry a flag.
+    if (GeomObject* pMoon = m_Sun.GetBodies().empty() ? nullptr : m_Sun.GetBodies()[0]->GetSceneObject())
+        pMoon->SetVisible(true, true);
 }
 
 void StarrySky::InitSpace()
@@ -181,9 +183,24 @@ void StarrySky::InitSpace()
         Object* pObject = m_pScene->FindObject(pszName);
         if (!pObject || pObject->GetType() != Object::kGeomObject)
             continue;
-        // Their blending, fog and depth overrides and the hiding from the
-        // normal scene pass come with drawable geometry objects.
-        m_SpaceObjects.push_back(static_cast<GeomObject*>(pObject));
+        // Drawn opaque, white-lit, without fog or depth writes, by the sky
+        // pass alone: hidden from the scene's own.
+        GeomObject* pSpace = static_cast<GeomObject*>(pObject);
+        pSpace->m_bAlphaBlendOverride = true;
+        pSpace->m_bAlphaBlend = true;
+        pSpace->m_bSrcBlendOverride = true;
+        pSpace->m_dwSrcBlend = D3DBLEND_ONE;
+        pSpace->m_bDestBlendOverride = true;
+        pSpace->m_dwDestBlend = D3DBLEND_ZERO;
+        pSpace->m_bAmbientOverride = true;
+        pSpace->m_dwAmbient = 0xFFFFFFFF;
+        pSpace->m_bFogOverride = true;
+        pSpace->m_bFog = false;
+        pSpace->m_dwZWrite = FALSE;
+        if (!pSpace->GetMeshes().empty())
+            pSpace->GetMeshes()[0]->m_bCullTest = false;
+        pSpace->SetVisible(false, true);
+        m_SpaceObjects.push_back(pSpace);
     }
 }
 
@@ -258,7 +275,14 @@ void StarrySky::Render()
     memcpy(&dwBias, &m_fMipMapLodBias, sizeof(dwBias));
     for (DWORD nSampler = 0; nSampler < 4; ++nSampler)
         pCache->SetSamplerState(nSampler, D3DSAMP_MIPMAPLODBIAS, dwBias);
-    // The space objects are drawn here once geometry objects can draw.
+    if (m_bSpaceVisible)
+        for (GeomObject* pObject : m_SpaceObjects)
+            for (unsigned nPart = 0; nPart < pObject->GetPartCount(); ++nPart)
+            {
+                pObject->SetVisible(true, true);
+                pObject->Render(pCache->GetDevice(), nPart);
+                pObject->SetVisible(false, true);
+            }
     if (m_bStarsVisible && m_nStarCount != 0)
         DrawStars();
     pCache->PopStates();

@@ -11,9 +11,8 @@
 //   StarrySkyBuild.cpp      BuildStars: the star field's buffers
 //   StarrySkyCatalogue.cpp  ReadCatalogueFile, LoadCatalogue
 //
-// Until materials and drawable geometry objects exist, the stars draw with a
-// copy of the library effect's technique, whose frame matrix the sky writes
-// itself, and the space objects are only turned, not drawn.
+// The stars draw with a copy of the library effect's technique, whose frame
+// matrix the sky writes itself (as a material's frame variables would).
 #pragma once
 
 #include <memory>

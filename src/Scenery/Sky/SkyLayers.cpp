@@ -1,0 +1,204 @@
+// Clouds, skybox and the sky-layer passes.
+#include "Scenery/Sky/SkyLayers.h"
+
+#include "Graphics/DeviceStateCache.h"
+#include "Scene/Camera.h"
+#include "Scene/GeomObject.h"
+#include "Scene/Mesh.h"
+#include "Scene/RotationModifier.h"
+#include "Scene/Scene.h"
+#include "Scenery/Sky/SkyObjects.h"
+#include "Scenery/SkyProjection.h"
+#include "Scenery/StarrySky.h"
+#include "Utils/Log.h"
+#include "Utils/TuningControl.h"
+
+const SkyObjectOverrides kSkyboxOverrides = {true, true, 1, D3DBLEND_ONE, D3DBLEND_SRCALPHA};
+const SkyObjectOverrides kSkyGradientOverrides = {true, true, -1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA};
+const SkyObjectOverrides kFallingStarOverrides = {true, true, -1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA};
+
+namespace
+{
+const char* const kCloudNames[] = {"01", "02"};
+const char kSkyboxName[] = "Skybox01";
+const char kSkyGradientName[] = "Skygradient01";
+const char kFallingStarName[] = "FallingStar01";
+const char kMoonName[] = "PLANET_Moon";
+
+// Remembers the projection on construction and puts it back on destruction.
+class ProjectionKeeper
+{
+public:
+    ProjectionKeeper() : m_Saved(CDeviceStateCache::Instance()->GetTransform(D3DTS_PROJECTION)) {}
+    ~ProjectionKeeper() { CDeviceStateCache::Instance()->SetTransform(D3DTS_PROJECTION, &m_Saved); }
+
+private:
+    D3DXMATRIX m_Saved;
+};
+} // namespace
+
+void ApplySkyObjectOverrides(GeomObject* pObject, const SkyObjectOverrides& overrides)
+{
+    if (overrides.bNoZWrite)
+        pObject->m_dwZWrite = FALSE;
+    if (overrides.bNoFog)
+    {
+        pObject->m_bFogOverride = true;
+        pObject->m_bFog = false;
+    }
+    if (overrides.nAlphaBlend >= 0)
+    {
+        pObject->m_bAlphaBlendOverride = true;
+        pObject->m_bAlphaBlend = overrides.nAlphaBlend != 0;
+    }
+    if (overrides.dwSrcBlend != 0)
+    {
+        pObject->m_bSrcBlendOverride = true;
+        pObject->m_dwSrcBlend = overrides.dwSrcBlend;
+    }
+    if (overrides.dwDestBlend != 0)
+    {
+        pObject->m_bDestBlendOverride = true;
+        pObject->m_dwDestBlend = overrides.dwDestBlend;
+    }
+}
+
+SkyLayers::SkyLayers()
+    : m_bMoonLookedUp(false), m_bSkyboxLookedUp(false), m_pMoon(nullptr), m_pSkyGradient(nullptr),
+      m_pFallingStar(nullptr), m_pSkybox(nullptr)
+{
+}
+
+SkyLayers::~SkyLayers() = default;
+
+std::shared_ptr<CRotationModifier> SkyLayers::MakeRotation(TuningControl& tuning, const std::string& strKey)
+{
+    std::shared_ptr<CRotationModifier> pRotation = std::make_shared<CRotationModifier>();
+    pRotation->m_nAxis = CRotationModifier::kAxisZ;
+    pRotation->m_nMode = CRotationModifier::kOwnFrame;
+    CRotationModifier* pRaw = pRotation.get();
+    tuning.Bind1(strKey, [pRaw](float fSpeed) { pRaw->SetSpeed(fSpeed); });
+    m_Modifiers.push_back(pRotation);
+    return pRotation;
+}
+
+void SkyLayers::InitClouds(Scene& mainScene, TuningControl& tuning)
+{
+    for (const char* pszNumber : kCloudNames)
+    {
+        std::shared_ptr<CRotationModifier> pRotation =
+            MakeRotation(tuning, std::string("Clouds.RotationSpeed") + pszNumber);
+        GeomObject* pClouds = mainScene.GetGeomObject(std::string("Clouds") + pszNumber);
+        if (!pClouds)
+            continue;
+        pClouds->AddModifier(pRotation.get());
+        pClouds->m_bFogOverride = true;
+        pClouds->m_bFog = false;
+    }
+}
+
+void SkyLayers::InitSkybox(Scene& skyboxScene, TuningControl& tuning)
+{
+    GeomObject* pSkybox = skyboxScene.GetGeomObject(kSkyboxName);
+    if (!pSkybox)
+    {
+        LogPrintf(&g_Log, "FAILED to find skybox object.\n");
+        return;
+    }
+    std::shared_ptr<CRotationModifier> pRotation = MakeRotation(tuning, "Skybox.RotationSpeed." + pSkybox->GetName());
+    pSkybox->AddModifier(pRotation.get());
+    ApplySkyObjectOverrides(pSkybox, kSkyboxOverrides);
+    for (Mesh* pMesh : pSkybox->GetMeshes())
+        pMesh->m_bCullTest = false;
+}
+
+void SkyLayers::SetSkyProjection(Scene& mainScene, const D3DXMATRIX* pGlowScreenArea)
+{
+    Camera* pCamera = mainScene.GetCurrentCamera();
+    if (!pCamera)
+        return;
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    pCamera->Activate(pCache->GetDevice());
+    const D3DXMATRIX projection = MakeSkyProjection(pCamera->m_ProjectionMatrix, kSkyLayersDepth, pGlowScreenArea);
+    pCache->SetTransform(D3DTS_PROJECTION, &projection);
+}
+
+void SkyLayers::LookUpSkyObjects(Scene& mainScene)
+{
+    if (!m_bMoonLookedUp)
+    {
+        m_pMoon = mainScene.GetGeomObject(kMoonName);
+        m_bMoonLookedUp = true;
+    }
+    if (!m_pSkyGradient)
+    {
+        m_pSkyGradient = mainScene.GetGeomObject(kSkyGradientName);
+        if (m_pSkyGradient)
+            ApplySkyObjectOverrides(m_pSkyGradient, kSkyGradientOverrides);
+    }
+    if (!m_pFallingStar)
+    {
+        m_pFallingStar = mainScene.GetGeomObject(kFallingStarName);
+        if (m_pFallingStar)
+        {
+            ApplySkyObjectOverrides(m_pFallingStar, kFallingStarOverrides);
+            // Drawn only by this pass: out of the scene's queue (and name map).
+            mainScene.RemoveObject(m_pFallingStar);
+        }
+    }
+}
+
+void SkyLayers::DrawSkyLayers(Scene& mainScene, StarrySky* pStarrySky, bool bGlowMode,
+                              const D3DXMATRIX* pGlowScreenArea)
+{
+    LookUpSkyObjects(mainScene);
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    IDirect3DDevice9* pDevice = pCache->GetDevice();
+    pCache->PushStates();
+    pCache->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    {
+        ProjectionKeeper keeper;
+        SetSkyProjection(mainScene, bGlowMode ? pGlowScreenArea : nullptr);
+        if (!bGlowMode)
+        {
+            if (pStarrySky)
+                pStarrySky->Render();
+            if (m_pFallingStar && m_pFallingStar->IsVisible())
+                m_pFallingStar->Render(pDevice, 0);
+            DrawHiddenObject(pDevice, m_pSkyGradient);
+        }
+        if (m_pMoon)
+        {
+            m_pMoon->SetVisible(true, true);
+            for (Mesh* pMesh : m_pMoon->GetMeshes())
+                pMesh->m_dwCullMode = D3DCULL_CCW;
+            DrawObjectParts(pDevice, m_pMoon);
+            m_pMoon->SetVisible(false, true);
+        }
+    }
+    pCache->PopStates();
+}
+
+void SkyLayers::DrawSkybox(Scene& mainScene, Scene& skyboxScene)
+{
+    if (!m_bSkyboxLookedUp)
+    {
+        m_pSkybox = skyboxScene.GetGeomObject(kSkyboxName);
+        m_bSkyboxLookedUp = true;
+    }
+    skyboxScene.GetRootObject()->UpdateTree();
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    pCache->PushStates();
+    pCache->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    {
+        ProjectionKeeper keeper;
+        if (Camera* pCamera = mainScene.GetCurrentCamera())
+        {
+            pCamera->Activate(pCache->GetDevice());
+            const D3DXMATRIX projection = MakeSkyProjection(pCamera->m_ProjectionMatrix, kSkyboxDepth);
+            pCache->SetTransform(D3DTS_PROJECTION, &projection);
+            DrawObjectParts(pCache->GetDevice(), m_pSkybox);
+        }
+    }
+    pCache->PopStates();
+}
