@@ -6,6 +6,7 @@
 
 #include "Effects/EffectXmlReader.h"
 #include "Utils/Log.h"
+#include "Utils/XmlNesting.h"
 
 Effect::Effect() : m_bMeta(false), m_bCompiled(false)
 {
@@ -63,8 +64,15 @@ void Effect::ReadMetaBlock(const std::string& strBlock)
     size_t nBegin = 0, nEnd = 0;
     if (!findBlock(0, nBegin, nEnd))
         return;
+    const std::string strBlockText = strSource.substr(nBegin, nEnd - nBegin);
+    if (!XmlNesting::IsWithinDepth(strBlockText.data(), strBlockText.size()))
+    {
+        LogPrintf(&g_Log, "Error: %s block of meta effect nests its elements more than %d levels deep; it is not read\n",
+                  strBlock.c_str(), XmlNesting::kMaxDepth);
+        return;
+    }
     TiXmlDocument document;
-    document.Parse(strSource.substr(nBegin, nEnd - nBegin).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    document.Parse(strBlockText.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     const TiXmlElement* pElement = document.FirstChildElement();
     if (strBlock == "Name")
     {

@@ -10,6 +10,7 @@
 #include <tinyxml.h>
 
 #include "Utils/Log.h"
+#include "Utils/XmlNesting.h"
 
 namespace
 {
@@ -73,6 +74,12 @@ bool EffectXmlReader::Parse(const char* pText, size_t nLength, Effect* pEffect)
     m_NamedVertexShaders.clear();
     m_NamedPixelShaders.clear();
 
+    if (!XmlNesting::IsWithinDepth(strText.data(), strText.size()))
+    {
+        AddMessageF("Error: effect text nests its elements more than %d levels deep; it is not read\n",
+                    XmlNesting::kMaxDepth);
+        return false;
+    }
     TiXmlDocument document;
     document.Parse(strText.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     // A cut or broken file must not give half a technique and success.

@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include <tinyxml.h>
 
 #include "Utils/Log.h"
+#include "Utils/XmlNesting.h"
 
 namespace
 {
@@ -61,6 +64,17 @@ Localization InitLocalization(int nResourceId)
     return Localization(std::string(), nResourceId);
 }
 
+namespace
+{
+// The file's text within the nesting the XML parser can take.
+bool IsFileWithinDepth(const std::string& strPath)
+{
+    std::ifstream file(strPath, std::ios::binary);
+    const std::string strText((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return XmlNesting::IsWithinDepth(strText.data(), strText.size());
+}
+} // namespace
+
 bool Localization::ParseResource(TiXmlDocument& document, int nResourceId)
 {
     HRSRC hResource = FindResourceA(nullptr, MAKEINTRESOURCEA(nResourceId), MAKEINTRESOURCEA(10) /* RT_RCDATA */);
@@ -91,8 +105,15 @@ bool Localization::Load(const std::string& strPath, int nResourceId)
     m_pCurrentLanguage = nullptr;
     m_pCurrentTextBlock = nullptr;
 
-    bool bLoaded = !strPath.empty() && GetFileAttributesA(strPath.c_str()) != INVALID_FILE_ATTRIBUTES &&
-                   pDocument->LoadFile(strPath.c_str(), TIXML_DEFAULT_ENCODING);
+    bool bLoaded = false;
+    if (!strPath.empty() && GetFileAttributesA(strPath.c_str()) != INVALID_FILE_ATTRIBUTES)
+    {
+        if (IsFileWithinDepth(strPath))
+            bLoaded = pDocument->LoadFile(strPath.c_str(), TIXML_DEFAULT_ENCODING);
+        else
+            LogPrintf(&g_Log, "Error: %s nests its elements more than %d levels deep; it is not read\n",
+                      strPath.c_str(), XmlNesting::kMaxDepth);
+    }
     if (!bLoaded)
     {
         pDocument.reset(new TiXmlDocument());

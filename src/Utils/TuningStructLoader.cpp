@@ -23,6 +23,11 @@ const char kMessageUnknownType[] = "Ошибка файла настроек: н
 const char kMessageRepeatedKey[] = "ошибка файла настроек: неуникальное имя параметра ...%s\n";
 const char kMessagePosition[] = "%s : %s [Line: %u; Column: %u]\n";
 
+const char kMessageKeyTooDeep[] = "Error: a tuning key of %u parts is deeper than %u levels; the line is skipped\n";
+
+// Far more parts than any key of the program has.
+const unsigned kMaxKeySegments = 64;
+
 // Steps below this are no steps at all.
 const double kSmallestStep = 1e-10;
 }
@@ -220,6 +225,14 @@ void TuningControl::CStructLoader::AddCandidate(double dValue)
 
 void TuningControl::CStructLoader::Apply()
 {
+    // The tree is built, written and freed one call per level: a key of
+    // tens of thousands of segments would run those calls out of stack.
+    if (m_Path.size() > kMaxKeySegments)
+    {
+        LogPrintf(&g_Log, kMessageKeyTooDeep, static_cast<unsigned>(m_Path.size()), kMaxKeySegments);
+        Reset();
+        return;
+    }
     if (m_pRoot->FindLeaf(m_Path))
         LogPrintf(&g_Log, kMessageRepeatedKey, JoinPath().c_str());
     m_pRoot->SetLeaf(m_Path, m_Desc, m_Values);

@@ -136,6 +136,16 @@ TEST_F(EffectReaderTest, BrokenDocumentsFailWithTheParsersErrorAndLine)
     }
     EXPECT_FALSE(Read("<Effects><Technique/></Effects>"));
     EXPECT_TRUE(Messages().empty());
+
+    // Nested past what the parser's stack takes (a damaged file once hung
+    // the reader this way): refused before it is parsed.
+    std::string strDeep = "<Effect><Name>Deep</Name><Technique><Pass>";
+    for (int i = 0; i < 100000; ++i)
+        strDeep += "<Stage>";
+    EXPECT_FALSE(Read(strDeep + "</Pass></Technique></Effect>"));
+    EXPECT_TRUE(m_Effect.m_Techniques.empty());
+    ASSERT_EQ(1u, Messages().size());
+    EXPECT_EQ("Error: effect text nests its elements more than 256 levels deep; it is not read\n", Messages()[0]);
 }
 
 TEST_F(EffectReaderTest, MessagesGoToTheLogWhenAsked)

@@ -267,11 +267,23 @@ TEST(Localization, NothingToReadLeavesTextsAlone)
     CTempFolder folder("localization_");
     folder.WriteFile("NoLanguages.xml", "<Root><TextBlock Tag=\"B\"/></Root>");
     folder.WriteFile("Broken.xml", "<Root><Languages>");
+    std::string strDeep = "<Root><Languages><Language Tag=\"de\" Codepage=\"1252\" Name=\"Deutsch\"/></Languages>";
+    for (int i = 0; i < 100000; ++i)
+        strDeep += "<Var>";
+    folder.WriteFile("Deep.xml", strDeep + "</Root>");
 
     // A file that does not load falls back to the resource; one without
-    // languages, like a missing resource, registers nothing.
+    // languages, like a missing resource, registers nothing. A file nested
+    // past what the parser's stack takes is not parsed at all.
     Localization fromBroken(folder.File("Broken.xml"), Localization::kPlayerResourceId);
     EXPECT_EQ("en", fromBroken.GetLanguageTag());
+    {
+        CCapturedLog log;
+        Localization fromDeep(folder.File("Deep.xml"), Localization::kPlayerResourceId);
+        EXPECT_EQ("en", fromDeep.GetLanguageTag());
+        EXPECT_NE(std::string::npos, log.Text().find("nests its elements more than 256 levels deep; it is not read"))
+            << log.Text();
+    }
 
     Localization empties[] = {Localization(folder.File("NoLanguages.xml"), 999), Localization(std::string(), 999)};
     for (Localization& localization : empties)

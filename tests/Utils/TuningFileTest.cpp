@@ -76,6 +76,16 @@ const LineCase kLineCases[] = {
     {"A[] 1", true, "", "A", "A[] 1.0000000000"},
     // A step too small to count is no step.
     {"A 1 1e-20", true, "", "A", "A 1.0000000000"},
+    // Keys deeper than the tree takes are skipped: 64 parts are fine, 65 are not.
+    {"A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A."
+     "A.A.A.A.A.A.A.B 1",
+     true, "", "A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A."
+               "A.A.A.A.A.A.A.A.A.A.A.B",
+     "A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A."
+     "A.A.A.A.A.A.A.B 1.0000000000"},
+    {"A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A.A."
+     "A.A.A.A.A.A.A.A.B 1",
+     true, "Error: a tuning key of 65 parts is deeper than 64 levels; the line is skipped\n", "", ""},
 };
 
 class TuningLineTest : public testing::TestWithParam<LineCase>

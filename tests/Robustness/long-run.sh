@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The long run of the robustness campaign: tens of thousands of damaged
+# inputs a family (the CI run takes a few hundred), in the test harness.
+# A case that crashes, hangs or runs out of memory ends the program; its
+# input is kept in fixtures/<family>/seed-<seed>.bin (which every later run
+# replays) and the run goes on from the next seed. Prints, a family, the
+# cases, the time and the failures.
+#
+#   tests/Robustness/long-run.sh [build folder] [cases a family] [family ...]
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-build}" && pwd)
+cases=${2:-20000}
+shift $(($# < 2 ? $# : 2))
+families=("$@")
+if [ ${#families[@]} -eq 0 ]; then
+  families=(ScenePack EffectXml TuningText BitmapFont Languages DdsHeader Wave Ogg StarCatalogue Playlist M3u
+    RegistrySettings)
+fi
+folder="$build/tests/Robustness"
+program="$folder/RobustnessReaders.exe"
+[ -x "$program" ] || { echo "long-run: build RobustnessReaders first ($program)" >&2; exit 2; }
+harness="$build/harness"
+"$here/../WineHarness/start.sh" "$harness" >/dev/null
+trap '"$here/../WineHarness/stop.sh" "$harness" >/dev/null 2>&1' EXIT
+export VELLUMAR_ROBUSTNESS_FAILURES="$here/fixtures"
+logs="$folder/long-run-logs"
+mkdir -p "$logs"
+
+status=0
+for family in "${families[@]}"; do
+  first=${VELLUMAR_ROBUSTNESS_FIRST_SEED:-1}
+  end=$((first + cases))
+  failures=0
+  started=$(date +%s)
+  run=0
+  while [ "$first" -lt "$end" ]; do
+    run=$((run + 1))
+    log="$logs/$family.$run.log"
+    (cd "$folder" && VELLUMAR_ROBUSTNESS_FIRST_SEED=$first VELLUMAR_ROBUSTNESS_CASES=$((end - first)) \
+      "$harness/wine-run.sh" "$program" --gtest_filter="Readers.$family") >"$log" 2>&1
+    rc=$?
+    grep -E '^ROBUSTNESS (FAILURE|kept)|Failure|let out' "$log" | sed "s/^/  $family: /"
+    failures=$((failures + $(grep -c -E '^ROBUSTNESS FAILURE|: the reader let out' "$log")))
+    [ $rc -eq 0 ] && break
+    status=1
+    last=$(grep -oE "^case $family seed [0-9]+" "$log" | tail -1 | awk '{print $4}')
+    # A failure outside the damaged inputs (a valid or kept input): nothing to go on with.
+    [ -n "$last" ] || { echo "  $family: failed before its damaged inputs, see $log"; break; }
+    first=$((last + 1))
+  done
+  echo "$family: $cases damaged inputs, $(($(date +%s) - started)) s, $failures failures"
+done
+exit $status
