@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up this machine (packages and cross-built libraries, once), builds the programs
 # and every test, runs all tests under Wine, then compiles the sources for 32-bit
-# Windows as a check of pointer sizes and calling conventions.
+# Windows as a check of pointer sizes and calling conventions, and runs the
+# benchmark's short form (scripts/benchmark.sh --short).
 # Usage: scripts/test.sh [ctest arguments...]
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -24,4 +25,9 @@ else
   ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=$?
 fi
 "$repo/scripts/check-i686.sh" "$build" || status=1
+# The benchmark once in its short form, so that it keeps working: it fails
+# only when a program crashed or a figure is missing, never on a speed.
+if [ $# -eq 0 ]; then
+  VELLUMAR_BUILD_DIR="$build" "$repo/scripts/benchmark.sh" --short || status=1
+fi
 exit $status

@@ -82,6 +82,8 @@ CDeviceStateCache::CDeviceStateCache()
       m_dwIndexBufferMemory(0),
       m_dwLoadedTextureMemory(0),
       m_dwCreatedTextureMemory(0),
+      m_nPassedStateCalls(0),
+      m_nFilteredStateCalls(0),
       m_nLevel(0),
       m_nLevelOverflow(0)
 {
@@ -166,6 +168,7 @@ void CDeviceStateCache::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
     if (static_cast<DWORD>(state) >= kRenderStates)
     {
+        ++m_nPassedStateCalls;
         if (m_pDevice)
             m_pDevice->SetRenderState(state, value);
         return;
@@ -173,7 +176,10 @@ void CDeviceStateCache::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     DWORD& shadow = m_RenderStateShadow[state];
     BYTE& known = m_RenderStateKnown[state];
     if (known && shadow == value)
+    {
+        ++m_nFilteredStateCalls;
         return;
+    }
     BYTE& changed = m_RenderStateChanged[m_nLevel][state];
     if (!changed)
     {
@@ -181,6 +187,7 @@ void CDeviceStateCache::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
         UndoStack<RenderStateUndo, kRenderStates + 1>& stack = m_RenderStateUndo[m_nLevel];
         stack.entries[stack.count++] = {static_cast<DWORD>(state), shadow, known};
     }
+    ++m_nPassedStateCalls;
     if (m_pDevice)
         m_pDevice->SetRenderState(state, value);
     shadow = value;
@@ -191,6 +198,7 @@ void CDeviceStateCache::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETY
 {
     if (stage >= kTextureStages || static_cast<DWORD>(type) >= kTextureStageTypes)
     {
+        ++m_nPassedStateCalls;
         if (m_pDevice)
             m_pDevice->SetTextureStageState(stage, type, value);
         return;
@@ -198,7 +206,10 @@ void CDeviceStateCache::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETY
     const DWORD index = stage * kTextureStageTypes + type;
     DWORD& shadow = m_TextureStageShadow[index];
     if (shadow == value)
+    {
+        ++m_nFilteredStateCalls;
         return;
+    }
     BYTE& changed = m_TextureStageChanged[m_nLevel][index];
     if (!changed)
     {
@@ -206,6 +217,7 @@ void CDeviceStateCache::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETY
         UndoStack<StageUndo, kTextureStages * kTextureStageTypes + 1>& stack = m_TextureStageUndo[m_nLevel];
         stack.entries[stack.count++] = {stage, static_cast<DWORD>(type), shadow};
     }
+    ++m_nPassedStateCalls;
     if (m_pDevice)
         m_pDevice->SetTextureStageState(stage, type, value);
     shadow = value;
@@ -217,6 +229,7 @@ void CDeviceStateCache::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type,
     // device numbers but not shadowed.
     if (sampler >= kSamplers || static_cast<DWORD>(type) >= kSamplerTypes)
     {
+        ++m_nPassedStateCalls;
         if (m_pDevice)
             m_pDevice->SetSamplerState(sampler, type, value);
         return;
@@ -224,7 +237,10 @@ void CDeviceStateCache::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type,
     const DWORD index = sampler * kSamplerTypes + type;
     DWORD& shadow = m_SamplerShadow[index];
     if (shadow == value)
+    {
+        ++m_nFilteredStateCalls;
         return;
+    }
     BYTE& changed = m_SamplerChanged[m_nLevel][index];
     if (!changed)
     {
@@ -232,6 +248,7 @@ void CDeviceStateCache::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type,
         UndoStack<StageUndo, kSamplers * kSamplerTypes + 1>& stack = m_SamplerUndo[m_nLevel];
         stack.entries[stack.count++] = {sampler, static_cast<DWORD>(type), shadow};
     }
+    ++m_nPassedStateCalls;
     if (m_pDevice)
         m_pDevice->SetSamplerState(sampler, type, value);
     shadow = value;
@@ -304,6 +321,7 @@ void CDeviceStateCache::RestoreLevel(int level)
         // back; the value set inside the level stays, shadow and device alike.
         if (!entry.oldKnown || m_RenderStateShadow[entry.state] == entry.oldValue)
             continue;
+        ++m_nPassedStateCalls;
         if (m_pDevice)
             m_pDevice->SetRenderState(static_cast<D3DRENDERSTATETYPE>(entry.state), entry.oldValue);
         m_RenderStateShadow[entry.state] = entry.oldValue;
@@ -316,6 +334,7 @@ void CDeviceStateCache::RestoreLevel(int level)
         DWORD& shadow = m_TextureStageShadow[entry.unit * kTextureStageTypes + entry.type];
         if (shadow == entry.oldValue)
             continue;
+        ++m_nPassedStateCalls;
         if (m_pDevice)
             m_pDevice->SetTextureStageState(entry.unit, static_cast<D3DTEXTURESTAGESTATETYPE>(entry.type),
                                             entry.oldValue);
@@ -329,6 +348,7 @@ void CDeviceStateCache::RestoreLevel(int level)
         DWORD& shadow = m_SamplerShadow[entry.unit * kSamplerTypes + entry.type];
         if (shadow == entry.oldValue)
             continue;
+        ++m_nPassedStateCalls;
         if (m_pDevice)
             m_pDevice->SetSamplerState(entry.unit, static_cast<D3DSAMPLERSTATETYPE>(entry.type), entry.oldValue);
         shadow = entry.oldValue;
@@ -345,6 +365,7 @@ void CDeviceStateCache::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX
     if (!pMatrix)
         return;
     static_cast<D3DMATRIX&>(GetTransform(type)) = *pMatrix;
+    ++m_nPassedStateCalls;
     if (m_pDevice)
         m_pDevice->SetTransform(type, pMatrix);
     if (type == D3DTS_VIEW || type == D3DTS_PROJECTION)

@@ -115,6 +115,12 @@ public:
     uint32_t m_dwLoadedTextureMemory;
     uint32_t m_dwCreatedTextureMemory; // render targets and depth surfaces
 
+    // State calls since the cache was made: those handed to the device (also
+    // transforms and the restores of a pop) and those equal to the shadow that
+    // never reached it. One increment each; the benchmark reads them per frame.
+    uint64_t m_nPassedStateCalls;
+    uint64_t m_nFilteredStateCalls;
+
     void AddLoadedTextureMemory(uint32_t bytes);
     void AddCreatedTextureMemory(uint32_t bytes);
 

@@ -218,6 +218,35 @@ TEST_F(DeviceStateCacheTest, TransformsAreAlwaysSetAndOddTypesShareOneScratchMat
     EXPECT_NE(&m_pCache->GetTransform(D3DTS_TEXTURE7), &m_pCache->GetTransform(D3DTS_WORLDMATRIX(200)));
 }
 
+// The benchmark's figures: every call that reached the device is counted as
+// passed (restores of a pop and unshadowed numbers too), every equal value as
+// filtered, and nothing else.
+TEST_F(DeviceStateCacheTest, CountersMatchTheCallsTheDeviceSaw)
+{
+    const uint64_t nPassedBefore = m_pCache->m_nPassedStateCalls;
+    const uint64_t nFilteredBefore = m_pCache->m_nFilteredStateCalls;
+    m_pDevice->ClearCalls();
+    D3DXMATRIX world;
+    D3DXMatrixIdentity(&world);
+    m_pCache->PushStates();
+    m_pCache->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);  // the default: filtered
+    m_pCache->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE); // passed
+    m_pCache->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE); // filtered
+    m_pCache->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    m_pCache->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    m_pCache->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    m_pCache->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    m_pCache->SetSamplerState(257, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR); // unshadowed: passed
+    m_pCache->SetTransform(D3DTS_WORLD, &world);
+    m_pCache->PopStates(); // three restores
+    const uint64_t nDeviceCalls = m_pDevice->CountCalls("SetRenderState") +
+                                  m_pDevice->CountCalls("SetTextureStageState") +
+                                  m_pDevice->CountCalls("SetSamplerState") + m_pDevice->CountCalls("SetTransform");
+    EXPECT_EQ(9u, nDeviceCalls);
+    EXPECT_EQ(nDeviceCalls, m_pCache->m_nPassedStateCalls - nPassedBefore);
+    EXPECT_EQ(4u, m_pCache->m_nFilteredStateCalls - nFilteredBefore);
+}
+
 TEST_F(DeviceStateCacheTest, ClipPlaneFollowsTheBoundVertexShader)
 {
     D3DXMATRIX view, projection;

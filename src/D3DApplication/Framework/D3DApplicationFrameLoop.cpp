@@ -11,8 +11,10 @@
 
 #include "D3DApplication/Wallpaper/DesktopFrameTransfer.h"
 #include "D3DApplication/Framework/FadeQuad.h"
+#include "D3DApplication/Framework/FrameStatistics.h"
 #include "D3DApplication/Framework/MonitorCopyRect.h"
 #include "Graphics/DXUtil.h"
+#include "Graphics/DeviceStateCache.h"
 #include "Graphics/RenderToTexture.h"
 #include "Graphics/Screenshot.h"
 #include "Utils/ErrorNames.h"
@@ -42,6 +44,19 @@ struct RateClock
     double dLastMeasurement = 0.0;
 };
 RateClock* g_pRateClock = nullptr;
+
+// Seconds since the process was created: how long the start-up and the
+// scene's loading took when the first frame is done.
+double SecondsSinceProcessStart()
+{
+    FILETIME creation, exit, kernel, user, now;
+    if (!GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user))
+        return 0.0;
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t nCreation = (static_cast<uint64_t>(creation.dwHighDateTime) << 32) | creation.dwLowDateTime;
+    const uint64_t nNow = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return nNow > nCreation ? static_cast<double>(nNow - nCreation) * 1e-7 : 0.0;
+}
 } // namespace
 
 INT CD3DApplication::Run()
@@ -211,6 +226,7 @@ HRESULT CD3DApplication::Render3DEnvironment()
     if (g_bFirstFrame)
     {
         g_bFirstFrame = false;
+        LogPrintf(&g_Log, "First frame drawn %.3f s after the start\n", SecondsSinceProcessStart());
         m_pTimer->Resume();
         m_pAppTimer->SetTime(0.0f);
     }
@@ -302,10 +318,17 @@ INT CD3DApplication::RunTestMode()
 {
     m_pTimer->SetSpeed(kTestFrameStep);
 
+    // The frames after the first shot are measured; those before it warm up.
+    CFrameStatistics statistics;
+    CFrameStatistics::CountDrawCalls(m_pd3dDevice);
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+
     for (int32_t iShot = 1; iShot <= m_nTestShots; ++iShot)
     {
         const int64_t nSeconds = iShot == 1 ? m_nTestWarmUpSeconds : m_nTestIntervalSeconds;
         const int64_t nFrames = nSeconds * kTestFramesPerSecond;
+        if (iShot == 2)
+            statistics.Start();
         for (int64_t iFrame = 0; iFrame < nFrames; ++iFrame)
         {
             MSG msg;
@@ -318,8 +341,10 @@ INT CD3DApplication::RunTestMode()
             }
             if (m_pd3dDevice == nullptr) // the window was closed under the run
                 return 1;
+            statistics.BeginFrame();
             Render3DEnvironment();
             PresentFrame();
+            statistics.EndFrame(pCache->GetTransform(D3DTS_VIEW), pCache->GetTransform(D3DTS_PROJECTION));
         }
         // The picture must have reached the screen before it is read back.
         PresentFrame();
@@ -337,6 +362,9 @@ INT CD3DApplication::RunTestMode()
         }
     }
 
+    const std::string strStatistics = statistics.Summary();
+    if (!strStatistics.empty())
+        LogPrintf(&g_Log, "%s\n", strStatistics.c_str());
     Cleanup3DEnvironment();
     return 0;
 }

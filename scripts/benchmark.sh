@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# The benchmark: builds, then runs under Wine on a virtual display of
+# 1024 x 768 with Mesa's software renderer set up as in scripts/wine-speed.sh
+# (and two renderer threads), every Wine process pinned to two cores, and
+# prints one table:
+#   1. the player's screenshot test run, unpaced, along its fixed camera path:
+#      frame times, frames per second, process CPU time per frame;
+#   2. the same frames drawn by our bare Direct3D 9 program from the same
+#      packs, and the ratio of the two (the engine's overhead);
+#   3. state calls per frame the state cache passed and filtered, draw calls;
+#   4. the player's pack reading against protobuf's own parse of the largest
+#      pack, and the time from the player's start to its first frame;
+#   5. the paced player's CPU use at its frame cap against the unpaced cost.
+# Every figure judged is a ratio or a count of this one run; times are printed,
+# never asserted. Exits non-zero only when a program crashed or a figure is
+# missing.
+#
+# Usage: scripts/benchmark.sh [--short]
+#   --short             the short form the test command runs (fewer frames)
+#   VELLUMAR_BUILD_DIR  build folder (default: build/)
+set -euo pipefail
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${VELLUMAR_BUILD_DIR:-$repo/build}
+say() { echo "benchmark: $*" >&2; }
+short=0
+[ "${1:-}" = "--short" ] && short=1
+
+if [ "$short" = 1 ]; then
+  # Test run: 1 s of warm-up, 2 s measured; paced run: 3 s measured.
+  test_mode=2,1,2; paced_seconds=3
+else
+  test_mode=2,2,12; paced_seconds=10
+fi
+warmup_frames=$(( $(echo "$test_mode" | cut -d, -f2) * 25 ))
+
+"$repo/scripts/setup.sh" >/dev/null
+"$repo/scripts/configure.sh" "$build" >/dev/null
+cmake --build "$build" --target VellumarPlayer VellumarBenchmark SceneTestPacks >/dev/null
+player="$build/player/Vellumar 3D Screensaver.exe"
+tool="$build/tools/benchmark/VellumarBenchmark.exe"
+for f in "$player" "$tool"; do [ -f "$f" ] || { say "the build made no $f"; exit 1; }; done
+
+# The packs: the product's when the build made them, else the test packs.
+product_pack=$(find "$build" -name Vellumar.SSS -not -path "$build/benchmark/*" -print -quit 2>/dev/null || true)
+if [ -n "$product_pack" ]; then
+  pack_dir=$(dirname "$product_pack")
+  mapfile -t draw_packs < <(find "$pack_dir" -maxdepth 1 -iname '*.sss' | sort)
+else
+  pack_dir="$build/tests/Scene/packs"
+  draw_packs=("$pack_dir/SceneLoadFirst.SSS" "$pack_dir/SceneLoadSecond.SSS" "$pack_dir/Large.SSS")
+  say "no product packs in the build: the test packs stand in"
+fi
+largest_pack=$(ls -S "${draw_packs[@]}" | head -n 1)
+
+# Mesa's software renderer as WINE.md measured it: allocator settings, CSMT
+# off, two renderer threads; every Wine process on cores 0 and 1.
+. "$repo/scripts/wine-speed.sh"
+export LP_NUM_THREADS=2
+pin=(taskset -c 0,1)
+
+run="$build/benchmark"
+mkdir -p "$run"
+export WINEPREFIX="$run/prefix"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=en_US.UTF-8
+unset LC_ALL
+if [ ! -d "$WINEPREFIX/drive_c" ]; then
+  say "making the Wine prefix $WINEPREFIX (once)"
+  "${pin[@]}" wineboot -i >/dev/null 2>&1
+  "${pin[@]}" wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  wineserver -w
+fi
+
+n=90
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
+xvfb_pid=$!
+player_pid=
+cleanup() {
+  [ -z "$player_pid" ] || kill "$player_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+export DISPLAY=":$n"
+cat > "$run/asound.conf" <<'ALSA'
+pcm.!default { type null }
+ctl.!default { type hw card 0 }
+ALSA
+export ALSA_CONFIG_PATH="$run/asound.conf"
+"${pin[@]}" wineserver -p >/dev/null 2>&1 </dev/null
+vellumar_wine_speed_registry
+
+results="$run/results"
+rm -rf "$results"
+mkdir -p "$results"
+cd "$results"
+log_of_run() { # the player's log, wherever its settings put it
+  find "$WINEPREFIX/drive_c" -name Vellumar.log -newer "$1" -print -quit 2>/dev/null
+}
+
+# 1, 3, 4 (loading): the screenshot test run, which also records its views.
+say "player test run /TESTINGMODE=$test_mode"
+touch "$results/start-mark"
+status=0
+VELLUMAR_FRAME_VIEWS=views.bin timeout 900 "${pin[@]}" wine "$player" "/TESTINGMODE=$test_mode" || status=$?
+[ "$status" = 0 ] || say "the player's test run ended with $status"
+log=$(log_of_run "$results/start-mark")
+[ -z "$log" ] || cp "$log" "$results/test-run.log"
+
+# 2: the bare drawing of the same views.
+say "bare drawing of ${#draw_packs[@]} packs"
+win_packs=()
+for p in "${draw_packs[@]}"; do win_packs+=("Z:$p"); done
+timeout 900 "${pin[@]}" wine "$tool" draw --views views.bin --warmup "$warmup_frames" "${win_packs[@]}" \
+  > "$results/bare.txt" || say "the bare drawing failed"
+
+# 4: the pack parse.
+say "pack parse of $(basename "$largest_pack")"
+timeout 900 "${pin[@]}" wine "$tool" parse "Z:$(dirname "$largest_pack")" "$(basename "$largest_pack")" 3 \
+  > "$results/parse.txt" || say "the pack parse failed"
+
+# 5: the paced player (its normal run), CPU time read from outside.
+say "paced player run, $paced_seconds s measured"
+touch "$results/paced-mark"
+"${pin[@]}" wine "$player" &
+player_pid=$!
+cpu_ticks() { # user + system time of the player's process, in clock ticks
+  awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$player_pid/stat" 2>/dev/null || echo ""
+}
+log=
+for _ in $(seq 600); do
+  log=$(log_of_run "$results/paced-mark")
+  if [ -n "$log" ] && grep -q "First frame drawn" "$log"; then break; fi
+  kill -0 "$player_pid" 2>/dev/null || break
+  sleep 0.2
+done
+if [ -n "$log" ] && kill -0 "$player_pid" 2>/dev/null; then
+  sleep 2 # past the fade-in
+  t0=$(date +%s.%N); c0=$(cpu_ticks)
+  sleep "$paced_seconds"
+  t1=$(date +%s.%N); c1=$(cpu_ticks)
+  hz=$(getconf CLK_TCK)
+  if [ -n "$c0" ] && [ -n "$c1" ]; then
+    awk -v c0="$c0" -v c1="$c1" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
+      'BEGIN { printf "cpu %.3f\nwall %.3f\n", (c1 - c0) / hz, t1 - t0 }' > "$results/paced.txt"
+  fi
+  "${pin[@]}" wine "$tool" close >/dev/null || say "no player window to close"
+  for _ in $(seq 300); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.2; done
+fi
+if kill -0 "$player_pid" 2>/dev/null; then
+  say "the paced player did not end"
+  kill "$player_pid" 2>/dev/null || true
+fi
+wait "$player_pid" 2>/dev/null || true
+player_pid=
+[ -z "$log" ] || cp "$log" "$results/paced.log"
+
+cd "$repo"
+echo
+echo "Benchmark $(date -u +%Y-%m-%d), $(nproc) cores here, pinned to 2: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+echo "packs: $(for p in "${draw_packs[@]}"; do basename "$p"; done | tr '\n' ' ')"
+"${VELLUMAR_HOST_PYTHON:-/usr/bin/python3}" "$repo/tools/benchmark/make_table.py" "$results"

@@ -1,0 +1,288 @@
+// The Windows side of scripts/benchmark.sh, one program with three commands:
+//   draw [--views FILE] [--frames N] [--warmup N] [--width W] [--height H] PACK...
+//       the bare drawing of the packs (BareScene.h), along the views the
+//       player's test run recorded (or the packs' first camera), timed frame
+//       by frame like the player's test run
+//   parse FOLDER PACK [REPEATS]
+//       the player's pack reading (Scene::ParseScenePack through a storage
+//       folder) against protobuf's own parse of the same bytes from memory
+//   close
+//       asks the player's window to close, as a user's close would, so that
+//       the player writes its frame rate to the log
+// Each command prints its figures as one line on standard output.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <d3d9.h>
+
+#include "BareScene.h"
+#include "D3DApplication/Framework/FrameStatistics.h"
+#include "Scene/Scene.h"
+#include "Scene/Scene.pb.h"
+#include "Utils/Storage.h"
+
+namespace
+{
+const char kPlayerWindowClass[] = "Direct3D Window";
+const char kBareWindowClass[] = "Vellumar Benchmark";
+const UINT kDefaultWidth = 1024;
+const UINT kDefaultHeight = 768;
+const int kDefaultWarmUpFrames = 25;
+const int kDefaultFrames = 100;
+
+double Now()
+{
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double Median(std::vector<double> values)
+{
+    return CFrameStatistics::Percentile(std::move(values), 0.5);
+}
+
+struct DrawOptions
+{
+    std::string strViews;
+    int nFrames = kDefaultFrames;
+    int nWarmUpFrames = kDefaultWarmUpFrames;
+    UINT nWidth = kDefaultWidth;
+    UINT nHeight = kDefaultHeight;
+    std::vector<std::string> packs;
+};
+
+bool ReadDrawOptions(int argc, char** argv, DrawOptions* pOptions)
+{
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string strArgument = argv[i];
+        const bool bHasValue = i + 1 < argc;
+        if (strArgument == "--views" && bHasValue)
+            pOptions->strViews = argv[++i];
+        else if (strArgument == "--frames" && bHasValue)
+            pOptions->nFrames = std::atoi(argv[++i]);
+        else if (strArgument == "--warmup" && bHasValue)
+            pOptions->nWarmUpFrames = std::atoi(argv[++i]);
+        else if (strArgument == "--width" && bHasValue)
+            pOptions->nWidth = static_cast<UINT>(std::atoi(argv[++i]));
+        else if (strArgument == "--height" && bHasValue)
+            pOptions->nHeight = static_cast<UINT>(std::atoi(argv[++i]));
+        else if (strArgument.compare(0, 2, "--") == 0)
+            return false;
+        else
+            pOptions->packs.push_back(strArgument);
+    }
+    return !pOptions->packs.empty() && pOptions->nFrames > 0 && pOptions->nWidth > 0 && pOptions->nHeight > 0;
+}
+
+// View and projection pairs as the player's test run wrote them.
+std::vector<D3DXMATRIX> ReadViews(const std::string& strPath)
+{
+    std::vector<D3DXMATRIX> matrices;
+    std::ifstream file(strPath, std::ios::binary);
+    D3DXMATRIX matrix;
+    while (file.read(reinterpret_cast<char*>(static_cast<float*>(matrix)), sizeof(float) * 16))
+        matrices.push_back(matrix);
+    if (matrices.size() % 2 != 0)
+        matrices.pop_back();
+    return matrices;
+}
+
+int Draw(int argc, char** argv)
+{
+    DrawOptions options;
+    if (!ReadDrawOptions(argc, argv, &options))
+    {
+        std::fprintf(stderr, "usage: draw [--views FILE] [--frames N] [--warmup N] [--width W] [--height H] PACK...\n");
+        return 2;
+    }
+
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = kBareWindowClass;
+    RegisterClassA(&windowClass);
+    HWND hWindow = CreateWindowExA(WS_EX_TOPMOST, kBareWindowClass, kBareWindowClass, WS_POPUP | WS_VISIBLE, 0, 0,
+                                   static_cast<int>(options.nWidth), static_cast<int>(options.nHeight), nullptr,
+                                   nullptr, windowClass.hInstance, nullptr);
+    IDirect3D9* pDirect3D = Direct3DCreate9(D3D_SDK_VERSION);
+    if (hWindow == nullptr || pDirect3D == nullptr)
+    {
+        std::fprintf(stderr, "draw: no window or no Direct3D\n");
+        return 1;
+    }
+    D3DPRESENT_PARAMETERS params = {};
+    params.BackBufferWidth = options.nWidth;
+    params.BackBufferHeight = options.nHeight;
+    params.BackBufferFormat = D3DFMT_X8R8G8B8;
+    params.BackBufferCount = 1;
+    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    params.hDeviceWindow = hWindow;
+    params.Windowed = TRUE;
+    params.EnableAutoDepthStencil = TRUE;
+    params.AutoDepthStencilFormat = D3DFMT_D24S8;
+    params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    IDirect3DDevice9* pDevice = nullptr;
+    if (FAILED(pDirect3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hWindow,
+                                       D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &pDevice)))
+    {
+        std::fprintf(stderr, "draw: no device\n");
+        pDirect3D->Release();
+        return 1;
+    }
+
+    int nStatus = 0;
+    {
+        CBareScene scene;
+        for (const std::string& strPack : options.packs)
+        {
+            std::string strProblem;
+            if (!scene.AddPack(pDevice, strPack, &strProblem))
+            {
+                std::fprintf(stderr, "draw: %s\n", strProblem.c_str());
+                nStatus = 1;
+            }
+        }
+        scene.Finish();
+
+        std::vector<D3DXMATRIX> views;
+        if (!options.strViews.empty())
+            views = ReadViews(options.strViews);
+        if (views.empty())
+        {
+            D3DXMATRIX view, projection;
+            if (!scene.GetFirstCamera(static_cast<float>(options.nWidth) / options.nHeight, &view, &projection))
+            {
+                const D3DXVECTOR3 eye(0.0f, -100.0f, 50.0f), target(0.0f, 0.0f, 0.0f), up(0.0f, 0.0f, 1.0f);
+                D3DXMatrixLookAtLH(&view, &eye, &target, &up);
+                D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 3,
+                                           static_cast<float>(options.nWidth) / options.nHeight, 30.0f, 890000.0f);
+            }
+            for (int i = 0; i < options.nFrames; ++i)
+            {
+                views.push_back(view);
+                views.push_back(projection);
+            }
+        }
+
+        CFrameStatistics::CountDrawCalls(pDevice);
+        CFrameStatistics statistics;
+        const int nViews = static_cast<int>(views.size() / 2);
+        for (int iFrame = -options.nWarmUpFrames; iFrame < nViews; ++iFrame)
+        {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            if (iFrame == 0)
+                statistics.Start();
+            const int iView = std::max(iFrame, 0);
+            statistics.BeginFrame();
+            pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+            if (SUCCEEDED(pDevice->BeginScene()))
+            {
+                scene.Draw(pDevice, views[2 * iView], views[2 * iView + 1]);
+                pDevice->EndScene();
+            }
+            pDevice->Present(nullptr, nullptr, nullptr, nullptr);
+            statistics.EndFrame(views[2 * iView], views[2 * iView + 1]);
+        }
+        std::printf("%s, meshes %u, triangles %u\n", statistics.Summary("Bare run statistics").c_str(),
+                    static_cast<unsigned>(scene.GetMeshCount()), static_cast<unsigned>(scene.GetTriangleCount()));
+    }
+    pDevice->Release();
+    pDirect3D->Release();
+    DestroyWindow(hWindow);
+    return nStatus;
+}
+
+int Parse(int argc, char** argv)
+{
+    if (argc < 4)
+    {
+        std::fprintf(stderr, "usage: parse FOLDER PACK [REPEATS]\n");
+        return 2;
+    }
+    const std::string strFolder = argv[2];
+    const std::string strPack = argv[3];
+    const int nRepeats = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
+
+    std::ifstream file(strFolder + "\\" + strPack, std::ios::binary);
+    const std::string strBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (strBytes.empty())
+    {
+        std::fprintf(stderr, "parse: cannot read %s in %s\n", strPack.c_str(), strFolder.c_str());
+        return 1;
+    }
+
+    Storage::CDiskStorage folder;
+    folder.SetRoot(strFolder);
+    Storage::GetMainStorage()->AddStorage(&folder, true);
+    std::vector<double> storageSeconds, rawSeconds;
+    int nItems = 0;
+    bool bRawParsed = true;
+    for (int i = 0; i < nRepeats; ++i)
+    {
+        // Every round parses into fresh objects, made and dropped outside the
+        // timed part.
+        std::unique_ptr<Scene> pScene(new Scene(nullptr));
+        double fStart = Now();
+        nItems = pScene->ParseScenePack(strPack.c_str());
+        storageSeconds.push_back(Now() - fStart);
+        pScene.reset();
+
+        std::unique_ptr<ScenePack::Scene> pMessage(new ScenePack::Scene());
+        fStart = Now();
+        bRawParsed = pMessage->ParseFromArray(strBytes.data(), static_cast<int>(strBytes.size())) && bRawParsed;
+        rawSeconds.push_back(Now() - fStart);
+    }
+    Storage::GetMainStorage()->RemoveStorage(&folder);
+    if (nItems == 0 || !bRawParsed)
+    {
+        std::fprintf(stderr, "parse: %s did not parse\n", strPack.c_str());
+        return 1;
+    }
+    std::printf("Pack parse statistics: pack %s, bytes %u, items %d, storage stream ms %.3f, raw parse ms %.3f\n",
+                strPack.c_str(), static_cast<unsigned>(strBytes.size()), nItems, Median(storageSeconds) * 1000.0,
+                Median(rawSeconds) * 1000.0);
+    return 0;
+}
+
+int Close()
+{
+    int nClosed = 0;
+    for (HWND hWindow = FindWindowA(kPlayerWindowClass, nullptr); hWindow != nullptr;
+         hWindow = FindWindowExA(nullptr, hWindow, kPlayerWindowClass, nullptr))
+    {
+        PostMessageA(hWindow, WM_CLOSE, 0, 0);
+        ++nClosed;
+    }
+    std::printf("Closed windows: %d\n", nClosed);
+    return nClosed > 0 ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string strCommand = argc > 1 ? argv[1] : "";
+    int nStatus = 2;
+    if (strCommand == "draw")
+        nStatus = Draw(argc, argv);
+    else if (strCommand == "parse")
+        nStatus = Parse(argc, argv);
+    else if (strCommand == "close")
+        nStatus = Close();
+    else
+        std::fprintf(stderr, "usage: VellumarBenchmark draw|parse|close ...\n");
+    std::fflush(stdout);
+    return nStatus;
+}

@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""The benchmark's table, from what one run of scripts/benchmark.sh collected.
+
+Every figure compared is a ratio or a count from the same run, so that the
+noise of a shared machine cancels; absolute times are printed, never judged.
+Exits with 1 when a figure is missing (a program crashed or did not write it).
+
+Usage: make_table.py RUN_FOLDER
+  RUN_FOLDER holds test-run.log (the player's log of its test run), bare.txt
+  (the bare drawing's output), parse.txt (the pack parse's output),
+  paced.log (the player's log of its paced run) and paced.txt (the paced
+  run's CPU seconds and wall seconds as "cpu WALL" lines: "cpu 1.23",
+  "wall 10.0").
+"""
+import re
+import sys
+from pathlib import Path
+
+NUMBER = r"([0-9]+(?:\.[0-9]+)?)"
+FRAME_STATISTICS = re.compile(
+    r"statistics: frames (\d+), frame ms mean NUM median NUM p95 NUM, CPU ms per frame NUM, "
+    r"state calls per frame passed NUM filtered NUM, draw calls per frame NUM".replace("NUM", NUMBER))
+FIRST_FRAME = re.compile(r"First frame drawn NUM s after the start".replace("NUM", NUMBER))
+PARSE = re.compile(r"Pack parse statistics: pack (\S+), bytes (\d+), items (\d+), storage stream ms NUM, "
+                   r"raw parse ms NUM".replace("NUM", NUMBER))
+AVERAGE_FPS = re.compile(r"Average FPS: NUM".replace("NUM", NUMBER))
+MESHES = re.compile(r"meshes (\d+), triangles (\d+)")
+PACED = re.compile(r"^(cpu|wall|cap) NUM$".replace("NUM", NUMBER), re.M)
+
+# Targets: (what, test on the figure, text)
+TARGETS = {
+    "overhead": (lambda v: v <= 1.2, "<= 1.2"),
+    "pass-through": (lambda v: v <= 30.0, "<= 30 %"),
+    "parse": (lambda v: v >= 0.8, ">= 0.8"),
+    "loading": (lambda v: v < 5.0, "< 5 s"),
+    "paced": (lambda v: 0.5 <= v <= 1.5, "close to 1"),
+}
+
+
+def read(folder, name):
+    path = folder / name
+    return path.read_text(errors="replace") if path.exists() else ""
+
+
+def frame_figures(text):
+    found = FRAME_STATISTICS.findall(text)
+    if not found:
+        return None
+    frames, mean, median, p95, cpu, passed, filtered, draws = found[-1]
+    return {"frames": int(frames), "mean": float(mean), "median": float(median), "p95": float(p95),
+            "cpu": float(cpu), "passed": float(passed), "filtered": float(filtered), "draws": float(draws)}
+
+
+def main():
+    folder = Path(sys.argv[1])
+    missing = []
+    player = frame_figures(read(folder, "test-run.log"))
+    bare_text = read(folder, "bare.txt")
+    bare = frame_figures(bare_text)
+    first = FIRST_FRAME.findall(read(folder, "test-run.log"))
+    parse = PARSE.findall(read(folder, "parse.txt"))
+    fps = AVERAGE_FPS.findall(read(folder, "paced.log"))
+    paced = dict((k, float(v)) for k, v in PACED.findall(read(folder, "paced.txt")))
+    meshes = MESHES.findall(bare_text)
+    for name, value in (("player test run statistics", player), ("bare run statistics", bare),
+                        ("first frame time", first), ("pack parse", parse), ("paced frame rate", fps),
+                        ("paced CPU time", paced.get("cpu")), ("paced wall time", paced.get("wall"))):
+        if value is None or value == []:
+            missing.append(name)
+    if not player or not player["frames"]:
+        missing.append("player frames")
+
+    rows = []
+
+    def row(figure, value, target_key=None, ratio=None):
+        mark = ""
+        if target_key is not None and ratio is not None:
+            test, text = TARGETS[target_key]
+            mark = "%s: %s" % (text, "met" if test(ratio) else "NOT met")
+        rows.append((figure, value, mark))
+
+    def ms(v):
+        return "%.2f ms" % v
+
+    if player:
+        row("1 player, unpaced: frames", "%d" % player["frames"])
+        row("1 player: frame time mean / median / p95",
+            "%s / %s / %s" % (ms(player["mean"]), ms(player["median"]), ms(player["p95"])))
+        row("1 player: frames per second", "%.1f" % (1000.0 / player["mean"]))
+        row("1 player: process CPU time per frame", ms(player["cpu"]))
+    if bare:
+        row("2 bare Direct3D 9: frame time mean / median / p95",
+            "%s / %s / %s" % (ms(bare["mean"]), ms(bare["median"]), ms(bare["p95"])))
+        row("2 bare: frames per second, CPU time per frame",
+            "%.1f, %s" % (1000.0 / bare["mean"], ms(bare["cpu"])))
+        if meshes:
+            row("2 bare: meshes, triangles drawn per frame", "%s, %s" % meshes[-1])
+    if player and bare:
+        overhead = player["mean"] / bare["mean"]
+        row("2 engine overhead (player / bare, mean frame time)", "%.2f" % overhead, "overhead", overhead)
+        row("2 engine overhead (median frame time)", "%.2f" % (player["median"] / bare["median"]))
+    if player:
+        requested = player["passed"] + player["filtered"]
+        share = 100.0 * player["passed"] / requested if requested else 0.0
+        row("3 state calls per frame: passed / filtered", "%.1f / %.1f" % (player["passed"], player["filtered"]))
+        row("3 state-cache pass-through (passed / requested)", "%.1f %%" % share, "pass-through", share)
+        row("3 draw calls per frame: player / bare",
+            "%.1f / %s" % (player["draws"], "%.1f" % bare["draws"] if bare else "-"))
+    if parse:
+        pack, size, items, storage, raw = parse[-1]
+        ratio = float(raw) / float(storage) if float(storage) > 0 else 0.0
+        row("4 largest pack", "%s, %.1f MB, %s items" % (pack, int(size) / 1e6, items))
+        row("4 ParseScenePack (storage stream) / protobuf from memory", "%.1f ms / %.1f ms" % (float(storage), float(raw)))
+        row("4 parse speed against the raw parse (raw / storage time)", "%.2f" % ratio, "parse", ratio)
+    if first:
+        seconds = float(first[-1])
+        row("4 loading: process start to first frame", "%.2f s" % seconds, "loading", seconds)
+    if fps and paced.get("cpu") is not None and paced.get("wall") and player:
+        rate = float(fps[-1])
+        use = paced["cpu"] / paced["wall"]
+        expected = player["cpu"] / 1000.0 * rate
+        ratio = use / expected if expected > 0 else 0.0
+        cap = " (cap %.0f)" % paced["cap"] if paced.get("cap") else ""
+        row("5 paced: frames per second%s" % cap, "%.1f" % rate)
+        row("5 paced: CPU use (cores)", "%.3f" % use)
+        row("5 unpaced CPU per frame x paced frame rate", "%.3f" % expected)
+        row("5 paced CPU use / expected (no busy wait)", "%.2f" % ratio, "paced", ratio)
+
+    widths = [max(len(r[i]) for r in rows + [("figure", "value", "target")]) for i in range(3)]
+    line = "| %s | %s | %s |"
+    print(line % tuple(h.ljust(w) for h, w in zip(("figure", "value", "target"), widths)))
+    print("|%s|%s|%s|" % tuple("-" * (w + 2) for w in widths))
+    for r in rows:
+        print(line % tuple(c.ljust(w) for c, w in zip(r, widths)))
+    if missing:
+        print("benchmark: missing figures: %s" % ", ".join(missing), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
