@@ -95,6 +95,12 @@ std::vector<D3DXMATRIX> ReadViews(const std::string& strPath)
         matrices.push_back(matrix);
     if (matrices.size() % 2 != 0)
         matrices.pop_back();
+    // A run whose scene set no camera leaves the projection all zeros: the
+    // packs' own camera stands in then.
+    const D3DXMATRIX zero(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (size_t i = 1; i < matrices.size(); i += 2)
+        if (matrices[i] == zero)
+            return std::vector<D3DXMATRIX>();
     return matrices;
 }
 

@@ -9,8 +9,7 @@ Usage: make_table.py RUN_FOLDER
   RUN_FOLDER holds test-run.log (the player's log of its test run), bare.txt
   (the bare drawing's output), parse.txt (the pack parse's output),
   paced.log (the player's log of its paced run) and paced.txt (the paced
-  run's CPU seconds and wall seconds as "cpu WALL" lines: "cpu 1.23",
-  "wall 10.0").
+  run's CPU and wall seconds as lines "cpu 1.23" and "wall 10.0").
 """
 import re
 import sys
