@@ -41,7 +41,9 @@ tool="$build/tools/benchmark/VellumarBenchmark.exe"
 for f in "$player" "$tool"; do [ -f "$f" ] || { say "the build made no $f"; exit 1; }; done
 
 # The packs: the product's when the build made them, else the test packs.
-product_pack=$(find "$build" -name Vellumar.SSS -not -path "$build/benchmark/*" -print -quit 2>/dev/null || true)
+product_pack="$build/packs/Vellumar.SSS"
+[ -f "$product_pack" ] ||
+  product_pack=$(find "$build" -name Vellumar.SSS -not -path "$build/benchmark/*" -print -quit 2>/dev/null || true)
 if [ -n "$product_pack" ]; then
   pack_dir=$(dirname "$product_pack")
   mapfile -t draw_packs < <(find "$pack_dir" -maxdepth 1 -iname '*.sss' | sort)
@@ -103,7 +105,8 @@ log_of_run() { # the player's log, wherever its settings put it
 say "player test run /TESTINGMODE=$test_mode"
 touch "$results/start-mark"
 status=0
-VELLUMAR_FRAME_VIEWS=views.bin timeout 900 "${pin[@]}" wine "$player" "/TESTINGMODE=$test_mode" || status=$?
+VELLUMAR_FRAME_VIEWS=views.bin timeout 900 "${pin[@]}" wine "$player" "/TESTINGMODE=$test_mode" \
+  > "$results/test-run.out" 2>&1 || status=$?
 [ "$status" = 0 ] || say "the player's test run ended with $status"
 log=$(log_of_run "$results/start-mark")
 [ -z "$log" ] || cp "$log" "$results/test-run.log"
@@ -123,7 +126,7 @@ timeout 900 "${pin[@]}" wine "$tool" parse "Z:$(dirname "$largest_pack")" "$(bas
 # 5: the paced player (its normal run), CPU time read from outside.
 say "paced player run, $paced_seconds s measured"
 touch "$results/paced-mark"
-"${pin[@]}" wine "$player" &
+"${pin[@]}" wine "$player" > "$results/paced.out" 2>&1 &
 player_pid=$!
 cpu_ticks() { # user + system time of the player's process, in clock ticks
   awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$player_pid/stat" 2>/dev/null || echo ""

@@ -242,7 +242,7 @@ TEST_F(DeviceStateCacheTest, CountersMatchTheCallsTheDeviceSaw)
     const uint64_t nDeviceCalls = m_pDevice->CountCalls("SetRenderState") +
                                   m_pDevice->CountCalls("SetTextureStageState") +
                                   m_pDevice->CountCalls("SetSamplerState") + m_pDevice->CountCalls("SetTransform");
-    EXPECT_EQ(9u, nDeviceCalls);
+    EXPECT_EQ(8u, nDeviceCalls); // five sets, three restores
     EXPECT_EQ(nDeviceCalls, m_pCache->m_nPassedStateCalls - nPassedBefore);
     EXPECT_EQ(4u, m_pCache->m_nFilteredStateCalls - nFilteredBefore);
 }
