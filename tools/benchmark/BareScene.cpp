@@ -234,7 +234,14 @@ bool CBareScene::GetFirstCamera(float fAspect, D3DXMATRIX* pView, D3DXMATRIX* pP
     (void)fAspect;
     if (!m_bHaveCamera)
         return false;
-    D3DXMatrixInverse(pView, nullptr, &m_CameraWorld);
+    // A camera looks down the negative Z axis of its placement, as the
+    // player's cameras do.
+    D3DXMATRIX placement = m_CameraWorld;
+    placement._31 = -placement._31;
+    placement._32 = -placement._32;
+    placement._33 = -placement._33;
+    placement._34 = -placement._34;
+    D3DXMatrixInverse(pView, nullptr, &placement);
     *pProjection = m_CameraProjection;
     return true;
 }
