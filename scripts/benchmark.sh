@@ -25,11 +25,13 @@ say() { echo "benchmark: $*" >&2; }
 short=0
 [ "${1:-}" = "--short" ] && short=1
 
+# The test run's first shot comes after 4 s of scene time, past the 3 s
+# fade-in; the frames after it are measured. The paced run is measured once
+# its fade has ended.
 if [ "$short" = 1 ]; then
-  # Test run: 1 s of warm-up, 2 s measured; paced run: 3 s measured.
-  test_mode=2,1,2; paced_seconds=3
+  test_mode=2,4,2; paced_seconds=3
 else
-  test_mode=2,2,12; paced_seconds=10
+  test_mode=2,4,12; paced_seconds=10
 fi
 warmup_frames=$(( $(echo "$test_mode" | cut -d, -f2) * 25 ))
 
@@ -134,12 +136,11 @@ cpu_ticks() { # user + system time of the player's process, in clock ticks
 log=
 for _ in $(seq 600); do
   log=$(log_of_run "$results/paced-mark")
-  if [ -n "$log" ] && grep -q "First frame drawn" "$log"; then break; fi
+  if [ -n "$log" ] && grep -q "Deleting splash screen" "$log"; then break; fi
   kill -0 "$player_pid" 2>/dev/null || break
   sleep 0.2
 done
 if [ -n "$log" ] && kill -0 "$player_pid" 2>/dev/null; then
-  sleep 2 # past the fade-in
   t0=$(date +%s.%N); c0=$(cpu_ticks)
   sleep "$paced_seconds"
   t1=$(date +%s.%N); c1=$(cpu_ticks)
