@@ -8,6 +8,11 @@ configure_file("${PROJECT_SOURCE_DIR}/tests/WineHarness/wine-run.sh.in" "${VELLU
   @ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${VELLUMAR_HARNESS_DIR}/wine-run.sh")
 
+# Wine's debugger answers an unhandled exception with a backtrace and then ends
+# the program with exit status 0, so a test program that crashes would pass on
+# its exit status alone. Its report's first line marks such a run as failed.
+set(VELLUMAR_CRASH_REPORT_LINE "Unhandled exception: ")
+
 add_test(NAME harness.start COMMAND "${PROJECT_SOURCE_DIR}/tests/WineHarness/start.sh" "${VELLUMAR_HARNESS_DIR}")
 add_test(NAME harness.stop COMMAND "${PROJECT_SOURCE_DIR}/tests/WineHarness/stop.sh" "${VELLUMAR_HARNESS_DIR}")
 set_tests_properties(harness.start PROPERTIES FIXTURES_SETUP wine_harness TIMEOUT 600)
@@ -28,7 +33,8 @@ function(vellumar_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine_harness TIMEOUT ${T_TIMEOUT})
+  set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine_harness TIMEOUT ${T_TIMEOUT}
+    FAIL_REGULAR_EXPRESSION "${VELLUMAR_CRASH_REPORT_LINE}")
   if(T_DISPLAY)
     set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK screen LABELS display)
   endif()
@@ -43,7 +49,7 @@ function(vellumar_add_script_test)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine_harness TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "VELLUMAR_WINE=${VELLUMAR_HARNESS_DIR}/wine-run.sh")
+    ENVIRONMENT "VELLUMAR_WINE=${VELLUMAR_HARNESS_DIR}/wine-run.sh" FAIL_REGULAR_EXPRESSION "${VELLUMAR_CRASH_REPORT_LINE}")
   if(T_DISPLAY)
     set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK screen LABELS display)
   endif()
