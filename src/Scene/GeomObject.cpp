@@ -89,6 +89,8 @@ void GeomObject::ComputeLocalBox()
 void GeomObject::AddMesh(Mesh* pMesh)
 {
     RefCounterAcquire(pMesh);
+    if (!pMesh->GetOwner())
+        pMesh->SetOwner(this, static_cast<unsigned>(m_Meshes.size()));
     m_Meshes.push_back(pMesh);
     ComputeLocalBox();
 }

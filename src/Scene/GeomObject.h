@@ -72,7 +72,10 @@ public:
     void GetBoundingBoxMin(float out[3], bool bRecursive) const;
     void GetBoundingBoxMax(float out[3], bool bRecursive) const;
     // The hit nearest to the origin over all meshes; hit unchanged on a miss.
-    bool IntersectRay(float hit[3], const float origin[3], const float direction[3]) const;
+    // Hits behind the origin count unless bInFrontOnly (a ray cast down onto
+    // the ground from a point under a roof wants the ground, not the roof).
+    bool IntersectRay(float hit[3], const float origin[3], const float direction[3],
+                      bool bInFrontOnly = false) const;
     // The screen rectangle of the object's world box for the camera (no far
     // plane); minimum above maximum when nothing of it is on screen.
     void ProjectToScreen(Camera* pCamera, float& fMinX, float& fMinY, float& fMaxX, float& fMaxY) const;

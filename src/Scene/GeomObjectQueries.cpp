@@ -70,7 +70,7 @@ void GeomObject::GetBoundingBoxMax(float out[3], bool bRecursive) const
         }
 }
 
-bool GeomObject::IntersectRay(float hit[3], const float origin[3], const float direction[3]) const
+bool GeomObject::IntersectRay(float hit[3], const float origin[3], const float direction[3], bool bInFrontOnly) const
 {
     const D3DXVECTOR3 o(origin[0], origin[1], origin[2]);
     const D3DXVECTOR3 d(direction[0], direction[1], direction[2]);
@@ -81,7 +81,7 @@ bool GeomObject::IntersectRay(float hit[3], const float origin[3], const float d
     {
         D3DXVECTOR3 p;
         unsigned nTriangle;
-        if (!pMesh->IntersectRay(&p, &nTriangle, o, d, m_WorldMatrix))
+        if (!pMesh->IntersectRay(&p, &nTriangle, o, d, m_WorldMatrix, bInFrontOnly))
             continue;
         const D3DXVECTOR3 delta = p - o;
         const float fDistance = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);

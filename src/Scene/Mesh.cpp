@@ -52,6 +52,9 @@ Mesh::Mesh()
     , m_nIndex(0)
     , m_pScene(nullptr)
 {
+    for (D3DXPLANE& plane : m_VisibilityPlanes)
+        plane = D3DXPLANE(0.0f, 0.0f, 0.0f, 0.0f);
+    m_VisibilityWorld = D3DXMATRIX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
 Mesh::Mesh(DWORD dwFVF, const void* pVertices, unsigned nVertexCount, const WORD* pIndices, unsigned nIndexCount)
@@ -196,6 +199,12 @@ void Mesh::FindMaterial(const std::string& strName)
     Map* pLightMap = m_pMaterial->GetMap(kSlotLight);
     if (m_pMaterial->IsMapPresent(kSlotLight) && pLightMap && ((m_dwFVF & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT) == 1)
         pLightMap->SetTexCoordIndex(0);
+}
+
+void Mesh::SetMaterial(Material* pMaterial)
+{
+    m_pMaterial = pMaterial;
+    m_bAlpha = pMaterial && (pMaterial->IsMapPresent(kSlotAlpha) || pMaterial->IsMapPresent(kSlotDiffuseAlpha));
 }
 
 void Mesh::ComputeLocalBounds()

@@ -9,7 +9,9 @@
 //   Mesh.cpp          construction from a pack message or from data, the
 //                     message check, blend records, the local bounding box
 //   MeshBuffers.cpp   the pooled buffers and the vertex-cache reordering
-//   MeshDrawing.cpp   the visibility tests and the draw
+//   MeshDrawing.cpp   the visibility tests and the draw, pass by pass
+//   MeshTangents.cpp  the tangent stream of bump effects (the frames come
+//                     from Scene/TangentFrameGenerator.h)
 //   MeshQueries.cpp   bounds under a matrix, ray tests, vertex copies
 #pragma once
 
@@ -34,6 +36,7 @@ class GeomObject;
 class Material;
 class OccluderSet;
 class Scene;
+struct TangentFrameVertex;
 
 class Mesh : public RefCounter
 {
@@ -74,11 +77,13 @@ public:
     D3DXVECTOR3* GetBoundsMax(D3DXVECTOR3* pOut, const D3DXMATRIX& matrix) const;
 
     // The hit of the ray (world space) nearest to its origin among the
-    // triangles placed by the world matrix; hits behind the origin count. The
-    // outputs are written only on a hit; on equal distances the lower
-    // triangle number wins.
+    // triangles placed by the world matrix. Hits behind the origin count (the
+    // pick test reports them with a negative distance) unless bInFrontOnly:
+    // then only hits along the direction (or at the origin) do. The outputs
+    // are written only on a hit; on equal distances the lower triangle
+    // number wins.
     bool IntersectRay(D3DXVECTOR3* pHit, unsigned* pTriangle, const D3DXVECTOR3& origin, const D3DXVECTOR3& direction,
-                      const D3DXMATRIX& world) const;
+                      const D3DXMATRIX& world, bool bInFrontOnly = false) const;
 
     // The vertices in another format (0 or the mesh's own: a plain copy):
     // position, then normal, diffuse colour and up to three texture sets where
@@ -86,12 +91,25 @@ public:
     // nSize bytes: only the vertices that fit whole are converted.
     void CopyVertices(void* pOut, unsigned nSize, DWORD dwFVF) const;
 
-    // Frustum test of the world box (recompute false: the last result).
+    // Frustum test of the box placed by the owner's world matrix against the
+    // active camera's planes (recompute false: the last result). The test is
+    // skipped while neither the planes nor the cache's WORLD matrix changed.
     bool IsVisible(bool bRecompute);
-    // Sets m_bOccluded from the scene's occluder volumes.
+    // Sets m_bOccluded: whether one of this frame's occluder volumes holds
+    // all eight corners of the box placed by the device's WORLD matrix.
     void TestOcclusion(IDirect3DDevice9* pDevice);
-    // Draws the mesh from its pooled buffers.
+    // Draws the mesh with its material, pass by pass, each pass between a
+    // push and a pop of the state cache; a technique that reads tangents
+    // gets the tangent stream on stream 1. Expects the WORLD transform,
+    // lights and camera of the frame to be set.
     void Draw(IDirect3DDevice9* pDevice);
+
+    // Builds the tangent stream once (see MeshTangents.cpp); the mesh may
+    // gain vertices where frames split.
+    void EnsureTangentFrames();
+    const std::shared_ptr<CManagedVertexBuffer>& GetTangentBuffer() const { return m_pTangentBuffer; }
+    // For each vertex after the tangent rebuild, the vertex it was copied from.
+    const std::vector<uint32_t>& GetVertexMapping() const { return m_VertexMapping; }
 
     DWORD GetFVF() const { return m_dwFVF; }
     DWORD GetStride() const { return m_dwStride; }
@@ -102,7 +120,16 @@ public:
     const std::vector<BlendRecord>& GetBlendRecords() const { return m_BlendRecords; }
     const std::vector<Bone>& GetBones() const { return m_Bones; }
     Material* GetMaterial() const { return m_pMaterial; }
+    // A material of the caller's (not owned; it must outlive the mesh's
+    // draws). The transparency follows its alpha maps.
+    void SetMaterial(Material* pMaterial);
     GeomObject* GetOwner() const { return m_pOwner; }
+    // A mesh built from data learns its object when the object takes it.
+    void SetOwner(GeomObject* pOwner, unsigned nIndex)
+    {
+        m_pOwner = pOwner;
+        m_nIndex = nIndex;
+    }
     unsigned GetIndex() const { return m_nIndex; }
 
     // The length of the per-vertex vectors that the mesh debug drawing shows.
@@ -127,6 +154,10 @@ public:
     bool m_bOccluded;
     OccluderSet* m_pOccluderSet; // not owned
 
+    // The camera planes and WORLD matrix of the last frustum test.
+    D3DXPLANE m_VisibilityPlanes[6];
+    D3DXMATRIX m_VisibilityWorld;
+
 protected:
     // For builders that fill the data themselves, then call ComputeLocalBounds.
     Mesh();
@@ -147,6 +178,18 @@ private:
     void StripBlendWeights();
     void CreateBuffers(bool bOptimize);
     void FindMaterial(const std::string& strName);
+
+    // Tangent frames (MeshTangents.cpp).
+    void PrepareTangentFrames();
+    void RebuildVertexBuffer(unsigned nNewCount);
+    void RebuildIndexBuffer();
+    void RemapVertices();
+    void CreateTangentBuffer(const std::vector<TangentFrameVertex>& vertices);
+    std::string BufferName() const;
+
+    std::shared_ptr<CManagedVertexBuffer> m_pTangentBuffer;
+    std::vector<uint32_t> m_VertexMapping;
+    std::vector<uint32_t> m_Indices32;
 
     std::vector<BlendRecord> m_BlendRecords;
     std::vector<Bone> m_Bones;

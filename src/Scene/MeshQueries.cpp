@@ -82,7 +82,7 @@ bool IntersectRayTriangle(D3DXVECTOR3* pOut, const D3DXVECTOR3& a, const D3DXVEC
 }
 
 bool Mesh::IntersectRay(D3DXVECTOR3* pHit, unsigned* pTriangle, const D3DXVECTOR3& origin,
-                        const D3DXVECTOR3& direction, const D3DXMATRIX& world) const
+                        const D3DXVECTOR3& direction, const D3DXMATRIX& world, bool bInFrontOnly) const
 {
     const std::vector<BYTE>& vertices = *m_pVertexData;
     const std::vector<WORD>& indices = *m_pIndexData;
@@ -110,6 +110,8 @@ bool Mesh::IntersectRay(D3DXVECTOR3* pHit, unsigned* pTriangle, const D3DXVECTOR
         if (!bInside || !IntersectRayTriangle(&point, corners[0], corners[1], corners[2], origin, direction))
             continue;
         const D3DXVECTOR3 offset = point - origin;
+        if (bInFrontOnly && D3DXVec3Dot(&offset, &direction) < 0.0f)
+            continue;
         const float fDistance = D3DXVec3Length(&offset);
         if (!bHit || fDistance < fBestDistance)
         {

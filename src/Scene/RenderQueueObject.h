@@ -21,3 +21,7 @@ public:
     virtual unsigned GetPartCount() = 0;
     virtual RenderQueueObjectPart* GetPart(unsigned nIndex) = 0;
 };
+
+// The queue's order: true when a is drawn before b (smaller group first,
+// then the smaller distance key; a NaN key never comes first).
+bool CompareRenderQueueParts(const RenderQueueObjectPart* a, const RenderQueueObjectPart* b);

@@ -8,6 +8,7 @@
 //   Scene.cpp           construction, the registry, tuning, library updates
 //   ParseScenePack.cpp  reading a pack into a message
 //   LoadScenePack.cpp   building a parsed pack into objects
+//   SceneRender.cpp     drawing one frame through the render queue
 #pragma once
 
 #include <map>
@@ -110,6 +111,14 @@ public:
     // replaces it freely.
     Camera* GetCurrentCamera() const { return m_pCurrentCamera; }
     void SetCurrentCamera(Camera* pCamera) { m_pCurrentCamera = pCamera; }
+
+    // Draws one frame (inside the device's scene): the tree brought up to
+    // date, the current camera activated, this frame's occluder volumes and
+    // device lights, then every part of the render queue in its sorted order
+    // (opaque parts by vertex buffer and nearest first, then transparent ones
+    // farthest first). The blend and alpha-test states of the last part stay
+    // set.
+    void Render();
 
     // Tuning key text of a name: blanks and full stops become underscores.
     static std::string SanitizeTuningName(const std::string& strName);

@@ -34,6 +34,8 @@ std::unique_ptr<GeomObject> BoxObject(const char* pszName, const D3DXVECTOR3& lo
 {
     std::unique_ptr<GeomObject> pObject(new GeomObject(pszName));
     pObject->AddMesh(BoxMesh(lo, hi));
+    // No camera is active in these tests: the draws skip the frustum test.
+    pObject->GetMeshes()[0]->m_bCullTest = false;
     return pObject;
 }
 

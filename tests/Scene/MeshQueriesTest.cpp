@@ -135,6 +135,38 @@ TEST(MeshQueries, AMeshReportsItsNearestHit)
     }
 }
 
+TEST(MeshQueries, ARayAskedForHitsInFrontSkipsThoseBehindItsOrigin)
+{
+    MeshHolder mesh(MakeSquare());
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    struct Case
+    {
+        const char* pszWhat;
+        D3DXVECTOR3 origin;
+        bool bInFrontOnly;
+        bool bHit;
+        float z;
+    };
+    const Case cases[] = {
+        {"both ways: the nearer one behind", {0.1f, 0.1f, 3.5f}, false, true, 3},
+        {"in front: the one ahead", {0.1f, 0.1f, 3.5f}, true, true, 5},
+        {"both ways: only one behind", {0.1f, 0.1f, 6}, false, true, 5},
+        {"in front: nothing ahead", {0.1f, 0.1f, 6}, true, false, 0},
+        {"in front: a hit at the origin counts", {0.1f, 0.1f, 5}, true, true, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        D3DXVECTOR3 hit(-7, -7, -7);
+        unsigned nTriangle = 99;
+        EXPECT_EQ(mesh.p->IntersectRay(&hit, &nTriangle, c.origin, D3DXVECTOR3(0, 0, 1), identity, c.bInFrontOnly),
+                  c.bHit);
+        if (c.bHit)
+            EXPECT_FLOAT_EQ(hit.z, c.z);
+    }
+}
+
 TEST(MeshQueries, TrianglesNamingMissingVerticesAreSkipped)
 {
     const std::vector<Vertex112> vertices = SquareVertices();

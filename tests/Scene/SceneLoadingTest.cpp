@@ -300,6 +300,8 @@ TEST_F(SceneLoading, EnvironmentAndLightExclusions)
     EXPECT_EQ(nLampSlot, 6u);
     m_pDevice->ClearCalls();
     GeomObject* pWall = Geom("Wall");
+    // No camera is active here: the wall's mesh skips the frustum test.
+    pWall->GetMeshes()[0]->m_bCullTest = false;
     pWall->Render(m_pDevice, 0);
     std::vector<std::pair<uint64_t, uint64_t>> switches;
     for (const FakeCall& call : m_pDevice->CallsTo("LightEnable"))

@@ -1,0 +1,44 @@
+// One frame of a scene: the tree, the camera, the occluder volumes and the
+// device lights brought up to date, then the render queue sorted and drawn.
+#include "Scene/Scene.h"
+
+#include <algorithm>
+
+#include "Scene/Camera.h"
+#include "Scene/GeomObject.h"
+#include "Scene/LightSet.h"
+#include "Scene/OccluderSet.h"
+#include "Scene/RenderQueueObject.h"
+
+bool CompareRenderQueueParts(const RenderQueueObjectPart* a, const RenderQueueObjectPart* b)
+{
+    if (a->m_nGroupKey != b->m_nGroupKey)
+        return a->m_nGroupKey < b->m_nGroupKey;
+    // A comparison with a NaN is false either way round, so a NaN key never
+    // comes first; std::sort needs a strict weak order, which NaN keys break,
+    // and the keys computed here are never NaN.
+    return a->m_fDistanceKey < b->m_fDistanceKey;
+}
+
+void Scene::Render()
+{
+    if (m_pCurrentCamera)
+    {
+        g_pBillboardCamera = m_pCurrentCamera;
+        g_pProjectionCamera = m_pCurrentCamera;
+        g_pEnvironmentCamera = m_pCurrentCamera;
+    }
+    m_pRootObject->UpdateTree();
+    if (m_pCurrentCamera)
+        m_pCurrentCamera->Activate(m_pDevice);
+    m_pOccluderSet->Update(m_pCurrentCamera);
+    m_pLightSet->Update();
+
+    for (RenderQueueObjectPart* pPart : m_RenderQueue)
+        pPart->ComputeSortKeys();
+    // The queue keeps its order into the next frame, so this mostly meets an
+    // already sorted list.
+    std::sort(m_RenderQueue.begin(), m_RenderQueue.end(), CompareRenderQueueParts);
+    for (RenderQueueObjectPart* pPart : m_RenderQueue)
+        pPart->Draw();
+}

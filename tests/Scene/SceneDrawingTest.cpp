@@ -1,0 +1,499 @@
+// Drawing a scene on the fake device: the render queue's order and sort
+// keys, the frustum and occluder tests of a mesh, and a mesh's draw pass by
+// pass (state-cache levels, the tangent stream, the user clip plane).
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../Effects/MemoryStorage.h"
+#include "Effects/EffectManager.h"
+#include "Effects/Material.h"
+#include "Graphics/BufferManager.h"
+#include "Graphics/FakeDeviceTest.h"
+#include "Scene/Camera.h"
+#include "Scene/GeomObject.h"
+#include "Scene/GeomObjectPart.h"
+#include "Scene/Mesh.h"
+#include "Scene/OccluderSet.h"
+#include "Scene/RenderQueueObject.h"
+#include "Scene/Scene.h"
+#include "SceneTestSupport.h"
+
+extern std::map<IDirect3DVertexBuffer9*, int> g_VertexBufferGroupIds;
+
+using SceneTest::Translation;
+
+namespace
+{
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// A mesh of one box (two corners), positions only, no material.
+Mesh* BoxMesh(const D3DXVECTOR3& lo, const D3DXVECTOR3& hi)
+{
+    std::vector<D3DXVECTOR3> p;
+    for (int i = 0; i < 8; ++i)
+        p.emplace_back((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
+    const std::vector<WORD> indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                       2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    return new Mesh(D3DFVF_XYZ, p.data(), 8, indices.data(), static_cast<unsigned>(indices.size()));
+}
+
+// A geometry object of unit boxes, one per entry; true entries are
+// transparent meshes.
+GeomObject* BoxObject(const std::string& strName, const std::vector<bool>& transparent)
+{
+    GeomObject* pObject = new GeomObject(strName);
+    for (bool bTransparent : transparent)
+    {
+        Mesh* pMesh = BoxMesh(D3DXVECTOR3(-1, -1, -1), D3DXVECTOR3(1, 1, 1));
+        pMesh->m_bAlpha = bTransparent;
+        pObject->AddMesh(pMesh);
+    }
+    return pObject;
+}
+
+void Place(Object* pObject, float x, float y, float z)
+{
+    pObject->m_LocalMatrix = Translation(x, y, z);
+    pObject->m_WorldMatrix = pObject->m_LocalMatrix;
+}
+
+class SceneDrawingTest : public FakeDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        FakeDeviceTest::SetUp();
+        UseEffect("<Effect><Name>Basic</Name><Condition/></Effect>");
+    }
+    void TearDown() override
+    {
+        delete g_pEffectManager;
+        g_pEffectManager = nullptr;
+        FakeDeviceTest::TearDown();
+    }
+
+    // A fresh effect library over one "Basic.xml" of the given text (the
+    // library closes its files through the storage, so the old one goes
+    // first).
+    void UseEffect(const char* pszText)
+    {
+        delete g_pEffectManager;
+        g_pEffectManager = nullptr;
+        m_pStorage.reset(new MemoryStorage());
+        m_pStorage->Add("Basic.xml", pszText);
+        EffectManager::GetInstance(m_pStorage.get());
+    }
+
+    std::unique_ptr<MemoryStorage> m_pStorage;
+};
+} // namespace
+
+TEST(RenderQueueOrder, ComparesGroupsThenDistances)
+{
+    struct Case
+    {
+        int nGroupA;
+        float fKeyA;
+        int nGroupB;
+        float fKeyB;
+        bool bAFirst;
+    } cases[] = {
+        {100000, 50.0f, 100001, 1.0f, true},    // smaller group first, whatever the distance
+        {200000, -1.0f, 100005, 99.0f, false},  // transparent after every opaque group
+        {-5, 0.0f, 3, 0.0f, true},              // signed comparison
+        {100000, 1.0f, 100000, 2.0f, true},     // same group: nearer first
+        {200000, -9.0f, 200000, -2.0f, true},   // transparent: farther (more negative) first
+        {100000, 2.0f, 100000, 2.0f, false},    // equal keys: neither first
+        {100000, kNaN, 100000, 2.0f, false},    // a NaN never comes first
+        {100000, 2.0f, 100000, kNaN, false},
+    };
+    for (const Case& c : cases)
+    {
+        RenderQueueObjectPart* pA = new GeomObjectPart(BoxObject("A", {false}), 0);
+        RenderQueueObjectPart* pB = new GeomObjectPart(BoxObject("B", {false}), 0);
+        pA->m_nGroupKey = c.nGroupA;
+        pA->m_fDistanceKey = c.fKeyA;
+        pB->m_nGroupKey = c.nGroupB;
+        pB->m_fDistanceKey = c.fKeyB;
+        EXPECT_EQ(CompareRenderQueueParts(pA, pB), c.bAFirst)
+            << c.nGroupA << "/" << c.fKeyA << " against " << c.nGroupB << "/" << c.fKeyB;
+        delete static_cast<GeomObjectPart*>(pA)->m_pOwner;
+        delete static_cast<GeomObjectPart*>(pB)->m_pOwner;
+        delete pA;
+        delete pB;
+    }
+}
+
+TEST_F(SceneDrawingTest, SortKeysFollowDistancePartIndexAndVertexBuffer)
+{
+    Camera camera("Eye");
+    Place(&camera, 0, 0, 0);
+    g_pActiveCamera = &camera;
+
+    struct Case
+    {
+        const char* pszWhat;
+        D3DXVECTOR3 position;
+        bool bTransparent;
+        float fKey0, fKey1; // of parts 0 and 1
+    } cases[] = {
+        {"opaque at 10", {0, 0, 10}, false, 10.0f, 10.0001f},
+        {"transparent at 10", {0, 0, 10}, true, -10.0f, -10.0001f},
+        {"opaque at the camera", {0, 0, 0}, false, 0.0f, 0.0001f},
+        {"transparent at the camera", {0, 0, 0}, true, -0.0f, -0.0001f},
+        {"opaque at NaN", {kNaN, 0, 0}, false, 0.0f, 0.0001f},
+        {"opaque at (3, 4, 0)", {3, 4, 0}, false, 5.0f, 5.0001f},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<GeomObject> pObject(BoxObject("Pair", {c.bTransparent, c.bTransparent}));
+        Place(pObject.get(), c.position.x, c.position.y, c.position.z);
+        RenderQueueObjectPart* pParts[2] = {pObject->GetPart(0), pObject->GetPart(1)};
+        for (RenderQueueObjectPart* pPart : pParts)
+            pPart->ComputeSortKeys();
+        EXPECT_FLOAT_EQ(pParts[0]->m_fDistanceKey, c.fKey0) << c.pszWhat;
+        EXPECT_FLOAT_EQ(pParts[1]->m_fDistanceKey, c.fKey1) << c.pszWhat;
+        if (c.bTransparent)
+        {
+            EXPECT_EQ(pParts[0]->m_nGroupKey, 200000) << c.pszWhat;
+            // Index 1 before index 0 among transparent parts, after when opaque.
+            EXPECT_TRUE(CompareRenderQueueParts(pParts[1], pParts[0])) << c.pszWhat;
+        }
+        else
+            EXPECT_TRUE(CompareRenderQueueParts(pParts[0], pParts[1])) << c.pszWhat;
+    }
+
+    // Opaque groups by vertex buffer: two meshes sharing one buffer share a
+    // group, a buffer seen next gets the next number, and a part keeps its
+    // group even when its mesh moves to another buffer later.
+    CVertexBufferManager* pPool = CVertexBufferManager::Instance();
+    std::shared_ptr<CManagedVertexBuffer> pShared = pPool->CreateBuffer(96, D3DFVF_XYZ, 0, D3DPOOL_MANAGED, true, "a");
+    std::shared_ptr<CManagedVertexBuffer> pOther = pPool->CreateBuffer(96, D3DFVF_XYZ, 0, D3DPOOL_MANAGED, true, "b");
+    std::unique_ptr<GeomObject> pNear(BoxObject("Near", {false})), pFar(BoxObject("Far", {false})),
+        pApart(BoxObject("Apart", {false}));
+    pNear->GetMeshes()[0]->m_pVertexBuffer = pShared;
+    pFar->GetMeshes()[0]->m_pVertexBuffer = pShared;
+    pApart->GetMeshes()[0]->m_pVertexBuffer = pOther;
+    Place(pNear.get(), 0, 0, 5);
+    Place(pFar.get(), 0, 0, 50);
+    Place(pApart.get(), 0, 0, 1);
+    const int nFirst = 100000 + static_cast<int>(g_VertexBufferGroupIds.size());
+    pFar->GetPart(0)->ComputeSortKeys();
+    pNear->GetPart(0)->ComputeSortKeys();
+    pApart->GetPart(0)->ComputeSortKeys();
+    EXPECT_EQ(pFar->GetPart(0)->m_nGroupKey, nFirst);
+    EXPECT_EQ(pNear->GetPart(0)->m_nGroupKey, nFirst);
+    EXPECT_EQ(pApart->GetPart(0)->m_nGroupKey, nFirst + 1);
+    EXPECT_TRUE(CompareRenderQueueParts(pNear->GetPart(0), pFar->GetPart(0)));
+    EXPECT_TRUE(CompareRenderQueueParts(pFar->GetPart(0), pApart->GetPart(0)));
+    pNear->GetMeshes()[0]->m_pVertexBuffer = pOther;
+    pNear->GetPart(0)->ComputeSortKeys();
+    EXPECT_EQ(pNear->GetPart(0)->m_nGroupKey, nFirst);
+    g_pActiveCamera = nullptr;
+}
+
+TEST_F(SceneDrawingTest, RenderDrawsOpaqueNearestFirstThenTransparentFarthestFirst)
+{
+    Scene scene(m_pDevice);
+    Camera* pCamera = new Camera("Eye");
+    scene.AddObject(pCamera);
+    scene.SetCurrentCamera(pCamera);
+    // Camera at the origin looking down -Z; one object with an opaque and a
+    // transparent mesh, more of each around it.
+    struct Entry
+    {
+        const char* pszName;
+        float z;
+        std::vector<bool> transparent;
+    } entries[] = {
+        {"Mixed", -20, {false, true}},
+        {"GlassFar", -40, {true}},
+        {"RockNear", -5, {false}},
+        {"GlassNear", -10, {true}},
+        {"RockFar", -60, {false}},
+    };
+    for (const Entry& entry : entries)
+    {
+        GeomObject* pObject = BoxObject(entry.pszName, entry.transparent);
+        Place(pObject, 0, 0, entry.z);
+        scene.AddObject(pObject);
+    }
+    scene.Render();
+    EXPECT_EQ(g_pActiveCamera, pCamera);
+    EXPECT_EQ(g_pBillboardCamera, pCamera);
+    EXPECT_EQ(g_pProjectionCamera, pCamera);
+    EXPECT_EQ(g_pEnvironmentCamera, pCamera);
+
+    std::vector<std::string> order;
+    for (RenderQueueObjectPart* pPart : scene.GetRenderQueue())
+    {
+        GeomObjectPart* pGeomPart = static_cast<GeomObjectPart*>(pPart);
+        order.push_back(pGeomPart->m_pOwner->GetName() + "/" + std::to_string(pGeomPart->m_nIndex));
+    }
+    const std::vector<std::string> expected = {"RockNear/0", "Mixed/0", "RockFar/0", "GlassFar/0", "Mixed/1",
+                                               "GlassNear/0"};
+    EXPECT_EQ(order, expected);
+
+    // The camera moves to the other end: the same queue comes out reversed
+    // within each kind.
+    Place(pCamera, 0, 0, -100);
+    scene.Render();
+    order.clear();
+    for (RenderQueueObjectPart* pPart : scene.GetRenderQueue())
+    {
+        GeomObjectPart* pGeomPart = static_cast<GeomObjectPart*>(pPart);
+        order.push_back(pGeomPart->m_pOwner->GetName() + "/" + std::to_string(pGeomPart->m_nIndex));
+    }
+    const std::vector<std::string> reversed = {"RockFar/0", "Mixed/0", "RockNear/0", "GlassNear/0", "Mixed/1",
+                                               "GlassFar/0"};
+    EXPECT_EQ(order, reversed);
+}
+
+TEST_F(SceneDrawingTest, FrustumTestOfTheWorldBox)
+{
+    // Planes set by hand: five that every box passes and one, x > 1.
+    const D3DXPLANE pass(0, 0, 0, 1), cut(1, 0, 0, -1);
+    for (int i = 0; i < Camera::kPlaneCount; ++i)
+        g_FrustumPlanes[i] = pass;
+    g_FrustumPlanes[Camera::kPlaneLeft] = cut;
+
+    std::unique_ptr<GeomObject> pObject(BoxObject("Box", {false}));
+    Mesh* pMesh = pObject->GetMeshes()[0];
+    EXPECT_TRUE(pMesh->IsVisible(false)); // before any test
+
+    struct Case
+    {
+        const char* pszWhat;
+        D3DXVECTOR3 position;
+        bool bVisible;
+    } cases[] = {
+        {"straddling the plane", {0.5f, 0, 0}, true},
+        {"wholly inside", {5, 0, 0}, true},
+        {"touching it from behind", {0, 0, 0}, false}, // corners at x = 1 give exactly 0
+        {"wholly behind", {-5, 0, 0}, false},
+        {"at NaN", {kNaN, 0, 0}, false},
+    };
+    for (const Case& c : cases)
+    {
+        Place(pObject.get(), c.position.x, c.position.y, c.position.z);
+        m_pCache->SetTransform(D3DTS_WORLD, &pObject->m_WorldMatrix);
+        EXPECT_EQ(pMesh->IsVisible(true), c.bVisible) << c.pszWhat;
+        EXPECT_EQ(pMesh->IsVisible(false), c.bVisible) << c.pszWhat;
+    }
+
+    // Unchanged planes and WORLD matrix: the last result, even though the
+    // owner moved; a new WORLD matrix or new planes test again.
+    Place(pObject.get(), 5, 0, 0);
+    m_pCache->SetTransform(D3DTS_WORLD, &pObject->m_WorldMatrix);
+    ASSERT_TRUE(pMesh->IsVisible(true));
+    Place(pObject.get(), -5, 0, 0);
+    EXPECT_TRUE(pMesh->IsVisible(true));
+    m_pCache->SetTransform(D3DTS_WORLD, &pObject->m_WorldMatrix);
+    EXPECT_FALSE(pMesh->IsVisible(true));
+    g_FrustumPlanes[Camera::kPlaneLeft] = pass;
+    EXPECT_TRUE(pMesh->IsVisible(true));
+    for (D3DXPLANE& plane : g_FrustumPlanes)
+        plane = D3DXPLANE(0, 0, 0, 0);
+}
+
+TEST_F(SceneDrawingTest, OcclusionNeedsAllEightCornersBehindOneVolume)
+{
+    // A 4 x 4 occluder quad at z = 10, seen from the origin looking along +Z.
+    const std::vector<D3DXVECTOR3> quad = {{-2, -2, 10}, {2, 2, 10}, {-2, 2, 10}};
+    const std::vector<WORD> indices = {0, 1, 2};
+    std::unique_ptr<GeomObject> pWall(new GeomObject("WallOccluder"));
+    pWall->AddMesh(new Mesh(D3DFVF_XYZ, quad.data(), 3, indices.data(), 3));
+    OccluderSet occluders;
+    occluders.AddOccluder(pWall.get());
+
+    Camera camera("Eye");
+    D3DXMatrixScaling(&camera.m_WorldMatrix, 1, 1, -1); // looks down +Z
+    camera.m_fFieldOfView = D3DX_PI / 2;
+    camera.m_fNearPlane = 0.1f;
+    camera.m_fFarPlane = 1000.0f;
+    camera.SetAspectRatio(1.0f);
+    camera.Activate(nullptr);
+
+    std::unique_ptr<GeomObject> pBox(BoxObject("Box", {false}));
+    Mesh* pMesh = pBox->GetMeshes()[0];
+    pMesh->m_bOccluded = true;
+    pMesh->TestOcclusion(m_pDevice);
+    EXPECT_FALSE(pMesh->m_bOccluded); // no occluder set yet
+    pMesh->m_pOccluderSet = &occluders;
+    pMesh->TestOcclusion(m_pDevice);
+    EXPECT_FALSE(pMesh->m_bOccluded); // no volumes before the first update
+    occluders.Update(&camera);
+
+    struct Case
+    {
+        const char* pszWhat;
+        D3DXVECTOR3 position;
+        bool bOccludable;
+        bool bOccluded;
+    } cases[] = {
+        {"right behind the quad", {0, 0, 20}, true, true},
+        {"some corners past the quad's edge", {1.5f, 1.5f, 12}, true, false},
+        {"some corners in front of the quad", {0, 0, 10.5f}, true, false},
+        {"in front of the quad", {0, 0, 5}, true, false},
+        {"beside it", {10, 0, 20}, true, false},
+        {"behind it, but not occludable", {0, 0, 20}, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        const D3DXMATRIX world = Translation(c.position.x, c.position.y, c.position.z);
+        pBox->m_bOccludable = c.bOccludable;
+        m_pCache->SetTransform(D3DTS_WORLD, &world);
+        pMesh->TestOcclusion(m_pDevice);
+        EXPECT_EQ(pMesh->m_bOccluded, c.bOccluded) << c.pszWhat;
+    }
+    ForgetCamera(&camera);
+}
+
+namespace
+{
+// A technique of three passes; only the second one's vertex shader reads a
+// tangent stream.
+const char kThreePassEffect[] =
+    "<Effect><Name>Basic</Name><Condition/><Technique><Name>Three</Name>"
+    "<Pass><RenderState State=\"TextureFactor\" Value=\"1\"/></Pass>"
+    "<Pass><VertexShader><Declaration>"
+    "<Stream><Register Number=\"0\" Type=\"Float3\" Semantics=\"Position\"/></Stream>"
+    "<Stream><Register Number=\"1\" Type=\"Float4\" Semantics=\"Tangent\"/></Stream></Declaration>"
+    "<Code><![CDATA[vs_1_1\ndcl_position v0\ndcl_tangent v1\nm4x4 oPos, v0, c0\n]]></Code></VertexShader></Pass>"
+    "<Pass><RenderState State=\"TextureFactor\" Value=\"3\"/></Pass>"
+    "</Technique></Effect>";
+
+const char kOnePassEffect[] =
+    "<Effect><Name>Basic</Name><Condition/><Technique><Name>One</Name>"
+    "<Pass><RenderState State=\"TextureFactor\" Value=\"1\"/></Pass></Technique></Effect>";
+
+// A mesh of two triangles with normals and one texture set, in the pools.
+struct PlainVertex
+{
+    float x, y, z, nx, ny, nz, u, v;
+};
+Mesh* QuadMesh()
+{
+    const PlainVertex vertices[4] = {{0, 0, 0, 0, 0, -1, 0, 1},
+                                     {0, 1, 0, 0, 0, -1, 0, 0},
+                                     {1, 0, 0, 0, 0, -1, 1, 1},
+                                     {1, 1, 0, 0, 0, -1, 1, 0}};
+    const WORD indices[6] = {0, 1, 2, 2, 1, 3};
+    return new Mesh(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, vertices, 4, indices, 6);
+}
+} // namespace
+
+TEST_F(SceneDrawingTest, DrawRunsEveryPassBetweenAPushAndAPop)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        const char* pszEffect;
+        bool bClipPlane;
+        DWORD dwCullOverride;
+        // DrawIndexedPrimitive primitive counts, in order.
+        std::vector<uint64_t> draws;
+        bool bTangents;
+    } cases[] = {
+        {"one pass", kOnePassEffect, false, 0, {2}, false},
+        {"three passes, the second with tangents", kThreePassEffect, false, 0, {2, 2, 2}, true},
+        {"a clip plane meets the shader of the second pass", kThreePassEffect, true, 0, {2, 1, 2, 2}, true},
+        {"a cull override", kOnePassEffect, false, D3DCULL_CW, {2}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        UseEffect(c.pszEffect);
+        Material material;
+        material.SetName("Plain");
+        std::unique_ptr<GeomObject> pObject(new GeomObject("Quad"));
+        pObject->AddMesh(QuadMesh());
+        Mesh* pMesh = pObject->GetMeshes()[0];
+        pMesh->SetMaterial(&material);
+        pMesh->m_dwCullMode = c.dwCullOverride;
+        if (c.bClipPlane)
+        {
+            const float plane[4] = {0, 0, 1, 0};
+            m_pCache->SetClipPlane(plane);
+            m_pCache->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
+            m_pCache->ApplyClipPlane(); // the world-space form is on the device
+        }
+        const int nLevel = m_pCache->GetLevel();
+        const DWORD dwCull = m_pCache->GetRenderState(D3DRS_CULLMODE);
+        m_pDevice->ClearCalls();
+        pMesh->Draw(m_pDevice);
+
+        std::vector<uint64_t> draws;
+        for (const FakeCall& call : CallsTo("DrawIndexedPrimitive"))
+        {
+            draws.push_back(call.args[5]);
+            EXPECT_EQ(call.args[1], 0u); // base vertex index
+            EXPECT_EQ(call.args[3], 4u); // vertex count
+        }
+        EXPECT_EQ(draws, c.draws);
+        EXPECT_EQ(m_pCache->GetLevel(), nLevel);
+        EXPECT_EQ(m_pCache->GetRenderState(D3DRS_CULLMODE), dwCull);
+        if (c.dwCullOverride)
+        {
+            bool bSeen = false;
+            for (const FakeCall& call : CallsTo("SetRenderState"))
+                bSeen = bSeen || (call.args[0] == D3DRS_CULLMODE && call.args[1] == c.dwCullOverride);
+            EXPECT_TRUE(bSeen);
+        }
+
+        // Stream 1: the tangent buffer in every pass when any pass reads it
+        // (stride 32, stream 2 cleared), else cleared twice per pass.
+        std::vector<FakeCall> streams = CallsTo("SetStreamSource");
+        const size_t nPasses = c.bTangents ? 3 : 1;
+        ASSERT_EQ(streams.size(), 3 * nPasses);
+        for (size_t i = 0; i < nPasses; ++i)
+        {
+            const FakeCall& first = streams[3 * i];
+            const FakeCall& second = streams[3 * i + 1];
+            EXPECT_EQ(first.args[0], 1u);
+            if (c.bTangents)
+            {
+                EXPECT_NE(first.args[1], 0u);
+                EXPECT_EQ(first.args[3], 32u);
+                EXPECT_EQ(second.args[0], 2u);
+            }
+            else
+            {
+                EXPECT_EQ(first.args[1], 0u);
+                EXPECT_EQ(second.args[0], 1u);
+            }
+            EXPECT_EQ(second.args[1], 0u);
+            EXPECT_EQ(streams[3 * i + 2].args[0], 0u);
+        }
+        EXPECT_EQ(static_cast<bool>(pMesh->GetTangentBuffer()), c.bTangents);
+        if (c.bTangents)
+        {
+            EXPECT_EQ(pMesh->GetTangentBuffer()->GetSize(), 32u * pMesh->GetVertexCount());
+        }
+
+        if (c.bClipPlane)
+        {
+            m_pCache->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+            m_pDevice->SetVertexShader(nullptr);
+        }
+    }
+}
+
+TEST_F(SceneDrawingTest, AMaterialWithoutTechniqueDrawsNothing)
+{
+    Material material;
+    std::unique_ptr<GeomObject> pObject(new GeomObject("Quad"));
+    pObject->AddMesh(QuadMesh());
+    pObject->GetMeshes()[0]->SetMaterial(&material);
+    m_pDevice->ClearCalls();
+    pObject->GetMeshes()[0]->Draw(m_pDevice);
+    EXPECT_EQ(CallsTo("DrawIndexedPrimitive").size(), 0u);
+    EXPECT_EQ(CallsTo("SetStreamSource").size(), 0u);
+}
