@@ -1,15 +1,39 @@
-// The product's application class: names the program, chooses the defaults
-// that depend on the hardware, loads the scene (still empty: its packs come
-// with the scenery), gives the music player its tracks (the built-in piece or
-// the user's playlist) and drives the fade-in of picture, sounds and music.
+// The product's application class: the one object of the player that knows
+// this scene. It names the program, chooses the defaults that depend on the
+// hardware, loads the landscape, space, planets and skybox packs into three
+// scenes, sets up the scene's features (cameras, sky, sun, moon glow, lens
+// flares, falling star, mountains, light-map tiling), draws every frame in a
+// fixed order with two fog settings, and gives the music player its tracks.
+//
+// The class is spread over files by concern:
+//   VellumarApp.cpp               construction, names, tuning setters, tuning
+//                                 changes, device-object release
+//   WinMain.cpp                   the entry point and its teardown
+//   Loading/SceneLoading.cpp      LoadScene: the scenes, packs and set-up steps
+//   Rendering/SceneRendering.cpp  UpdateScene: one frame of the scene, fog
+//   Rendering/Mountains.cpp       InitBackgrounds, DrawMountains
+//   Rendering/ObjectSetup.cpp     InitObjects: light-map tiling
+//   Music/MusicStartup.cpp        InitSound, FrameMove: music and fade-in
+//   Cameras/CameraSetup.cpp       InitCameras
+//   Defaults/DefaultSettings.cpp  SetDefaultSettings
+//   Sky/SkyLayers.cpp             clouds, skybox, sky projection and layers
+//   Sky/SkySetup.cpp              starry sky, lens flares, glow
+//   Sky/FallingStar.cpp           the falling star
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "D3DApplication/Screensaver/ScreensaverApp.h"
+#include "Graphics/FogParams.h"
+#include "Graphics/Glow.h"
+#include "Scenery/LensFlaresSystem.h"
+#include "Scenery/StarrySky.h"
 
 class CLocalTimer;
+class GeomObject;
+class Scene;
 
 class CVellumarApp : public CScreensaverApp
 {
@@ -17,15 +41,44 @@ public:
     explicit CVellumarApp(const char* pszCommandLine);
     ~CVellumarApp() override;
 
+    // Framework steps.
     HRESULT FrameMove() override;
     HRESULT UpdateScene() override;
     HRESULT LoadScene() override;
     void InitSound() override;
     void SetDefaultSettings() override;
+    // Scene resources go with the scenes and the members: nothing to do here.
     void OnDeleteResources() override;
     void OnValueChanged(const std::string& strKey, const float& fValue) override;
 
+    // Tuning setters, bound at load; they take effect on the next frame.
+    void SetBackgroundColor(float r, float g, float b);
+    void SetMipMapLODBias(float fBias);
+    void SetAmbientColor(float r, float g, float b);
+
 protected:
+    // Loading steps, in the order LoadScene calls them.
+    void InitSkybox();
+    void InitBackgrounds();
+    void InitCameras();
+    void InitClouds();
+    void InitStarrySky();
+    void InitLensFlares();
+    void InitGlow();
+    void InitObjects();
+    void InitFallingStar();
+
+    // Frame steps, in the order UpdateScene calls them.
+    void UpdateFallingStar();
+    void SetSkyProjection(bool bGlowMode);
+    void DrawSkyLayers(bool bGlowMode);
+    void DrawSkybox();
+    void DrawMountains();
+
+    // Rebuilds the grass at the given graphics quality; the player's scene
+    // has no grass, so there is nothing to rebuild.
+    void RebuildGrass(int nGraphicsQuality);
+
     // The product's own scene clock, on the global timer.
     std::unique_ptr<CLocalTimer> m_pSceneTimer;
     // "MusicVolumePercentage" as read on the first frame, kept for the run.
@@ -33,4 +86,24 @@ protected:
     bool m_bFirstFrameMove = true;
     // Set until the music has been started on the first frame.
     bool m_bMusicToStart = true;
+
+    // Scene loading and frame drawing.
+    int m_nGraphicsQuality = 0;
+    float m_fMipMapLODBias = 0.0f;
+    D3DCOLOR m_dwAmbientColor = 0;
+    std::unique_ptr<Scene> m_pSkyboxScene;
+    std::unique_ptr<Scene> m_pPlanetsScene;
+    // Taken out of the main scene's drawing; they belong to its tree.
+    std::vector<GeomObject*> m_Mountains;
+    // Read from the tuning tree on the first frame, then kept.
+    bool m_bFogRead = false;
+    FogParams m_MountainFog;
+    FogParams m_SceneFog;
+
+    // Sky.
+    StarrySky m_StarrySky;
+    bool m_bGlowEnabled = true;
+    Glow m_Glow;
+    bool m_bLensFlaresEnabled = true;
+    std::unique_ptr<LensFlaresSystem> m_pLensFlares;
 };

@@ -25,7 +25,41 @@ Map::~Map() = default;
 
 void Map::Update(float, float)
 {
-    // Nothing sets UV animation for maps: the transform stays as it is.
+    // Without an animation (the packs carry none) the transform stays as it
+    // is; the scenery gives some maps a fixed one (light-map tiling).
+    if (!m_bUVAnimation || m_Textures.empty())
+        return;
+    const float t = static_cast<float>(m_UVTimer.GetTime());
+    m_UVCurrent[0] = m_UVParams[0] * t;
+    m_UVCurrent[1] = m_UVParams[1];
+    m_UVCurrent[2] = m_UVParams[2];
+    m_UVCurrent[3] = m_UVParams[3] * t;
+    m_UVCurrent[4] = m_UVParams[4] * t;
+    m_UVCurrent[5] = m_UVParams[5];
+    m_UVCurrent[6] = m_UVParams[6];
+
+    // (uv - centre) rotated, + centre, scaled, + scroll; for two texture
+    // coordinates the translation goes in the third row.
+    const float c = std::cos(m_UVCurrent[0]);
+    const float s = std::sin(m_UVCurrent[0]);
+    const float cu = m_UVCurrent[1];
+    const float cv = m_UVCurrent[2];
+    const float su = m_UVCurrent[5];
+    const float sv = m_UVCurrent[6];
+    D3DXMATRIX transform;
+    D3DXMatrixIdentity(&transform);
+    transform._11 = c * su;
+    transform._12 = s * sv;
+    transform._21 = -s * su;
+    transform._22 = c * sv;
+    transform._31 = (cu - (cu * c - cv * s)) * su + m_UVCurrent[3];
+    transform._32 = (cv - (cu * s + cv * c)) * sv + m_UVCurrent[4];
+    // A fixed tiling is handed to the effect once, not every frame.
+    if (transform != m_Transform)
+    {
+        m_Transform = transform;
+        m_bChanged = true;
+    }
 }
 
 int Map::GetFrameIndex()

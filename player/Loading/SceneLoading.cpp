@@ -1,0 +1,136 @@
+// The loading sequence: the three scenes and their four packs, the moon
+// taken over into the landscape, then every feature's set-up in a fixed
+// order, each step named in the log.
+#include "VellumarApp.h"
+
+#include "Effects/Map.h"
+#include "Scene/GeomObject.h"
+#include "Scene/Scene.h"
+#include "Utils/Log.h"
+
+namespace
+{
+const char kMainPack[] = "Vellumar.SSS";
+const char kSpacePack[] = "Space.SSS";
+const char kPlanetsPack[] = "Planets.SSS";
+const char kSkyboxPack[] = "Skybox2048.sss";
+const char kMoonName[] = "PLANET_Moon";
+// The sun's two billboards, drawn additively without depth writes or fog.
+const char* const kSunBillboards[] = {"bb_Sun01", "bb_Sun02"};
+// From this quality on every texture is created at its full size.
+const unsigned kFullSizeTextureQuality = 2;
+
+void SetSunBillboardStates(GeomObject& billboard)
+{
+    billboard.m_dwZWrite = FALSE;
+    billboard.m_bSrcBlendOverride = true;
+    billboard.m_dwSrcBlend = D3DBLEND_SRCALPHA;
+    billboard.m_bDestBlendOverride = true;
+    billboard.m_dwDestBlend = D3DBLEND_ONE;
+    billboard.m_bAlphaBlendOverride = true;
+    billboard.m_bAlphaBlend = true;
+    billboard.m_bFogOverride = true;
+    billboard.m_bFog = false;
+}
+} // namespace
+
+HRESULT CVellumarApp::LoadScene()
+{
+    // The mesh loader here reads no tangent cache files, so there is no
+    // cache to switch off.
+    m_pMainScene = new Scene(m_pd3dDevice);
+    m_pSkyboxScene.reset(new Scene(m_pd3dDevice));
+    m_pPlanetsScene.reset(new Scene(m_pd3dDevice));
+
+    LogPrintf(&g_Log, "Loading scene...\n");
+
+    m_nGraphicsQuality = GetIntSetting("GraphicsQuality");
+    m_bHighQualityTextures = static_cast<unsigned>(m_nGraphicsQuality) >= kFullSizeTextureQuality;
+
+    // The skybox's items are counted too: its load reports progress like
+    // the others, and the percentage must end at 100.
+    m_dwLoadingTotal = static_cast<DWORD>(m_pMainScene->ParseScenePack(kMainPack)) +
+                       static_cast<DWORD>(m_pMainScene->ParseScenePack(kSpacePack)) +
+                       static_cast<DWORD>(m_pPlanetsScene->ParseScenePack(kPlanetsPack)) +
+                       static_cast<DWORD>(m_pSkyboxScene->ParseScenePack(kSkyboxPack));
+
+    m_pMainScene->LoadScenePack(kMainPack, this);
+    m_pMainScene->LoadScenePack(kSpacePack, this);
+    m_pPlanetsScene->LoadScenePack(kPlanetsPack, this);
+
+    if (GeomObject* pMoon = m_pPlanetsScene->GetGeomObject(kMoonName))
+    {
+        m_pMainScene->AddObject(pMoon);
+        m_pMainScene->GetRootObject()->AddChild(pMoon);
+        m_pPlanetsScene->RemoveObject(pMoon);
+    }
+    else
+    {
+        LogPrintf(&g_Log, "No object \"%s\" in %s: no moon\n", kMoonName, kPlanetsPack);
+    }
+
+    m_pMainScene->BindTuning(&m_Tuning, "Scene.");
+
+    LogPrintf(&g_Log, "Init skybox\n");
+    {
+        // The sky box always at full size with a single mip level.
+        const int nDiffuseMipLevels = Map::s_nDiffuseMipLevels;
+        const int nDiffuseAlphaMipLevels = Map::s_nDiffuseAlphaMipLevels;
+        Map::s_nDiffuseMipLevels = 1;
+        Map::s_nDiffuseAlphaMipLevels = 1;
+        g_pTextureSizeModifier = nullptr;
+        m_pSkyboxScene->LoadScenePack(kSkyboxPack, this);
+        LogPrintf(&g_Log, "Loading %s\n", kSkyboxPack);
+        Map::s_nDiffuseMipLevels = nDiffuseMipLevels;
+        Map::s_nDiffuseAlphaMipLevels = nDiffuseAlphaMipLevels;
+        g_pTextureSizeModifier = this;
+    }
+    InitSkybox();
+
+    LogPrintf(&g_Log, "Init backgrounds\n");
+    InitBackgrounds();
+
+    LogPrintf(&g_Log, "InitCameras\n");
+    InitCameras();
+
+    m_Tuning.Bind3("BackgroundColor.r", "BackgroundColor.g", "BackgroundColor.b",
+                   [this](float r, float g, float b) { SetBackgroundColor(r, g, b); });
+    m_Tuning.Bind1("MipMapLODBias", [this](float fBias) { SetMipMapLODBias(fBias); });
+    m_Tuning.Bind3("Ambient.r", "Ambient.g", "Ambient.b",
+                   [this](float r, float g, float b) { SetAmbientColor(r, g, b); });
+
+    LogPrintf(&g_Log, "Init sounds\n");
+    InitSound();
+
+    LogPrintf(&g_Log, "Init clouds\n");
+    InitClouds();
+
+    LogPrintf(&g_Log, "Init starry sky\n");
+    InitStarrySky();
+
+    LogPrintf(&g_Log, "Init sun\n");
+    for (const char* pszName : kSunBillboards)
+    {
+        if (GeomObject* pBillboard = m_pMainScene->GetGeomObject(pszName))
+            SetSunBillboardStates(*pBillboard);
+        else
+            LogPrintf(&g_Log, "No object \"%s\" in the scene: its sun billboard is left out\n", pszName);
+    }
+
+    if (m_bLensFlaresEnabled)
+    {
+        LogPrintf(&g_Log, "Init lens flares\n");
+        InitLensFlares();
+    }
+    if (m_bGlowEnabled)
+    {
+        LogPrintf(&g_Log, "Init glow\n");
+        InitGlow();
+    }
+
+    InitObjects();
+
+    LogPrintf(&g_Log, "Init falling star\n");
+    InitFallingStar();
+    return S_OK;
+}

@@ -1,0 +1,34 @@
+// The background mountains: taken out of the main scene's drawing at load
+// and drawn in a pass of their own, between their own fog and the scene's.
+#include "VellumarApp.h"
+
+#include <regex>
+
+#include "Scene/GeomObject.h"
+#include "Scene/Scene.h"
+
+void CVellumarApp::InitBackgrounds()
+{
+    m_Mountains.clear();
+    if (m_pMainScene == nullptr)
+        return;
+    const std::regex mountainName("Mountain.*");
+    for (const auto& entry : m_pMainScene->GetObjectNameMap())
+    {
+        Object* pObject = entry.second;
+        if (pObject->GetType() == Object::kGeomObject && std::regex_match(entry.first, mountainName))
+            m_Mountains.push_back(static_cast<GeomObject*>(pObject));
+    }
+    // After the walk: removing changes the map being walked.
+    for (GeomObject* pMountain : m_Mountains)
+        m_pMainScene->RemoveObject(pMountain);
+}
+
+void CVellumarApp::DrawMountains()
+{
+    for (GeomObject* pMountain : m_Mountains)
+    {
+        for (unsigned nPart = 0; nPart < pMountain->GetPartCount(); ++nPart)
+            pMountain->Render(m_pd3dDevice, nPart);
+    }
+}
