@@ -54,6 +54,14 @@ HRESULT CVellumarApp::LoadScene()
                        static_cast<DWORD>(m_pPlanetsScene->ParseScenePack(kPlanetsPack)) +
                        static_cast<DWORD>(m_pSkyboxScene->ParseScenePack(kSkyboxPack));
 
+    // With nothing to load (every pack missing) the loading screen still
+    // shows once, at 100 %, and the run goes on with an empty world.
+    if (m_dwLoadingTotal == 0)
+    {
+        m_dwLoadingTotal = 1;
+        LoadingStep(0, 0);
+    }
+
     m_pMainScene->LoadScenePack(kMainPack, this);
     m_pMainScene->LoadScenePack(kSpacePack, this);
     m_pPlanetsScene->LoadScenePack(kPlanetsPack, this);

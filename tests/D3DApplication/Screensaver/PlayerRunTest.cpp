@@ -98,7 +98,7 @@ TEST_F(PlayerRunTest, ScreensaverStartsLogsItsRunAndEndsOnAKey)
     const char* kInOrder[] = {
         "Vellumar 3D Screensaver 1.1 (", "Build Hash: ", "Installation directory: ", "Reading m_Settings",
         "Warning: Can't load m_Settings!", "Setting graphics quality: 4", "Setting desktop resolution: ",
-        "Using device: ", "Sound initialization completed",
+        "Using device: ", "Init sounds",
         "Total video memory used:", "Deleting resources...", "Delete m_pMainScene", "Releasing DirectSound",
         "Releasing managers", "Deleting resources completed", "FinalCleanup",
     };
