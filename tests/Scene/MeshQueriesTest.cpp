@@ -163,7 +163,9 @@ TEST(MeshQueries, ARayAskedForHitsInFrontSkipsThoseBehindItsOrigin)
         EXPECT_EQ(mesh.p->IntersectRay(&hit, &nTriangle, c.origin, D3DXVECTOR3(0, 0, 1), identity, c.bInFrontOnly),
                   c.bHit);
         if (c.bHit)
+        {
             EXPECT_FLOAT_EQ(hit.z, c.z);
+        }
     }
 }
 
