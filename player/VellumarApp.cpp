@@ -40,7 +40,16 @@ CVellumarApp::CVellumarApp(const char* pszCommandLine)
 
 CVellumarApp::~CVellumarApp() = default;
 
-void CVellumarApp::OnDeleteResources() {}
+// The scenes the application owns let their textures and buffers go here,
+// with the framework's main scene, while the device still exists: kept to
+// the application's destruction they would outlive the device.
+void CVellumarApp::OnDeleteResources()
+{
+    m_pLensFlares.reset();
+    m_Mountains.clear();
+    m_pPlanetsScene.reset();
+    m_pSkyboxScene.reset();
+}
 
 void CVellumarApp::OnValueChanged(const std::string& strKey, const float& /*fValue*/)
 {

@@ -47,7 +47,7 @@ public:
     HRESULT LoadScene() override;
     void InitSound() override;
     void SetDefaultSettings() override;
-    // Scene resources go with the scenes and the members: nothing to do here.
+    // Releases the scenes and features the application owns.
     void OnDeleteResources() override;
     void OnValueChanged(const std::string& strKey, const float& fValue) override;
 

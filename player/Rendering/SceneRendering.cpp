@@ -61,7 +61,7 @@ HRESULT CVellumarApp::UpdateScene()
     m_MountainFog.Apply();
     DrawMountains();
     m_SceneFog.Apply();
-    // The landscape's own drawing (the scene's render queue) comes here.
+    m_pMainScene->Render();
 
     if (m_pLensFlares)
         m_pLensFlares->Render(m_pMainScene->GetCurrentCamera());
