@@ -7,6 +7,7 @@
 # cases, the time and the failures.
 #
 #   tests/Robustness/long-run.sh [build folder] [cases a family] [family ...]
+# (several may run at once, each over its own families)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
@@ -20,9 +21,14 @@ fi
 folder="$build/tests/Robustness"
 program="$folder/RobustnessReaders.exe"
 [ -x "$program" ] || { echo "long-run: build RobustnessReaders first ($program)" >&2; exit 2; }
-harness="$build/harness"
+# A harness of its own (prefix and display), so that ctest and other long
+# runs may go on beside it.
+harness="$folder/long-run-harness.$$"
 "$here/../WineHarness/start.sh" "$harness" >/dev/null
-trap '"$here/../WineHarness/stop.sh" "$harness" >/dev/null 2>&1' EXIT
+# A copy of the program, so that a rebuild during the run changes nothing.
+cp "$program" "$harness/RobustnessReaders.exe"
+program="$harness/RobustnessReaders.exe"
+trap '"$here/../WineHarness/stop.sh" "$harness" >/dev/null 2>&1; rm -rf "$harness"' EXIT
 export VELLUMAR_ROBUSTNESS_FAILURES="$here/fixtures"
 logs="$folder/long-run-logs"
 mkdir -p "$logs"
@@ -38,7 +44,7 @@ for family in "${families[@]}"; do
     run=$((run + 1))
     log="$logs/$family.$run.log"
     (cd "$folder" && VELLUMAR_ROBUSTNESS_FIRST_SEED=$first VELLUMAR_ROBUSTNESS_CASES=$((end - first)) \
-      "$harness/wine-run.sh" "$program" --gtest_filter="Readers.$family") >"$log" 2>&1
+      . "$harness/env" && wine "$program" --gtest_filter="Readers.$family") >"$log" 2>&1
     rc=$?
     grep -E '^ROBUSTNESS (FAILURE|kept)|Failure|let out' "$log" | sed "s/^/  $family: /"
     failures=$((failures + $(grep -c -E '^ROBUSTNESS FAILURE|: the reader let out' "$log")))

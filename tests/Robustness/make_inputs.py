@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Valid inputs of the robustness campaign that no other tool of ours makes:
 DXT-compressed DDS pictures with full mip chains (the only kind whose levels
-the texture maps trim), one DXT1 and one DXT5, with deterministic blocks."""
+the texture maps trim), one DXT1 and one DXT5, with deterministic blocks; and
+the head of the star catalogue (its first records, which read like the whole
+file at a fraction of the time a case takes)."""
 import random
 import struct
 import sys
@@ -29,10 +31,14 @@ def dds(width, height, fourcc, block_bytes, seed):
 
 
 def main():
-    out = Path(sys.argv[1])
+    inputs, stars = Path(sys.argv[1]), Path(sys.argv[2])
+    out = inputs / "DdsHeader"
     out.mkdir(parents=True, exist_ok=True)
     (out / "Dxt1.dds").write_bytes(dds(64, 64, b"DXT1", 8, 1))
     (out / "Dxt5.dds").write_bytes(dds(32, 16, b"DXT5", 16, 2))
+    out = inputs / "StarCatalogue"
+    out.mkdir(parents=True, exist_ok=True)
+    (out / "STARS.BIN").write_bytes(stars.read_bytes()[: 500 * 92])
 
 
 if __name__ == "__main__":
