@@ -32,6 +32,7 @@ trap '"$here/../WineHarness/stop.sh" "$harness" >/dev/null 2>&1; rm -rf "$harnes
 export VELLUMAR_ROBUSTNESS_FAILURES="$here/fixtures"
 logs="$folder/long-run-logs"
 mkdir -p "$logs"
+for family in "${families[@]}"; do rm -f "$logs/$family".*.log; done
 
 status=0
 for family in "${families[@]}"; do
@@ -43,8 +44,8 @@ for family in "${families[@]}"; do
   while [ "$first" -lt "$end" ]; do
     run=$((run + 1))
     log="$logs/$family.$run.log"
-    (cd "$folder" && VELLUMAR_ROBUSTNESS_FIRST_SEED=$first VELLUMAR_ROBUSTNESS_CASES=$((end - first)) \
-      . "$harness/env" && wine "$program" --gtest_filter="Readers.$family") >"$log" 2>&1
+    (cd "$folder" && . "$harness/env" && export VELLUMAR_ROBUSTNESS_FIRST_SEED=$first \
+      VELLUMAR_ROBUSTNESS_CASES=$((end - first)) && wine "$program" --gtest_filter="Readers.$family") >"$log" 2>&1
     rc=$?
     grep -E '^ROBUSTNESS (FAILURE|kept)|Failure|let out' "$log" | sed "s/^/  $family: /"
     failures=$((failures + $(grep -c -E '^ROBUSTNESS FAILURE|: the reader let out' "$log")))
@@ -55,6 +56,7 @@ for family in "${families[@]}"; do
     [ -n "$last" ] || { echo "  $family: failed before its damaged inputs, see $log"; break; }
     first=$((last + 1))
   done
-  echo "$family: $cases damaged inputs, $(($(date +%s) - started)) s, $failures failures"
+  ran=$(cat "$logs/$family".*.log | grep -c "^case $family seed ")
+  echo "$family: $ran damaged inputs run of $cases asked, $(($(date +%s) - started)) s, $failures failures"
 done
 exit $status
