@@ -225,7 +225,8 @@ GuardedBytes::~GuardedBytes()
 std::string CaseFolder(const std::string& strFamily)
 {
     const std::string strRoot = VELLUMAR_ROBUSTNESS_CASES_DIR;
-    const std::string strFolder = strRoot + "/" + strFamily;
+    // One folder a process: long runs split a family's seeds between processes.
+    const std::string strFolder = strRoot + "/" + strFamily + "." + std::to_string(GetCurrentProcessId());
     CreateDirectoryA(strRoot.c_str(), nullptr);
     CreateDirectoryA(strFolder.c_str(), nullptr);
     return strFolder;

@@ -68,6 +68,7 @@ private:
     uint32_t m_nSize;
 };
 
-// The family's own folder of case files (cases/<family>), made when missing.
+// The family's own folder of case files (cases/<family>.<process id>), made
+// when missing.
 std::string CaseFolder(const std::string& strFamily);
 } // namespace Robustness

@@ -32,18 +32,21 @@ trap '"$here/../WineHarness/stop.sh" "$harness" >/dev/null 2>&1; rm -rf "$harnes
 export VELLUMAR_ROBUSTNESS_FAILURES="$here/fixtures"
 logs="$folder/long-run-logs"
 mkdir -p "$logs"
-for family in "${families[@]}"; do rm -f "$logs/$family".*.log; done
+# The seeds from VELLUMAR_ROBUSTNESS_FIRST_SEED (1) on: several runs of one
+# family may share its seeds out.
+first_seed=${VELLUMAR_ROBUSTNESS_FIRST_SEED:-1}
+for family in "${families[@]}"; do rm -f "$logs/$family.$first_seed".*.log; done
 
 status=0
 for family in "${families[@]}"; do
-  first=${VELLUMAR_ROBUSTNESS_FIRST_SEED:-1}
+  first=$first_seed
   end=$((first + cases))
   failures=0
   started=$(date +%s)
   run=0
   while [ "$first" -lt "$end" ]; do
     run=$((run + 1))
-    log="$logs/$family.$run.log"
+    log="$logs/$family.$first_seed.$run.log"
     (cd "$folder" && . "$harness/env" && export VELLUMAR_ROBUSTNESS_FIRST_SEED=$first \
       VELLUMAR_ROBUSTNESS_CASES=$((end - first)) && wine "$program" --gtest_filter="Readers.$family") >"$log" 2>&1
     rc=$?
@@ -56,7 +59,7 @@ for family in "${families[@]}"; do
     [ -n "$last" ] || { echo "  $family: failed before its damaged inputs, see $log"; break; }
     first=$((last + 1))
   done
-  ran=$(cat "$logs/$family".*.log | grep -c "^case $family seed ")
-  echo "$family: $ran damaged inputs run of $cases asked, $(($(date +%s) - started)) s, $failures failures"
+  ran=$(cat "$logs/$family.$first_seed".*.log | grep -c "^case $family seed ")
+  echo "$family: seeds $first_seed-$((first_seed + cases - 1)), $ran damaged inputs run, $(($(date +%s) - started)) s, $failures failures"
 done
 exit $status
