@@ -78,8 +78,16 @@ std::string EffectXmlReader::ReportShaderErrors(const std::string& strSource, co
     static const std::regex kWineForm("[^:]*:(\\d+):(\\d+):.*");
     static const std::regex kWineAssemblerForm("Line (\\d+):.*");
 
+    // A damaged shader may draw an error for every character of a long line:
+    // the report names the first errors and counts the rest, and quotes at
+    // most the head of a source line.
+    const size_t kMaxReportedErrors = 20;
+    const size_t kMaxQuotedColumns = 256;
+
     const std::vector<std::string> sourceLines = SplitSourceLines(strSource);
     std::string strReport;
+    size_t nReported = 0;
+    size_t nLeftOut = 0;
     for (const std::string& strLine : SplitErrorLines(strErrors))
     {
         std::smatch match;
@@ -87,18 +95,27 @@ std::string EffectXmlReader::ReportShaderErrors(const std::string& strSource, co
             std::regex_match(strLine, match, kMicrosoftForm) || std::regex_match(strLine, match, kWineForm);
         if (!bColumn && !std::regex_match(strLine, match, kWineAssemblerForm))
             continue;
+        if (nReported == kMaxReportedErrors)
+        {
+            ++nLeftOut;
+            continue;
+        }
         const unsigned long nLine = strtoul(match[1].str().c_str(), nullptr, 10);
-        strReport += strLine + "\n";
+        ++nReported;
+        strReport += strLine.substr(0, kMaxQuotedColumns) + "\n";
         // A line outside the source has nothing to point at.
         if (nLine == 0 || nLine > sourceLines.size())
             continue;
         std::string strSourceLine = sourceLines[nLine - 1];
         while (!strSourceLine.empty() && strSourceLine.back() == '\r')
             strSourceLine.pop_back();
-        strReport += strSourceLine + "\n";
-        if (bColumn)
-            strReport += std::string(strtoul(match[2].str().c_str(), nullptr, 10), ' ') + "^\n";
+        strReport += strSourceLine.substr(0, kMaxQuotedColumns) + "\n";
+        const unsigned long nColumn = bColumn ? strtoul(match[2].str().c_str(), nullptr, 10) : 0;
+        if (bColumn && nColumn <= kMaxQuotedColumns)
+            strReport += std::string(nColumn, ' ') + "^\n";
     }
+    if (nLeftOut)
+        strReport += std::to_string(nLeftOut) + " more errors\n";
     return strReport;
 }
 

@@ -127,6 +127,13 @@ IDirect3DTexture9* CreateTextureFromMemory(const void* pData, uint32_t nLength, 
                                            uint32_t nWidth, uint32_t nHeight, unsigned nSkipLevels,
                                            unsigned nMipLevels, D3DFORMAT format)
 {
+    if (!IsDdsHeaderUsable(pData, nLength))
+    {
+        LogPrintf(&g_Log, "Error loading texture %s: its DDS header is damaged (%u mip levels, depth %u)\n",
+                  strName.c_str(), ReadU32(static_cast<const uint8_t*>(pData) + 28),
+                  ReadU32(static_cast<const uint8_t*>(pData) + 24));
+        return nullptr;
+    }
     const TrimmedImage image = TrimDdsMipLevels(pData, nLength, nSkipLevels);
     IDirect3DDevice9* pDevice = CDeviceStateCache::Instance()->m_pDevice;
     IDirect3DTexture9* pTexture = nullptr;
@@ -187,6 +194,14 @@ unsigned SkipLevels(uint32_t nEntryWidth, uint32_t nRequestedWidth)
         return 0;
     const float fRatio = static_cast<float>(nEntryWidth / nRequestedWidth);
     return static_cast<unsigned>(std::log10(fRatio) * 3.321928f);
+}
+
+bool IsDdsHeaderUsable(const void* pData, uint32_t nLength)
+{
+    const uint8_t* pBytes = static_cast<const uint8_t*>(pData);
+    if (!pBytes || nLength < kDdsHeaderBytes || std::memcmp(pBytes, "DDS ", 4) != 0)
+        return true;
+    return ReadU32(pBytes + 28) <= 32 && ReadU32(pBytes + 24) <= 16384;
 }
 
 TrimmedImage TrimDdsMipLevels(const void* pData, uint32_t nLength, unsigned nSkip)

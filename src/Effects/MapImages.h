@@ -38,6 +38,12 @@ struct TrimmedImage
 };
 TrimmedImage TrimDdsMipLevels(const void* pData, uint32_t nLength, unsigned nSkip);
 
+// False for a DDS image whose header announces more than 32 mip levels or a
+// depth past 16384 slices: the texture library walks every level and slice
+// the header announces before it compares the sizes with the data, for
+// billions of them on a damaged header. Any other data passes.
+bool IsDdsHeaderUsable(const void* pData, uint32_t nLength);
+
 // Alpha := mean of the colour fields on every level of a 16- or 32-bit
 // texture; with hard edges 0 below 5 and full above.
 void ConvertColorToAlpha(IDirect3DTexture9* pTexture, bool bHardEdges);

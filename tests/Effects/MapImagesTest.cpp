@@ -92,6 +92,47 @@ TEST(MapImagesTest, TrimmingCutsTopLevelsOfDxtImagesOnly)
     EXPECT_NE(std::string::npos, g_Log.GetText().find("Error: DDS image is shorter than its header says", nMark));
 }
 
+// A pack's picture whose header announced billions of mip levels held the
+// texture library in a loop over them: such headers are refused before it.
+class DamagedDdsTest : public FakeDeviceTest
+{
+};
+
+TEST_F(DamagedDdsTest, HeadersAnnouncingEndlessLevelsOrSlicesAreRefused)
+{
+    const std::vector<uint8_t> good = DdsImage("DXT5", 64, 7);
+    auto withField = [&](size_t nOffset, uint32_t nValue) {
+        std::vector<uint8_t> image = good;
+        std::memcpy(image.data() + nOffset, &nValue, sizeof(nValue));
+        return image;
+    };
+    const struct
+    {
+        std::vector<uint8_t> image;
+        bool bUsable;
+    } cases[] = {
+        {good, true},
+        {withField(28, 32), true},
+        {withField(28, 33), false},
+        {withField(28, 0xFFFFFFFFu), false},
+        {withField(24, 16384), true},
+        {withField(24, 0x7FFFFFFFu), false},
+        {std::vector<uint8_t>(good.begin(), good.begin() + 100), true}, // too short to be read as DDS
+        {std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0}, true},           // not DDS
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+        EXPECT_EQ(cases[i].bUsable,
+                  MapImages::IsDdsHeaderUsable(cases[i].image.data(), static_cast<uint32_t>(cases[i].image.size())))
+            << i;
+
+    const std::vector<uint8_t> endless = withField(28, 0xFFFFFFFFu);
+    EXPECT_EQ(nullptr, MapImages::CreateTextureFromMemory(endless.data(), static_cast<uint32_t>(endless.size()),
+                                                          "Endless.dds", 0, 0, 0, 1, D3DFMT_UNKNOWN));
+    EXPECT_NE(std::string::npos,
+              LogSinceStart().find("Error loading texture Endless.dds: its DDS header is damaged (4294967295 mip "
+                                   "levels, depth 0)"));
+}
+
 class ColorToAlphaTest : public FakeDeviceTest
 {
 protected:

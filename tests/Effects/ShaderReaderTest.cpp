@@ -257,9 +257,24 @@ TEST(ShaderErrorReportTest, ShowsTheNamedSourceLineWithACaret)
         {"Line 4: Unexpected input q\nLine 6: Error \"syntax error\" from bison\n",
          "Line 4: Unexpected input q\nline four\nLine 6: Error \"syntax error\" from bison\n"},
         {"compilation failed\n", ""},
+        // A column far past the line gets no caret.
+        {"(1,4294967295): error X3: far column\n", "(1,4294967295): error X3: far column\nline one\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.pszReport, EffectXmlReader::ReportShaderErrors(strSource, c.pszErrors)) << c.pszErrors;
+
+    // A damaged shader of one long line drew an error for each of its
+    // characters, and the report quoted the whole line each time until the
+    // reader stalled: the first twenty are reported, the head of the line
+    // quoted, the rest counted.
+    const std::string strLongLine = "m4x4 oP" + std::string(100000, '{') + "os, v0, c0";
+    std::string strErrors;
+    for (int i = 0; i < 25; ++i)
+        strErrors += "Line 1: Unexpected input {\n";
+    std::string strExpected;
+    for (int i = 0; i < 20; ++i)
+        strExpected += "Line 1: Unexpected input {\n" + strLongLine.substr(0, 256) + "\n";
+    EXPECT_EQ(strExpected + "5 more errors\n", EffectXmlReader::ReportShaderErrors(strLongLine, strErrors));
 }
 
 } // namespace
