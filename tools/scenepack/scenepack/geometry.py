@@ -17,6 +17,7 @@ from .colors import parse_color
 from .errors import DescriptionError
 from .images import make_picture
 from .noise import value_noise
+from .shapes import dome_mesh, shape_mesh, water_mesh
 
 # Flexible-vertex-format bits used by packs.
 FVF_BITS = {
@@ -312,8 +313,14 @@ def make_geometry(desc, where, base_dir, dependencies):
             data, indices = _grid(desc, where, base_dir, dependencies)
         elif generator == "sphere":
             data, indices = _sphere(desc, where)
+        elif generator == "shape":
+            data, indices = shape_mesh(desc, where)
+        elif generator == "dome":
+            data, indices = dome_mesh(desc, where)
+        elif generator == "water":
+            data, indices = water_mesh(desc, where)
         else:
-            raise DescriptionError(where, "\"generator\" must be quad, box, grid or sphere")
+            raise DescriptionError(where, "\"generator\" must be quad, box, grid, sphere, shape, dome or water")
         indices = _orient_triangles(data["p"], data["n"], indices)
     if "transform" in desc:
         _transform(data, desc["transform"], f"{where}.transform")

@@ -9,6 +9,7 @@ from PIL import Image
 from .colors import parse_color, to_bytes
 from .errors import DescriptionError
 from .noise import value_noise
+from .paintings import GENERATORS as PAINTINGS
 
 
 def _size(desc, where):
@@ -84,6 +85,7 @@ GENERATORS = {
     "radial": _radial,
     "noise": _noise,
 }
+GENERATORS.update(PAINTINGS)
 
 
 def make_picture(desc, where, base_dir, dependencies):

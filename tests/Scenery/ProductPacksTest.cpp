@@ -1,0 +1,224 @@
+// The player's own scene packs (player/packs, made by the pack tool at build
+// time), loaded as the player loads them on the fake device: every object
+// the scenery looks up by name is there, the cameras form the shot groups,
+// the world is Z-up in metres at the scale of the near and far planes, and
+// every material finds an effect of the player's library.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Effects/EffectManager.h"
+#include "Effects/Map.h"
+#include "Effects/Material.h"
+#include "Fakes/FakeDirect3DDevice9.h"
+#include "Graphics/DeviceStateCache.h"
+#include "Scene/Camera.h"
+#include "Scene/GeomObject.h"
+#include "Scene/Mesh.h"
+#include "Scene/Scene.h"
+#include "Utils/Log.h"
+
+namespace
+{
+const char kMainPack[] = "Vellumar.SSS";
+const char kSpacePack[] = "Space.SSS";
+const char kPlanetsPack[] = "Planets.SSS";
+const char kSkyboxPack[] = "Skybox2048.sss";
+
+std::string LogSince(size_t nMark)
+{
+    const std::string strText = g_Log.GetText();
+    return nMark <= strText.size() ? strText.substr(nMark) : strText;
+}
+
+bool StartsWith(const std::string& strText, const char* pszPrefix)
+{
+    return strText.compare(0, std::strlen(pszPrefix), pszPrefix) == 0;
+}
+
+// The three scenes of the player, loaded once for the suite from the packs
+// this program carries as resources (named as the player names them).
+class ProductPacks : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_pDevice = new FakeDirect3DDevice9();
+        CDeviceStateCache::Instance()->SetDevice(s_pDevice);
+        const size_t nMark = g_Log.GetText().size();
+        s_pMain = new Scene(s_pDevice);
+        s_pSkybox = new Scene(s_pDevice);
+        s_pPlanets = new Scene(s_pDevice);
+        s_Counts[kMainPack] = s_pMain->ParseScenePack(kMainPack);
+        s_Counts[kSpacePack] = s_pMain->ParseScenePack(kSpacePack);
+        s_Counts[kPlanetsPack] = s_pPlanets->ParseScenePack(kPlanetsPack);
+        s_Counts[kSkyboxPack] = s_pSkybox->ParseScenePack(kSkyboxPack);
+        s_pMain->LoadScenePack(kMainPack, nullptr);
+        s_pMain->LoadScenePack(kSpacePack, nullptr);
+        s_pPlanets->LoadScenePack(kPlanetsPack, nullptr);
+        s_pSkybox->LoadScenePack(kSkyboxPack, nullptr);
+        for (Scene* pScene : {s_pMain, s_pSkybox, s_pPlanets})
+            pScene->GetRootObject()->UpdateTree();
+        s_strLoadLog = new std::string(LogSince(nMark));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_pMain;
+        delete s_pSkybox;
+        delete s_pPlanets;
+        delete s_strLoadLog;
+        // The effect library lets its files go while the storage still
+        // stands, as the player's shutdown does.
+        EffectManager* pLibrary = g_pEffectManager;
+        g_pEffectManager = nullptr;
+        delete pLibrary;
+        CDeviceStateCache::Instance()->SetDevice(nullptr);
+        s_pDevice->Release();
+    }
+
+    static FakeDirect3DDevice9* s_pDevice;
+    static Scene* s_pMain;
+    static Scene* s_pSkybox;
+    static Scene* s_pPlanets;
+    static std::map<std::string, int> s_Counts;
+    static std::string* s_strLoadLog;
+};
+
+FakeDirect3DDevice9* ProductPacks::s_pDevice = nullptr;
+Scene* ProductPacks::s_pMain = nullptr;
+Scene* ProductPacks::s_pSkybox = nullptr;
+Scene* ProductPacks::s_pPlanets = nullptr;
+std::map<std::string, int> ProductPacks::s_Counts;
+std::string* ProductPacks::s_strLoadLog = nullptr;
+} // namespace
+
+TEST_F(ProductPacks, EveryPackLoadsWithTheObjectsTheSceneryLooksUp)
+{
+    for (const auto& count : s_Counts)
+        EXPECT_GT(count.second, 0) << count.first;
+    EXPECT_EQ(s_strLoadLog->find("FAILED"), std::string::npos) << *s_strLoadLog;
+    EXPECT_EQ(s_strLoadLog->find("ERROR"), std::string::npos) << *s_strLoadLog;
+
+    for (const char* pszName : {"bb_Sun01", "bb_Sun02", "Skygradient01", "Dummy_FallingStar_center01",
+                                "Dummy_FallingStar01", "FallingStar01", "Space01", "Space02", "Space03",
+                                "Dummy_meter01", "Dummy_meter02", "Clouds01", "Clouds02"})
+        EXPECT_NE(s_pMain->GetGeomObject(pszName), nullptr) << pszName;
+    EXPECT_NE(s_pSkybox->GetGeomObject("Skybox01"), nullptr);
+
+    // The rig hangs together: centre, swing dummy, star.
+    const Object* pStar = s_pMain->GetGeomObject("FallingStar01");
+    ASSERT_NE(pStar, nullptr);
+    ASSERT_NE(pStar->GetParent(), nullptr);
+    EXPECT_EQ(pStar->GetParent()->GetName(), "Dummy_FallingStar01");
+    ASSERT_NE(pStar->GetParent()->GetParent(), nullptr);
+    EXPECT_EQ(pStar->GetParent()->GetParent()->GetName(), "Dummy_FallingStar_center01");
+
+    // Background mountains and man-made objects, found by their prefixes.
+    int nMountains = 0, nObjects = 0;
+    for (const auto& entry : s_pMain->GetObjectNameMap())
+    {
+        const bool bGeometry = entry.second->GetType() == Object::kGeomObject;
+        nMountains += bGeometry && StartsWith(entry.first, "Mountain");
+        nObjects += bGeometry && StartsWith(entry.first, "Object");
+    }
+    EXPECT_GE(nMountains, 1);
+    EXPECT_GE(nObjects, 1);
+
+    // The Moon, with the diffuse map its effect draws.
+    const GeomObject* pMoon = s_pPlanets->GetGeomObject("PLANET_Moon");
+    ASSERT_NE(pMoon, nullptr);
+    ASSERT_FALSE(pMoon->GetMeshes().empty());
+    const Map* pDiffuse = pMoon->GetMeshes()[0]->GetMaterial()->GetMap(kSlotDiffuse);
+    ASSERT_NE(pDiffuse, nullptr);
+    EXPECT_FALSE(pDiffuse->GetTextures().empty());
+}
+
+TEST_F(ProductPacks, CamerasFormShotGroupsWithOneResumingGroupAndOneMisnamedCamera)
+{
+    const std::regex name("Camera(\\d+)_(\\d+)(c(\\d+))?.*");
+    std::set<int> groups, resuming;
+    std::set<std::string> misnamed;
+    for (const auto& entry : s_pMain->GetObjectNameMap())
+    {
+        if (entry.second->GetType() != Object::kCamera)
+            continue;
+        std::smatch match;
+        if (!std::regex_match(entry.first, match, name))
+        {
+            misnamed.insert(entry.first);
+            continue;
+        }
+        const int nGroup = std::stoi(match[1].str());
+        EXPECT_GE(nGroup, 1) << entry.first;
+        EXPECT_GT(std::stoi(match[2].str()), 0) << entry.first;
+        groups.insert(nGroup);
+        if (match[3].matched)
+            resuming.insert(nGroup);
+        // Every shot plays a path: its key range is not empty.
+        EXPECT_GT(entry.second->m_nAnimTimeEnd, entry.second->m_nAnimTimeStart) << entry.first;
+    }
+    EXPECT_GE(groups.size(), 3u);
+    EXPECT_EQ(resuming.size(), 1u);
+    EXPECT_EQ(misnamed.size(), 1u);
+    // Groups are numbered from 1 without gaps, so no shot falls on an empty group.
+    EXPECT_EQ(*groups.rbegin(), static_cast<int>(groups.size()));
+}
+
+TEST_F(ProductPacks, TheWorldIsZUpInMetresAtTheScaleOfTheCameraPlanes)
+{
+    const Object* pMeter1 = s_pMain->FindObject("Dummy_meter01");
+    const Object* pMeter2 = s_pMain->FindObject("Dummy_meter02");
+    ASSERT_TRUE(pMeter1 && pMeter2);
+    const D3DXVECTOR3 d = *pMeter2->GetPosition() - *pMeter1->GetPosition();
+    EXPECT_NEAR(D3DXVec3Length(&d), 1.0f, 1e-4f);
+
+    // The ground: tens of kilometres across, heights of hundreds of metres.
+    float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+    for (const auto& entry : s_pMain->GetObjectNameMap())
+    {
+        if (entry.second->GetType() != Object::kGeomObject || !StartsWith(entry.first, "Ground"))
+            continue;
+        float a[3], b[3];
+        static_cast<const GeomObject*>(entry.second)->GetBoundingBoxMin(a, false);
+        static_cast<const GeomObject*>(entry.second)->GetBoundingBoxMax(b, false);
+        for (int i = 0; i < 3; ++i)
+        {
+            low[i] = std::min(low[i], a[i]);
+            high[i] = std::max(high[i], b[i]);
+        }
+    }
+    EXPECT_GE(high[0] - low[0], 20000.0f);
+    EXPECT_GE(high[1] - low[1], 20000.0f);
+    EXPECT_LT(high[2] - low[2], 3000.0f);
+
+    // The sun stands above the horizon and inside the far plane, so the
+    // main scene draws it and the flares find it.
+    const Object* pSun = s_pMain->FindObject("bb_Sun01");
+    ASSERT_NE(pSun, nullptr);
+    const D3DXVECTOR3 sun = *pSun->GetPosition();
+    EXPECT_GT(sun.z, 0.0f);
+    EXPECT_LT(D3DXVec3Length(&sun), 890000.0f);
+}
+
+TEST_F(ProductPacks, EveryMaterialFindsAnEffectOfThePlayersLibrary)
+{
+    const size_t nMark = g_Log.GetText().size();
+    int nMaterials = 0;
+    for (Scene* pScene : {s_pMain, s_pSkybox, s_pPlanets})
+        for (const auto& entry : pScene->GetMaterials())
+        {
+            entry.second->UpdateEffect();
+            ++nMaterials;
+        }
+    EXPECT_GT(nMaterials, 0);
+    const std::string strLog = LogSince(nMark);
+    EXPECT_EQ(strLog.find("FAILED"), std::string::npos) << strLog;
+    EXPECT_EQ(strLog.find("Error"), std::string::npos) << strLog;
+}

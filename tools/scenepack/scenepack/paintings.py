@@ -1,0 +1,409 @@
+"""Picture generators of the landscape: colour ramps, noise through a colour
+ramp, mountain panoramas, the Moon's face, faces of the space box, cloud
+layers, the falling star's streak and light maps baked from a shape.
+
+Every generator takes {"generator": name, "size": [w, h], ...} and returns
+an h x w x 4 array of RGBA values in 0..255 (floats; the caller rounds).
+Everything is computed from the description alone: no random state, so the
+same description always paints the same picture."""
+
+import math
+
+import numpy as np
+
+from . import shapes
+from .colors import parse_color, to_bytes
+from .errors import DescriptionError
+from .noise import value_noise
+
+
+def _size(desc, where):
+    size = desc.get("size")
+    if (not isinstance(size, list) or len(size) != 2
+            or not all(isinstance(c, int) and not isinstance(c, bool) and 0 < c <= 8192 for c in size)):
+        raise DescriptionError(where, "\"size\" must be [width, height], whole numbers from 1 to 8192")
+    return size
+
+
+def _color(value, where):
+    return np.array(to_bytes(parse_color(value, where)), dtype=np.float64)
+
+
+def _num(desc, key, where, default=None):
+    value = desc.get(key, default)
+    if not isinstance(value, (int, float)) or isinstance(value, bool):
+        raise DescriptionError(where, f"\"{key}\" must be a number")
+    return float(value)
+
+
+def _ramp(t, stops, where):
+    """Colours of a ramp of [position, colour] stops at the values t."""
+    if not isinstance(stops, list) or len(stops) < 2:
+        raise DescriptionError(where, "\"stops\" lists two or more [position, colour] pairs")
+    positions = [float(s[0]) for s in stops]
+    if positions != sorted(positions):
+        raise DescriptionError(where, "the stops' positions must increase")
+    colors = np.array([_color(s[1], f"{where}.stops[{i}]") for i, s in enumerate(stops)])
+    return np.stack([np.interp(t, positions, colors[:, c]) for c in range(4)], axis=-1)
+
+
+def _stops(desc, where):
+    """A ramp along the picture: "vertical" runs from the top row (0) to
+    the bottom row (1)."""
+    w, h = _size(desc, where)
+    if desc.get("direction", "vertical") == "vertical":
+        t = np.repeat((np.arange(h, dtype=np.float64)[:, None] + 0.5) / h, w, axis=1)
+    else:
+        t = np.repeat((np.arange(w, dtype=np.float64)[None, :] + 0.5) / w, h, axis=0)
+    return _ramp(t, desc.get("stops"), where)
+
+
+def _sky(desc, where):
+    """The sky gradient of a dome (see the "dome" geometry): u runs once
+    round from +X toward +Y, v from the dome's top edge (0) to its bottom
+    edge (1), elevations "elevation": [low, high] degrees. The colour is the
+    ramp "stops" by v, brightened round the sun ("sun": [azimuth,
+    elevation]) by "glow" over about "glowSize" degrees, and a wider, weaker
+    "haze" along the horizon on the sun's side."""
+    w, h = _size(desc, where)
+    low, high = desc.get("elevation", [-10, 90])
+    v = (np.arange(h, dtype=np.float64) + 0.5) / h
+    u = (np.arange(w, dtype=np.float64) + 0.5) / w
+    rgba = _ramp(np.repeat(v[:, None], w, axis=1), desc.get("stops"), where)
+    if "sun" in desc:
+        azimuth = np.radians(u * 360.0)[None, :]
+        elevation = np.radians(high + (low - high) * v)[:, None]
+        sun_azimuth, sun_elevation = (math.radians(a) for a in desc["sun"])
+        cosine = (np.sin(elevation) * math.sin(sun_elevation)
+                  + np.cos(elevation) * math.cos(sun_elevation) * np.cos(azimuth - sun_azimuth))
+        angle = np.degrees(np.arccos(np.clip(cosine, -1.0, 1.0)))
+        glow = _color(desc.get("glow", "#FFB07080"), f"{where}.glow")
+        near = np.exp(-angle / _num(desc, "glowSize", where, 20.0))
+        side = np.clip(np.cos(azimuth - sun_azimuth), 0.0, 1.0) ** 2
+        horizon = np.exp(-np.abs(np.degrees(elevation)) / 8.0) * side * 0.5
+        weight = np.clip(near + horizon, 0.0, 1.0)[:, :, None] * (glow[3] / 255.0)
+        rgba[:, :, :3] = rgba[:, :, :3] * (1.0 - weight) + glow[None, None, :3] * weight
+        rgba[:, :, 3] = np.maximum(rgba[:, :, 3], 255.0 * weight[:, :, 0])
+    return rgba
+
+
+def _noise_field(desc, where, w, h):
+    field = value_noise(w, h, int(_num(desc, "scale", where, 8)), int(_num(desc, "octaves", where, 4)),
+                        int(_num(desc, "seed", where, 0)), _num(desc, "persistence", where, 0.5))
+    # Summed octaves gather near 0.5: "contrast" spreads them over the ramp.
+    return np.clip((field - 0.5) * _num(desc, "contrast", where, 2.0) + 0.5, 0.0, 1.0)
+
+
+def _noise_stops(desc, where):
+    """Tileable value noise through a colour ramp (ground, rock, bark)."""
+    w, h = _size(desc, where)
+    rgba = _ramp(_noise_field(desc, where, w, h), desc.get("stops"), where)
+    if "grain" in desc:
+        grain = desc["grain"]
+        fine = value_noise(w, h, int(_num(grain, "scale", where, 64)), 2, int(_num(grain, "seed", where, 1)))
+        rgba[:, :, :3] *= (1.0 + (fine[:, :, None] - 0.5) * _num(grain, "amount", where, 0.3))
+    return rgba
+
+
+def _panorama(desc, where):
+    """Mountain silhouettes all round the horizon, from the farthest layer to
+    the nearest; above every ridge the "background" colour. A layer's ridge
+    line lies "base" (fraction of the height from the bottom) plus noise of
+    "amplitude"; u wraps round, so the picture closes on itself."""
+    w, h = _size(desc, where)
+    if "backgroundStops" in desc:
+        t = np.repeat((np.arange(h, dtype=np.float64)[:, None] + 0.5) / h, w, axis=1)
+        rgba = _ramp(t, desc["backgroundStops"], f"{where}.backgroundStops")
+    else:
+        rgba = np.broadcast_to(_color(desc.get("background", "#00000000"), f"{where}.background"), (h, w, 4)).copy()
+    rows = (h - 1 - np.arange(h, dtype=np.float64))[:, None] / h
+    for i, layer in enumerate(desc.get("layers", [])):
+        lw = f"{where}.layers[{i}]"
+        line = value_noise(w, 1, int(_num(layer, "scale", lw, 6)), int(_num(layer, "octaves", lw, 5)),
+                           int(_num(layer, "seed", lw, i)))[0]
+        if layer.get("ridged", False):
+            line = 1.0 - np.abs(line * 2.0 - 1.0)
+        ridge = _num(layer, "base", lw) + _num(layer, "amplitude", lw) * line
+        below = rows < ridge[None, :]
+        top = _color(layer.get("color"), f"{lw}.color")
+        bottom = _color(layer.get("bottomColor", layer.get("color")), f"{lw}.bottomColor")
+        depth = np.clip((ridge[None, :] - rows) / max(1e-6, _num(layer, "fade", lw, 0.1)), 0.0, 1.0)
+        shade = top[None, None, :] + (bottom - top)[None, None, :] * depth[:, :, None]
+        # A soft edge of one pixel keeps the ridge line from stair-stepping.
+        edge = np.clip((ridge[None, :] - rows) * h, 0.0, 1.0)[:, :, None]
+        rgba = np.where(below[:, :, None], rgba * (1.0 - edge) + shade * edge, rgba)
+    return rgba
+
+
+def _moon(desc, where):
+    """The Moon's face over longitude (u) and latitude (v): highlands, dark
+    maria and craters with bright rims."""
+    w, h = _size(desc, where)
+    seed = int(_num(desc, "seed", where, 0))
+    dark = _color(desc.get("dark", "#5A5A5E"), f"{where}.dark")
+    light = _color(desc.get("light", "#C8C6C0"), f"{where}.light")
+    maria = value_noise(w, h, 3, 4, seed)
+    shade = 0.75 + 0.25 * value_noise(w, h, 24, 4, seed + 1)
+    t = np.clip((maria - 0.47) * 6.0, 0.0, 1.0)
+    tone = (1.0 - t) * shade
+    yy, xx = np.mgrid[0:h, 0:w].astype(np.float64)
+    count = int(_num(desc, "craters", where, 60))
+    for k in range(count):
+        # Crater places and sizes from a fixed integer hash of (seed, k).
+        r1 = ((k * 2654435761 + seed * 97) % 10007) / 10007.0
+        r2 = ((k * 40503 + seed * 131 + 7) % 9973) / 9973.0
+        r3 = ((k * 69069 + seed * 17 + 3) % 9967) / 9967.0
+        cx, cy = r1 * w, (0.1 + 0.8 * r2) * h
+        radius = (0.004 + 0.03 * r3 ** 3) * w
+        dx = np.minimum(np.abs(xx - cx), w - np.abs(xx - cx))
+        d = np.hypot(dx, yy - cy) / radius
+        bowl = np.where(d < 1.0, -0.25 * (1.0 - d * d), 0.0)
+        rim = np.exp(-((d - 1.0) / 0.18) ** 2) * 0.2
+        tone = tone * (1.0 + bowl + rim)
+    tone = np.clip(tone, 0.0, 1.0)
+    return dark[None, None, :] + (light - dark)[None, None, :] * tone[:, :, None]
+
+
+def _hash3(ix, iy, iz, seed):
+    with np.errstate(over="ignore"):
+        h = (ix.astype(np.uint32) * np.uint32(0x8DA6B343)) ^ (iy.astype(np.uint32) * np.uint32(0xD8163841)) \
+            ^ (iz.astype(np.uint32) * np.uint32(0xCB1AB31F)) ^ np.uint32(seed * 0x9E3779B1 & 0xFFFFFFFF)
+        h ^= h >> np.uint32(13)
+        h *= np.uint32(0x5BD1E995)
+        h ^= h >> np.uint32(15)
+    return (h >> np.uint32(8)).astype(np.float64) / float(1 << 24)
+
+
+def _noise3(p, frequency, octaves, seed):
+    """Fractal value noise over directions (p: ... x 3), the same across the
+    edges of cube faces."""
+    total = np.zeros(p.shape[:-1])
+    weight, weights = 1.0, 0.0
+    for octave in range(octaves):
+        q = p * frequency * (1 << octave)
+        i = np.floor(q).astype(np.int64)
+        f = q - i
+        s = f * f * (3.0 - 2.0 * f)
+        value = np.zeros(p.shape[:-1])
+        for dz in (0, 1):
+            for dy in (0, 1):
+                for dx in (0, 1):
+                    corner = _hash3(i[..., 0] + dx, i[..., 1] + dy, i[..., 2] + dz, seed + octave)
+                    wx = s[..., 0] if dx else 1.0 - s[..., 0]
+                    wy = s[..., 1] if dy else 1.0 - s[..., 1]
+                    wz = s[..., 2] if dz else 1.0 - s[..., 2]
+                    value += corner * wx * wy * wz
+        total += weight * value
+        weights += weight
+        weight *= 0.5
+    return total / weights
+
+
+FACE_AXES = {"+x": ((0, 0, -1), (0, -1, 0), (1, 0, 0)), "-x": ((0, 0, 1), (0, -1, 0), (-1, 0, 0)),
+             "+y": ((1, 0, 0), (0, 0, 1), (0, 1, 0)), "-y": ((1, 0, 0), (0, 0, -1), (0, -1, 0)),
+             "+z": ((1, 0, 0), (0, -1, 0), (0, 0, 1)), "-z": ((-1, 0, 0), (0, -1, 0), (0, 0, -1))}
+
+
+def face_directions(face, w, h):
+    """Unit directions through the texels of one cube face (Direct3D's cube
+    map layout: u right, v down as seen from inside)."""
+    right, down, forward = (np.array(a, dtype=np.float64) for a in FACE_AXES[face])
+    u = (np.arange(w) + 0.5) / w * 2.0 - 1.0
+    v = (np.arange(h) + 0.5) / h * 2.0 - 1.0
+    d = forward[None, None, :] + u[None, :, None] * right[None, None, :] + v[:, None, None] * down[None, None, :]
+    return d / np.linalg.norm(d, axis=-1, keepdims=True)
+
+
+# The same for the "quad" geometry of a face of a box seen from inside: its
+# picture's u runs along +Z (faces across X) or +X, its v down along -Y
+# (faces across X and Z) or -Z (faces across Y).
+QUAD_AXES = {"+x": ((0, 0, 1), (0, -1, 0), (1, 0, 0)), "-x": ((0, 0, 1), (0, -1, 0), (-1, 0, 0)),
+             "+y": ((1, 0, 0), (0, 0, -1), (0, 1, 0)), "-y": ((1, 0, 0), (0, 0, -1), (0, -1, 0)),
+             "+z": ((1, 0, 0), (0, -1, 0), (0, 0, 1)), "-z": ((1, 0, 0), (0, -1, 0), (0, 0, -1))}
+
+
+def face_directions_quad(face, w, h):
+    right, down, forward = (np.array(a, dtype=np.float64) for a in QUAD_AXES[face])
+    u = (np.arange(w) + 0.5) / w * 2.0 - 1.0
+    v = (np.arange(h) + 0.5) / h * 2.0 - 1.0
+    d = forward[None, None, :] + u[None, :, None] * right[None, None, :] + v[:, None, None] * down[None, None, :]
+    return d / np.linalg.norm(d, axis=-1, keepdims=True)
+
+
+def _space(desc, where):
+    """One face ("+x" ... "-z": where it lies) of the space box round the
+    stars: a dark sky with a glowing
+    band of the galaxy (about the plane normal to "pole") with dust lanes,
+    faint nebulae and a powder of tiny stars."""
+    w, h = _size(desc, where)
+    face = desc.get("face")
+    if face not in FACE_AXES:
+        raise DescriptionError(where, f"\"face\" must be one of {sorted(FACE_AXES)}")
+    seed = int(_num(desc, "seed", where, 0))
+    # "layout": "quad" (default) paints the face of a box of quads, "cube"
+    # a face of a cube map.
+    d = face_directions(face, w, h) if desc.get("layout") == "cube" else face_directions_quad(face, w, h)
+    pole = np.array(desc.get("pole", [0.3, -0.5, 0.8]), dtype=np.float64)
+    pole /= np.linalg.norm(pole)
+    latitude = np.abs(d @ pole)
+    width = _num(desc, "bandWidth", where, 0.22)
+    cloud = _noise3(d, 3.0, 6, seed)
+    band = np.exp(-(latitude / width) ** 2) * (0.55 + 0.9 * (cloud - 0.5))
+    lanes = np.clip(1.0 - 1.6 * np.maximum(0.0, _noise3(d, 6.0, 5, seed + 7) - 0.52) * 3.0, 0.25, 1.0)
+    band = np.clip(band * np.where(latitude < width * 0.6, lanes, 1.0), 0.0, 1.0)
+    nebula = np.clip((_noise3(d, 2.0, 5, seed + 13) - 0.58) * 3.0, 0.0, 1.0) ** 2
+    speck = _hash3(np.arange(w)[None, :] + 0 * np.arange(h)[:, None], np.arange(h)[:, None] + 0 * np.arange(w)[None, :],
+                   np.full((h, w), "+x-x+y-y+z-z".index(face)), seed + 29)
+    stars = np.where(speck > 1.0 - _num(desc, "starDensity", where, 0.004) * (1.0 + 4.0 * band), speck, 0.0)
+    background = _color(desc.get("background", "#020308"), f"{where}.background")
+    glow = _color(desc.get("bandColor", "#8A86A8"), f"{where}.bandColor")
+    haze = _color(desc.get("nebulaColor", "#6A2F58"), f"{where}.nebulaColor")
+    rgb = (background[None, None, :3] + glow[None, None, :3] * band[:, :, None] * 0.6
+           + haze[None, None, :3] * nebula[:, :, None] * 0.35 + 255.0 * stars[:, :, None] * 0.8)
+    return np.concatenate([np.clip(rgb, 0, 255), np.full((h, w, 1), 255.0)], axis=2)
+
+
+def _clouds(desc, where):
+    """A cloud layer seen from below: white where the noise passes "cover",
+    soft over "softness", fading out toward the picture's rim (a round layer
+    over the valley)."""
+    w, h = _size(desc, where)
+    field = np.clip((value_noise(w, h, int(_num(desc, "scale", where, 6)), int(_num(desc, "octaves", where, 5)),
+                                 int(_num(desc, "seed", where, 0))) - 0.5) * 2.5 + 0.5, 0.0, 1.0)
+    cover = _num(desc, "cover", where, 0.5)
+    alpha = np.clip((field - (1.0 - cover)) / max(1e-6, _num(desc, "softness", where, 0.12)), 0.0, 1.0)
+    x = (np.arange(w) + 0.5) / w * 2.0 - 1.0
+    y = (np.arange(h) + 0.5) / h * 2.0 - 1.0
+    r = np.hypot(x[None, :], y[:, None])
+    alpha *= 1.0 - np.clip((r - 0.6) / 0.4, 0.0, 1.0)
+    lit = _color(desc.get("color", "#F4EEE8"), f"{where}.color")
+    shadow = _color(desc.get("shadowColor", "#9A98A8"), f"{where}.shadowColor")
+    t = np.clip(field * 1.6 - 0.3, 0.0, 1.0)
+    rgb = shadow[None, None, :3] + (lit - shadow)[None, None, :3] * t[:, :, None]
+    return np.concatenate([rgb, 255.0 * alpha[:, :, None] * _num(desc, "opacity", where, 0.85)], axis=2)
+
+
+def _streak(desc, where):
+    """The falling star: bright at the head (top row), fading along the tail,
+    soft across."""
+    w, h = _size(desc, where)
+    head = _color(desc.get("head", "#FFFFFFFF"), f"{where}.head")
+    tail = _color(desc.get("tail", "#8090FF00"), f"{where}.tail")
+    t = ((np.arange(h) + 0.5) / h)[:, None]
+    x = ((np.arange(w) + 0.5) / w * 2.0 - 1.0)[None, :]
+    across = np.exp(-(x / (0.35 + 0.5 * t)) ** 2)
+    along = (1.0 - t) ** 1.5
+    rgba = head[None, None, :] + (tail - head)[None, None, :] * t[:, :, None]
+    rgba = np.broadcast_to(rgba, (h, w, 4)).copy()
+    rgba[:, :, 3] *= across * along
+    return rgba
+
+
+def _light_map(desc, where):
+    """Light baked onto a shape, texel by texel of its region: the sun's
+    light by the angle of the ground (sun given as azimuth from +X toward +Y
+    and elevation, degrees), shadows cast by the height field toward the sun
+    (soft: a ray that passes close over a crest is partly lit), and sky
+    light darkened in hollows (ambient occlusion from the height below the
+    surrounding mean). The sun's colour counts "sunStrength" times, so that
+    ground turned toward a low sun is fully lit."""
+    w, h = _size(desc, where)
+    shape = shapes.lookup(desc.get("shape"), f"{where}.shape")
+    region = shape.region(desc, where)
+    u = (np.arange(w) + 0.5) / w
+    v = (np.arange(h) + 0.5) / h
+    uu, vv = np.meshgrid(u, v)
+    p, n = shape.surface(uu, vv, region)
+    azimuth, elevation = (math.radians(a) for a in desc.get("sun", [200, 25]))
+    sun = np.array([math.cos(elevation) * math.cos(azimuth), math.cos(elevation) * math.sin(azimuth),
+                    math.sin(elevation)])
+    lambert = np.clip(n @ sun, 0.0, 1.0)
+    lit = np.ones((h, w))
+    if desc.get("shadows", True) and shape.shadow_height(p[..., 0], p[..., 1]) is not None:
+        step = _num(desc, "shadowStep", where, 60.0)
+        steps = int(_num(desc, "shadowSteps", where, 80))
+        flat = math.hypot(sun[0], sun[1])
+        rise = sun[2] / max(flat, 1e-6)
+        for k in range(1, steps + 1):
+            dist = step * k * (1.0 + k / 20.0)
+            x = p[..., 0] + sun[0] / max(flat, 1e-6) * dist
+            y = p[..., 1] + sun[1] / max(flat, 1e-6) * dist
+            clearance = p[..., 2] + rise * dist - shape.shadow_height(x, y)
+            # Penumbra: how close the ray passes over the ground, by distance.
+            lit = np.minimum(lit, np.clip(0.5 + clearance / (dist * 0.05 + 5.0), 0.0, 1.0))
+    occlusion = np.ones((h, w))
+    strength = _num(desc, "occlusion", where, 0.0)
+    if strength > 0:
+        z = p[..., 2]
+        k = max(1, w // 32)
+        pad = np.pad(z, k, mode="edge")
+        mean = np.zeros_like(z)
+        for dy in range(-k, k + 1, max(1, k // 2)):
+            for dx in range(-k, k + 1, max(1, k // 2)):
+                mean += pad[k + dy:k + dy + h, k + dx:k + dx + w]
+        mean /= len(range(-k, k + 1, max(1, k // 2))) ** 2
+        occlusion = np.clip(1.0 - (mean - z) * strength, 0.4, 1.0)
+    sun_color = _color(desc.get("sunColor", "#FFE8C8"), f"{where}.sunColor")[:3] / 255.0 \
+        * _num(desc, "sunStrength", where, 2.4)
+    sky_color = _color(desc.get("skyColor", "#3C4460"), f"{where}.skyColor")[:3] / 255.0
+    rgb = (sun_color[None, None, :] * (lambert * lit)[:, :, None]
+           + sky_color[None, None, :] * (0.5 + 0.5 * n[..., 2:3]) * occlusion[:, :, None])
+    if "tint" in desc:
+        rgb = rgb * _surface_tint(desc["tint"], f"{where}.tint", shape, p, n, w, h)
+    return np.concatenate([np.clip(rgb, 0.0, 1.0) * 255.0, np.full((h, w, 1), 255.0)], axis=2)
+
+
+def _surface_tint(desc, where, shape, p, n, w, h):
+    """The ground's own colour, baked with its light (the diffuse map over it
+    is then a neutral detail texture): "flat" ground, "steep" rock where the
+    normal's Z falls below "steepFrom", "high" ground above "highFrom"
+    metres (on gentle slopes), "low" ground below "lowUntil" metres (with
+    "lowNearBasins" only round the shape's lake basins); mixed
+    softly, and varied by noise of "variation" strength."""
+    def colour(key, default):
+        return _color(desc.get(key, default), f"{where}.{key}")[:3] / 255.0
+
+    z = p[..., 2]
+    slope = 1.0 - n[..., 2]
+    tint = np.broadcast_to(colour("flat", "#6A8A3A"), (h, w, 3)).copy()
+    if "low" in desc:
+        until = _num(desc, "lowUntil", where, 0.0)
+        blend = max(1.0, _num(desc, "lowBlend", where, 10.0))
+        weight = np.clip((until - z) / blend, 0.0, 1.0)
+        if desc.get("lowNearBasins", False):
+            # Shores only, "lowUntil" metres over the lowest point of each
+            # basin's rim: low ground elsewhere in the valley stays as it is.
+            weight = np.zeros_like(z)
+            for cx, cy, radius, rim in getattr(shape, "basins", []):
+                distance = np.hypot(p[..., 0] - cx, p[..., 1] - cy)
+                near = np.clip((radius * 1.3 - distance) / (radius * 0.3), 0.0, 1.0)
+                weight = np.maximum(weight, near * np.clip((rim + until - z) / blend, 0.0, 1.0))
+        weight = weight[:, :, None]
+        tint = tint * (1.0 - weight) + colour("low", "#B0A078") * weight
+    if "high" in desc:
+        start = _num(desc, "highFrom", where, 1e9)
+        weight = (np.clip((z - start) / max(1.0, _num(desc, "highBlend", where, 200.0)), 0.0, 1.0)
+                  * np.clip(1.0 - slope * 2.5, 0.0, 1.0))[:, :, None]
+        tint = tint * (1.0 - weight) + colour("high", "#E8ECF0") * weight
+    if "steep" in desc:
+        steep_from = 1.0 - _num(desc, "steepFrom", where, 0.85)
+        weight = np.clip((slope - steep_from) / 0.08, 0.0, 1.0)[:, :, None]
+        tint = tint * (1.0 - weight) + colour("steep", "#7A7268") * weight
+    amount = _num(desc, "variation", where, 0.0)
+    if amount > 0:
+        field = value_noise(w, h, int(_num(desc, "variationScale", where, 8)), 4, int(_num(desc, "seed", where, 0)))
+        tint = tint * (1.0 + (field[:, :, None] - 0.5) * 2.0 * amount)
+    return tint
+
+
+GENERATORS = {
+    "stops": _stops,
+    "sky": _sky,
+    "noiseStops": _noise_stops,
+    "panorama": _panorama,
+    "moon": _moon,
+    "space": _space,
+    "clouds": _clouds,
+    "streak": _streak,
+    "lightMap": _light_map,
+}

@@ -1,0 +1,358 @@
+"""Named landscape shapes of a description ("shapes" at the top): height
+fields of terrain and ridges of background mountains. One shape feeds both
+its meshes (the "shape" geometry, cut into as many tiles as the description
+asks) and the pictures baked from it (light maps), so that the light of a
+baked map lies exactly on the mesh it was baked for.
+
+The world is Z-up and measured in metres.
+
+heightField recipe (all lengths in metres):
+
+    {"kind": "heightField", "size": [w, d], "center": [x, y], "resolution": n,
+     "layers": [{"wavelength": m, "amplitude": m, "octaves": k, "persistence": p,
+                 "ridged": false, "seed": s}],
+     "erosion": {"iterations": i, "talus": slope, "rate": r},
+     "smooth": passes,
+     "rim": {"inner": r0, "outer": r1, "height": m},
+     "basins": [{"center": [x, y], "radius": m, "depth": m}]}
+
+1. Every layer is fractal value noise (tools' noise.py) with about size /
+   wavelength lattice cells across, remapped from [0, 1] to [-1, 1] (a
+   ridged layer to 1 - |n| * 2, sharp crests), times its amplitude; the
+   layers are added.
+2. Rim: from the distance "inner" to "outer" from the centre the ground rises
+   smoothly by "height" (hills closing the valley).
+3. Erosion-like smoothing: "iterations" steps of thermal erosion, where any
+   cell steeper than "talus" (rise over run) toward a neighbour hands
+   "rate" of the excess to it: crests round off, screes gather below.
+4. "smooth" passes of a 3 x 3 box blur.
+5. Basins: inside "radius" the ground is blended smoothly down to a floor
+   "depth" below the lowest ground on the basin's rim (a lake bed), full
+   strength inside 40 % of the radius. A lake's water ("water" geometry)
+   lies a little below that lowest rim point, so its edge is under ground.
+
+ridge recipe: a curved band of mountains around "center", between the radii
+"radius": [inner, outer], from "angles": [a0, a1] (degrees from +X toward
++Y); the crest rises "peak" metres over "base" along a profile that is 0 at
+both edges of the band, its height changing along the arc with noise of
+"wavelength" metres; the ends of the arc slope down to the base."""
+
+import math
+
+import numpy as np
+
+from .errors import DescriptionError
+from .noise import value_noise
+
+_registry = {}
+
+
+def register(shapes, where="shapes"):
+    """Replaces the named shapes with those of a description."""
+    _registry.clear()
+    if not isinstance(shapes, dict):
+        raise DescriptionError(where, "\"shapes\" maps names to shape recipes")
+    for name, desc in shapes.items():
+        kind = desc.get("kind") if isinstance(desc, dict) else None
+        if kind == "heightField":
+            _registry[name] = HeightField(desc, f"{where}.{name}")
+        elif kind == "ridge":
+            _registry[name] = Ridge(desc, f"{where}.{name}")
+        else:
+            raise DescriptionError(f"{where}.{name}", "\"kind\" is heightField or ridge")
+
+
+def lookup(name, where):
+    shape = _registry.get(name)
+    if shape is None:
+        raise DescriptionError(where, f"no shape {name!r}; shapes: {sorted(_registry)}")
+    return shape
+
+
+def _num(desc, key, where, default=None):
+    value = desc.get(key, default)
+    if not isinstance(value, (int, float)) or isinstance(value, bool):
+        raise DescriptionError(where, f"\"{key}\" must be a number")
+    return float(value)
+
+
+def _vec(desc, key, where, count, default=None):
+    value = desc.get(key, default)
+    if not isinstance(value, list) or len(value) != count or not all(
+            isinstance(v, (int, float)) and not isinstance(v, bool) for v in value):
+        raise DescriptionError(where, f"\"{key}\" must be {count} numbers")
+    return [float(v) for v in value]
+
+
+def _smoothstep(e0, e1, x):
+    t = np.clip((x - e0) / (e1 - e0), 0.0, 1.0)
+    return t * t * (3.0 - 2.0 * t)
+
+
+def bilinear(grid, fx, fy):
+    """Samples grid (rows = y, columns = x) at fractional indices."""
+    h, w = grid.shape
+    fx = np.clip(fx, 0.0, w - 1.0)
+    fy = np.clip(fy, 0.0, h - 1.0)
+    x0 = np.minimum(np.floor(fx).astype(np.int64), w - 2)
+    y0 = np.minimum(np.floor(fy).astype(np.int64), h - 2)
+    tx = fx - x0
+    ty = fy - y0
+    a = grid[y0, x0] + (grid[y0, x0 + 1] - grid[y0, x0]) * tx
+    b = grid[y0 + 1, x0] + (grid[y0 + 1, x0 + 1] - grid[y0 + 1, x0]) * tx
+    return a + (b - a) * ty
+
+
+def _thermal_erosion(h, spacing, iterations, talus, rate):
+    limit = talus * spacing
+    for _ in range(iterations):
+        moved = np.zeros_like(h)
+        for dy, dx in ((0, 1), (0, -1), (1, 0), (-1, 0)):
+            neighbour = np.roll(np.roll(h, dy, axis=0), dx, axis=1)
+            excess = h - neighbour - limit
+            share = np.where(excess > 0.0, excess * rate * 0.25, 0.0)
+            # Nothing flows across the border (np.roll wraps round).
+            if dy == 1:
+                share[0, :] = 0.0
+            elif dy == -1:
+                share[-1, :] = 0.0
+            if dx == 1:
+                share[:, 0] = 0.0
+            elif dx == -1:
+                share[:, -1] = 0.0
+            moved -= share
+            moved += np.roll(np.roll(share, -dy, axis=0), -dx, axis=1)
+        h = h + moved
+    return h
+
+
+def _box_blur(h):
+    p = np.pad(h, 1, mode="edge")
+    return sum(p[1 + dy:1 + dy + h.shape[0], 1 + dx:1 + dx + h.shape[1]]
+               for dy in (-1, 0, 1) for dx in (-1, 0, 1)) / 9.0
+
+
+class HeightField:
+    """Heights over a rectangle of the ground plane, sampled anywhere by
+    bilinear interpolation of a square grid."""
+
+    def __init__(self, desc, where):
+        self.size = _vec(desc, "size", where, 2)
+        self.center = _vec(desc, "center", where, 2, [0, 0])
+        n = int(_num(desc, "resolution", where, 257))
+        if n < 3 or n > 4097:
+            raise DescriptionError(where, "\"resolution\" must be 3 to 4097 samples a side")
+        self.resolution = n
+        w, d = self.size
+        h = np.zeros((n, n))
+        for i, layer in enumerate(desc.get("layers", [])):
+            lw = f"{where}.layers[{i}]"
+            wavelength = _num(layer, "wavelength", lw)
+            cells = max(1, int(round(max(w, d) / wavelength)))
+            field = value_noise(n, n, cells, int(_num(layer, "octaves", lw, 4)), int(_num(layer, "seed", lw, i)),
+                                _num(layer, "persistence", lw, 0.5))
+            if layer.get("ridged", False):
+                field = 1.0 - np.abs(field * 2.0 - 1.0) * 2.0
+            else:
+                field = field * 2.0 - 1.0
+            h += field * _num(layer, "amplitude", lw)
+        x, y = self.grid_coordinates()
+        if "rim" in desc:
+            rim = desc["rim"]
+            r = np.hypot(x - self.center[0], y - self.center[1])
+            h += _smoothstep(_num(rim, "inner", f"{where}.rim"), _num(rim, "outer", f"{where}.rim"), r) \
+                * _num(rim, "height", f"{where}.rim")
+        if "erosion" in desc:
+            e = desc["erosion"]
+            h = _thermal_erosion(h, w / (n - 1), int(_num(e, "iterations", f"{where}.erosion", 20)),
+                                 _num(e, "talus", f"{where}.erosion", 0.5), _num(e, "rate", f"{where}.erosion", 0.5))
+        for _ in range(int(_num(desc, "smooth", where, 0))):
+            h = _box_blur(h)
+        self.heights = h
+        self.basins = []
+        for i, basin in enumerate(desc.get("basins", [])):
+            bw = f"{where}.basins[{i}]"
+            cx, cy = _vec(basin, "center", bw, 2)
+            radius = _num(basin, "radius", bw)
+            angles = np.linspace(0.0, 2.0 * math.pi, 256, endpoint=False)
+            rim = float(self.height(cx + radius * np.cos(angles), cy + radius * np.sin(angles)).min())
+            weight = 1.0 - _smoothstep(radius * 0.4, radius, np.hypot(x - cx, y - cy))
+            h = h * (1.0 - weight) + (rim - _num(basin, "depth", bw)) * weight
+            self.heights = h
+            self.basins.append((cx, cy, radius, rim))
+
+    def grid_coordinates(self):
+        n = self.resolution
+        w, d = self.size
+        xs = self.center[0] + np.linspace(-w / 2, w / 2, n)
+        ys = self.center[1] + np.linspace(-d / 2, d / 2, n)
+        return np.meshgrid(xs, ys)
+
+    def height(self, x, y):
+        n = self.resolution
+        w, d = self.size
+        fx = (np.asarray(x, dtype=np.float64) - self.center[0] + w / 2) / w * (n - 1)
+        fy = (np.asarray(y, dtype=np.float64) - self.center[1] + d / 2) / d * (n - 1)
+        return bilinear(self.heights, fx, fy)
+
+    def normal(self, x, y):
+        """Unit normals from the field's slopes (the same on both sides of a
+        tile edge, so cut tiles meet without a seam of light)."""
+        step = self.size[0] / (self.resolution - 1)
+        dx = (self.height(x + step, y) - self.height(x - step, y)) / (2 * step)
+        dy = (self.height(x, y + step) - self.height(x, y - step)) / (2 * step)
+        n = np.stack([-dx, -dy, np.ones_like(dx)], axis=-1)
+        return n / np.linalg.norm(n, axis=-1, keepdims=True)
+
+    def region(self, desc, where):
+        """[x0, y0, x1, y1] of a tile, the whole field by default."""
+        w, d = self.size
+        whole = [self.center[0] - w / 2, self.center[1] - d / 2, self.center[0] + w / 2, self.center[1] + d / 2]
+        return _vec(desc, "region", where, 4, whole)
+
+    def surface(self, u, v, region):
+        """Points and normals at fractions (u, v) of a region."""
+        x0, y0, x1, y1 = region
+        x = x0 + (x1 - x0) * u
+        y = y0 + (y1 - y0) * v
+        p = np.stack([x, y, self.height(x, y)], axis=-1)
+        return p, self.normal(x, y)
+
+    def shadow_height(self, x, y):
+        return self.height(x, y)
+
+
+class Ridge:
+    """A band of mountains along an arc round a centre."""
+
+    def __init__(self, desc, where):
+        self.center = _vec(desc, "center", where, 2, [0, 0])
+        self.radii = _vec(desc, "radius", where, 2)
+        self.angles = [math.radians(a) for a in _vec(desc, "angles", where, 2)]
+        self.base = _num(desc, "base", where, 0)
+        self.peak = _num(desc, "peak", where)
+        arc = abs(self.angles[1] - self.angles[0]) * self.radii[1]
+        cells = max(1, int(round(arc / _num(desc, "wavelength", where, 3000))))
+        seed = int(_num(desc, "seed", where, 0))
+        self.crest = value_noise(1024, 1, cells, 3, seed)[0]
+        # Square noise, read across the band at the band's share of the arc,
+        # so that the rock's detail is as coarse across as along.
+        self.detail = value_noise(512, 512, max(1, cells), 3, seed + 1)
+        self.across_share = min(1.0, (self.radii[1] - self.radii[0]) / max(arc, 1.0))
+        self.crest_place = value_noise(1024, 1, max(1, cells // 2), 3, seed + 2)[0]
+
+    def height_uv(self, u, v):
+        """Height at fraction u along the arc and v across the band (0 inner)."""
+        crest = bilinear(self.crest[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
+        place = 0.3 + 0.4 * bilinear(self.crest_place[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
+        # Steeper toward the valley: the crest sits at "place" across the band.
+        across = np.where(v < place, v / place, (1.0 - v) / (1.0 - place))
+        profile = np.sin(np.clip(across, 0.0, 1.0) * math.pi / 2) ** 1.3
+        ends = _smoothstep(0.0, 0.08, u) * _smoothstep(1.0, 0.92, u)
+        detail = 1.0 - np.abs(bilinear(self.detail, u * 511.0, v * 511.0 * self.across_share) * 2.0 - 1.0)
+        height = (0.45 + 0.55 * crest) * profile * ends + 0.18 * detail * profile * ends
+        return self.base + self.peak * height
+
+    def point(self, u, v):
+        angle = self.angles[0] + (self.angles[1] - self.angles[0]) * u
+        r = self.radii[0] + (self.radii[1] - self.radii[0]) * v
+        return np.stack([self.center[0] + r * np.cos(angle), self.center[1] + r * np.sin(angle),
+                         self.height_uv(u, v)], axis=-1)
+
+    def region(self, desc, where):
+        return _vec(desc, "region", where, 4, [0.0, 0.0, 1.0, 1.0])
+
+    def surface(self, u, v, region):
+        u0, v0, u1, v1 = region
+        uu = u0 + (u1 - u0) * u
+        vv = v0 + (v1 - v0) * v
+        p = self.point(uu, vv)
+        e = 2e-3
+        du = self.point(uu + e, vv) - self.point(uu - e, vv)
+        dv = self.point(uu, vv + e) - self.point(uu, vv - e)
+        n = np.cross(du, dv)
+        # Normals point up, whichever way the arc runs.
+        n *= np.where(n[..., 2:3] < 0, -1.0, 1.0)
+        return p, n / np.maximum(np.linalg.norm(n, axis=-1, keepdims=True), 1e-12)
+
+    def shadow_height(self, x, y):
+        return None
+
+
+def _lattice(columns, rows):
+    """Two triangles per cell of a (rows + 1) x (columns + 1) vertex lattice."""
+    r, c = np.mgrid[0:rows, 0:columns]
+    i = (r * (columns + 1) + c).reshape(-1)
+    return np.stack([i, i + 1, i + columns + 1, i + 1, i + columns + 2, i + columns + 1], axis=1).reshape(-1)
+
+
+def shape_mesh(desc, where):
+    """{"generator": "shape", "shape": name, "region": [...], "cells": [c, r],
+    "uvTile": metres} -> a Z-up mesh of that part of the shape. Texture set 0
+    repeats every "uvTile" metres of ground (in world coordinates, so tiles
+    continue one another); set 1 spans the region once (its light map)."""
+    shape = lookup(desc.get("shape"), f"{where}.shape")
+    region = shape.region(desc, where)
+    cells = desc.get("cells", [32, 32])
+    columns, rows = int(cells[0]), int(cells[1])
+    if columns < 1 or rows < 1 or (columns + 1) * (rows + 1) > 65536:
+        raise DescriptionError(where, "\"cells\" must be at least 1 and give at most 65536 vertices")
+    u = np.linspace(0.0, 1.0, columns + 1)[None, :].repeat(rows + 1, axis=0)
+    v = np.linspace(0.0, 1.0, rows + 1)[:, None].repeat(columns + 1, axis=1)
+    p, n = shape.surface(u, v, region)
+    tile = _num(desc, "uvTile", where, 100.0)
+    uv0 = np.stack([p[..., 0] / tile, -p[..., 1] / tile], axis=-1)
+    # The light map is baked texel row by row from the same fractions.
+    uv1 = np.stack([u, v], axis=-1)
+    uv = np.stack([uv0, uv1], axis=2).reshape(-1, 2, 2)
+    return {"p": p.reshape(-1, 3), "n": n.reshape(-1, 3), "uv": uv}, _lattice(columns, rows)
+
+
+def dome_mesh(desc, where):
+    """{"generator": "dome", "radius", "segments", "rings", "elevation": [low,
+    high] degrees, "center": [x, y, z], "uvRepeat"}: the inside of a band of a
+    sphere round a Z-up axis. u runs once round (times "uvRepeat"), v from
+    the top edge (0) to the bottom edge (1)."""
+    radius = _num(desc, "radius", where)
+    segments = int(_num(desc, "segments", where, 32))
+    rings = int(_num(desc, "rings", where, 8))
+    low, high = (math.radians(a) for a in _vec(desc, "elevation", where, 2, [0, 90]))
+    center = np.array(_vec(desc, "center", where, 3, [0, 0, 0]))
+    if segments < 3 or rings < 1 or (segments + 1) * (rings + 1) > 65536:
+        raise DescriptionError(where, "a dome needs 3 or more segments and 1 or more rings")
+    a = np.linspace(0.0, 2.0 * math.pi, segments + 1)[None, :]
+    e = np.linspace(high, low, rings + 1)[:, None]
+    d = np.stack([np.cos(e) * np.cos(a), np.cos(e) * np.sin(a), np.sin(e) * np.ones_like(a)], axis=-1)
+    repeat = _num(desc, "uvRepeat", where, 1.0)
+    uv = np.stack([(a / (2.0 * math.pi)) * repeat * np.ones_like(e), np.linspace(0.0, 1.0, rings + 1)[:, None]
+                   * np.ones_like(a)], axis=-1)
+    return ({"p": (center + d * radius).reshape(-1, 3), "n": (-d).reshape(-1, 3), "uv": uv.reshape(-1, 1, 2)},
+            _lattice(segments, rings))
+
+
+def water_mesh(desc, where):
+    """{"generator": "water", "shape": name, "basin": i, "below": m,
+    "segments": n, "uvTile": metres}: a flat disc over a basin of a height
+    field, "below" metres under the lowest point of its rim."""
+    shape = lookup(desc.get("shape"), f"{where}.shape")
+    index = int(_num(desc, "basin", where, 0))
+    if not isinstance(shape, HeightField) or not 0 <= index < len(shape.basins):
+        raise DescriptionError(where, "\"basin\" must number a basin of a height field")
+    cx, cy, radius, rim = shape.basins[index]
+    level = rim - _num(desc, "below", where, 4.0)
+    segments = int(_num(desc, "segments", where, 48))
+    a = np.linspace(0.0, 2.0 * math.pi, segments, endpoint=False)
+    p = np.concatenate([[[cx, cy, level]], np.stack([cx + radius * np.cos(a), cy + radius * np.sin(a),
+                                                     np.full(segments, level)], axis=1)])
+    tile = _num(desc, "uvTile", where, 100.0)
+    uv0 = np.stack([p[:, 0] / tile, -p[:, 1] / tile], axis=1)
+    uv1 = np.stack([(p[:, 0] - cx) / (2 * radius) + 0.5, 0.5 - (p[:, 1] - cy) / (2 * radius)], axis=1)
+    triangles = np.array([[0, 1 + k, 1 + (k + 1) % segments] for k in range(segments)]).reshape(-1)
+    n = np.zeros_like(p)
+    n[:, 2] = 1.0
+    return {"p": p, "n": n, "uv": np.stack([uv0, uv1], axis=1)}, triangles
+
+
+def water_level(name, index, below, where):
+    shape = lookup(name, where)
+    return shape.basins[index][3] - below

@@ -1,0 +1,112 @@
+"""The landscape parts of the pack tool: terrain tiles cut from one height
+field meet without a seam, camera flights are held above the ground, a lake
+lies where its shore hides its edge, light maps are lit from the sun's side,
+and the faces of the space box run on across their edges."""
+
+import os
+import sys
+import unittest
+
+import numpy as np
+
+TOOL_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, TOOL_DIR)
+
+from scenepack import shapes  # noqa: E402
+from scenepack.builder import PackBuilder  # noqa: E402
+from scenepack.errors import DescriptionError  # noqa: E402
+from scenepack.geometry import make_geometry  # noqa: E402
+from scenepack.images import make_picture  # noqa: E402
+
+PROTO_DIR = os.environ.get("SCENEPACK_PROTO_DIR", "")
+
+VALLEY = {"kind": "heightField", "size": [8000, 8000], "resolution": 65,
+          "layers": [{"wavelength": 3000, "amplitude": 200, "octaves": 3, "seed": 1}],
+          "rim": {"inner": 2500, "outer": 3900, "height": 400},
+          "erosion": {"iterations": 5, "talus": 0.4, "rate": 0.5},
+          "basins": [{"center": [500, -300], "radius": 900, "depth": 20}]}
+
+
+class Terrain(unittest.TestCase):
+    def setUp(self):
+        shapes.register({"Valley": VALLEY})
+
+    def tile(self, region):
+        return make_geometry({"generator": "shape", "shape": "Valley", "region": region, "cells": [16, 16]},
+                             "tile", ".", [])[0]
+
+    def test_neighbouring_tiles_share_their_edge(self):
+        west = self.tile([-4000, -4000, 0, 4000])
+        east = self.tile([0, -4000, 4000, 4000])
+        west_edge = west["p"][:, 0] == 0.0
+        east_edge = east["p"][:, 0] == 0.0
+        self.assertEqual(west_edge.sum(), 17)
+        np.testing.assert_array_equal(west["p"][west_edge], east["p"][east_edge])
+        np.testing.assert_array_equal(west["n"][west_edge], east["n"][east_edge])
+        # Z is up: the normals of a height field point up.
+        self.assertTrue((west["n"][:, 2] > 0).all())
+
+    def test_the_lake_lies_below_its_shore_and_above_its_bed(self):
+        water = make_geometry({"generator": "water", "shape": "Valley", "basin": 0, "below": 3, "segments": 32},
+                              "water", ".", [])[0]
+        valley = shapes.lookup("Valley", "test")
+        level = water["p"][0, 2]
+        self.assertTrue((water["p"][:, 2] == level).all())
+        rim = water["p"][1:]
+        self.assertTrue((valley.height(rim[:, 0], rim[:, 1]) > level).all(), "the water's edge shows")
+        self.assertLess(valley.height(500, -300), level - 10, "no water over the basin's bed")
+
+    def test_light_maps_are_bright_toward_the_sun_and_dark_away_from_it(self):
+        # A low sun in the west: the rim's east side faces it, its west side
+        # lies in its own shade.
+        picture = make_picture({"generator": "lightMap", "size": [64, 64], "shape": "Valley", "sun": [180, 15]},
+                               "light", ".", []).astype(float)
+        brightness = picture[:, :, :3].mean(axis=2)
+        middle = brightness[24:40]
+        self.assertGreater(middle[:, -6:].mean(), middle[:, :6].mean() + 40)
+
+
+class CameraFlights(unittest.TestCase):
+    def build(self, eyes, clearance):
+        sys.path.insert(0, PROTO_DIR)
+        import Scene_pb2
+        description = {"shapes": {"Valley": VALLEY}, "objects": [{
+            "name": "Camera01_10_01", "type": "camera",
+            "projection": {"fovY": 55, "aspect": 1.333, "near": 30, "far": 890000},
+            "animation": {"path": {"kind": "spline", "ground": "Valley", "clearance": clearance, "duration": 10,
+                                   "eyes": eyes, "targets": [[3000, 0, 0]] * len(eyes)}}}]}
+        return PackBuilder(Scene_pb2, description, ".").build()
+
+    def test_a_flight_below_its_clearance_is_refused_and_one_above_is_kept(self):
+        eyes = [[-1500, -1500, 300], [0, 0, 300], [1500, 1500, 300]]
+        with self.assertRaises(DescriptionError) as raised:
+            self.build(eyes, 400)
+        self.assertIn("closer than the clearance of 400 m", str(raised.exception))
+        scene = self.build(eyes, 100)
+        frames = scene.camera[0].object.matrixFrame
+        self.assertEqual(len(frames), 41)
+        self.assertEqual(frames[-1].time, 10000)
+        # The eye passes through the given points, their heights over the ground.
+        valley = shapes.lookup("Valley", "test")
+        middle = frames[20].matrix.values
+        self.assertAlmostEqual(middle[12], 0.0, places=3)
+        self.assertAlmostEqual(middle[14], float(valley.height(0, 0)) + 300, places=2)
+
+
+class SpaceBox(unittest.TestCase):
+    def face(self, name):
+        return make_picture({"generator": "space", "size": [64, 64], "face": name, "seed": 3, "starDensity": 0},
+                            "space", ".", []).astype(float)
+
+    def test_faces_of_the_box_run_on_across_their_edges(self):
+        # The right column of the face at +X and that of the face at +Z
+        # both look along (1, -v, 1): the same directions, the same sky.
+        px, pz = self.face("+x"), self.face("+z")
+        across = np.abs(px[:, -1, :3] - pz[:, -1, :3]).mean()
+        unrelated = np.abs(px[:, -1, :3] - pz[:, 0, :3]).mean()
+        self.assertLess(across, 6)
+        self.assertLess(across, unrelated)
+
+
+if __name__ == "__main__":
+    unittest.main()
