@@ -27,6 +27,7 @@
 #include "D3DApplication/Framework/FrameStatistics.h"
 #include "Scene/Scene.h"
 #include "Scene/Scene.pb.h"
+#include "Scene/StorageFileInputStream.h"
 #include "Utils/Storage.h"
 
 namespace
@@ -233,7 +234,7 @@ int Parse(int argc, char** argv)
     Storage::CDiskStorage folder;
     folder.SetRoot(strFolder);
     Storage::GetMainStorage()->AddStorage(&folder, true);
-    std::vector<double> storageSeconds, rawSeconds;
+    std::vector<double> storageSeconds, readSeconds, rawSeconds;
     int nItems = 0;
     bool bRawParsed = true;
     for (int i = 0; i < nRepeats; ++i)
@@ -246,6 +247,24 @@ int Parse(int argc, char** argv)
         storageSeconds.push_back(Now() - fStart);
         pScene.reset();
 
+        // The storage's own part: the same bytes read through it in the
+        // stream's chunks, nothing parsed.
+        fStart = Now();
+        Storage::IStorageFile* pFile = Storage::GetMainStorage()->OpenFile(strPack.c_str());
+        if (pFile != nullptr)
+        {
+            std::vector<char> chunk(std::min<size_t>(StorageFileInputStream::kChunkSize, strBytes.size()));
+            for (size_t nLeft = strBytes.size(); nLeft > 0;)
+            {
+                const uint32_t nCount = static_cast<uint32_t>(std::min(nLeft, chunk.size()));
+                if (!pFile->Read(chunk.data(), nCount))
+                    break;
+                nLeft -= nCount;
+            }
+            Storage::GetMainStorage()->CloseFile(pFile);
+        }
+        readSeconds.push_back(Now() - fStart);
+
         std::unique_ptr<ScenePack::Scene> pMessage(new ScenePack::Scene());
         fStart = Now();
         bRawParsed = pMessage->ParseFromArray(strBytes.data(), static_cast<int>(strBytes.size())) && bRawParsed;
@@ -257,9 +276,10 @@ int Parse(int argc, char** argv)
         std::fprintf(stderr, "parse: %s did not parse\n", strPack.c_str());
         return 1;
     }
-    std::printf("Pack parse statistics: pack %s, bytes %u, items %d, storage stream ms %.3f, raw parse ms %.3f\n",
+    std::printf("Pack parse statistics: pack %s, bytes %u, items %d, storage stream ms %.3f, raw parse ms %.3f, "
+                "storage read alone ms %.3f\n",
                 strPack.c_str(), static_cast<unsigned>(strBytes.size()), nItems, Median(storageSeconds) * 1000.0,
-                Median(rawSeconds) * 1000.0);
+                Median(rawSeconds) * 1000.0, Median(readSeconds) * 1000.0);
     return 0;
 }
 

@@ -21,7 +21,7 @@ FRAME_STATISTICS = re.compile(
     r"state calls per frame passed NUM filtered NUM, draw calls per frame NUM".replace("NUM", NUMBER))
 FIRST_FRAME = re.compile(r"First frame drawn NUM s after the start".replace("NUM", NUMBER))
 PARSE = re.compile(r"Pack parse statistics: pack (\S+), bytes (\d+), items (\d+), storage stream ms NUM, "
-                   r"raw parse ms NUM".replace("NUM", NUMBER))
+                   r"raw parse ms NUM, storage read alone ms NUM".replace("NUM", NUMBER))
 AVERAGE_FPS = re.compile(r"Average FPS: NUM".replace("NUM", NUMBER))
 MESHES = re.compile(r"meshes (\d+), triangles (\d+)")
 PACED = re.compile(r"^(cpu|wall|cap) NUM$".replace("NUM", NUMBER), re.M)
@@ -106,11 +106,12 @@ def main():
         row("3 draw calls per frame: player / bare",
             "%.1f / %s" % (player["draws"], "%.1f" % bare["draws"] if bare else "-"))
     if parse:
-        pack, size, items, storage, raw = parse[-1]
+        pack, size, items, storage, raw, read_alone = parse[-1]
         ratio = float(raw) / float(storage) if float(storage) > 0 else 0.0
         row("4 largest pack", "%s, %.1f MB, %s items" % (pack, int(size) / 1e6, items))
         row("4 ParseScenePack (storage stream) / protobuf from memory", "%.1f ms / %.1f ms" % (float(storage), float(raw)))
         row("4 parse speed against the raw parse (raw / storage time)", "%.2f" % ratio, "parse", ratio)
+        row("4 of which the storage's reading alone", "%.1f ms" % float(read_alone))
     if first:
         seconds = float(first[-1])
         row("4 loading: process start to first frame", "%.2f s" % seconds, "loading", seconds)
