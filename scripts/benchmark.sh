@@ -117,7 +117,8 @@ log=$(log_of_run "$results/start-mark")
 say "bare drawing of ${#draw_packs[@]} packs"
 win_packs=()
 for p in "${draw_packs[@]}"; do win_packs+=("Z:$p"); done
-timeout 900 "${pin[@]}" wine "$tool" draw --views views.bin --warmup "$warmup_frames" "${win_packs[@]}" \
+timeout 900 "${pin[@]}" wine "$tool" draw --views views.bin --warmup "$warmup_frames" --picture bare.png \
+  "${win_packs[@]}" \
   > "$results/bare.txt" || say "the bare drawing failed"
 
 # 4: the pack parse.

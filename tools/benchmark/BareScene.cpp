@@ -18,6 +18,8 @@ namespace
 const char* const kColourMapKinds[] = {"Diffuse", "DiffuseAlpha"};
 // Map kinds that cut the surface out by alpha.
 const char* const kAlphaMapKinds[] = {"Alpha", "DiffuseAlpha"};
+// The map kind of baked light, multiplied over the colour.
+const char kLightMapKind[] = "Light";
 // Parent chains deeper than this are taken as loops and end there.
 const int kMaxParentDepth = 64;
 
@@ -121,6 +123,13 @@ void CBareScene::AddMaterials(const ScenePack::Scene& pack)
         {
             if (IsOneOf(map.typename_(), kAlphaMapKinds, std::size(kAlphaMapKinds)))
                 states.bAlphaTest = true;
+            if (map.typename_() == kLightMapKind && states.pLightMap == nullptr && map.texture_size() > 0)
+            {
+                auto found = m_Textures.find(map.texture(0));
+                if (found != m_Textures.end())
+                    states.pLightMap = found->second;
+                states.dwLightMapChannel = static_cast<DWORD>(std::max(map.texcoordchannel(), 0));
+            }
             if (states.pTexture == nullptr && map.texture_size() > 0 &&
                 IsOneOf(map.typename_(), kColourMapKinds, std::size(kColourMapKinds)))
             {
@@ -248,7 +257,8 @@ bool CBareScene::GetFirstCamera(float fAspect, D3DXMATRIX* pView, D3DXMATRIX* pP
 
 void CBareScene::SetMaterialStates(IDirect3DDevice9* pDevice, const MaterialStates& states)
 {
-    // Pixel stage: the picture (or white) as it is, no lighting.
+    // Pixel stages: the picture (or white) as it is, times the baked light
+    // map when there is one; no lighting.
     pDevice->SetTexture(0, states.pTexture);
     pDevice->SetTextureStageState(0, D3DTSS_COLOROP, states.pTexture ? D3DTOP_SELECTARG1 : D3DTOP_SELECTARG2);
     pDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -256,7 +266,17 @@ void CBareScene::SetMaterialStates(IDirect3DDevice9* pDevice, const MaterialStat
     pDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, states.pTexture ? D3DTOP_SELECTARG1 : D3DTOP_SELECTARG2);
     pDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     pDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TFACTOR);
-    pDevice->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    pDevice->SetTexture(1, states.pLightMap);
+    pDevice->SetTextureStageState(1, D3DTSS_COLOROP, states.pLightMap ? D3DTOP_MODULATE : D3DTOP_DISABLE);
+    pDevice->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    pDevice->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    pDevice->SetTextureStageState(1, D3DTSS_ALPHAOP, states.pLightMap ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
+    pDevice->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+    pDevice->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, states.dwLightMapChannel);
+    pDevice->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    pDevice->SetSamplerState(1, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    pDevice->SetSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    pDevice->SetSamplerState(1, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
     pDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     pDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     pDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);

@@ -48,6 +48,8 @@ private:
     struct MaterialStates
     {
         IDirect3DTexture9* pTexture = nullptr; // owned by m_Textures
+        IDirect3DTexture9* pLightMap = nullptr; // multiplied in on stage 1
+        DWORD dwLightMapChannel = 0;
         bool bAlphaTest = false;
         DWORD dwAlphaRef = 0x80;
         bool bTwoSided = false;

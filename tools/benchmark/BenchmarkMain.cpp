@@ -1,8 +1,8 @@
 // The Windows side of scripts/benchmark.sh, one program with three commands:
-//   draw [--views FILE] [--frames N] [--warmup N] [--width W] [--height H] PACK...
+//   draw [--views FILE] [--frames N] [--warmup N] [--width W] [--height H] [--picture PNG] PACK...
 //       the bare drawing of the packs (BareScene.h), along the views the
 //       player's test run recorded (or the packs' first camera), timed frame
-//       by frame like the player's test run
+//       by frame like the player's test run; the last view saved as a picture
 //   parse FOLDER PACK [REPEATS]
 //       the player's pack reading (Scene::ParseScenePack through a storage
 //       folder) against protobuf's own parse of the same bytes from memory
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <d3d9.h>
+#include <d3dx9tex.h>
 
 #include "BareScene.h"
 #include "D3DApplication/Framework/FrameStatistics.h"
@@ -55,6 +56,7 @@ double Median(std::vector<double> values)
 struct DrawOptions
 {
     std::string strViews;
+    std::string strPicture;
     int nFrames = kDefaultFrames;
     int nWarmUpFrames = kDefaultWarmUpFrames;
     UINT nWidth = kDefaultWidth;
@@ -74,6 +76,8 @@ bool ReadDrawOptions(int argc, char** argv, DrawOptions* pOptions)
             pOptions->nFrames = std::atoi(argv[++i]);
         else if (strArgument == "--warmup" && bHasValue)
             pOptions->nWarmUpFrames = std::atoi(argv[++i]);
+        else if (strArgument == "--picture" && bHasValue)
+            pOptions->strPicture = argv[++i];
         else if (strArgument == "--width" && bHasValue)
             pOptions->nWidth = static_cast<UINT>(std::atoi(argv[++i]));
         else if (strArgument == "--height" && bHasValue)
@@ -110,7 +114,8 @@ int Draw(int argc, char** argv)
     DrawOptions options;
     if (!ReadDrawOptions(argc, argv, &options))
     {
-        std::fprintf(stderr, "usage: draw [--views FILE] [--frames N] [--warmup N] [--width W] [--height H] PACK...\n");
+        std::fprintf(stderr, "usage: draw [--views FILE] [--frames N] [--warmup N] [--width W] [--height H] [--picture PNG] "
+                             "PACK...\n");
         return 2;
     }
 
@@ -202,6 +207,23 @@ int Draw(int argc, char** argv)
             }
             pDevice->Present(nullptr, nullptr, nullptr, nullptr);
             statistics.EndFrame(views[2 * iView], views[2 * iView + 1]);
+        }
+        // The last view once more, kept in the back buffer and saved, to be
+        // laid beside the player's own picture of that frame.
+        if (!options.strPicture.empty() && nViews > 0)
+        {
+            pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+            if (SUCCEEDED(pDevice->BeginScene()))
+            {
+                scene.Draw(pDevice, views[2 * (nViews - 1)], views[2 * (nViews - 1) + 1]);
+                pDevice->EndScene();
+            }
+            IDirect3DSurface9* pBackBuffer = nullptr;
+            if (FAILED(pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &pBackBuffer)) ||
+                FAILED(D3DXSaveSurfaceToFileA(options.strPicture.c_str(), D3DXIFF_PNG, pBackBuffer, nullptr, nullptr)))
+                std::fprintf(stderr, "draw: the picture %s was not saved\n", options.strPicture.c_str());
+            if (pBackBuffer != nullptr)
+                pBackBuffer->Release();
         }
         std::printf("%s, meshes %u, triangles %u\n", statistics.Summary("Bare run statistics").c_str(),
                     static_cast<unsigned>(scene.GetMeshCount()), static_cast<unsigned>(scene.GetTriangleCount()));
