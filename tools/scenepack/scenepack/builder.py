@@ -267,9 +267,21 @@ class PackBuilder:
                 return []
             matrix = matrices.from_transform(desc.get("transform"), f"{where}.transform", camera)
             if "ground" in desc:
-                # Stands on a shape: its height there is added to the placement's.
-                _check_keys(desc["ground"], {"shape"}, f"{where}.ground")
-                shape = shapes.lookup(desc["ground"].get("shape"), f"{where}.ground.shape")
+                # Stands on a shape: its height there is added to the
+                # placement's; with "shore" the placement is counted from a
+                # point of a lake's shore.
+                ground = desc["ground"]
+                _check_keys(ground, {"shape", "shore"}, f"{where}.ground")
+                shape = shapes.lookup(ground.get("shape"), f"{where}.ground.shape")
+                if "shore" in ground:
+                    shore = ground["shore"]
+                    _check_keys(shore, {"basin", "angle", "inland"}, f"{where}.ground.shore")
+                    if not 0 <= int(shore.get("basin", 0)) < len(getattr(shape, "basins", [])):
+                        raise DescriptionError(f"{where}.ground.shore", "\"basin\" must number a basin of the shape")
+                    x, y = shape.shore_point(int(shore.get("basin", 0)), _float(shore.get("angle"), where, "angle"),
+                                             _float(shore.get("inland", 0), where, "inland"))
+                    matrix[12] += float(x)
+                    matrix[13] += float(y)
                 matrix[14] += float(shape.height(matrix[12], matrix[13]))
             return [(0, matrix)]
         if "transform" in desc:

@@ -181,6 +181,18 @@ class HeightField:
             self.heights = h
             self.basins.append((cx, cy, radius, rim))
 
+    def shore_point(self, basin, angle, inland, below=4.0):
+        """Where the water of a basin ("below" metres under its rim's lowest
+        point) meets the ground in the direction "angle" (degrees from +X
+        toward +Y), moved "inland" metres further out (negative: over the
+        water)."""
+        cx, cy, radius, rim = self.basins[basin]
+        direction = np.array([math.cos(math.radians(angle)), math.sin(math.radians(angle))])
+        r = np.linspace(0.0, radius, 1024)
+        heights = self.height(cx + r * direction[0], cy + r * direction[1])
+        shore = r[int(np.argmax(heights > rim - below))]
+        return cx + direction[0] * (shore + inland), cy + direction[1] * (shore + inland)
+
     def grid_coordinates(self):
         n = self.resolution
         w, d = self.size

@@ -66,6 +66,23 @@ class Terrain(unittest.TestCase):
         self.assertGreater(middle[:, -6:].mean(), middle[:, :6].mean() + 40)
 
 
+class ShorePlacement(unittest.TestCase):
+    def test_an_object_on_the_shore_stands_at_the_waters_edge_on_the_ground(self):
+        sys.path.insert(0, PROTO_DIR)
+        import Scene_pb2
+        scene = PackBuilder(Scene_pb2, {"shapes": {"Valley": VALLEY}, "objects": [
+            {"name": "Jetty", "ground": {"shape": "Valley", "shore": {"basin": 0, "angle": 45, "inland": 0}}}]},
+            ".").build()
+        x, y, z = scene.geomObject[0].object.matrixFrame[0].matrix.values[12:15]
+        valley = shapes.lookup("Valley", "test")
+        self.assertAlmostEqual(z, float(valley.height(x, y)), places=2)
+        level = valley.basins[0][3] - 4
+        self.assertGreater(z, level)
+        self.assertLess(z, level + 5)
+        self.assertGreater(x, 500)
+        self.assertGreater(y, -300)
+
+
 class CameraFlights(unittest.TestCase):
     def build(self, eyes, clearance):
         sys.path.insert(0, PROTO_DIR)
