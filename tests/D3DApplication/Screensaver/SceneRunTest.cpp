@@ -22,8 +22,9 @@ namespace
 // Loading the packs under Wine's software renderer takes its time on a busy
 // machine: bounds, not expectations.
 const DWORD kRunMilliseconds = 300000;
-// Three pictures: 8 s in (the first shot has risen out of the splash), then
-// every 12 s, each in a later shot, so from another camera group.
+// Two pictures: 10 s into the first shot (risen out of the splash), then
+// 40 s later, inside the next shot (the packs' shots last 30 to 45 s), which
+// comes from the next camera group.
 const char kTestMode[] = "/TESTINGMODE=2,10,40";
 const int kTestShots = 2;
 
