@@ -38,6 +38,8 @@ warmup_frames=$(( $(echo "$test_mode" | cut -d, -f2) * 25 ))
 "$repo/scripts/setup.sh" >/dev/null
 "$repo/scripts/configure.sh" "$build" >/dev/null
 cmake --build "$build" --target VellumarPlayer VellumarBenchmark SceneTestPacks >/dev/null
+# The product's packs, where the build has them as a target of their own.
+cmake --build "$build" --target VellumarPacks >/dev/null 2>&1 || true
 player="$build/player/Vellumar 3D Screensaver.exe"
 tool="$build/tools/benchmark/VellumarBenchmark.exe"
 for f in "$player" "$tool"; do [ -f "$f" ] || { say "the build made no $f"; exit 1; }; done
