@@ -28,6 +28,7 @@
 #include "D3DApplication/Screensaver/ScreensaverApp.h"
 #include "Graphics/FogParams.h"
 #include "Graphics/Glow.h"
+#include "Scenery/Cameras/CameraSelector.h"
 #include "Scenery/LensFlaresSystem.h"
 #include "Scenery/StarrySky.h"
 
@@ -89,6 +90,9 @@ protected:
 
     // Scene loading and frame drawing.
     int m_nGraphicsQuality = 0;
+    // The shot rotation; built before the C library generator is seeded, so
+    // its start group is the same on every run.
+    CCameraSelector m_CameraSelector;
     float m_fMipMapLODBias = 0.0f;
     D3DCOLOR m_dwAmbientColor = 0;
     std::unique_ptr<Scene> m_pSkyboxScene;

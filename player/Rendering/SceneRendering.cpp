@@ -40,10 +40,15 @@ HRESULT CVellumarApp::UpdateScene()
         m_bFogRead = true;
     }
 
-    // The camera selector's black time and shot choice come here.
-
     if (m_pMainScene == nullptr)
         return S_OK;
+    // The shot: its camera, and the picture's fade out of and back to black
+    // (the black time can be tuned live).
+    m_CameraSelector.SetBlackTime(*m_Tuning.GetValueRef("CameraSelector.BlackTime"));
+    if (Camera* pShotCamera = m_CameraSelector.Update())
+        m_pMainScene->SetCurrentCamera(pShotCamera);
+    m_fFadeLevel = m_CameraSelector.GetBrightness();
+
     Camera* pCamera = m_pMainScene->GetCurrentCamera();
     if (pCamera != nullptr)
         pCamera->Activate(m_pd3dDevice);
