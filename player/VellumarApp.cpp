@@ -29,7 +29,7 @@ std::string ToLowerRunTogether(const std::string& text)
 } // namespace
 
 CVellumarApp::CVellumarApp(const char* pszCommandLine)
-    : CScreensaverApp(pszCommandLine), m_pSceneTimer(new CLocalTimer(1.0f, 0.0, GetGlobalTimer()))
+    : CScreensaverApp(pszCommandLine)
 {
     m_strProductName = kProductName;
     m_strApplicationName = m_strProductName + " 3D Screensaver";

@@ -80,8 +80,6 @@ protected:
     // has no grass, so there is nothing to rebuild.
     void RebuildGrass(int nGraphicsQuality);
 
-    // The product's own scene clock, on the global timer.
-    std::unique_ptr<CLocalTimer> m_pSceneTimer;
     // "MusicVolumePercentage" as read on the first frame, kept for the run.
     int m_nMusicVolume = 0;
     bool m_bFirstFrameMove = true;

@@ -9,6 +9,7 @@
 #include "Audio/MusicPlaylist.h"
 #include "Utils/Registry.h"
 #include "Utils/Timer.h"
+#include "Utils/Timers/MultimediaTimer.h"
 
 namespace
 {
@@ -20,22 +21,27 @@ const char kPlayListValue[] = "PlayList";
 // Music track kinds: our Ogg stream, or whatever DirectShow can play.
 const int kTrackOgg = 1;
 const int kTrackDirectShow = 2;
+// Set while the camera is steered by hand: the sounds then keep their level.
+const char kControlledCameraKey[] = "ControlledCamera.Enable";
 } // namespace
 
 HRESULT CVellumarApp::FrameMove()
 {
-    if (m_bFirstFrameMove)
+    const bool bFirstFrame = m_bFirstFrameMove;
+    if (bFirstFrame)
         m_nMusicVolume = GetIntSetting("MusicVolumePercentage");
     m_bFirstFrameMove = false;
 
+    // Seconds since the scene started, on the framework's application timer.
+    // The framework sets that timer back to 0 only once the first frame has
+    // been drawn, so the first frame is the start. A clock a little below 0
+    // starts the fades at 0 (a negative share would be a garbage volume).
+    const double t = bFirstFrame ? 0.0 : std::max(0.0, m_pAppTimer->GetTime());
+    const float fFade = t < kFadeInSeconds ? static_cast<float>(std::sin((t / kFadeInSeconds) * kPi * 0.5)) : 1.0f;
     // Full level once the time is over, however long the last frame took:
     // a frame that jumps past the end would otherwise leave the splash
-    // picture faintly over every later frame.
-    // The scene clock can read a little below 0 on the first frame, when the
-    // global timer was set back to 0 after loading: the fades start at 0
-    // then (a negative share would be a garbage volume).
-    const double t = std::max(0.0, m_pSceneTimer->GetTime());
-    const float fFade = t < kFadeInSeconds ? static_cast<float>(std::sin((t / kFadeInSeconds) * kPi * 0.5)) : 1.0f;
+    // picture faintly over every later frame. The camera shots take the
+    // picture's level over in the frame's drawing.
     m_fFadeLevel = fFade;
 
     if (t < kFadeInSeconds)
@@ -57,10 +63,14 @@ HRESULT CVellumarApp::FrameMove()
             }
         }
     }
-    else if (m_pMusicPlayer != nullptr)
+    else
     {
-        // No scene sounds follow the camera shots yet: the scene has none.
-        m_pMusicPlayer->SetVolume(m_nMusicVolume);
+        // The scene sounds fade out and in with every shot, unless the
+        // camera is steered by hand.
+        if (*m_Tuning.GetValueRef(kControlledCameraKey) <= 0.0f)
+            SetSoundsVolume(static_cast<DWORD>(m_CameraSelector.GetBrightness() * 100.0f), false);
+        if (m_pMusicPlayer != nullptr)
+            m_pMusicPlayer->SetVolume(m_nMusicVolume);
     }
     if (m_pMusicPlayer != nullptr)
         m_pMusicPlayer->Update();

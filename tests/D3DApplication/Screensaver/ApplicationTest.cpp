@@ -20,6 +20,7 @@
 #include "TestVellumarApp.h"
 #include "Utils/Log.h"
 #include "Utils/Timer.h"
+#include "Utils/Timers/MultimediaTimer.h"
 
 namespace
 {
@@ -296,10 +297,10 @@ TEST(ApplicationTest, KeyHelpLinesFadeInOneAfterAnotherAndOutTogether)
 TEST(ApplicationTest, FadeInEndsAtFullLevelAfterASlowFrame)
 {
     ASSERT_EQ(g_hrCreate, S_OK);
-    g_pApp->m_pSceneTimer->SetTime(2.5f);
+    g_pApp->m_pAppTimer->SetTime(2.5f);
     ASSERT_EQ(g_pApp->FrameMove(), S_OK);
     EXPECT_LT(g_pApp->m_fFadeLevel, 0.99f);
-    g_pApp->m_pSceneTimer->SetTime(3.5f);
+    g_pApp->m_pAppTimer->SetTime(3.5f);
     ASSERT_EQ(g_pApp->FrameMove(), S_OK);
     EXPECT_EQ(g_pApp->m_fFadeLevel, 1.0f);
 }

@@ -19,7 +19,7 @@ public:
 
     std::string ProductKey() const { return GetProductKey(); }
 
-    using CVellumarApp::m_pSceneTimer;
+    using CVellumarApp::m_CameraSelector;
     using CScreensaverApp::GetLoadingScreenFactors;
     using CScreensaverApp::m_bActive;
     using CScreensaverApp::m_bCloseRequestedWhileLoading;
@@ -41,10 +41,12 @@ public:
     using CScreensaverApp::m_nShowFPS;
     using CScreensaverApp::m_pd3dDevice;
     using CScreensaverApp::m_pMainScene;
+    using CScreensaverApp::m_pAppTimer;
     using CScreensaverApp::m_pMusicPlayer;
     using CScreensaverApp::m_pSplashTarget;
     using CScreensaverApp::m_pTimer;
     using CScreensaverApp::m_Settings;
+    using CScreensaverApp::m_Tuning;
     using CScreensaverApp::m_SoundObjects;
     using CScreensaverApp::m_TextBatch;
 };
