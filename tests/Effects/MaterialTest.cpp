@@ -593,6 +593,37 @@ TEST_F(MaterialFromPackTest, BuildsColoursMapsAndMetadataAndReportsWhatItCannotU
     EXPECT_EQ(1.0f, plain.m_D3DMaterial.Ambient.r);
 }
 
+// The scenery tiles light maps with a fixed animation: only a scale, handed
+// on as a two-coordinate texture transform once it changes; a map without a
+// texture keeps the identity.
+TEST_F(MaterialTest, LightMapTilingBecomesItsTextureTransform)
+{
+    Material material;
+    Map* pLightMap = material.GetMap(kSlotLight);
+    const float tiling[7] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 30.0f, 2.0f};
+    pLightMap->SetUVAnimation(tiling, 0.0);
+    pLightMap->Update();
+    EXPECT_EQ(1.0f, pLightMap->GetTransform()._11) << "no texture: nothing to transform";
+    EXPECT_EQ(static_cast<DWORD>(D3DTTFF_DISABLE), pLightMap->GetTextureTransformFlags());
+
+    pLightMap->AddTexture(NewTexture());
+    pLightMap->ClearChanged();
+    pLightMap->Update();
+    const D3DXMATRIX& transform = pLightMap->GetTransform();
+    EXPECT_FLOAT_EQ(30.0f, transform._11);
+    EXPECT_FLOAT_EQ(2.0f, transform._22);
+    EXPECT_FLOAT_EQ(0.0f, transform._12);
+    EXPECT_FLOAT_EQ(0.0f, transform._21);
+    EXPECT_FLOAT_EQ(0.0f, transform._31);
+    EXPECT_FLOAT_EQ(0.0f, transform._32);
+    EXPECT_TRUE(pLightMap->IsChanged());
+    EXPECT_EQ(static_cast<DWORD>(D3DTTFF_COUNT2), pLightMap->GetTextureTransformFlags());
+
+    pLightMap->ClearChanged();
+    pLightMap->Update();
+    EXPECT_FALSE(pLightMap->IsChanged()) << "an unchanged tiling is not handed on again";
+}
+
 TEST(MapKindTest, NamesAreExactAndOthersAreEleven)
 {
     const char* names[] = {"Diffuse", "Diffuse2", "Diffuse3", "Bump", "Environment", "Alpha",
