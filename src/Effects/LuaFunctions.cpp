@@ -33,6 +33,7 @@ Evaluation& Current()
 
 // Where "require" looks for a module: the name with ".lua", then as given.
 const char* const kModulePatterns[] = {"?.lua", "?"};
+const size_t kMaxModuleName = 260;
 
 bool IsTextArgument(lua_State* L, int nIndex)
 {
@@ -116,6 +117,14 @@ bool Require(lua_State* L)
     Storage::IStorage* pStorage = Storage::GetMainStorage();
     for (const std::string& strModule : names)
     {
+        // No file has a longer name; the storage pattern of a damaged name of
+        // thousands of characters would run the pattern compiler out of stack.
+        if (strModule.size() > kMaxModuleName)
+        {
+            LogPrintf(&g_Log, "Error: require: a module name of %u characters names no file; nothing is loaded\n",
+                      static_cast<unsigned>(strModule.size()));
+            continue;
+        }
         for (const char* pszPattern : kModulePatterns)
         {
             std::string strPath = pszPattern;

@@ -121,6 +121,8 @@ TEST_F(LuaMetaTextTest, HostileBlocksCannotReachFilesOrProgramsAndNothingCrashes
         {"require('.*') print(tostring(evil))", "nil", false},
         {"require('EVIL') print(tostring(evil))", "1", false},
         {"require({})", "", true},
+        // A damaged name of 100000 characters once hung the storage's name pattern.
+        {"require(string.rep('(', 100000)) print('done')", "done", false},
         {"print({})", "", true},
         {"PrintToLog(print)", "", true},
         {"print(tostring(package), tostring(debug))", "nilnil", false},

@@ -22,6 +22,8 @@ TEST_F(Readers, ScenePack)
     const std::string strFolder = UseCaseFolder("ScenePack");
     InputFamily family{"ScenePack", {false, {}}, [&](const std::string& strInput) {
                            ASSERT_TRUE(WriteWholeFile(strFolder + "/Case.SSS", strInput));
+                           // The fake device records every call; only the case's own count.
+                           m_pDevice->ClearCalls();
                            // The lights a scene enables stay in the cache's slots.
                            for (DeviceLightSlot& slot : m_pCache->m_Lights)
                                slot = DeviceLightSlot();
@@ -80,6 +82,7 @@ TEST_F(Readers, DdsHeader)
 TEST_F(Readers, BitmapFont)
 {
     InputFamily family{"BitmapFont", {false, {}}, [&](const std::string& strInput) {
+                           m_pDevice->ClearCalls();
                            const GuardedBytes bytes(strInput);
                            Font font;
                            font.LoadFromMemory(bytes.Data(), bytes.Size());

@@ -62,6 +62,7 @@ TEST_F(Readers, EffectXml)
                        {true, {"<Technique>", "<Pass>", "<Stage>", "<lua>", "{", "(", "[[", "<!--"}},
                        [&](const std::string& strInput) {
                            ASSERT_TRUE(WriteWholeFile(strFolder + "/Case.xml", strInput));
+                           m_pDevice->ClearCalls(); // the fake device records every call
                            EffectDescriptor descriptor(&storage, &library.GetLuaHost(), "Case.xml");
                            if (!descriptor.ReadHeader())
                                return;
