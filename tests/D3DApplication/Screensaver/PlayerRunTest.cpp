@@ -540,9 +540,10 @@ TEST_F(PlayerRunTest, TestModePicturesShowTheLoadingScreenFadingIntoTheScene)
     DeleteFileA("Vellumar02.jpg");
     DeleteFileA("logo.jpg");
     PlayerProcess player;
-    // One second in: the loading screen is half faded; four seconds in, the
-    // empty scene is all there is.
-    ASSERT_TRUE(player.Start("/TESTINGMODE=2,1,3"));
+    // The first frame: the first camera shot starts black, so the loading
+    // screen covers it whole; four seconds in, past the shot's rise out of
+    // black, the landscape is all there is.
+    ASSERT_TRUE(player.Start("/TESTINGMODE=2,0,4"));
     DWORD dwExitCode = 0xFFFFFFFF;
     ASSERT_TRUE(player.WaitForExit(kStartMilliseconds, dwExitCode)) << Log();
     EXPECT_EQ(dwExitCode, 0u);
@@ -573,7 +574,11 @@ TEST_F(PlayerRunTest, TestModePicturesShowTheLoadingScreenFadingIntoTheScene)
     EXPECT_TRUE(faded.AnyIn(0, h * 640 / 768, w / 3, h * 730 / 768, blue));
 
     auto notBlack = [](uint32_t c) { return Pixels::Red(c) + Pixels::Green(c) + Pixels::Blue(c) > 60; };
-    EXPECT_FALSE(scene.AnyIn(0, 0, w, h, notBlack)) << "the empty scene is black once the fade is over";
+    EXPECT_TRUE(scene.AnyIn(0, 0, w, h, notBlack)) << "the landscape shows once the fade is over";
+    EXPECT_FALSE(scene.AnyIn(w * 340 / 800, barY - 3, w * 460 / 800, barY + 6, red) &&
+                 scene.AnyIn(moonX - 5, moonY - 5, moonX + 5, moonY + 5, bright) &&
+                 scene.AnyIn(0, h * 640 / 768, w / 3, h * 730 / 768, blue))
+        << "the loading screen is gone once the fade is over";
     DeleteFileA("Vellumar01.jpg");
     DeleteFileA("Vellumar02.jpg");
 }
