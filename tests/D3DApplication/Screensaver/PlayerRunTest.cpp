@@ -590,20 +590,22 @@ TEST_F(PlayerRunTest, LogoFileInTheCurrentFolderReplacesTheBuiltInPicture)
     ASSERT_TRUE(CopyFileA(PlayerFiles::FromBuildPath(VELLUMAR_WHITE_LOGO).c_str(), logo.c_str(), FALSE));
     DeleteFileA("Vellumar01.jpg");
     PlayerProcess player;
-    ASSERT_TRUE(player.Start("/TESTINGMODE=1,1,1"));
+    // The first frame: the first camera shot starts black, so the loading
+    // picture covers it whole.
+    ASSERT_TRUE(player.Start("/TESTINGMODE=1,0,1"));
     DWORD dwExitCode = 0xFFFFFFFF;
     ASSERT_TRUE(player.WaitForExit(kStartMilliseconds, dwExitCode)) << Log();
     DeleteFileA(logo.c_str());
 
     const Pixels faded = LoadJpegPixels("Vellumar01.jpg");
     ASSERT_FALSE(faded.Empty());
-    // Small enough to stay centred; half faded, white shows as middle grey.
+    // Small enough to stay centred, and white.
     const int cx = faded.width / 2;
     const int cy = faded.height / 2;
     const uint32_t centre = faded.At(cx, cy);
-    EXPECT_NEAR(Pixels::Red(centre), 128, 30);
-    EXPECT_NEAR(Pixels::Green(centre), 128, 30);
-    EXPECT_NEAR(Pixels::Blue(centre), 128, 30);
+    EXPECT_GT(Pixels::Red(centre), 200);
+    EXPECT_GT(Pixels::Green(centre), 200);
+    EXPECT_GT(Pixels::Blue(centre), 200);
     const int halfHeight = static_cast<int>(108 * faded.height / 1080.0f) / 2;
     EXPECT_LT(Pixels::Red(faded.At(cx, cy - halfHeight - 20)), 40) << "black around the small picture";
     DeleteFileA("Vellumar01.jpg");
