@@ -92,8 +92,8 @@ void KeepFailingInput(const std::string& strFamily, const std::string& strLabel,
         KeepFailingInput(g_Case.strFamily, g_Case.strLabel, *g_Case.pInput);
     fflush(stderr);
     TerminateProcess(GetCurrentProcess(), 3);
-    for (;;)
-        Sleep(1000);
+    // Not reached: TerminateProcess does not return for the calling process.
+    ExitProcess(3);
 }
 
 LONG WINAPI LastWords(EXCEPTION_POINTERS* pException)
