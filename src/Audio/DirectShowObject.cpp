@@ -20,11 +20,28 @@ void ReleaseAndClear(T*& pObject)
 }
 
 const int kMaxPathCharacters = 260;
+
+// A time of the graph in seconds; 0 without a graph or when the call fails
+// (logged under the call's name).
+template <class Read>
+double ReadSeconds(IMediaPosition* pPosition, const char* pszCall, Read read)
+{
+    if (pPosition == nullptr)
+        return 0.0;
+    REFTIME fSeconds = 0.0;
+    const HRESULT hr = read(pPosition, &fSeconds);
+    if (FAILED(hr))
+    {
+        LogPrintf(&g_Log, "%s FAILED: %x\n", pszCall, static_cast<unsigned>(hr));
+        return 0.0;
+    }
+    return fSeconds;
+}
 } // namespace
 
 DirectShowObject::DirectShowObject()
     : m_pGraphBuilder(nullptr), m_pMediaControl(nullptr), m_pMediaPosition(nullptr), m_pMediaEvent(nullptr),
-      m_pBasicAudio(nullptr), m_nSavedVolume(100), m_bMuted(false), m_bLoop(false), m_nState(STATE_NOT_OPENED),
+      m_pBasicAudio(nullptr), m_bLoop(false), m_nState(STATE_NOT_OPENED),
       m_hParkRequest(CreateEventA(nullptr, FALSE, FALSE, nullptr))
 {
 }
@@ -147,11 +164,8 @@ bool DirectShowObject::SetVolume(int nPercent)
 {
     if (m_pBasicAudio == nullptr)
         return false;
-    if (m_bMuted)
-    {
-        m_nSavedVolume = nPercent;
+    if (m_Mute.KeepWhileMuted(nPercent))
         return true;
-    }
     const HRESULT hr = m_pBasicAudio->put_Volume(PercentToHundredthsOfDecibel(nPercent));
     if (FAILED(hr))
     {
@@ -177,17 +191,7 @@ int DirectShowObject::GetVolume()
 
 void DirectShowObject::ToggleMute()
 {
-    if (m_bMuted)
-    {
-        m_bMuted = false;
-        SetVolume(m_nSavedVolume);
-    }
-    else
-    {
-        m_nSavedVolume = GetVolume();
-        SetVolume(0);
-        m_bMuted = true;
-    }
+    m_Mute.Toggle(*this);
 }
 
 void DirectShowObject::Close()
@@ -205,30 +209,15 @@ void DirectShowObject::Close()
 
 double DirectShowObject::GetPosition()
 {
-    if (m_pMediaPosition == nullptr)
-        return 0.0;
-    REFTIME fPosition = 0.0;
-    const HRESULT hr = m_pMediaPosition->get_CurrentPosition(&fPosition);
-    if (FAILED(hr))
-    {
-        LogPrintf(&g_Log, "m_pMediaPosition->get_CurrentPosition FAILED: %x\n", static_cast<unsigned>(hr));
-        return 0.0;
-    }
-    return fPosition;
+    return ReadSeconds(m_pMediaPosition, "m_pMediaPosition->get_CurrentPosition",
+                       [](IMediaPosition* pPosition, REFTIME* pSeconds)
+                       { return pPosition->get_CurrentPosition(pSeconds); });
 }
 
 double DirectShowObject::GetDuration()
 {
-    if (m_pMediaPosition == nullptr)
-        return 0.0;
-    REFTIME fDuration = 0.0;
-    const HRESULT hr = m_pMediaPosition->get_Duration(&fDuration);
-    if (FAILED(hr))
-    {
-        LogPrintf(&g_Log, "m_pMediaPosition->get_Duration FAILED: %x\n", static_cast<unsigned>(hr));
-        return 0.0;
-    }
-    return fDuration;
+    return ReadSeconds(m_pMediaPosition, "m_pMediaPosition->get_Duration",
+                       [](IMediaPosition* pPosition, REFTIME* pSeconds) { return pPosition->get_Duration(pSeconds); });
 }
 
 void DirectShowObject::ReadGraphEvents(bool* pbComplete, bool* pbAborted)

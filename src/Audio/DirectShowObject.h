@@ -10,6 +10,7 @@
 #include <strmif.h>
 
 #include "Audio/Thread.h"
+#include "Audio/VolumeMute.h"
 
 class DirectShowObject : public CThreadImpl<DirectShowObject>
 {
@@ -59,8 +60,7 @@ private:
     IMediaPosition* m_pMediaPosition;
     IMediaEvent* m_pMediaEvent;
     IBasicAudio* m_pBasicAudio;
-    int m_nSavedVolume;
-    bool m_bMuted;
+    CVolumeMute m_Mute;
     std::atomic<bool> m_bLoop;
     std::atomic<int> m_nState;
     HANDLE m_hParkRequest; // set by Stop: the worker parks when it sees it

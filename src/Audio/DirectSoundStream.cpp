@@ -14,8 +14,8 @@ const DWORD kRingSeconds = 3;
 } // namespace
 
 DirectSoundStream::DirectSoundStream()
-    : m_pSoundBuffer(nullptr), m_BufferCaps(), m_BufferDesc(), m_Format(), m_dwWriteCursor(0), m_nSavedVolume(100),
-      m_bMuted(false), m_bEnded(false), m_dwTotalWritten(0), m_dwStartTime(0), m_nState(STATE_NO_BUFFER),
+    : m_pSoundBuffer(nullptr), m_BufferCaps(), m_BufferDesc(), m_Format(), m_dwWriteCursor(0),
+      m_bEnded(false), m_dwTotalWritten(0), m_dwStartTime(0), m_nState(STATE_NO_BUFFER),
       m_pOwnerLock(nullptr)
 {
 }
@@ -170,11 +170,8 @@ bool DirectSoundStream::SetVolume(int nPercent)
 {
     if (m_pSoundBuffer == nullptr)
         return false;
-    if (m_bMuted)
-    {
-        m_nSavedVolume = nPercent;
+    if (m_Mute.KeepWhileMuted(nPercent))
         return true;
-    }
     const HRESULT hr = m_pSoundBuffer->SetVolume(PercentToHundredthsOfDecibel(nPercent));
     if (FAILED(hr))
     {
@@ -200,17 +197,7 @@ int DirectSoundStream::GetVolume()
 
 void DirectSoundStream::ToggleMute()
 {
-    if (m_bMuted)
-    {
-        m_bMuted = false;
-        SetVolume(m_nSavedVolume);
-    }
-    else
-    {
-        m_nSavedVolume = GetVolume();
-        SetVolume(0);
-        m_bMuted = true;
-    }
+    m_Mute.Toggle(*this);
 }
 
 void DirectSoundStream::CheckPlayedOut()

@@ -11,6 +11,7 @@
 #include <dsound.h>
 
 #include "Audio/Thread.h"
+#include "Audio/VolumeMute.h"
 
 // The ring operations the Ogg worker uses are virtual so that tests can put a
 // scripted ring in its place.
@@ -72,8 +73,7 @@ private:
     DSBUFFERDESC m_BufferDesc;
     WAVEFORMATEX m_Format;
     DWORD m_dwWriteCursor;
-    int m_nSavedVolume;
-    bool m_bMuted;
+    CVolumeMute m_Mute;
     std::atomic<bool> m_bEnded;
     DWORD m_dwTotalWritten;
     DWORD m_dwStartTime;

@@ -240,26 +240,25 @@ bool COggStream::Stop()
     return true;
 }
 
-double COggStream::GetPosition()
+double COggStream::ReadSeconds(double (COggSoundRead::*pRead)())
 {
     if (!m_bLockCreated)
         return 0.0;
     Lock();
     COggSoundRead* pReader = dynamic_cast<COggSoundRead*>(m_pOggStream);
-    const double fPosition = pReader != nullptr ? pReader->GetPositionSeconds() : 0.0;
+    const double fSeconds = pReader != nullptr ? (pReader->*pRead)() : 0.0;
     Unlock();
-    return fPosition;
+    return fSeconds;
+}
+
+double COggStream::GetPosition()
+{
+    return ReadSeconds(&COggSoundRead::GetPositionSeconds);
 }
 
 double COggStream::GetDuration()
 {
-    if (!m_bLockCreated)
-        return 0.0;
-    Lock();
-    COggSoundRead* pReader = dynamic_cast<COggSoundRead*>(m_pOggStream);
-    const double fDuration = pReader != nullptr ? pReader->GetDurationSeconds() : 0.0;
-    Unlock();
-    return fDuration;
+    return ReadSeconds(&COggSoundRead::GetDurationSeconds);
 }
 
 DWORD COggStream::Run()

@@ -9,6 +9,7 @@
 
 #include "Audio/Thread.h"
 
+class COggSoundRead;
 class CSoundRead;
 class DirectSoundStream;
 
@@ -79,6 +80,8 @@ private:
     void Unlock() { LeaveCriticalSection(&m_Lock); }
     // Queued bytes: ring size minus free space.
     DWORD QueuedBytes();
+    // A time of the Ogg reader, read under the lock; 0 without one.
+    double ReadSeconds(double (COggSoundRead::*pRead)());
 
     CSoundRead* m_pOggStream; // a COggSoundRead but for tests
     DirectSoundStream* m_pStream;
