@@ -25,7 +25,7 @@
 #include "Scene/Scene.h"
 #include "Scene/Scene.pb.h"
 #include "Support/Pixels.h"
-#include "Support/TestDevice.h"
+#include "Support/SharedDeviceTest.h"
 #include "Utils/Log.h"
 
 
@@ -84,33 +84,20 @@ mov r0, c0
 ]]></Code></PixelShader>
 </Pass></Technique></Effect>)XML";
 
-class EffectRealDeviceTest : public ::testing::Test
+class EffectRealDeviceTest : public SharedDeviceTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        TestDevice::Options options;
-        options.nWidth = kWidth;
-        options.nHeight = kHeight;
-        options.dwStyle = WS_POPUP | WS_VISIBLE;
-        options.dwExStyle = WS_EX_TOPMOST;
-        s_pTestDevice = new TestDevice(options);
-        s_pDevice = s_pTestDevice->GetDevice();
-        // Once: from here on the cache's shadows follow the device.
-        CDeviceStateCache::Instance()->SetDevice(s_pDevice);
-    }
-
-    static void TearDownTestSuite()
-    {
-        CDeviceStateCache::Instance()->SetDevice(nullptr);
-        delete s_pTestDevice;
-        s_pTestDevice = nullptr;
+        OpenDevice(TestDevice::Options::Window(kWidth, kHeight, WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST),
+                   CacheStart::Once);
     }
 
     void SetUp() override
     {
-        ASSERT_NE(nullptr, s_pDevice) << "no Direct3D device on this display";
-        m_pDevice = s_pDevice;
+        SharedDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_pDevice->SetVertexShader(nullptr);
         m_pDevice->SetPixelShader(nullptr);
         m_pDevice->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
@@ -159,14 +146,8 @@ protected:
         return Rgb{Pixels::Red(pixel), Pixels::Green(pixel), Pixels::Blue(pixel)};
     }
 
-    static TestDevice* s_pTestDevice;
-    static IDirect3DDevice9* s_pDevice;
-    IDirect3DDevice9* m_pDevice = nullptr;
     EffectXmlReader m_Reader;
 };
-
-TestDevice* EffectRealDeviceTest::s_pTestDevice = nullptr;
-IDirect3DDevice9* EffectRealDeviceTest::s_pDevice = nullptr;
 
 TEST_F(EffectRealDeviceTest, AssemblyShaderEffectDrawsItsConstantsAndVariants)
 {

@@ -20,7 +20,7 @@
 #include "Scene/Light.h"
 #include "Scene/LightSet.h"
 #include "Support/Pixels.h"
-#include "Support/TestDevice.h"
+#include "Support/SharedDeviceTest.h"
 #include "Utils/Log.h"
 #include "Utils/Storage.h"
 
@@ -61,32 +61,26 @@ struct Rgb
                                          << expected.b << ")";
 }
 
-class MaterialRealDeviceTest : public ::testing::Test
+class MaterialRealDeviceTest : public SharedDeviceTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        TestDevice::Options options;
-        options.nWidth = kCell * kColumns;
-        options.nHeight = kCell * kRows;
-        s_pTestDevice = new TestDevice(options);
-        CDeviceStateCache::Instance()->SetDevice(s_pTestDevice->GetDevice());
+        OpenDevice(TestDevice::Options::Window(kCell * kColumns, kCell * kRows), CacheStart::Once);
     }
 
     static void TearDownTestSuite()
     {
         delete g_pEffectManager;
         g_pEffectManager = nullptr;
-        LetDeviceObjectsGo();
-        delete s_pTestDevice;
-        s_pTestDevice = nullptr;
+        SharedDeviceTest::TearDownTestSuite();
     }
 
     void SetUp() override
     {
-        m_pDevice = s_pTestDevice->GetDevice();
-        ASSERT_NE(nullptr, m_pDevice) << "no Direct3D device on this display";
-        m_pCache = CDeviceStateCache::Instance();
+        SharedDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The player's effects from this program's resources.
         EffectManager::GetInstance(Storage::GetMainStorage());
         m_pTextures.reset(new MapTextureCache(m_pDevice));
@@ -234,9 +228,6 @@ protected:
         m_pCache->m_pCurrentLightSet = nullptr;
     }
 
-    static TestDevice* s_pTestDevice;
-    IDirect3DDevice9* m_pDevice = nullptr;
-    CDeviceStateCache* m_pCache = nullptr;
     IDirect3DVertexBuffer9* m_pVertices = nullptr;
     IDirect3DVertexBuffer9* m_pTangents = nullptr;
     std::unique_ptr<MapTextureCache> m_pTextures;
@@ -245,7 +236,6 @@ protected:
     LightSet m_LightSet;
 };
 
-TestDevice* MaterialRealDeviceTest::s_pTestDevice = nullptr;
 
 TEST_F(MaterialRealDeviceTest, EveryEffectOfTheLibraryDrawsItsColours)
 {

@@ -21,7 +21,7 @@
 #include "Graphics/RandomBlur.h"
 #include "Support/DeviceStates.h"
 #include "Support/Pixels.h"
-#include "Support/TestDevice.h"
+#include "Support/SharedDeviceTest.h"
 
 namespace
 {
@@ -148,36 +148,14 @@ private:
     bool m_bVisible = true;
 };
 
-class GlowDeviceTest : public ::testing::Test
+// A device fresh from creation holds the default states; so do the shadows
+// at each test's start.
+class GlowDeviceTest : public SharedDeviceTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        TestDevice::Options options;
-        options.nWidth = kWidth;
-        options.nHeight = kHeight;
-        options.dwStyle = WS_POPUP | WS_VISIBLE;
-        s_pTestDevice = new TestDevice(options);
-        s_pD3D = s_pTestDevice->GetDirect3D();
-        s_pDevice = s_pTestDevice->GetDevice();
-        s_Params = s_pTestDevice->GetParams();
-    }
-
-    static void TearDownTestSuite()
-    {
-        LetDeviceObjectsGo();
-        delete s_pTestDevice;
-        s_pTestDevice = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_NE(nullptr, s_pDevice) << "no Direct3D device on this display";
-        m_pDevice = s_pDevice;
-        m_pCache = CDeviceStateCache::Instance();
-        // A device fresh from creation holds the default states; so do the
-        // shadows after SetDevice.
-        m_pCache->SetDevice(m_pDevice);
+        OpenDevice(TestDevice::Options::Window(kWidth, kHeight, WS_POPUP | WS_VISIBLE), CacheStart::EachTest);
     }
 
     // Copies a render target into memory and hands its red channel over.
@@ -284,19 +262,7 @@ protected:
             EXPECT_EQ(kBackground, red.At(kWidth - 5, kHeight - 5));
         });
     }
-
-    static TestDevice* s_pTestDevice;
-    static IDirect3D9* s_pD3D;
-    static IDirect3DDevice9* s_pDevice;
-    static D3DPRESENT_PARAMETERS s_Params;
-    IDirect3DDevice9* m_pDevice = nullptr;
-    CDeviceStateCache* m_pCache = nullptr;
 };
-
-TestDevice* GlowDeviceTest::s_pTestDevice = nullptr;
-IDirect3D9* GlowDeviceTest::s_pD3D = nullptr;
-IDirect3DDevice9* GlowDeviceTest::s_pDevice = nullptr;
-D3DPRESENT_PARAMETERS GlowDeviceTest::s_Params = {};
 
 TEST_F(GlowDeviceTest, BrightSquareBlursWiderAndDimmerKeepingItsLight)
 {
@@ -376,7 +342,7 @@ TEST_F(GlowDeviceTest, GlowComesBackAfterTheDeviceWasLost)
     DrawFrame(glow, square);
 
     // The reset fails while any of the glow's targets lives.
-    D3DPRESENT_PARAMETERS params = s_Params;
+    D3DPRESENT_PARAMETERS params = Params();
     ASSERT_TRUE(m_pCache->ResetDevice(&params));
     EXPECT_EQ(nullptr, glow.GetRenderTarget().GetTexture());
     DrawFrame(glow, square);

@@ -20,7 +20,7 @@
 #include "Graphics/Screenshot.h"
 #include "Support/DeviceStates.h"
 #include "Support/Pixels.h"
-#include "Support/TestDevice.h"
+#include "Support/SharedDeviceTest.h"
 #include "Utils/Log.h"
 #include "Utils/Storage.h"
 
@@ -62,40 +62,18 @@ Rgb PixelAt(const Pixels& pixels, UINT x, UINT y)
                                          << expected.b << ")";
 }
 
-class RealDeviceTest : public ::testing::Test
+class RealDeviceTest : public SharedDeviceTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        TestDevice::Options options;
-        options.nWidth = kWidth;
-        options.nHeight = kHeight;
-        options.dwStyle = WS_POPUP | WS_VISIBLE;
-        options.dwExStyle = WS_EX_TOPMOST;
-        s_pTestDevice = new TestDevice(options);
-        s_pD3D = s_pTestDevice->GetDirect3D();
-        s_pDevice = s_pTestDevice->GetDevice();
-        s_Params = s_pTestDevice->GetParams();
-    }
-
-    static void TearDownTestSuite()
-    {
-        LetDeviceObjectsGo();
-        delete s_pTestDevice;
-        s_pTestDevice = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_NE(nullptr, s_pDevice) << "no Direct3D device on this display";
-        m_pDevice = s_pDevice;
-        m_pCache = CDeviceStateCache::Instance();
-        m_pCache->SetDevice(m_pDevice);
+        OpenDevice(TestDevice::Options::Window(kWidth, kHeight, WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST),
+                   CacheStart::EachTest);
     }
 
     bool ResetDevice()
     {
-        D3DPRESENT_PARAMETERS params = s_Params;
+        D3DPRESENT_PARAMETERS params = Params();
         return m_pCache->ResetDevice(&params);
     }
 
@@ -122,19 +100,7 @@ protected:
         pTexture->UnlockRect(0);
         return pTexture;
     }
-
-    static TestDevice* s_pTestDevice;
-    static IDirect3D9* s_pD3D;
-    static IDirect3DDevice9* s_pDevice;
-    static D3DPRESENT_PARAMETERS s_Params;
-    IDirect3DDevice9* m_pDevice = nullptr;
-    CDeviceStateCache* m_pCache = nullptr;
 };
-
-TestDevice* RealDeviceTest::s_pTestDevice = nullptr;
-IDirect3D9* RealDeviceTest::s_pD3D = nullptr;
-IDirect3DDevice9* RealDeviceTest::s_pDevice = nullptr;
-D3DPRESENT_PARAMETERS RealDeviceTest::s_Params = {};
 
 TEST_F(RealDeviceTest, StateCacheShadowsEqualTheDeviceAfterReset)
 {
@@ -314,7 +280,7 @@ TEST_F(RealDeviceTest, ScreenshotHoldsThePresentedFrame)
     ASSERT_EQ(0, Screenshot(D3DADAPTER_DEFAULT, false, m_pDevice, nullptr, "screenshot.jpg"));
 
     D3DDISPLAYMODE mode;
-    ASSERT_EQ(S_OK, s_pD3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode));
+    ASSERT_EQ(S_OK, Direct3D()->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode));
     D3DXIMAGE_INFO info;
     ASSERT_EQ(S_OK, D3DXGetImageInfoFromFileA("screenshot.jpg", &info));
     EXPECT_EQ(D3DXIFF_JPG, info.ImageFileFormat);

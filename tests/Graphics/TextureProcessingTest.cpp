@@ -11,39 +11,21 @@
 #include "Graphics/DeviceStateCache.h"
 #include "Graphics/DeviceStateDump.h"
 #include "Graphics/SurfacePixels.h"
-#include "Support/TestDevice.h"
+#include "Support/SharedDeviceTest.h"
 #include "Utils/Log.h"
 
 namespace
 {
 
-class TextureProcessingTest : public ::testing::Test
+class TextureProcessingTest : public SharedDeviceTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        TestDevice::Options options;
-        options.nWidth = 64;
-        options.nHeight = 64;
+        TestDevice::Options options = TestDevice::Options::Window(64, 64);
         options.bDepthBuffer = false;
         options.bImmediate = false;
-        s_pTestDevice = new TestDevice(options);
-        s_pD3D = s_pTestDevice->GetDirect3D();
-        s_pDevice = s_pTestDevice->GetDevice();
-    }
-
-    static void TearDownTestSuite()
-    {
-        CDeviceStateCache::Instance()->SetDevice(nullptr);
-        delete s_pTestDevice;
-        s_pTestDevice = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_NE(nullptr, s_pDevice) << "no Direct3D device on this display";
-        m_pCache = CDeviceStateCache::Instance();
-        m_pCache->SetDevice(s_pDevice);
+        OpenDevice(options, CacheStart::EachTest);
     }
 
     void TearDown() override
@@ -51,12 +33,12 @@ protected:
         for (IDirect3DBaseTexture9* pTexture : m_Textures)
             pTexture->Release();
         for (DWORD stage = 0; stage < 8; ++stage)
-            s_pDevice->SetTexture(stage, nullptr);
+            m_pDevice->SetTexture(stage, nullptr);
     }
 
     bool FormatAvailable(D3DFORMAT format)
     {
-        return SUCCEEDED(s_pD3D->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0,
+        return SUCCEEDED(Direct3D()->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0,
                                                     D3DRTYPE_TEXTURE, format));
     }
 
@@ -64,7 +46,7 @@ protected:
     IDirect3DTexture9* MakeTexture(UINT width, UINT height, UINT levels, D3DFORMAT format)
     {
         IDirect3DTexture9* pTexture = nullptr;
-        if (FAILED(s_pDevice->CreateTexture(width, height, levels, 0, format, D3DPOOL_MANAGED, &pTexture, nullptr)))
+        if (FAILED(m_pDevice->CreateTexture(width, height, levels, 0, format, D3DPOOL_MANAGED, &pTexture, nullptr)))
             return nullptr;
         m_Textures.push_back(pTexture);
         return pTexture;
@@ -99,16 +81,9 @@ protected:
         return pixel;
     }
 
-    static IDirect3D9* s_pD3D;
-    static IDirect3DDevice9* s_pDevice;
-    static TestDevice* s_pTestDevice;
-    CDeviceStateCache* m_pCache = nullptr;
     std::vector<IDirect3DBaseTexture9*> m_Textures;
 };
 
-IDirect3D9* TextureProcessingTest::s_pD3D = nullptr;
-IDirect3DDevice9* TextureProcessingTest::s_pDevice = nullptr;
-TestDevice* TextureProcessingTest::s_pTestDevice = nullptr;
 
 // ---- copies ----
 
@@ -180,7 +155,7 @@ TEST_F(TextureProcessingTest, CopyRefusesDxtSourcesAndLogsLockFailures)
 
     // A render target in the default pool cannot be locked.
     IDirect3DTexture9* pTarget = nullptr;
-    ASSERT_EQ(S_OK, s_pDevice->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+    ASSERT_EQ(S_OK, m_pDevice->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
                                              &pTarget, nullptr));
     m_Textures.push_back(pTarget);
     size_t logBefore = g_Log.GetText().size();
@@ -461,28 +436,28 @@ TEST_F(TextureProcessingTest, DumpWritesTheStateSetThroughTheCache)
     material.Emissive = {0.0f, 0.0f, 0.0f, 0.0f};
     material.Specular = {0.75f, 0.75f, 0.75f, 0.5f};
     material.Power = 12.5f;
-    ASSERT_EQ(S_OK, s_pDevice->SetMaterial(&material));
+    ASSERT_EQ(S_OK, m_pDevice->SetMaterial(&material));
 
     // Stage 0: three mip levels; stage 1 empty; stage 2 bound but past the gap.
     IDirect3DTexture9* pMipped = MakeTexture(16, 16, 3, D3DFMT_A8R8G8B8);
     IDirect3DTexture9* pOther = MakeTexture(8, 8, 1, D3DFMT_A8R8G8B8);
     ASSERT_TRUE(pMipped && pOther);
     FillTexture<DWORD>(pMipped, [](DWORD level, UINT, UINT) { return 0xFF000000u | (0x40u << (8 * level)); });
-    s_pDevice->SetTexture(0, pMipped);
-    s_pDevice->SetTexture(2, pOther);
+    m_pDevice->SetTexture(0, pMipped);
+    m_pDevice->SetTexture(2, pOther);
 
     ID3DXBuffer* pCode = nullptr;
     const char kVertexShader[] = "vs_1_1\ndcl_position v0\nmov oPos, v0\n";
     ASSERT_EQ(S_OK, D3DXAssembleShader(kVertexShader, sizeof(kVertexShader) - 1, nullptr, nullptr, 0, &pCode, nullptr));
     IDirect3DVertexShader9* pShader = nullptr;
-    ASSERT_EQ(S_OK, s_pDevice->CreateVertexShader(static_cast<const DWORD*>(pCode->GetBufferPointer()), &pShader));
+    ASSERT_EQ(S_OK, m_pDevice->CreateVertexShader(static_cast<const DWORD*>(pCode->GetBufferPointer()), &pShader));
     pCode->Release();
-    s_pDevice->SetVertexShader(pShader);
-    s_pDevice->SetPixelShader(nullptr);
+    m_pDevice->SetVertexShader(pShader);
+    m_pDevice->SetPixelShader(nullptr);
 
     const std::string folder = TempFolder("vellumar dump 100% (a)");
     DumpDeviceState(folder.c_str());
-    s_pDevice->SetVertexShader(nullptr);
+    m_pDevice->SetVertexShader(nullptr);
     pShader->Release();
 
     EXPECT_EQ(expectedRenderStates, ReadText(folder + "\\RenderStates.txt"));
@@ -523,7 +498,7 @@ TEST_F(TextureProcessingTest, DumpWritesTheStateSetThroughTheCache)
     EXPECT_EQ(D3DXIFF_BMP, info.ImageFileFormat);
     EXPECT_EQ(4u, info.Width);
     IDirect3DTexture9* pLoaded = nullptr;
-    ASSERT_EQ(S_OK, D3DXCreateTextureFromFileExA(s_pDevice, (folder + "\\Texture_0_2.bmp").c_str(), 0, 0, 1, 0,
+    ASSERT_EQ(S_OK, D3DXCreateTextureFromFileExA(m_pDevice, (folder + "\\Texture_0_2.bmp").c_str(), 0, 0, 1, 0,
                                                  D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE,
                                                  0, nullptr, nullptr, &pLoaded));
     m_Textures.push_back(pLoaded);
@@ -533,9 +508,9 @@ TEST_F(TextureProcessingTest, DumpWritesTheStateSetThroughTheCache)
 TEST_F(TextureProcessingTest, DumpWritesEachCubeFacePerLevel)
 {
     IDirect3DCubeTexture9* pCube = nullptr;
-    ASSERT_EQ(S_OK, s_pDevice->CreateCubeTexture(8, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pCube, nullptr));
+    ASSERT_EQ(S_OK, m_pDevice->CreateCubeTexture(8, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pCube, nullptr));
     m_Textures.push_back(pCube);
-    s_pDevice->SetTexture(0, pCube);
+    m_pDevice->SetTexture(0, pCube);
 
     const std::string folder = TempFolder("vellumar dump cube");
     CreateDirectoryA(folder.c_str(), nullptr); // an existing folder is used as it is

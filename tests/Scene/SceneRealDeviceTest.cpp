@@ -24,7 +24,7 @@
 #include "Scene/Scene.h"
 #include "SceneTestSupport.h"
 #include "Support/Pixels.h"
-#include "Support/TestDevice.h"
+#include "Support/SharedDeviceTest.h"
 #include "Utils/Storage.h"
 #include "Utils/Storage/DiskStorage.h"
 
@@ -34,16 +34,12 @@ const int kWidth = 512;
 const int kHeight = 384;
 const D3DCOLOR kBackground = D3DCOLOR_XRGB(40, 48, 40);
 
-class SceneRealDeviceTest : public ::testing::Test
+class SceneRealDeviceTest : public SharedDeviceTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        TestDevice::Options options;
-        options.nWidth = kWidth;
-        options.nHeight = kHeight;
-        s_pTestDevice = new TestDevice(options);
-        CDeviceStateCache::Instance()->SetDevice(s_pTestDevice->GetDevice());
+        OpenDevice(TestDevice::Options::Window(kWidth, kHeight), CacheStart::Once);
         s_pDisk = new Storage::CDiskStorage();
         s_pDisk->SetRoot("packs");
         Storage::GetMainStorage()->AddStorage(s_pDisk, true);
@@ -56,15 +52,14 @@ protected:
         s_pDisk = nullptr;
         delete g_pEffectManager;
         g_pEffectManager = nullptr;
-        LetDeviceObjectsGo();
-        delete s_pTestDevice;
-        s_pTestDevice = nullptr;
+        SharedDeviceTest::TearDownTestSuite();
     }
 
     void SetUp() override
     {
-        m_pDevice = s_pTestDevice->GetDevice();
-        ASSERT_NE(nullptr, m_pDevice) << "no Direct3D device on this display";
+        SharedDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
         EffectManager::GetInstance(Storage::GetMainStorage()); // the player's effects, from our resources
         m_pScene.reset(new Scene(m_pDevice));
         m_pScene->LoadScenePack("DrawingScene.SSS", nullptr);
@@ -116,13 +111,10 @@ protected:
         return pObject ? *pObject->Object::GetPosition() + offset : offset;
     }
 
-    static TestDevice* s_pTestDevice;
     static Storage::CDiskStorage* s_pDisk;
-    IDirect3DDevice9* m_pDevice = nullptr;
     std::unique_ptr<Scene> m_pScene;
 };
 
-TestDevice* SceneRealDeviceTest::s_pTestDevice = nullptr;
 Storage::CDiskStorage* SceneRealDeviceTest::s_pDisk = nullptr;
 
 std::string Describe(uint32_t argb)

@@ -21,6 +21,17 @@ public:
         bool bDepthBuffer = true;
         // Presents at once rather than at the display's refresh.
         bool bImmediate = true;
+
+        // A window of this size and these styles, the rest as above.
+        static Options Window(UINT nWidth, UINT nHeight, DWORD dwStyle = WS_POPUP, DWORD dwExStyle = 0)
+        {
+            Options options;
+            options.nWidth = nWidth;
+            options.nHeight = nHeight;
+            options.dwStyle = dwStyle;
+            options.dwExStyle = dwExStyle;
+            return options;
+        }
     };
 
     explicit TestDevice(const Options& options);
