@@ -339,79 +339,98 @@ const StateCase kStates[] = {
 // Every value name of the tables that the state list above leaves out.
 struct ValueCase
 {
+    const char* pszElement;
     const char* pszState;
     const char* pszValue;
     DWORD dwValue;
 };
 
-const ValueCase kMoreRenderValues[] = {
-    {"ZEnable", "False", D3DZB_FALSE}, {"ZEnable", "True", D3DZB_TRUE},
-    {"FillMode", "Point", D3DFILL_POINT}, {"FillMode", "Solid", D3DFILL_SOLID},
-    {"ShadeMode", "Gouraud", D3DSHADE_GOURAUD}, {"ShadeMode", "Phong", D3DSHADE_PHONG},
-    {"SrcBlend", "Zero", D3DBLEND_ZERO}, {"SrcBlend", "One", D3DBLEND_ONE},
-    {"SrcBlend", "SrcColor", D3DBLEND_SRCCOLOR}, {"SrcBlend", "InvSrcColor", D3DBLEND_INVSRCCOLOR},
-    {"SrcBlend", "InvSrcAlpha", D3DBLEND_INVSRCALPHA}, {"SrcBlend", "DestAlpha", D3DBLEND_DESTALPHA},
-    {"SrcBlend", "InvDestAlpha", D3DBLEND_INVDESTALPHA}, {"SrcBlend", "DestColor", D3DBLEND_DESTCOLOR},
-    {"SrcBlend", "InvDestColor", D3DBLEND_INVDESTCOLOR}, {"SrcBlend", "SrcAlphaSat", D3DBLEND_SRCALPHASAT},
-    {"SrcBlend", "BothSrcAlpha", D3DBLEND_BOTHSRCALPHA},
-    {"CullMode", "None", D3DCULL_NONE}, {"CullMode", "CCW", D3DCULL_CCW},
-    {"ZFunc", "Never", D3DCMP_NEVER}, {"ZFunc", "Less", D3DCMP_LESS}, {"ZFunc", "Equal", D3DCMP_EQUAL},
-    {"ZFunc", "Greater", D3DCMP_GREATER}, {"ZFunc", "Always", D3DCMP_ALWAYS},
-    {"FogTableMode", "None", D3DFOG_NONE}, {"FogTableMode", "Exp", D3DFOG_EXP},
-    {"StencilFail", "Zero", D3DSTENCILOP_ZERO}, {"StencilFail", "Replace", D3DSTENCILOP_REPLACE},
-    {"StencilFail", "DecrSat", D3DSTENCILOP_DECRSAT}, {"StencilFail", "Invert", D3DSTENCILOP_INVERT},
-    {"StencilFail", "Incr", D3DSTENCILOP_INCR},
-    {"VertexBlend", "Disable", D3DVBF_DISABLE}, {"VertexBlend", "1Weights", D3DVBF_1WEIGHTS},
-    {"VertexBlend", "2Weights", D3DVBF_2WEIGHTS}, {"VertexBlend", "3Weights", D3DVBF_3WEIGHTS},
-    {"VertexBlend", "0Weights", D3DVBF_0WEIGHTS},
-    {"PatchEdgeStyle", "Discrete", D3DPATCHEDGE_DISCRETE}, {"DebugMonitorToken", "Enable", D3DDMT_ENABLE},
-    {"BlendOp", "Add", D3DBLENDOP_ADD}, {"BlendOp", "Subtract", D3DBLENDOP_SUBTRACT},
-    {"BlendOp", "Min", D3DBLENDOP_MIN}, {"BlendOp", "Max", D3DBLENDOP_MAX},
+const ValueCase kMoreValues[] = {
+    {"RenderState", "ZEnable", "False", D3DZB_FALSE}, {"RenderState", "ZEnable", "True", D3DZB_TRUE},
+    {"RenderState", "FillMode", "Point", D3DFILL_POINT}, {"RenderState", "FillMode", "Solid", D3DFILL_SOLID},
+    {"RenderState", "ShadeMode", "Gouraud", D3DSHADE_GOURAUD}, {"RenderState", "ShadeMode", "Phong", D3DSHADE_PHONG},
+    {"RenderState", "SrcBlend", "Zero", D3DBLEND_ZERO}, {"RenderState", "SrcBlend", "One", D3DBLEND_ONE},
+    {"RenderState", "SrcBlend", "SrcColor", D3DBLEND_SRCCOLOR},
+    {"RenderState", "SrcBlend", "InvSrcColor", D3DBLEND_INVSRCCOLOR},
+    {"RenderState", "SrcBlend", "InvSrcAlpha", D3DBLEND_INVSRCALPHA},
+    {"RenderState", "SrcBlend", "DestAlpha", D3DBLEND_DESTALPHA},
+    {"RenderState", "SrcBlend", "InvDestAlpha", D3DBLEND_INVDESTALPHA},
+    {"RenderState", "SrcBlend", "DestColor", D3DBLEND_DESTCOLOR},
+    {"RenderState", "SrcBlend", "InvDestColor", D3DBLEND_INVDESTCOLOR},
+    {"RenderState", "SrcBlend", "SrcAlphaSat", D3DBLEND_SRCALPHASAT},
+    {"RenderState", "SrcBlend", "BothSrcAlpha", D3DBLEND_BOTHSRCALPHA},
+    {"RenderState", "CullMode", "None", D3DCULL_NONE}, {"RenderState", "CullMode", "CCW", D3DCULL_CCW},
+    {"RenderState", "ZFunc", "Never", D3DCMP_NEVER}, {"RenderState", "ZFunc", "Less", D3DCMP_LESS},
+    {"RenderState", "ZFunc", "Equal", D3DCMP_EQUAL}, {"RenderState", "ZFunc", "Greater", D3DCMP_GREATER},
+    {"RenderState", "ZFunc", "Always", D3DCMP_ALWAYS}, {"RenderState", "FogTableMode", "None", D3DFOG_NONE},
+    {"RenderState", "FogTableMode", "Exp", D3DFOG_EXP}, {"RenderState", "StencilFail", "Zero", D3DSTENCILOP_ZERO},
+    {"RenderState", "StencilFail", "Replace", D3DSTENCILOP_REPLACE},
+    {"RenderState", "StencilFail", "DecrSat", D3DSTENCILOP_DECRSAT},
+    {"RenderState", "StencilFail", "Invert", D3DSTENCILOP_INVERT},
+    {"RenderState", "StencilFail", "Incr", D3DSTENCILOP_INCR},
+    {"RenderState", "VertexBlend", "Disable", D3DVBF_DISABLE},
+    {"RenderState", "VertexBlend", "1Weights", D3DVBF_1WEIGHTS},
+    {"RenderState", "VertexBlend", "2Weights", D3DVBF_2WEIGHTS},
+    {"RenderState", "VertexBlend", "3Weights", D3DVBF_3WEIGHTS},
+    {"RenderState", "VertexBlend", "0Weights", D3DVBF_0WEIGHTS},
+    {"RenderState", "PatchEdgeStyle", "Discrete", D3DPATCHEDGE_DISCRETE},
+    {"RenderState", "DebugMonitorToken", "Enable", D3DDMT_ENABLE}, {"RenderState", "BlendOp", "Add", D3DBLENDOP_ADD},
+    {"RenderState", "BlendOp", "Subtract", D3DBLENDOP_SUBTRACT}, {"RenderState", "BlendOp", "Min", D3DBLENDOP_MIN},
+    {"RenderState", "BlendOp", "Max", D3DBLENDOP_MAX}, {"TextureStageState", "ColorOp", "Disable", D3DTOP_DISABLE},
+    {"TextureStageState", "ColorOp", "SelectArg1", D3DTOP_SELECTARG1},
+    {"TextureStageState", "ColorOp", "SelectArg2", D3DTOP_SELECTARG2},
+    {"TextureStageState", "ColorOp", "Modulate", D3DTOP_MODULATE},
+    {"TextureStageState", "ColorOp", "Modulate4x", D3DTOP_MODULATE4X},
+    {"TextureStageState", "ColorOp", "Add", D3DTOP_ADD},
+    {"TextureStageState", "ColorOp", "AddSigned", D3DTOP_ADDSIGNED},
+    {"TextureStageState", "ColorOp", "AddSigned2x", D3DTOP_ADDSIGNED2X},
+    {"TextureStageState", "ColorOp", "Subtract", D3DTOP_SUBTRACT},
+    {"TextureStageState", "ColorOp", "AddSmooth", D3DTOP_ADDSMOOTH},
+    {"TextureStageState", "ColorOp", "BlendDiffuseAlpha", D3DTOP_BLENDDIFFUSEALPHA},
+    {"TextureStageState", "ColorOp", "BlendTextureAlpha", D3DTOP_BLENDTEXTUREALPHA},
+    {"TextureStageState", "ColorOp", "BlendFactorAlpha", D3DTOP_BLENDFACTORALPHA},
+    {"TextureStageState", "ColorOp", "BlendTextureAlphaPM", D3DTOP_BLENDTEXTUREALPHAPM},
+    {"TextureStageState", "ColorOp", "BlendCurrentAlpha", D3DTOP_BLENDCURRENTALPHA},
+    {"TextureStageState", "ColorOp", "PreModulate", D3DTOP_PREMODULATE},
+    {"TextureStageState", "ColorOp", "ModulateAlphaAddColor", D3DTOP_MODULATEALPHA_ADDCOLOR},
+    {"TextureStageState", "ColorOp", "ModulateColorAddAlpha", D3DTOP_MODULATECOLOR_ADDALPHA},
+    {"TextureStageState", "ColorOp", "ModulateInvAlphaAddColor", D3DTOP_MODULATEINVALPHA_ADDCOLOR},
+    {"TextureStageState", "ColorOp", "BumpEnvMap", D3DTOP_BUMPENVMAP},
+    {"TextureStageState", "ColorOp", "BumpEnvMapLuminance", D3DTOP_BUMPENVMAPLUMINANCE},
+    {"TextureStageState", "ColorOp", "DotProduct3", D3DTOP_DOTPRODUCT3},
+    {"TextureStageState", "ColorOp", "MultiplyAdd", D3DTOP_MULTIPLYADD},
+    {"TextureStageState", "ColorOp", "Lerp", D3DTOP_LERP},
+    {"TextureStageState", "TextureTransformFlags", "Disable", D3DTTFF_DISABLE},
+    {"TextureStageState", "TextureTransformFlags", "Count1", D3DTTFF_COUNT1},
+    {"TextureStageState", "TextureTransformFlags", "Count3", D3DTTFF_COUNT3},
+    {"TextureStageState", "TextureTransformFlags", "Count4", D3DTTFF_COUNT4},
+    {"TextureStageState", "TextureTransformFlags", "Projected", D3DTTFF_PROJECTED},
+    {"TextureStageState", "TextureTransformFlags", "COUNT1|PROJECTED", D3DTTFF_COUNT1 | D3DTTFF_PROJECTED},
+    {"TextureStageState", "TextureTransformFlags", "count2|projected", D3DTTFF_COUNT2 | D3DTTFF_PROJECTED},
+    {"TextureStageState", "TextureTransformFlags", "Count4|Projected", D3DTTFF_COUNT4 | D3DTTFF_PROJECTED},
+    {"SamplerState", "AddressU", "Wrap", D3DTADDRESS_WRAP}, {"SamplerState", "AddressU", "Mirror", D3DTADDRESS_MIRROR},
+    {"SamplerState", "MagFilter", "Point", D3DTEXF_POINT},
 };
 
-const ValueCase kMoreStageValues[] = {
-    {"ColorOp", "Disable", D3DTOP_DISABLE}, {"ColorOp", "SelectArg1", D3DTOP_SELECTARG1},
-    {"ColorOp", "SelectArg2", D3DTOP_SELECTARG2}, {"ColorOp", "Modulate", D3DTOP_MODULATE},
-    {"ColorOp", "Modulate4x", D3DTOP_MODULATE4X}, {"ColorOp", "Add", D3DTOP_ADD},
-    {"ColorOp", "AddSigned", D3DTOP_ADDSIGNED}, {"ColorOp", "AddSigned2x", D3DTOP_ADDSIGNED2X},
-    {"ColorOp", "Subtract", D3DTOP_SUBTRACT}, {"ColorOp", "AddSmooth", D3DTOP_ADDSMOOTH},
-    {"ColorOp", "BlendDiffuseAlpha", D3DTOP_BLENDDIFFUSEALPHA}, {"ColorOp", "BlendTextureAlpha", D3DTOP_BLENDTEXTUREALPHA},
-    {"ColorOp", "BlendFactorAlpha", D3DTOP_BLENDFACTORALPHA}, {"ColorOp", "BlendTextureAlphaPM", D3DTOP_BLENDTEXTUREALPHAPM},
-    {"ColorOp", "BlendCurrentAlpha", D3DTOP_BLENDCURRENTALPHA}, {"ColorOp", "PreModulate", D3DTOP_PREMODULATE},
-    {"ColorOp", "ModulateAlphaAddColor", D3DTOP_MODULATEALPHA_ADDCOLOR},
-    {"ColorOp", "ModulateColorAddAlpha", D3DTOP_MODULATECOLOR_ADDALPHA},
-    {"ColorOp", "ModulateInvAlphaAddColor", D3DTOP_MODULATEINVALPHA_ADDCOLOR},
-    {"ColorOp", "BumpEnvMap", D3DTOP_BUMPENVMAP}, {"ColorOp", "BumpEnvMapLuminance", D3DTOP_BUMPENVMAPLUMINANCE},
-    {"ColorOp", "DotProduct3", D3DTOP_DOTPRODUCT3}, {"ColorOp", "MultiplyAdd", D3DTOP_MULTIPLYADD},
-    {"ColorOp", "Lerp", D3DTOP_LERP},
-    {"TextureTransformFlags", "Disable", D3DTTFF_DISABLE}, {"TextureTransformFlags", "Count1", D3DTTFF_COUNT1},
-    {"TextureTransformFlags", "Count3", D3DTTFF_COUNT3}, {"TextureTransformFlags", "Count4", D3DTTFF_COUNT4},
-    {"TextureTransformFlags", "Projected", D3DTTFF_PROJECTED},
-    {"TextureTransformFlags", "COUNT1|PROJECTED", D3DTTFF_COUNT1 | D3DTTFF_PROJECTED},
-    {"TextureTransformFlags", "count2|projected", D3DTTFF_COUNT2 | D3DTTFF_PROJECTED},
-    {"TextureTransformFlags", "Count4|Projected", D3DTTFF_COUNT4 | D3DTTFF_PROJECTED},
-};
+// A state element of a pass.
+std::string StateElement(const char* pszElement, const char* pszState, const char* pszValue)
+{
+    return std::string("<") + pszElement + " State=\"" + pszState + "\" Value=\"" + pszValue + "\"/>";
+}
 
-const ValueCase kMoreSamplerValues[] = {
-    {"AddressU", "Wrap", D3DTADDRESS_WRAP}, {"AddressU", "Mirror", D3DTADDRESS_MIRROR},
-    {"MagFilter", "Point", D3DTEXF_POINT},
-};
+bool IsRenderState(const char* pszElement)
+{
+    return std::strcmp(pszElement, "RenderState") == 0;
+}
 
 TEST_F(EffectReaderTest, EveryStateAndValueNameResolves)
 {
+    // Render states stand in the pass, stage and sampler states in its second stage.
     std::string strBody, strStage;
     for (const StateCase& c : kStates)
-    {
-        const std::string strElement = std::string("<") + c.pszElement + " State=\"" + c.pszState + "\" Value=\"" +
-                                       c.pszValue + "\"/>";
-        (std::strcmp(c.pszElement, "RenderState") == 0 ? strBody : strStage) += strElement;
-    }
-    for (const ValueCase& c : kMoreRenderValues)
-        strBody += std::string("<RenderState State=\"") + c.pszState + "\" Value=\"" + c.pszValue + "\"/>";
-    for (const ValueCase& c : kMoreStageValues)
-        strStage += std::string("<TextureStageState State=\"") + c.pszState + "\" Value=\"" + c.pszValue + "\"/>";
-    for (const ValueCase& c : kMoreSamplerValues)
-        strStage += std::string("<SamplerState State=\"") + c.pszState + "\" Value=\"" + c.pszValue + "\"/>";
+        (IsRenderState(c.pszElement) ? strBody : strStage) += StateElement(c.pszElement, c.pszState, c.pszValue);
+    for (const ValueCase& c : kMoreValues)
+        (IsRenderState(c.pszElement) ? strBody : strStage) += StateElement(c.pszElement, c.pszState, c.pszValue);
     const char* const transforms[] = {"View", "Projection", "Texture0", "Texture1", "Texture2",
                                       "Texture3", "Texture4", "Texture5", "Texture6", "texture7"};
     for (const char* pszTransform : transforms)
@@ -419,37 +438,42 @@ TEST_F(EffectReaderTest, EveryStateAndValueNameResolves)
     ASSERT_TRUE(ReadPass(strBody + "<Stage/><Stage>" + strStage + "</Stage>"));
     ASSERT_TRUE(Messages().empty()) << AllMessages();
 
+    // The pass's entries of each kind, in the order they were written.
     const Pass& pass = FirstPass();
     size_t render = 0, stage = 0, sampler = 0;
+    struct Entry
+    {
+        DWORD state, value;
+    };
+    auto next = [&](const char* pszElement) -> Entry
+    {
+        if (IsRenderState(pszElement))
+        {
+            const Pass::RenderStateEntry& entry = pass.m_RenderStates.at(render++);
+            return {static_cast<DWORD>(entry.state), entry.pVariable->m_dwValue};
+        }
+        const Pass::StageStateEntry& entry = std::strcmp(pszElement, "TextureStageState") == 0
+                                                 ? pass.m_TextureStageStates.at(stage++)
+                                                 : pass.m_SamplerStates.at(sampler++);
+        EXPECT_EQ(1u, entry.stage);
+        return {static_cast<DWORD>(entry.type), entry.pVariable->m_dwValue};
+    };
     for (const StateCase& c : kStates)
     {
-        const bool bRender = std::strcmp(c.pszElement, "RenderState") == 0;
-        const bool bStage = std::strcmp(c.pszElement, "TextureStageState") == 0;
-        DWORD state, value;
-        if (bRender)
-        {
-            state = pass.m_RenderStates.at(render).state;
-            value = pass.m_RenderStates.at(render++).pVariable->m_dwValue;
-        }
-        else
-        {
-            const Pass::StageStateEntry& entry =
-                bStage ? pass.m_TextureStageStates.at(stage++) : pass.m_SamplerStates.at(sampler++);
-            EXPECT_EQ(1u, entry.stage);
-            state = entry.type;
-            value = entry.pVariable->m_dwValue;
-        }
-        EXPECT_EQ(c.dwState, state) << c.pszState;
-        EXPECT_EQ(c.dwValue, value) << c.pszState << " = " << c.pszValue;
+        const Entry entry = next(c.pszElement);
+        EXPECT_EQ(c.dwState, entry.state) << c.pszState;
+        EXPECT_EQ(c.dwValue, entry.value) << c.pszState << " = " << c.pszValue;
     }
-    for (const ValueCase& c : kMoreRenderValues)
-        EXPECT_EQ(c.dwValue, pass.m_RenderStates.at(render++).pVariable->m_dwValue) << c.pszValue;
-    for (const ValueCase& c : kMoreStageValues)
-        EXPECT_EQ(c.dwValue, pass.m_TextureStageStates.at(stage++).pVariable->m_dwValue) << c.pszValue;
-    for (const ValueCase& c : kMoreSamplerValues)
-        EXPECT_EQ(c.dwValue, pass.m_SamplerStates.at(sampler++).pVariable->m_dwValue) << c.pszValue;
+    size_t moreRender = 0;
+    for (const ValueCase& c : kMoreValues)
+    {
+        EXPECT_EQ(c.dwValue, next(c.pszElement).value) << c.pszState << " = " << c.pszValue;
+        moreRender += IsRenderState(c.pszElement) ? 1 : 0;
+    }
     EXPECT_EQ(render, pass.m_RenderStates.size());
-    EXPECT_EQ(69u, render - (sizeof(kMoreRenderValues) / sizeof(kMoreRenderValues[0])));
+    EXPECT_EQ(stage, pass.m_TextureStageStates.size());
+    EXPECT_EQ(sampler, pass.m_SamplerStates.size());
+    EXPECT_EQ(69u, render - moreRender);
     ASSERT_EQ(10u, pass.m_Transforms.size());
     EXPECT_EQ(static_cast<DWORD>(D3DTS_VIEW), static_cast<DWORD>(pass.m_Transforms[0].type));
     EXPECT_EQ(static_cast<DWORD>(D3DTS_PROJECTION), static_cast<DWORD>(pass.m_Transforms[1].type));
