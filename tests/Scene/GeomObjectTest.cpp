@@ -15,54 +15,29 @@
 #include "Scene/Light.h"
 #include "Scene/LightSet.h"
 #include "Scene/Mesh.h"
+#include "FakeDeviceLightsTest.h"
 #include "SceneTestSupport.h"
 
 namespace
 {
-// A triangle list of one box (two corners given), positions only.
-Mesh* BoxMesh(const D3DXVECTOR3& lo, const D3DXVECTOR3& hi)
-{
-    std::vector<D3DXVECTOR3> p;
-    for (int i = 0; i < 8; ++i)
-        p.emplace_back((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
-    const std::vector<WORD> indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                                       2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    return new Mesh(D3DFVF_XYZ, p.data(), 8, indices.data(), static_cast<unsigned>(indices.size()));
-}
-
 std::unique_ptr<GeomObject> BoxObject(const char* pszName, const D3DXVECTOR3& lo, const D3DXVECTOR3& hi)
 {
     std::unique_ptr<GeomObject> pObject(new GeomObject(pszName));
-    pObject->AddMesh(BoxMesh(lo, hi));
+    pObject->AddMesh(SceneTest::BoxMesh(lo, hi));
     // No camera is active in these tests: the draws skip the frustum test.
     pObject->GetMeshes()[0]->m_bCullTest = false;
     return pObject;
 }
 
-class GeomObjectOnDevice : public ::testing::Test
+class GeomObjectOnDevice : public FakeDeviceLightsTest
 {
 protected:
     void SetUp() override
     {
-        m_pDevice = new FakeDirect3DDevice9();
-        m_pCache = CDeviceStateCache::Instance();
-        m_pCache->SetDevice(m_pDevice);
-        for (DeviceLightSlot& slot : m_pCache->m_Lights)
-            slot = DeviceLightSlot();
-        m_pCache->m_nEnabledLights = 0;
-        m_pCache->m_pCurrentLightSet = nullptr;
+        FakeDeviceLightsTest::SetUp();
         D3DVIEWPORT9 viewport = {10, 20, 800, 600, 0.0f, 1.0f};
         m_pDevice->SetViewport(&viewport);
     }
-    void TearDown() override
-    {
-        m_pCache->m_pCurrentLightSet = nullptr;
-        m_pCache->SetDevice(nullptr);
-        m_pDevice->Release();
-    }
-
-    FakeDirect3DDevice9* m_pDevice = nullptr;
-    CDeviceStateCache* m_pCache = nullptr;
 };
 } // namespace
 
@@ -98,7 +73,7 @@ TEST(GeomObject, BoxesRaysAndCounts)
 
     // Two boxes along +Z, one object; a child further on.
     std::unique_ptr<GeomObject> pObject = BoxObject("Pair", {-1, -1, 10}, {1, 1, 12});
-    pObject->AddMesh(BoxMesh({-1, -1, 4}, {1, 1, 6}));
+    pObject->AddMesh(SceneTest::BoxMesh({-1, -1, 4}, {1, 1, 6}));
     pObject->m_WorldMatrix = SceneTest::Translation(0, 0, 1);
     std::unique_ptr<GeomObject> pChild = BoxObject("Far", {0, 0, 50}, {1, 1, 51});
     pObject->AddChild(pChild.get());

@@ -10,6 +10,7 @@
 #include "Scene/Light.h"
 #include "Scene/LightSet.h"
 #include "Scene/Scene.pb.h"
+#include "FakeDeviceLightsTest.h"
 #include "SceneTestSupport.h"
 
 namespace
@@ -41,26 +42,9 @@ ScenePack::Light LightMessage(const std::string& strName, ScenePack::Light::Type
 }
 
 // The fake device behind the state cache for one test, with a clean light table.
-class DeviceLights : public ::testing::Test
+class DeviceLights : public FakeDeviceLightsTest
 {
 protected:
-    void SetUp() override
-    {
-        m_pDevice = new FakeDirect3DDevice9();
-        m_pCache = CDeviceStateCache::Instance();
-        m_pCache->SetDevice(m_pDevice);
-        for (DeviceLightSlot& slot : m_pCache->m_Lights)
-            slot = DeviceLightSlot();
-        m_pCache->m_nEnabledLights = 0;
-        m_pCache->m_pCurrentLightSet = nullptr;
-    }
-    void TearDown() override
-    {
-        m_pCache->SetDevice(nullptr);
-        m_pCache->m_pCurrentLightSet = nullptr;
-        m_pDevice->Release();
-    }
-
     // n enabled point lights at x = 1, 2, 3 ...
     void AddLights(int n)
     {
@@ -75,8 +59,6 @@ protected:
         m_Set.AssignIndices();
     }
 
-    FakeDirect3DDevice9* m_pDevice = nullptr;
-    CDeviceStateCache* m_pCache = nullptr;
     std::vector<std::unique_ptr<Light>> m_Lights;
     LightSet m_Set;
 };

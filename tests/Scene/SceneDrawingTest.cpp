@@ -33,17 +33,6 @@ namespace
 {
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// A mesh of one box (two corners), positions only, no material.
-Mesh* BoxMesh(const D3DXVECTOR3& lo, const D3DXVECTOR3& hi)
-{
-    std::vector<D3DXVECTOR3> p;
-    for (int i = 0; i < 8; ++i)
-        p.emplace_back((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
-    const std::vector<WORD> indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                                       2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    return new Mesh(D3DFVF_XYZ, p.data(), 8, indices.data(), static_cast<unsigned>(indices.size()));
-}
-
 // A geometry object of unit boxes, one per entry; true entries are
 // transparent meshes.
 GeomObject* BoxObject(const std::string& strName, const std::vector<bool>& transparent)
@@ -51,7 +40,7 @@ GeomObject* BoxObject(const std::string& strName, const std::vector<bool>& trans
     GeomObject* pObject = new GeomObject(strName);
     for (bool bTransparent : transparent)
     {
-        Mesh* pMesh = BoxMesh(D3DXVECTOR3(-1, -1, -1), D3DXVECTOR3(1, 1, 1));
+        Mesh* pMesh = SceneTest::BoxMesh(D3DXVECTOR3(-1, -1, -1), D3DXVECTOR3(1, 1, 1));
         pMesh->m_bAlpha = bTransparent;
         pObject->AddMesh(pMesh);
     }

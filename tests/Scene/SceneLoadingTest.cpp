@@ -18,6 +18,7 @@
 
 #include "Effects/EffectManager.h"
 #include "Effects/Material.h"
+#include "FakeDeviceLightsTest.h"
 #include "Fakes/FakeDirect3DDevice9.h"
 #include "Graphics/DeviceStateCache.h"
 #include "Scene/Camera.h"
@@ -80,7 +81,7 @@ public:
 
 // The packs' folder in front of the main storage and the fake device behind
 // the state cache, for the whole suite; a fresh scene for each test.
-class SceneLoading : public ::testing::Test
+class SceneLoading : public FakeDeviceLightsTest
 {
 protected:
     static void SetUpTestSuite()
@@ -97,20 +98,13 @@ protected:
     }
     void SetUp() override
     {
-        m_pDevice = new FakeDirect3DDevice9();
-        m_pCache = CDeviceStateCache::Instance();
-        m_pCache->SetDevice(m_pDevice);
-        for (DeviceLightSlot& slot : m_pCache->m_Lights)
-            slot = DeviceLightSlot();
-        m_pCache->m_nEnabledLights = 0;
+        FakeDeviceLightsTest::SetUp();
         m_pScene.reset(new Scene(m_pDevice));
     }
     void TearDown() override
     {
         m_pScene.reset();
-        m_pCache->m_pCurrentLightSet = nullptr;
-        m_pCache->SetDevice(nullptr);
-        m_pDevice->Release();
+        FakeDeviceLightsTest::TearDown();
     }
 
     GeomObject* Geom(const char* pszName)
@@ -131,8 +125,6 @@ protected:
     }
 
     static Storage::CDiskStorage* s_pDisk;
-    FakeDirect3DDevice9* m_pDevice = nullptr;
-    CDeviceStateCache* m_pCache = nullptr;
     std::unique_ptr<Scene> m_pScene;
 };
 

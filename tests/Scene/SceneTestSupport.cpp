@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "Scene/Mesh.h"
 #include "Utils/Timer.h"
 #include "Utils/Timers/GlobalDebugTimer.h"
 
@@ -18,6 +19,16 @@ struct TestModeClock
 
 namespace SceneTest
 {
+Mesh* BoxMesh(const D3DXVECTOR3& lo, const D3DXVECTOR3& hi)
+{
+    std::vector<D3DXVECTOR3> p;
+    for (int i = 0; i < 8; ++i)
+        p.emplace_back((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
+    const std::vector<WORD> indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                       2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    return new Mesh(D3DFVF_XYZ, p.data(), 8, indices.data(), static_cast<unsigned>(indices.size()));
+}
+
 void SetClock(double dSeconds)
 {
     CGlobalDebugTimer* pTimer = static_cast<CGlobalDebugTimer*>(GetGlobalTimer());

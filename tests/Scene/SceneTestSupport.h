@@ -11,6 +11,8 @@
 
 #include "Scene/Scene.pb.h"
 
+class Mesh;
+
 namespace SceneTest
 {
 // Sets the global clock (the test-mode timer, fixed until set again).
@@ -24,6 +26,10 @@ ScenePack::ObjectProperties MovingProperties(const std::string& strName, const s
                                              int nAnimTimeEnd);
 
 D3DXMATRIX Translation(float x, float y, float z);
+
+// A mesh of one box (two corners): a triangle list of positions only, no
+// material.
+Mesh* BoxMesh(const D3DXVECTOR3& lo, const D3DXVECTOR3& hi);
 
 // Element by element within the tolerance; the message names the first
 // element that differs.
