@@ -24,6 +24,7 @@
 #include "Graphics/DeviceStateCache.h"
 #include "Scene/Scene.h"
 #include "Scene/Scene.pb.h"
+#include "Support/ColourNear.h"
 #include "Support/Pixels.h"
 #include "Support/SharedDeviceTest.h"
 #include "Utils/Log.h"
@@ -34,22 +35,6 @@ namespace
 
 const UINT kWidth = 64;
 const UINT kHeight = 64;
-
-struct Rgb
-{
-    int r, g, b;
-};
-
-::testing::AssertionResult Near(const Rgb& actual, const Rgb& expected)
-{
-    const int tolerance = 3;
-    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
-        std::abs(actual.b - expected.b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "colour (" << actual.r << ", " << actual.g << ", " << actual.b
-                                         << ") is not near (" << expected.r << ", " << expected.g << ", "
-                                         << expected.b << ")";
-}
 
 // A quad in clip space with texture coordinates (x, y, z, u, v).
 struct Vertex
@@ -142,8 +127,7 @@ protected:
         const Pixels pixels = ReadBackBuffer(m_pDevice);
         if (pixels.Empty())
             return Rgb{-1, -1, -1};
-        const uint32_t pixel = pixels.At(static_cast<int>(x), static_cast<int>(y));
-        return Rgb{Pixels::Red(pixel), Pixels::Green(pixel), Pixels::Blue(pixel)};
+        return Rgb::Of(pixels.At(static_cast<int>(x), static_cast<int>(y)));
     }
 
     EffectXmlReader m_Reader;

@@ -19,6 +19,7 @@
 #include "Graphics/DeviceStateCache.h"
 #include "Scene/Light.h"
 #include "Scene/LightSet.h"
+#include "Support/ColourNear.h"
 #include "Support/Pixels.h"
 #include "Support/SharedDeviceTest.h"
 #include "Utils/Log.h"
@@ -44,22 +45,6 @@ struct TangentVertex
     float bx, by, bz, bw;
 };
 const DWORD kFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX2;
-
-struct Rgb
-{
-    int r, g, b;
-};
-
-::testing::AssertionResult Near(uint32_t argb, const Rgb& expected, int tolerance)
-{
-    const Rgb actual = {Pixels::Red(argb), Pixels::Green(argb), Pixels::Blue(argb)};
-    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
-        std::abs(actual.b - expected.b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "colour (" << actual.r << ", " << actual.g << ", " << actual.b
-                                         << ") is not near (" << expected.r << ", " << expected.g << ", "
-                                         << expected.b << ")";
-}
 
 class MaterialRealDeviceTest : public SharedDeviceTest
 {

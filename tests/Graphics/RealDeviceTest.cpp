@@ -18,6 +18,7 @@
 #include "Graphics/RenderToTexture.h"
 #include "Graphics/ResourceManager.h"
 #include "Graphics/Screenshot.h"
+#include "Support/ColourNear.h"
 #include "Support/DeviceStates.h"
 #include "Support/Pixels.h"
 #include "Support/SharedDeviceTest.h"
@@ -30,36 +31,15 @@ namespace
 const UINT kWidth = 320;
 const UINT kHeight = 240;
 
-struct Rgb
-{
-    int r, g, b;
-};
-
-Rgb ToRgb(DWORD pixel)
-{
-    return Rgb{static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
-               static_cast<int>(pixel & 0xFF)};
-}
-
 Rgb PixelAt(const D3DLOCKED_RECT& locked, UINT x, UINT y)
 {
-    return ToRgb(static_cast<const DWORD*>(
+    return Rgb::Of(static_cast<const DWORD*>(
         static_cast<const void*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch))[x]);
 }
 
 Rgb PixelAt(const Pixels& pixels, UINT x, UINT y)
 {
-    return ToRgb(pixels.At(static_cast<int>(x), static_cast<int>(y)));
-}
-
-::testing::AssertionResult Near(const Rgb& actual, const Rgb& expected, int tolerance)
-{
-    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
-        std::abs(actual.b - expected.b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "colour (" << actual.r << ", " << actual.g << ", " << actual.b
-                                         << ") is not near (" << expected.r << ", " << expected.g << ", "
-                                         << expected.b << ")";
+    return Rgb::Of(pixels.At(static_cast<int>(x), static_cast<int>(y)));
 }
 
 class RealDeviceTest : public SharedDeviceTest
