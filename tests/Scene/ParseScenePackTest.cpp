@@ -3,6 +3,7 @@
 // resources, and through files that fail while being read.
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MemoryStorage.h"
+#include "PackFolder.h"
 #include "PackReflection.h"
 #include "Scene/Scene.h"
 #include "Scene/Scene.pb.h"
@@ -68,15 +70,11 @@ class ScenePackFiles : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_pDisk = new Storage::CDiskStorage();
-        s_pDisk->SetRoot(kPackFolder);
-        Storage::GetMainStorage()->AddStorage(s_pDisk, true);
+        s_pPacks.reset(new PackFolder(kPackFolder));
     }
     static void TearDownTestSuite()
     {
-        Storage::GetMainStorage()->RemoveStorage(s_pDisk);
-        delete s_pDisk;
-        s_pDisk = nullptr;
+        s_pPacks.reset();
     }
 
     // Parses one pack into a fresh scene; the message stays with the scene.
@@ -89,10 +87,9 @@ protected:
     }
 
     Scene m_Scene{nullptr};
-    static Storage::CDiskStorage* s_pDisk;
+    inline static std::unique_ptr<PackFolder> s_pPacks;
 };
 
-Storage::CDiskStorage* ScenePackFiles::s_pDisk = nullptr;
 } // namespace
 
 TEST_F(ScenePackFiles, EveryTestPackReadsBackAsTheToolWroteIt)

@@ -21,6 +21,7 @@
 #include "FakeDeviceLightsTest.h"
 #include "Fakes/FakeDirect3DDevice9.h"
 #include "Graphics/DeviceStateCache.h"
+#include "PackFolder.h"
 #include "Scene/Camera.h"
 #include "Scene/GeomObject.h"
 #include "Scene/Light.h"
@@ -86,15 +87,11 @@ class SceneLoading : public FakeDeviceLightsTest
 protected:
     static void SetUpTestSuite()
     {
-        s_pDisk = new Storage::CDiskStorage();
-        s_pDisk->SetRoot(kPackFolder);
-        Storage::GetMainStorage()->AddStorage(s_pDisk, true);
+        s_pPacks.reset(new PackFolder(kPackFolder));
     }
     static void TearDownTestSuite()
     {
-        Storage::GetMainStorage()->RemoveStorage(s_pDisk);
-        delete s_pDisk;
-        s_pDisk = nullptr;
+        s_pPacks.reset();
     }
     void SetUp() override
     {
@@ -124,11 +121,10 @@ protected:
         return pObject && pObject->GetParent() ? pObject->GetParent()->GetName() : std::string("(none)");
     }
 
-    static Storage::CDiskStorage* s_pDisk;
+    inline static std::unique_ptr<PackFolder> s_pPacks;
     std::unique_ptr<Scene> m_pScene;
 };
 
-Storage::CDiskStorage* SceneLoading::s_pDisk = nullptr;
 } // namespace
 
 TEST_F(SceneLoading, FirstPackBuildsTheTreeTheToolWrote)

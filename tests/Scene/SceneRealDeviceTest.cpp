@@ -18,6 +18,7 @@
 
 #include "Effects/EffectManager.h"
 #include "Graphics/DeviceStateCache.h"
+#include "PackFolder.h"
 #include "Scene/Camera.h"
 #include "Scene/GeomObject.h"
 #include "Scene/Mesh.h"
@@ -40,16 +41,12 @@ protected:
     static void SetUpTestSuite()
     {
         OpenDevice(TestDevice::Options::Window(kWidth, kHeight), CacheStart::Once);
-        s_pDisk = new Storage::CDiskStorage();
-        s_pDisk->SetRoot("packs");
-        Storage::GetMainStorage()->AddStorage(s_pDisk, true);
+        s_pPacks.reset(new PackFolder("packs"));
     }
 
     static void TearDownTestSuite()
     {
-        Storage::GetMainStorage()->RemoveStorage(s_pDisk);
-        delete s_pDisk;
-        s_pDisk = nullptr;
+        s_pPacks.reset();
         delete g_pEffectManager;
         g_pEffectManager = nullptr;
         SharedDeviceTest::TearDownTestSuite();
@@ -111,11 +108,10 @@ protected:
         return pObject ? *pObject->Object::GetPosition() + offset : offset;
     }
 
-    static Storage::CDiskStorage* s_pDisk;
+    inline static std::unique_ptr<PackFolder> s_pPacks;
     std::unique_ptr<Scene> m_pScene;
 };
 
-Storage::CDiskStorage* SceneRealDeviceTest::s_pDisk = nullptr;
 
 std::string Describe(uint32_t argb)
 {
