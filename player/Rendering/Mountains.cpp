@@ -6,6 +6,7 @@
 
 #include "Scene/GeomObject.h"
 #include "Scene/Scene.h"
+#include "Utils/Log.h"
 
 void CVellumarApp::InitBackgrounds()
 {
@@ -19,6 +20,9 @@ void CVellumarApp::InitBackgrounds()
         if (pObject->GetType() == Object::kGeomObject && std::regex_match(entry.first, mountainName))
             m_Mountains.push_back(static_cast<GeomObject*>(pObject));
     }
+    // A pack without them still runs; the log says what it lacks.
+    if (m_Mountains.empty())
+        LogPrintf(&g_Log, "No object \"Mountain*\" in the scene: no background mountains\n");
     // After the walk: removing changes the map being walked.
     for (GeomObject* pMountain : m_Mountains)
         m_pMainScene->RemoveObject(pMountain);

@@ -9,6 +9,7 @@
 #include "Scene/GeomObject.h"
 #include "Scene/Mesh.h"
 #include "Scene/Scene.h"
+#include "Utils/Log.h"
 
 namespace
 {
@@ -30,6 +31,7 @@ void CVellumarApp::InitObjects()
 {
     // Each material once, however many meshes share it.
     std::set<Material*> materials;
+    int nObjects = 0;
     if (m_pMainScene != nullptr)
     {
         const std::regex objectName("Object.*");
@@ -37,6 +39,7 @@ void CVellumarApp::InitObjects()
         {
             if (entry.second->GetType() != Object::kGeomObject || !std::regex_match(entry.first, objectName))
                 continue;
+            ++nObjects;
             for (Mesh* pMesh : static_cast<GeomObject*>(entry.second)->GetMeshes())
             {
                 if (pMesh != nullptr && pMesh->GetMaterial() != nullptr)
@@ -44,6 +47,9 @@ void CVellumarApp::InitObjects()
             }
         }
     }
+
+    if (nObjects == 0)
+        LogPrintf(&g_Log, "No object \"Object*\" in the scene: no light maps to tile\n");
 
     m_Tuning.DefineValue(kTileXKey, 1.0f);
     m_Tuning.DefineValue(kTileYKey, 1.0f);
