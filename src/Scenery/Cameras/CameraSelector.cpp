@@ -77,6 +77,9 @@ Camera* CCameraSelector::Update()
         ++shot.m_nShown;
     }
     StartShot(shot);
+    // One line a shot: what the screen showed when, for anyone reading a log.
+    LogPrintf(&g_Log, "Camera shot: %s, %g s\n",
+              shot.m_pCamera != nullptr ? shot.m_pCamera->GetName().c_str() : "(none)", m_fShotLength);
     return m_CurrentShot.m_pCamera;
 }
 

@@ -305,8 +305,18 @@ TEST_F(CameraSelectorTest, GroupsTakeTurnsFromTheInitialGroup)
         CCameraSelector selector;
         Fill(selector);
         selector.StartWithGroup(c.nInitialGroup);
+        const size_t nMark = g_Log.GetText().size();
         for (size_t n = 0; n < c.shots.size(); ++n)
             EXPECT_EQ(NameOf(Frame(selector, 10.0 * static_cast<double>(n))), c.shots[n]) << "shot " << n;
+
+        // Each shot's start is one line of the log: its camera and length.
+        std::string expected, logged;
+        for (const char* pszShot : c.shots)
+            expected += std::string("Camera shot: ") + pszShot + ", 10 s\n";
+        const std::string log = LogSince(nMark);
+        for (size_t at = log.find("Camera shot: "); at != std::string::npos; at = log.find("Camera shot: ", at + 1))
+            logged += log.substr(at, log.find('\n', at) + 1 - at);
+        EXPECT_EQ(logged, expected);
     }
 }
 
