@@ -43,12 +43,12 @@ CBufferManager<TBuffer, TFormat, MaxElements, Granule>::CreateBuffer(DWORD dwSiz
 template <class TBuffer, class TFormat, unsigned long MaxElements, unsigned long Granule>
 void CBufferManager<TBuffer, TFormat, MaxElements, Granule>::AddBuffer(const std::shared_ptr<Buffer>& pBuffer)
 {
+    DropReleasedBuffers(*pBuffer);
     if (!pBuffer->m_bSeparate)
     {
         for (const std::shared_ptr<TBufferInfo>& pPool : m_Pools)
         {
-            if (pPool->m_bSeparate || pPool->m_Format != pBuffer->m_Format || pPool->m_dwUsage != pBuffer->m_dwUsage ||
-                pPool->m_Pool != pBuffer->m_Pool)
+            if (!Joins(*pPool, *pBuffer))
                 continue;
             if (uint64_t(pPool->m_dwTotalElements) + pBuffer->m_dwElementCount > MaxElements)
                 continue;
@@ -70,6 +70,40 @@ void CBufferManager<TBuffer, TFormat, MaxElements, Granule>::AddBuffer(const std
     pPool->m_Members.push_back(pBuffer);
     pBuffer->m_pPoolInfo = pPool;
     m_Pools.push_back(pPool);
+}
+
+template <class TBuffer, class TFormat, unsigned long MaxElements, unsigned long Granule>
+bool CBufferManager<TBuffer, TFormat, MaxElements, Granule>::Joins(const TBufferInfo& pool, const Buffer& buffer)
+{
+    return !pool.m_bSeparate && pool.m_Format == buffer.m_Format && pool.m_dwUsage == buffer.m_dwUsage &&
+           pool.m_Pool == buffer.m_Pool;
+}
+
+template <class TBuffer, class TFormat, unsigned long MaxElements, unsigned long Granule>
+void CBufferManager<TBuffer, TFormat, MaxElements, Granule>::DropReleasedBuffers(const Buffer& newcomer)
+{
+    // Buffers are remade whenever a text or a star field is built again: the
+    // released ones must give their space back, or the pools grow by every
+    // buffer ever made. Only the pools the newcomer could join are searched
+    // member by member (a separate pool holds one member, so it is cheap to
+    // check); a pool without live members goes with its device buffer.
+    for (auto it = m_Pools.begin(); it != m_Pools.end();)
+    {
+        TBufferInfo& pool = **it;
+        bool bLive = true;
+        if (pool.m_bSeparate)
+        {
+            bLive = false;
+            for (const std::weak_ptr<Buffer>& member : pool.m_Members)
+                bLive = bLive || !member.expired();
+        }
+        else if (!newcomer.m_bSeparate && Joins(pool, newcomer))
+            bLive = pool.DropReleasedMembers();
+        if (bLive)
+            ++it;
+        else
+            it = m_Pools.erase(it);
+    }
 }
 
 template <class TBuffer, class TFormat, unsigned long MaxElements, unsigned long Granule>

@@ -40,6 +40,11 @@ public:
     const std::list<std::shared_ptr<TBufferInfo>>& GetPools() const { return m_Pools; }
 
 private:
+    // Whether a shared pool takes this buffer (its size aside).
+    static bool Joins(const TBufferInfo& pool, const Buffer& buffer);
+    // Gives back the space of released buffers before a new one is placed.
+    void DropReleasedBuffers(const Buffer& newcomer);
+
     std::list<std::shared_ptr<TBufferInfo>> m_Pools;
 };
 

@@ -57,6 +57,31 @@ void BufferPool<TBuffer>::ForgetDeviceBuffer()
 }
 
 template <class TBuffer>
+bool BufferPool<TBuffer>::DropReleasedMembers()
+{
+    bool bRemoved = false;
+    bool bLive = false;
+    for (auto it = m_Members.begin(); it != m_Members.end();)
+    {
+        std::shared_ptr<CManagedBuffer<TBuffer>> pMember = it->lock();
+        if (!pMember)
+        {
+            it = m_Members.erase(it);
+            bRemoved = true;
+            continue;
+        }
+        // Its place in the device buffer moves down at the next upload.
+        if (bRemoved)
+            pMember->m_bUploaded = false;
+        bLive = true;
+        ++it;
+    }
+    if (bRemoved)
+        RecountMembers();
+    return bLive;
+}
+
+template <class TBuffer>
 void BufferPool<TBuffer>::RecountMembers()
 {
     m_dwTotalBytes = 0;

@@ -26,6 +26,11 @@ struct BufferPool
     void UpdateManagedBuffers();
     // Device loss: drop the Direct3D buffer and mark every member for upload.
     void ReleaseDeviceBuffer();
+    // Forgets the members their owners released and gives their space back:
+    // the live ones behind the first released one are marked for upload, so
+    // the next Update lays them out again without the gaps. Returns whether
+    // any live member is left.
+    bool DropReleasedMembers();
 
     uint32_t m_dwTotalBytes;
     uint32_t m_dwAllocatedBytes;

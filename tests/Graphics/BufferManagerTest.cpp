@@ -208,4 +208,68 @@ TEST_F(BufferManagerTest, GrowingPoolMovesEveryMemberIntoTheBiggerBuffer)
     EXPECT_EQ(160000u, m_pCache->m_dwVertexBufferMemory);
 }
 
+// A text or a star field remade over and over: the pools hold only what is
+// alive, and the buffer that stays keeps its bytes wherever it moves.
+TEST_F(BufferManagerTest, RemadeBuffersGiveTheirSpaceBack)
+{
+    struct Row
+    {
+        const char* name;
+        DWORD usage;
+        bool bSeparate;
+        bool bDrawn; // updated before it is dropped
+        bool bDropAfterNext; // the next one is made before the last goes
+    };
+    const Row rows[] = {
+        {"shared, drawn", D3DUSAGE_WRITEONLY, false, true, false},
+        {"shared, never drawn", D3DUSAGE_WRITEONLY, false, false, false},
+        {"shared, overlapping", D3DUSAGE_WRITEONLY, false, true, true},
+        {"shared dynamic", D3DUSAGE_DYNAMIC, false, true, true},
+        {"separate, drawn", D3DUSAGE_DYNAMIC, true, true, false},
+        {"separate, never drawn", D3DUSAGE_WRITEONLY, true, false, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        {
+            CVertexBufferManager vertices;
+            auto pKept = vertices.CreateBuffer(48, kFvf, row.usage, D3DPOOL_DEFAULT, false, "kept");
+            Fill(pKept, 7);
+            pKept->Update();
+            std::shared_ptr<CManagedVertexBuffer> pLast;
+            for (int n = 0; n < 2000; ++n)
+            {
+                const DWORD size = 16 * (1000 + n % 7 * 500); // 16000 to 64000 bytes
+                auto pBuffer = vertices.CreateBuffer(size, kFvf, row.usage, D3DPOOL_DEFAULT, row.bSeparate, "remade");
+                Fill(pBuffer, BYTE(n));
+                if (row.bDrawn)
+                    pBuffer->Update();
+                if (!row.bDropAfterNext)
+                    pBuffer.reset();
+                pLast = pBuffer;
+            }
+            // At most the kept buffer's pool, the last one's and the
+            // newest buffer's, each with what it holds now.
+            EXPECT_LE(vertices.GetPools().size(), 3u);
+            for (const auto& pPool : vertices.GetPools())
+            {
+                EXPECT_LE(pPool->m_Members.size(), 3u);
+                EXPECT_LE(pPool->m_dwTotalBytes, 48u + 2 * 64000u);
+            }
+            // Each of those pools' device buffers fits two remade ones.
+            EXPECT_LE(m_pCache->m_dwVertexBufferMemory, 3 * 160000u);
+            Fill(pKept, 9);
+            pKept->Update();
+            EXPECT_EQ(std::vector<BYTE>(48, 9), DeviceBytes(pKept));
+            if (pLast)
+            {
+                pLast->Update();
+                EXPECT_EQ(std::vector<BYTE>(pLast->GetSize(), BYTE(1999)), DeviceBytes(pLast));
+                EXPECT_EQ(std::vector<BYTE>(48, 9), DeviceBytes(pKept));
+            }
+        }
+        EXPECT_EQ(0u, m_pCache->m_dwVertexBufferMemory); // every pool went with its manager
+    }
+}
+
 } // namespace
