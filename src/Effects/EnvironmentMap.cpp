@@ -151,6 +151,13 @@ IDirect3DTexture9* EnvironmentMap::LoadTexture(IDirect3DDevice9* pDevice, const 
     std::transform(strExtension.begin(), strExtension.end(), strExtension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     CDeviceStateCache* pState = CDeviceStateCache::Instance();
+    const std::string strDamage = MapImages::DdsHeaderDamage(pData, nLength);
+    if (!strDamage.empty())
+    {
+        LogPrintf(&g_Log, "Error creating EnvironmentMap %s: its DDS header is damaged (%s)\n",
+                  request.strName.c_str(), strDamage.c_str());
+        return nullptr;
+    }
 
     if (strExtension == "DDS")
     {

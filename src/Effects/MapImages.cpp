@@ -2,9 +2,10 @@
 // trimming and colour-to-alpha conversion.
 #include "Effects/MapImages.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include <d3dx9.h>
@@ -49,6 +50,53 @@ uint32_t ReadU32(const uint8_t* p)
 void WriteU32(uint8_t* p, uint32_t value)
 {
     std::memcpy(p, &value, sizeof(value));
+}
+
+// How a DDS image's levels are laid out: blocks of nBlockSide x nBlockSide
+// pixels of nBlockBytes each (single pixels for uncompressed formats);
+// nBlockBytes is 0 for a format this code does not size.
+struct DdsLayout
+{
+    uint32_t nBlockSide;
+    uint32_t nBlockBytes;
+};
+
+DdsLayout DdsLayoutOf(const uint8_t* pHeader)
+{
+    const uint32_t kFourCC = 0x4, kUncompressed = 0x1 | 0x2 | 0x40 | 0x200 | 0x20000 | 0x80000;
+    const uint32_t flags = ReadU32(pHeader + 80);
+    if (flags & kFourCC)
+    {
+        static const struct
+        {
+            char code[5];
+            DdsLayout layout;
+        } kBlockFormats[] = {{"DXT1", {4, 8}},  {"DXT2", {4, 16}}, {"DXT3", {4, 16}}, {"DXT4", {4, 16}},
+                             {"DXT5", {4, 16}}, {"ATI1", {4, 8}},  {"ATI2", {4, 16}}};
+        for (const auto& format : kBlockFormats)
+            if (std::memcmp(pHeader + 84, format.code, 4) == 0)
+                return format.layout;
+        // Formats written as their Direct3D number: bytes a pixel.
+        static const uint32_t kNumbered[][2] = {{36, 8},  {110, 8}, {111, 2}, {112, 4},
+                                                {113, 8}, {114, 4}, {115, 8}, {116, 16}};
+        for (const auto& format : kNumbered)
+            if (ReadU32(pHeader + 84) == format[0])
+                return {1, format[1]};
+        return {1, 0};
+    }
+    const uint32_t bits = ReadU32(pHeader + 88);
+    if ((flags & kUncompressed) && bits % 8 == 0 && bits <= 128)
+        return {1, bits / 8};
+    return {1, 0};
+}
+
+// The bytes of one level of one face and slice, as the texture library
+// counts them (a block-compressed level has at least one block).
+uint64_t DdsLevelBytes(const DdsLayout& layout, uint32_t width, uint32_t height)
+{
+    const uint64_t side = layout.nBlockSide;
+    return std::max<uint64_t>(1, (width + side - 1) / side) * std::max<uint64_t>(1, (height + side - 1) / side) *
+           layout.nBlockBytes;
 }
 
 uint32_t Convert(uint32_t pixel, const PixelLayout& layout, bool bHardEdges)
@@ -127,11 +175,11 @@ IDirect3DTexture9* CreateTextureFromMemory(const void* pData, uint32_t nLength, 
                                            uint32_t nWidth, uint32_t nHeight, unsigned nSkipLevels,
                                            unsigned nMipLevels, D3DFORMAT format)
 {
-    if (!IsDdsHeaderUsable(pData, nLength))
+    const std::string strDamage = DdsHeaderDamage(pData, nLength);
+    if (!strDamage.empty())
     {
-        LogPrintf(&g_Log, "Error loading texture %s: its DDS header is damaged (%u mip levels, depth %u)\n",
-                  strName.c_str(), ReadU32(static_cast<const uint8_t*>(pData) + 28),
-                  ReadU32(static_cast<const uint8_t*>(pData) + 24));
+        LogPrintf(&g_Log, "Error loading texture %s: its DDS header is damaged (%s)\n", strName.c_str(),
+                  strDamage.c_str());
         return nullptr;
     }
     const TrimmedImage image = TrimDdsMipLevels(pData, nLength, nSkipLevels);
@@ -196,12 +244,35 @@ unsigned SkipLevels(uint32_t nEntryWidth, uint32_t nRequestedWidth)
     return static_cast<unsigned>(std::log10(fRatio) * 3.321928f);
 }
 
-bool IsDdsHeaderUsable(const void* pData, uint32_t nLength)
+std::string DdsHeaderDamage(const void* pData, uint32_t nLength)
 {
     const uint8_t* pBytes = static_cast<const uint8_t*>(pData);
     if (!pBytes || nLength < kDdsHeaderBytes || std::memcmp(pBytes, "DDS ", 4) != 0)
-        return true;
-    return ReadU32(pBytes + 28) <= 32 && ReadU32(pBytes + 24) <= 16384;
+        return std::string();
+    const uint32_t height = ReadU32(pBytes + 12), width = ReadU32(pBytes + 16);
+    const uint32_t depth = ReadU32(pBytes + 24), mipCount = ReadU32(pBytes + 28);
+    char szText[160];
+    if (mipCount > 32 || depth > 16384)
+    {
+        std::snprintf(szText, sizeof(szText), "%u mip levels, depth %u", mipCount, depth);
+        return szText;
+    }
+    // Only the top level of one face and slice is counted: whatever else the
+    // header announces needs more, never less.
+    const DdsLayout layout = DdsLayoutOf(pBytes);
+    if (layout.nBlockBytes == 0)
+        return std::string();
+    const uint64_t nTopLevel = DdsLevelBytes(layout, width, height);
+    if (kDdsHeaderBytes + nTopLevel <= nLength)
+        return std::string();
+    std::snprintf(szText, sizeof(szText), "%u x %u pixels need %llu bytes, the image has %u", width, height,
+                  static_cast<unsigned long long>(kDdsHeaderBytes + nTopLevel), nLength);
+    return szText;
+}
+
+bool IsDdsHeaderUsable(const void* pData, uint32_t nLength)
+{
+    return DdsHeaderDamage(pData, nLength).empty();
 }
 
 TrimmedImage TrimDdsMipLevels(const void* pData, uint32_t nLength, unsigned nSkip)
@@ -211,15 +282,14 @@ TrimmedImage TrimDdsMipLevels(const void* pData, uint32_t nLength, unsigned nSki
     if (nSkip == 0 || nLength < kDdsHeaderBytes || std::memcmp(pBytes, "DDS ", 4) != 0 ||
         std::memcmp(pBytes + 84, "DXT", 3) != 0)
         return image;
-    const bool bDxt1 = pBytes[87] == '1';
+    const DdsLayout layout = {4, pBytes[87] == '1' ? 8u : 16u};
     uint32_t height = ReadU32(pBytes + 12), width = ReadU32(pBytes + 16), mipCount = ReadU32(pBytes + 28);
 
     // Every level the header announces must be in the data before any is cut.
-    const uint64_t blockBytes = bDxt1 ? 8 : 16;
     uint64_t nAllLevels = 0;
     for (uint32_t level = 0, w = width, h = height; level < std::max<uint32_t>(mipCount, 1) && level < 32; ++level)
     {
-        nAllLevels += std::max<uint64_t>(1, (w + 3) / 4) * std::max<uint64_t>(1, (h + 3) / 4) * blockBytes;
+        nAllLevels += DdsLevelBytes(layout, w, h);
         w = std::max<uint32_t>(1, w / 2);
         h = std::max<uint32_t>(1, h / 2);
     }
@@ -230,12 +300,13 @@ TrimmedImage TrimDdsMipLevels(const void* pData, uint32_t nLength, unsigned nSki
         return image;
     }
 
+    // Levels under 4 x 4 pixels still take a whole block.
     uint64_t nSum = 0;
     for (unsigned i = 0; i < nSkip && mipCount > 1; ++i)
     {
-        nSum += bDxt1 ? static_cast<uint64_t>(height) * width / 2 : static_cast<uint64_t>(height) * width;
-        height /= 2;
-        width /= 2;
+        nSum += DdsLevelBytes(layout, width, height);
+        height = std::max<uint32_t>(1, height / 2);
+        width = std::max<uint32_t>(1, width / 2);
         --mipCount;
     }
     if (nSum == 0 || nLength - nSum <= kDdsHeaderBytes)

@@ -38,10 +38,14 @@ struct TrimmedImage
 };
 TrimmedImage TrimDdsMipLevels(const void* pData, uint32_t nLength, unsigned nSkip);
 
-// False for a DDS image whose header announces more than 32 mip levels or a
-// depth past 16384 slices: the texture library walks every level and slice
-// the header announces before it compares the sizes with the data, for
-// billions of them on a damaged header. Any other data passes.
+// What is wrong with a DDS image's header ("" when nothing is): more than 32
+// mip levels or a depth past 16384 slices (the texture library walks every
+// level and slice the header announces before it compares the sizes with the
+// data, for billions of them on a damaged header), or a top level of a known
+// format bigger than the data (the library sizes images in 32 bits, so a huge
+// width or height wraps round to a size the data seems to hold, and the
+// picture is then decoded far past its surface). Any other data passes.
+std::string DdsHeaderDamage(const void* pData, uint32_t nLength);
 bool IsDdsHeaderUsable(const void* pData, uint32_t nLength);
 
 // Alpha := mean of the colour fields on every level of a 16- or 32-bit

@@ -1,6 +1,8 @@
 // Image work of the texture maps: refused names, skipped levels, DDS
 // trimming (also of images shorter than their header), colour to alpha.
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,8 @@ std::vector<uint8_t> DdsImage(const char* pszFourCC, uint32_t size, uint32_t lev
     std::memcpy(bytes.data(), "DDS ", 4);
     const uint32_t header[] = {124, 0, size, size, 0, 0, levels};
     std::memcpy(bytes.data() + 4, header, sizeof(header));
+    const uint32_t pixelFormat[] = {32, 0x4}; // its size, a four-character code follows
+    std::memcpy(bytes.data() + 76, pixelFormat, sizeof(pixelFormat));
     std::memcpy(bytes.data() + 84, pszFourCC, 4);
     const uint32_t blockBytes = pszFourCC[3] == '1' ? 8 : 16;
     for (uint32_t level = 0, s = size; level < levels; ++level, s = std::max<uint32_t>(1, s / 2))
@@ -74,6 +78,15 @@ TEST(MapImagesTest, TrimmingCutsTopLevelsOfDxtImagesOnly)
     EXPECT_EQ(dxt1.size() - 1024 * 1024 / 2 - 512 * 512 / 2, trimmed.nLength);
     EXPECT_EQ(9u, HeaderField(trimmed.pData, 28));
 
+    // Levels under 4 x 4 pixels still take a whole block each.
+    const std::vector<uint8_t> small = DdsImage("DXT5", 8, 4); // 8, 4, 2, 1 pixels
+    trimmed = MapImages::TrimDdsMipLevels(small.data(), static_cast<uint32_t>(small.size()), 3);
+    EXPECT_EQ(128u + 16u, trimmed.nLength);
+    EXPECT_EQ(1u, HeaderField(trimmed.pData, 12));
+    EXPECT_EQ(1u, HeaderField(trimmed.pData, 16));
+    EXPECT_EQ(1u, HeaderField(trimmed.pData, 28));
+    EXPECT_EQ(3, static_cast<const uint8_t*>(trimmed.pData)[128]);
+
     // Unchanged: no skip, another format, a lone level, data shorter than the header says.
     std::vector<uint8_t> otherFormat = dxt5;
     std::memcpy(otherFormat.data() + 84, "ATI2", 4);
@@ -93,44 +106,71 @@ TEST(MapImagesTest, TrimmingCutsTopLevelsOfDxtImagesOnly)
 }
 
 // A pack's picture whose header announced billions of mip levels held the
-// texture library in a loop over them: such headers are refused before it.
+// texture library in a loop over them; one whose width was four billion
+// pixels had the library decode it far past its surface (its size wraps round
+// in 32 bits). Such headers are refused before the library sees them.
 class DamagedDdsTest : public FakeDeviceTest
 {
+protected:
+    static std::vector<uint8_t> Fixture(const char* pszName)
+    {
+        std::ifstream file(std::string(VELLUMAR_EFFECTS_FIXTURES) + "/" + pszName, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
 };
 
 TEST_F(DamagedDdsTest, HeadersAnnouncingEndlessLevelsOrSlicesAreRefused)
 {
     const std::vector<uint8_t> good = DdsImage("DXT5", 64, 7);
-    auto withField = [&](size_t nOffset, uint32_t nValue) {
-        std::vector<uint8_t> image = good;
+    auto withField = [&](size_t nOffset, uint32_t nValue, const std::vector<uint8_t>& base) {
+        std::vector<uint8_t> image = base;
         std::memcpy(image.data() + nOffset, &nValue, sizeof(nValue));
         return image;
     };
+    // Uncompressed 32-bit pixels, 16 x 16 on one level.
+    std::vector<uint8_t> rgb = withField(80, 0x41, withField(88, 32, DdsImage("DXT5", 16, 1)));
+    rgb.resize(128 + 16 * 16 * 4);
+    const std::vector<uint8_t> wide = Fixture("wide-dxt5-seed-9504.dds");
+    ASSERT_EQ(768u, wide.size());
     const struct
     {
         std::vector<uint8_t> image;
         bool bUsable;
     } cases[] = {
         {good, true},
-        {withField(28, 32), true},
-        {withField(28, 33), false},
-        {withField(28, 0xFFFFFFFFu), false},
-        {withField(24, 16384), true},
-        {withField(24, 0x7FFFFFFFu), false},
+        {withField(28, 32, good), true},
+        {withField(28, 33, good), false},
+        {withField(28, 0xFFFFFFFFu, good), false},
+        {withField(24, 16384, good), true},
+        {withField(24, 0x7FFFFFFFu, good), false},
         {std::vector<uint8_t>(good.begin(), good.begin() + 100), true}, // too short to be read as DDS
         {std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0}, true},           // not DDS
+        {wide, false},                                                  // 16 x 1073741856 pixels of DXT5
+        {withField(16, 0x40000000u, good), false},                      // the width wraps round to 0
+        {withField(16, 128, good), false},                              // twice as wide as its data
+        {DdsImage("DXT5", 1, 1), true},                                 // one pixel in one whole block
+        {std::vector<uint8_t>(good.begin(), good.begin() + 128 + 64 * 64), true}, // the top level only
+        {std::vector<uint8_t>(good.begin(), good.begin() + 128 + 64 * 64 - 1), false},
+        {rgb, true},
+        {withField(12, 17, rgb), false},
+        {withField(84, 0x12345678u, withField(80, 0x4, withField(16, 0x40000000u, good))), true}, // unknown format
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
         EXPECT_EQ(cases[i].bUsable,
                   MapImages::IsDdsHeaderUsable(cases[i].image.data(), static_cast<uint32_t>(cases[i].image.size())))
             << i;
 
-    const std::vector<uint8_t> endless = withField(28, 0xFFFFFFFFu);
+    const std::vector<uint8_t> endless = withField(28, 0xFFFFFFFFu, good);
     EXPECT_EQ(nullptr, MapImages::CreateTextureFromMemory(endless.data(), static_cast<uint32_t>(endless.size()),
                                                           "Endless.dds", 0, 0, 0, 1, D3DFMT_UNKNOWN));
     EXPECT_NE(std::string::npos,
               LogSinceStart().find("Error loading texture Endless.dds: its DDS header is damaged (4294967295 mip "
                                    "levels, depth 0)"));
+    EXPECT_EQ(nullptr, MapImages::CreateTextureFromMemory(wide.data(), static_cast<uint32_t>(wide.size()),
+                                                          "leaves.dds", 0, 0, 0, 0, D3DFMT_UNKNOWN));
+    EXPECT_NE(std::string::npos,
+              LogSinceStart().find("Error loading texture leaves.dds: its DDS header is damaged (1073741856 x 16 "
+                                   "pixels need 17179869824 bytes, the image has 768)"));
 }
 
 class ColorToAlphaTest : public FakeDeviceTest
