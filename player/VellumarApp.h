@@ -30,6 +30,9 @@
 #include "Graphics/Glow.h"
 #include "Scenery/Cameras/CameraSelector.h"
 #include "Scenery/LensFlaresSystem.h"
+#include "Scenery/Sky/FallingStar.h"
+#include "Scenery/Sky/GeomObjectGlowSource.h"
+#include "Scenery/Sky/SkyLayers.h"
 #include "Scenery/StarrySky.h"
 
 class CLocalTimer;
@@ -108,4 +111,9 @@ protected:
     Glow m_Glow;
     bool m_bLensFlaresEnabled = true;
     std::unique_ptr<LensFlaresSystem> m_pLensFlares;
+    // The clouds' and skybox's turns and the sky passes' objects; the falling
+    // star's rig; the moon as the glow sees it.
+    SkyLayers m_SkyLayers;
+    FallingStar m_FallingStar;
+    std::unique_ptr<GeomObjectGlowSource> m_pMoonGlowSource;
 };

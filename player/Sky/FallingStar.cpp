@@ -1,6 +1,16 @@
-// The falling star: its rig found at load, its countdown and swing per frame.
+// The falling star: its rig found at load, its countdown and swing per frame
+// (the work is done by FallingStar).
 #include "VellumarApp.h"
 
-void CVellumarApp::InitFallingStar() {}
+#include "Scene/Scene.h"
 
-void CVellumarApp::UpdateFallingStar() {}
+void CVellumarApp::InitFallingStar()
+{
+    if (m_pMainScene)
+        m_FallingStar.Init(*m_pMainScene, m_Tuning);
+}
+
+void CVellumarApp::UpdateFallingStar()
+{
+    m_FallingStar.Update();
+}
