@@ -46,6 +46,7 @@ CVellumarApp::~CVellumarApp() = default;
 void CVellumarApp::OnDeleteResources()
 {
     m_pLensFlares.reset();
+    m_Glow.ReleaseDeviceObjects();
     m_Mountains.clear();
     m_pPlanetsScene.reset();
     m_pSkyboxScene.reset();

@@ -38,6 +38,14 @@ Glow::Glow()
 
 Glow::~Glow() = default;
 
+void Glow::ReleaseDeviceObjects()
+{
+    m_pBlurredTexture = nullptr;
+    m_pBlur.reset();
+    m_RenderTarget.ReleaseDevice();
+    m_bReady = false;
+}
+
 void Glow::SetAdvancedSettings(float fDisplacement, int nIterations, int nSteps)
 {
     m_fDisplacement = fDisplacement;

@@ -84,6 +84,9 @@ public:
     void AddCallback(std::function<void()> fnCallback) { m_Callbacks.push_back(std::move(fnCallback)); }
 
     CRenderToTexture& GetRenderTarget() { return m_RenderTarget; }
+    // Lets the target, the blur and their hold on the device go while the
+    // device still exists; the glow is then not ready until set up again.
+    void ReleaseDeviceObjects();
     // The glow takes the blur, freeing any earlier one.
     void SetBlur(std::unique_ptr<CRandomBlur> pBlur) { m_pBlur = std::move(pBlur); }
     CRandomBlur* GetBlur() const { return m_pBlur.get(); }

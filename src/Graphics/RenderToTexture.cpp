@@ -93,6 +93,13 @@ CRenderToTexture::~CRenderToTexture()
     ReleaseAndClear(m_pDevice);
 }
 
+void CRenderToTexture::ReleaseDevice()
+{
+    OnLostDevice();
+    ReleaseAndClear(m_pDevice);
+    m_bReady = false;
+}
+
 UINT CRenderToTexture::NearestPow2(UINT n)
 {
     if (n == 0)

@@ -24,6 +24,9 @@ public:
     HRESULT CreateTexture();
     HRESULT CreateDepthBuffer(UINT nWidth, UINT nHeight, D3DFORMAT format, IDirect3DSurface9** ppSurface);
     void OnLostDevice() override;
+    // Lets the surfaces and the device go for good (at shutdown, before the
+    // device is released); a later Init starts again.
+    void ReleaseDevice();
 
     // The drawn picture (none before Init and after device loss until the
     // next BeginScene).
