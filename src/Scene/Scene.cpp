@@ -120,9 +120,14 @@ void Scene::RemoveObject(Object* pObject)
             m_ObjectsByName.erase(it);
             break;
         }
-    if (pObject->GetType() != Object::kGeomObject)
+    if (pObject->GetType() == Object::kGeomObject)
+        RemoveFromRenderQueue(static_cast<GeomObject*>(pObject));
+}
+
+void Scene::RemoveFromRenderQueue(GeomObject* pGeom)
+{
+    if (!pGeom)
         return;
-    GeomObject* pGeom = static_cast<GeomObject*>(pObject);
     for (unsigned i = 0; i < pGeom->GetPartCount(); ++i)
     {
         RenderQueueObjectPart* pPart = pGeom->GetPart(i);

@@ -84,6 +84,10 @@ public:
     // Unregisters the object and takes its parts out of the render queue;
     // it stays in the tree and is not deleted: the caller owns it now.
     void RemoveObject(Object* pObject);
+    // Takes the geometry object's parts out of the render queue only: it
+    // stays registered and the scene still deletes it, but only its owner's
+    // own pass draws it.
+    void RemoveFromRenderQueue(GeomObject* pObject);
     // The geometry object registered under that exact name; none for any
     // other name or kind.
     GeomObject* GetGeomObject(const std::string& strName) const;

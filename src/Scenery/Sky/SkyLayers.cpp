@@ -142,8 +142,9 @@ void SkyLayers::LookUpSkyObjects(Scene& mainScene)
         if (m_pFallingStar)
         {
             ApplySkyObjectOverrides(m_pFallingStar, kFallingStarOverrides);
-            // Drawn only by this pass: out of the scene's queue (and name map).
-            mainScene.RemoveObject(m_pFallingStar);
+            // Drawn only by this pass: out of the scene's queue (the scene
+            // still owns it).
+            mainScene.RemoveFromRenderQueue(m_pFallingStar);
         }
     }
 }

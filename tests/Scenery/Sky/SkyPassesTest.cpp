@@ -130,6 +130,8 @@ TEST_F(SkyPasses, TheSkyLayersDrawTheirObjectsAndLeaveTheFrameAsTheyFoundIt)
     EXPECT_EQ(pStar, sky.GetFallingStar());
     EXPECT_FALSE(InQueue(scene, pStar));
     EXPECT_TRUE(InQueue(scene, pGradient));
+    // Still registered, so the scene deletes it with the rest at the end.
+    EXPECT_EQ(pStar, scene.GetGeomObject("FallingStar01"));
     // Their overrides: no depth writes, no fog, blended over the sky.
     for (GeomObject* pObject : {pGradient, pStar})
     {
