@@ -17,6 +17,7 @@ build=${VELLUMAR_BUILD_DIR:-$repo/build}
 say() { echo "run-player: $*" >&2; }
 # Mesa's software renderer at full speed (allocator settings, CSMT off).
 . "$repo/scripts/wine-speed.sh"
+. "$repo/scripts/virtual-display.sh"
 
 settings=0
 if [ "${1:-}" = "--settings" ]; then
@@ -67,24 +68,15 @@ fi
 
 # No usable display: a virtual one, and the test mode so that there is
 # something to look at afterwards.
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$run_dir/xvfb.log" 2>&1 &
-xvfb_pid=$!
+vellumar_start_xvfb 90 "$run_dir/xvfb.log" -screen 0 1280x1024x24
 cleanup() {
   wineserver -k 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
+  kill "$VELLUMAR_XVFB_PID" 2>/dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-export DISPLAY=":$n"
-# Silent sound, as in the tests: ALSA's default device swallows every
-# sample, so a machine without a sound card prints no screen of ALSA errors.
-cat > "$run_dir/asound.conf" <<'ALSA'
-pcm.!default { type null }
-ctl.!default { type hw card 0 }
-ALSA
-export ALSA_CONFIG_PATH="$run_dir/asound.conf"
+export DISPLAY=$VELLUMAR_XVFB_DISPLAY
+# Silent sound, as in the tests.
+vellumar_silent_sound "$run_dir"
 
 if [ "$settings" = 1 ]; then
   # Someone would have to answer the settings program: show it, take a

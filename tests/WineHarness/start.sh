@@ -6,6 +6,7 @@ set -euo pipefail
 dir=$1
 # Mesa's software renderer at full speed (allocator settings, CSMT off).
 . "$(dirname "$0")/../../scripts/wine-speed.sh"
+. "$(dirname "$0")/../../scripts/virtual-display.sh"
 mkdir -p "$dir"
 "$(dirname "$0")/stop.sh" "$dir" || true
 
@@ -14,10 +15,7 @@ cache_root=${VELLUMAR_DEPS_CACHE:-/var/cache/vellumar-deps}
 template="$cache_root/wineprefix-$(wine --version | tr -c 'a-zA-Z0-9.\n' '_')-$(sha256sum "$0" | cut -c1-12)"
 
 # Silent audio: ALSA's default device swallows every sample.
-cat > "$dir/asound.conf" <<'ALSA'
-pcm.!default { type null }
-ctl.!default { type hw card 0 }
-ALSA
+vellumar_silent_sound "$dir"
 
 make_template() {
   local tmp="$template.tmp.$$"
@@ -35,22 +33,18 @@ make_template() {
 rm -rf "$dir/prefix"
 cp -a "$template" "$dir/prefix"
 
-# A free display number for the virtual X server.
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
-echo $! > "$dir/xvfb.pid"
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X$n" ] || { echo "start: Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
+# The virtual X display.
+vellumar_start_xvfb 90 "$dir/xvfb.log" -screen 0 1280x1024x24 || { echo "start: no virtual display" >&2; exit 1; }
+echo "$VELLUMAR_XVFB_PID" > "$dir/xvfb.pid"
 
 cat > "$dir/env" <<ENV
 export WINEPREFIX="$dir/prefix"
-export DISPLAY=":$n"
+export DISPLAY="$VELLUMAR_XVFB_DISPLAY"
 export WINEDEBUG="$WINEDEBUG"
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES"
 export LANG=en_US.UTF-8
 unset LC_ALL
-export ALSA_CONFIG_PATH="$dir/asound.conf"
+export ALSA_CONFIG_PATH="$ALSA_CONFIG_PATH"
 export GLIBC_TUNABLES="$GLIBC_TUNABLES"
 ENV
 # Start Wine's server and services once, before the tests: test programs that
@@ -58,4 +52,4 @@ ENV
 . "$dir/env"
 wineserver -p >/dev/null 2>&1 </dev/null
 wine cmd.exe /c exit >/dev/null 2>&1 || true
-echo "harness: WINEPREFIX=$dir/prefix DISPLAY=:$n"
+echo "harness: WINEPREFIX=$dir/prefix DISPLAY=$VELLUMAR_XVFB_DISPLAY"
