@@ -13,20 +13,13 @@ set -euo pipefail
 player=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$(dirname "$VELLUMAR_WINE")/env"
+. "$here/../../Support/loopback-server.sh"
 python=/usr/bin/python3
-cert=/usr/local/share/ca-certificates/vellumar-test-localhost.crt
-key=/etc/ssl/private/vellumar-test-localhost.key
+cert=$vellumar_test_cert
+key=$vellumar_test_key
 client_id=7E570000-AAAA-4BBB-8CCC-0123456789AB
 work=$(mktemp -d "$PWD/analytics-run.XXXXXX")
-server_pid=
-stop_server() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-    server_pid=
-  fi
-}
-trap 'stop_server; rm -rf "$work"' EXIT
+trap 'vellumar_stop_server; rm -rf "$work"' EXIT
 cd "$work"
 
 fail() {
@@ -38,15 +31,9 @@ fail() {
 [ -s "$cert" ] && [ -s "$key" ] || fail "no test certificate: run scripts/setup.sh"
 
 start_server() {
-  rm -f ready
-  "$python" "$here/LoopbackCollector.py" "$cert" "$key" "$work/requests.jsonl" "$work/ready" 2>server.err &
-  server_pid=$!
-  for _ in $(seq 100); do
-    [ -f ready ] && return
-    kill -0 "$server_pid" 2>/dev/null || fail "the collector did not start: $(cat server.err)"
-    sleep 0.1
-  done
-  fail "the collector did not get ready"
+  vellumar_start_server "$work/ready" "$work/server.err" \
+    "$python" "$here/LoopbackCollector.py" "$cert" "$key" "$work/requests.jsonl" "$work/ready" ||
+    fail "the collector did not get ready: $(cat "$work/server.err")"
 }
 
 reg_maker() { "$VELLUMAR_WINE" reg "$@" /reg:64 >/dev/null 2>&1; }
@@ -126,6 +113,6 @@ count=$("$VELLUMAR_WINE" reg query 'HKLM\Software\Corvanta' /v SessionCount /reg
 reg_maker delete 'HKLM\Software\Corvanta' /v DisableAnalytics /f
 
 # 3. The server down: the player runs and exits as usual.
-stop_server
+vellumar_stop_server
 run_player
 echo "analytics: hits, opt-out and server down as expected"

@@ -13,19 +13,12 @@
 set -euo pipefail
 driver=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../../Support/loopback-server.sh"
 python=/usr/bin/python3
-cert=/usr/local/share/ca-certificates/vellumar-test-localhost.crt
-key=/etc/ssl/private/vellumar-test-localhost.key
+cert=$vellumar_test_cert
+key=$vellumar_test_key
 work=$(mktemp -d "$PWD/crash-report-run.XXXXXX")
-server_pid=
-stop_server() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-    server_pid=
-  fi
-}
-trap 'stop_server; rm -rf "$work"' EXIT
+trap 'vellumar_stop_server; rm -rf "$work"' EXIT
 
 fail() {
   echo "FAILED: $*" >&2
@@ -37,16 +30,10 @@ fail() {
 "$python" -c 'import aiosmtpd' 2>/dev/null || fail "no aiosmtpd: run scripts/setup.sh"
 
 start_server() {  # tls|plain
-  rm -f "$work/ready"
   mkdir -p "$work/mail-$1"
-  "$python" "$here/LoopbackMailServer.py" "$1" "$cert" "$key" "$work/mail-$1" "$work/ready" 2>"$work/server.err" &
-  server_pid=$!
-  for _ in $(seq 300); do
-    [ -f "$work/ready" ] && return
-    kill -0 "$server_pid" 2>/dev/null || fail "the mail server did not start"
-    sleep 0.1
-  done
-  fail "the mail server did not get ready"
+  vellumar_start_server "$work/ready" "$work/server.err" \
+    "$python" "$here/LoopbackMailServer.py" "$1" "$cert" "$key" "$work/mail-$1" "$work/ready" ||
+    fail "the mail server did not get ready"
 }
 
 run_driver() {  # mode, mail folder
@@ -57,11 +44,11 @@ run_driver() {  # mode, mail folder
 
 start_server tls
 run_driver tls "$work/mail-tls"
-stop_server
+vellumar_stop_server
 
 start_server plain
 run_driver plain "$work/mail-plain"
-stop_server
+vellumar_stop_server
 
 mkdir -p "$work/mail-down"
 run_driver down "$work/mail-down"
