@@ -11,17 +11,9 @@ harness_dir=$(dirname "$VELLUMAR_WINE")
 . "$harness_dir/env"
 work=$(mktemp -d "$PWD/multi-monitor.XXXXXX")
 
-. "$(dirname "$0")/../../../scripts/virtual-display.sh"
-vellumar_start_xvfb 120 "$work/xvfb.log" -screen 0 1024x768x24 -screen 1 800x600x24 +xinerama
-cleanup() {
-  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
-  kill "$VELLUMAR_XVFB_PID" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cp -a "$WINEPREFIX" "$work/prefix"
-export WINEPREFIX="$work/prefix" DISPLAY="$VELLUMAR_XVFB_DISPLAY"
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null
+. "$(dirname "$0")/../../Support/two-monitors.sh"
+trap 'vellumar_end_two_monitors "$work"; rm -rf "$work"' EXIT
+vellumar_two_monitors "$work" 120
 # The copy is of a live prefix, whose registry files can still hold a log
 # folder another test set and has since taken back: the log goes to its default.
 wine reg delete 'HKLM\Software\Corvanta' /v LogsRootDir /f /reg:64 >/dev/null 2>&1 || true
