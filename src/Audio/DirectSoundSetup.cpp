@@ -108,6 +108,18 @@ D3DVECTOR ToDirectSoundAxes(const D3DVECTOR& v)
 }
 } // namespace
 
+WAVEFORMATEX PrimaryBufferFormat()
+{
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = 44100;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 4;
+    format.nAvgBytesPerSec = 176400;
+    return format;
+}
+
 HRESULT InitDirectSound(HWND hWnd)
 {
     // Only a failed set-up is ever repeated: start again from nothing.
@@ -163,13 +175,7 @@ HRESULT InitDirectSound(HWND hWnd)
     g_ListenerParameters.dwSize = sizeof(DS3DLISTENER);
     g_pDSListener->GetAllParameters(&g_ListenerParameters);
 
-    WAVEFORMATEX format = {};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
-    format.nSamplesPerSec = 44100;
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = 4;
-    format.nAvgBytesPerSec = 176400;
+    const WAVEFORMATEX format = PrimaryBufferFormat();
     hr = g_pDSBPrimary->SetFormat(&format);
     if (FAILED(hr))
         return LogFailure("  InitDirectSound error: SetFormat returned %s\n", hr);

@@ -15,6 +15,9 @@ extern IDirectSound8* g_pDS;
 extern IDirectSoundBuffer* g_pDSBPrimary;
 extern IDirectSound3DListener* g_pDSListener;
 
+// The primary buffer's format, CD quality: 44.1 kHz, 16-bit stereo PCM.
+WAVEFORMATEX PrimaryBufferFormat();
+
 // Opens the device, the primary buffer and the listener; 0 on success, the
 // failing call's code otherwise (logged). Objects made before a failing step
 // stay; a later call starts again from nothing.

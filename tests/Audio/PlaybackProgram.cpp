@@ -22,13 +22,7 @@ class DeviceClock
 public:
     bool Start()
     {
-        WAVEFORMATEX format = {};
-        format.wFormatTag = WAVE_FORMAT_PCM;
-        format.nChannels = 2;
-        format.nSamplesPerSec = 44100;
-        format.wBitsPerSample = 16;
-        format.nBlockAlign = 4;
-        format.nAvgBytesPerSec = 176400;
+        WAVEFORMATEX format = PrimaryBufferFormat();
         DSBUFFERDESC description = {};
         description.dwSize = sizeof(description);
         description.dwFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS;
