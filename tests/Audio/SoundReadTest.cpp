@@ -132,9 +132,7 @@ TEST(WaveSoundRead, BrokenFilesAreRefusedWithTheirLogLine)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pszFile);
-        DeleteFileA(c.pszFile);
-        if (!c.bytes.empty())
-            WriteFileBytes(c.pszFile, c.bytes);
+        PlaceCaseFile(c.pszFile, c.bytes);
         LogMark mark;
         CWaveSoundRead reader;
         EXPECT_EQ(reader.Open(0, c.pszFile), E_FAIL);
@@ -268,10 +266,7 @@ TEST(OggSoundRead, BrokenFilesAreRefusedWithTheirLogLine)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pszFile);
-        if (c.pszFile[0] != '\0')
-            DeleteFileA(c.pszFile);
-        if (!c.bytes.empty())
-            WriteFileBytes(c.pszFile, c.bytes);
+        PlaceCaseFile(c.pszFile, c.bytes);
         LogMark mark;
         COggSoundRead reader;
         EXPECT_EQ(reader.Open(0, c.pszFile), E_FAIL);

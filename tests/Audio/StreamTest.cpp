@@ -383,9 +383,7 @@ TEST_F(DeviceTest, DirectShowRefusesAFileItCannotRender)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pszFile);
-        DeleteFileA(c.pszFile);
-        if (!c.bytes.empty())
-            WriteFileBytes(c.pszFile, c.bytes);
+        PlaceCaseFile(c.pszFile, c.bytes);
         LogMark mark;
         DirectShowObject track;
         EXPECT_FALSE(track.Open(c.pszFile));

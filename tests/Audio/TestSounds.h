@@ -125,6 +125,17 @@ inline void WriteFileBytes(const std::string& strPath, const std::vector<uint8_t
     std::fclose(pFile);
 }
 
+// A broken-file case's file: these bytes, or no file at all when there are
+// none (an empty name is left alone).
+inline void PlaceCaseFile(const char* pszPath, const std::vector<uint8_t>& bytes)
+{
+    if (pszPath[0] == '\0')
+        return;
+    DeleteFileA(pszPath);
+    if (!bytes.empty())
+        WriteFileBytes(pszPath, bytes);
+}
+
 inline std::vector<uint8_t> ReadFileBytes(const std::string& strPath)
 {
     std::vector<uint8_t> bytes;
