@@ -287,7 +287,7 @@ void RunCampaign(const InputFamily& family)
     const uint64_t nCases = EnvNumber("VELLUMAR_ROBUSTNESS_CASES", 300);
     const uint64_t nFirst = EnvNumber("VELLUMAR_ROBUSTNESS_FIRST_SEED", 1);
     const uint64_t nOnly = EnvNumber("VELLUMAR_ROBUSTNESS_ONLY_SEED", 0);
-    const int64_t nCaseMs = static_cast<int64_t>(EnvNumber("VELLUMAR_ROBUSTNESS_CASE_SECONDS", 60)) * 1000;
+    const int64_t nCaseMs = static_cast<int64_t>(EnvNumber("VELLUMAR_ROBUSTNESS_CASE_SECONDS", family.nCaseSeconds)) * 1000;
     const size_t nMemoryBytes = static_cast<size_t>(EnvNumber("VELLUMAR_ROBUSTNESS_MEMORY_MB", 1536)) << 20;
 
     const std::vector<std::string> valid = ValidInputs(family.strName);

@@ -10,7 +10,7 @@
 //   VELLUMAR_ROBUSTNESS_FIRST_SEED the first seed (1)
 //   VELLUMAR_ROBUSTNESS_FAILURES   a folder: failing inputs are written to
 //                                  <folder>/<family>/seed-<seed>.bin
-//   VELLUMAR_ROBUSTNESS_CASE_SECONDS the time bound of one case (60)
+//   VELLUMAR_ROBUSTNESS_CASE_SECONDS the time bound of one case (the family's)
 //   VELLUMAR_ROBUSTNESS_MEMORY_MB  the bound of the process's memory (1536)
 //   VELLUMAR_ROBUSTNESS_ONLY_SEED  runs that one seed (to look at a failure),
 //                                  its input copied to
@@ -33,6 +33,9 @@ struct InputFamily
     InputKind kind;
     // Reads one input as the program does; whatever it returns is fine.
     std::function<void(const std::string&)> read;
+    // The time bound of one case unless the environment sets one: a family
+    // whose library is slow on some damage (but ends) gets a longer one.
+    int nCaseSeconds = 60;
 };
 
 // The files of a folder, whole, in the order of their names; none when the

@@ -82,5 +82,9 @@ TEST_F(Readers, Ogg)
                            }
                            reader.Close();
                        }};
+    // The decoding library itself needs up to half a minute on an idle
+    // machine to give up on some damage (a megabyte of repeated page
+    // starts); a hang never ends.
+    family.nCaseSeconds = 300;
     RunCampaign(family);
 }
