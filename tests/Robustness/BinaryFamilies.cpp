@@ -43,8 +43,9 @@ TEST_F(Readers, ScenePack)
 
 TEST_F(Readers, StarCatalogue)
 {
-    TuningControl tuning;
     InputFamily family{"StarCatalogue", {false, {}}, [&](const std::string& strInput) {
+                           // Bindings last as long as their tuning: one sky, one tuning.
+                           TuningControl tuning;
                            StarrySky sky;
                            sky.BindTuning(tuning);
                            std::vector<uint8_t> bytes(strInput.begin(), strInput.end());
