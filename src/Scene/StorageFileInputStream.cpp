@@ -1,13 +1,23 @@
 #include "Scene/StorageFileInputStream.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "Utils/Storage/IStorageFile.h"
 
 namespace
 {
 const uintptr_t kBufferAlignment = 32;
-}
+
+// The buffer of the last stream that ended, lent to the next one. Memory fresh
+// from the system costs a page fault on every page at its first touch, which
+// for a pack of a few megabytes took far longer than reading it (30 ms against
+// 0.4 ms for 1.9 MB under Wine on the benchmark's machines); the player parses
+// its packs one after another, so all but the first find the pages ready. It
+// is kept to the end of the process: at most one chunk's size.
+std::mutex g_SpareLock;
+std::vector<uint8_t> g_SpareBuffer;
+} // namespace
 
 StorageFileInputStream::StorageFileInputStream(Storage::IStorageFile* pFile)
     : m_pFile(pFile)
@@ -17,15 +27,27 @@ StorageFileInputStream::StorageFileInputStream(Storage::IStorageFile* pFile)
     , m_nRemaining(pFile->GetSize())
     , m_bReadError(false)
 {
+    {
+        std::lock_guard<std::mutex> lock(g_SpareLock);
+        m_Storage.swap(g_SpareBuffer);
+    }
     // No chunk is ever larger than the file, so a small pack needs no 10 MiB.
+    // A lent buffer that is large enough is taken as it is: its old bytes are
+    // never handed out, as a chunk is only given once its read has filled it.
     m_nBufferSize = std::min(kChunkSize, m_nRemaining);
-    m_Storage.assign(m_nBufferSize + kBufferAlignment, 0);
+    if (m_Storage.size() < m_nBufferSize + kBufferAlignment)
+        m_Storage.assign(m_nBufferSize + kBufferAlignment, 0);
     uintptr_t nAddress = reinterpret_cast<uintptr_t>(m_Storage.data());
     uintptr_t nAligned = (nAddress + kBufferAlignment - 1) & ~(kBufferAlignment - 1);
     m_pBuffer = m_Storage.data() + (nAligned - nAddress);
 }
 
-StorageFileInputStream::~StorageFileInputStream() = default;
+StorageFileInputStream::~StorageFileInputStream()
+{
+    std::lock_guard<std::mutex> lock(g_SpareLock);
+    if (m_Storage.capacity() > g_SpareBuffer.capacity())
+        m_Storage.swap(g_SpareBuffer);
+}
 
 bool StorageFileInputStream::Next(const void** ppData, int* pSize)
 {

@@ -36,7 +36,8 @@ public:
 
 private:
     Storage::IStorageFile* m_pFile;
-    // One chunk buffer, reused by every Next; its start is 32-byte aligned.
+    // One chunk buffer, reused by every Next and, once this stream ends, by
+    // the next stream; its start is 32-byte aligned.
     std::vector<uint8_t> m_Storage;
     uint8_t* m_pBuffer;
     uint32_t m_nBufferSize;

@@ -137,3 +137,33 @@ TEST(StorageFileInputStream, AFailedReadEndsTheStreamWithoutHandingOutStaleBytes
     EXPECT_FALSE(stream.Next(&pData, &nSize));
     EXPECT_EQ(file.m_nReads, nReads);
 }
+
+TEST(StorageFileInputStream, TheNextStreamReadsIntoTheLastOnesBufferAndOnlyItsOwnBytes)
+{
+    const std::string strLarge = Pattern(300);
+    const std::string strSmall(100, 'x');
+    const void* pData = nullptr;
+    int nSize = 0;
+    const void* pLastBuffer = nullptr;
+    {
+        MemoryStorageFile file(strLarge, 300);
+        StorageFileInputStream stream(&file);
+        ASSERT_TRUE(stream.Next(&pData, &nSize));
+        pLastBuffer = pData;
+    }
+    MemoryStorageFile small(strSmall, 100);
+    StorageFileInputStream stream(&small);
+    ASSERT_TRUE(stream.Next(&pData, &nSize));
+    EXPECT_EQ(pData, pLastBuffer);
+    EXPECT_EQ(std::string(static_cast<const char*>(pData), nSize), strSmall);
+    EXPECT_FALSE(stream.Next(&pData, &nSize));
+
+    // A stream made while another lives reads into a buffer of its own.
+    MemoryStorageFile other(strLarge, 300);
+    StorageFileInputStream otherStream(&other);
+    const void* pOtherData = nullptr;
+    ASSERT_TRUE(otherStream.Next(&pOtherData, &nSize));
+    EXPECT_NE(pOtherData, pLastBuffer);
+    EXPECT_EQ(std::string(static_cast<const char*>(pOtherData), nSize), strLarge);
+    EXPECT_EQ(std::string(static_cast<const char*>(pData), 100), strSmall);
+}
