@@ -28,6 +28,23 @@ UINT BytesPerPixel(D3DFORMAT format)
     }
 }
 
+// The bytes of one 4 x 4 block; 0 for formats that are not block-compressed.
+UINT DxtBlockBytes(D3DFORMAT format)
+{
+    switch (format)
+    {
+    case D3DFMT_DXT1:
+        return 8;
+    case D3DFMT_DXT2:
+    case D3DFMT_DXT3:
+    case D3DFMT_DXT4:
+    case D3DFMT_DXT5:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
 UINT FullMipChain(UINT width, UINT height)
 {
     UINT levels = 1;
@@ -128,9 +145,14 @@ HRESULT STDMETHODCALLTYPE FakeSurface::GetDesc(D3DSURFACE_DESC* pDesc)
 
 HRESULT STDMETHODCALLTYPE FakeSurface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT*, DWORD)
 {
-    const UINT pitch = m_Desc.Width * BytesPerPixel(m_Desc.Format);
+    // Block-compressed surfaces are rows of 4 x 4 blocks, as on a real
+    // device: a level under 4 pixels still holds a whole block.
+    const UINT blockBytes = DxtBlockBytes(m_Desc.Format);
+    const UINT pitch = blockBytes ? std::max(1u, (m_Desc.Width + 3) / 4) * blockBytes
+                                  : m_Desc.Width * BytesPerPixel(m_Desc.Format);
+    const UINT rows = blockBytes ? std::max(1u, (m_Desc.Height + 3) / 4) : m_Desc.Height;
     if (m_Bytes.empty())
-        m_Bytes.assign(static_cast<size_t>(pitch) * m_Desc.Height, 0);
+        m_Bytes.assign(static_cast<size_t>(pitch) * rows, 0);
     pLockedRect->Pitch = static_cast<INT>(pitch);
     pLockedRect->pBits = m_Bytes.data();
     return S_OK;
