@@ -1,11 +1,13 @@
 // The player's own world under Wine: the real player in its test mode loads
 // the packs it carries, names every loading step in its log and shows the
-// landscape, sky and sun in its test-mode pictures; a copy of it whose pack
-// lacks one of the objects the scenery looks up still runs and says what is
-// missing.
+// landscape, sky and sun in its test-mode pictures; its shots change through
+// a black pause, fading out and in; a copy of it whose pack lacks one of the
+// objects the scenery looks up, or any camera that makes a shot, still runs
+// and says what is missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -124,7 +126,11 @@ double Difference(const Pixels& a, const Pixels& b)
     return dSum / (((a.height + 1) / 2) * ((a.width + 1) / 2));
 }
 
-std::string ReadProgramResource(const std::string& program, const char* pszName);
+const LPCSTR kPackType = MAKEINTRESOURCEA(10); // RCDATA
+const LPCSTR kTuningType = "CONTROLFILE";
+const LPCSTR kTuningName = MAKEINTRESOURCEA(108);
+
+std::string ReadProgramResource(const std::string& program, LPCSTR pszName, LPCSTR pszType = kPackType);
 
 // The packs are made by the build; a build without them has nothing to show.
 bool PlayerCarriesItsPacks()
@@ -188,14 +194,15 @@ TEST_F(SceneRunTest, PlayerLoadsItsPacksAndItsPicturesShowTheWorld)
 
 namespace
 {
-// The bytes of one RCDATA resource of a program file; empty when it has none.
-std::string ReadProgramResource(const std::string& program, const char* pszName)
+// The bytes of one resource of a program file (RCDATA unless told); empty
+// when it has none.
+std::string ReadProgramResource(const std::string& program, LPCSTR pszName, LPCSTR pszType)
 {
     std::string bytes;
     HMODULE hModule = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (hModule == nullptr)
         return bytes;
-    if (HRSRC hResource = FindResourceA(hModule, pszName, MAKEINTRESOURCEA(10)))
+    if (HRSRC hResource = FindResourceA(hModule, pszName, pszType))
     {
         HGLOBAL hData = LoadResource(hModule, hResource);
         const void* pData = hData != nullptr ? LockResource(hData) : nullptr;
@@ -212,12 +219,12 @@ BOOL CALLBACK RememberLanguage(HMODULE, LPCSTR, LPCSTR, WORD wLanguage, LONG_PTR
     return FALSE;
 }
 
-WORD ResourceLanguage(const std::string& program, const char* pszName)
+WORD ResourceLanguage(const std::string& program, LPCSTR pszType, LPCSTR pszName)
 {
     WORD wLanguage = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
     if (HMODULE hModule = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE))
     {
-        EnumResourceLanguagesA(hModule, MAKEINTRESOURCEA(10), pszName, RememberLanguage,
+        EnumResourceLanguagesA(hModule, pszType, pszName, RememberLanguage,
                                reinterpret_cast<LONG_PTR>(&wLanguage));
         FreeLibrary(hModule);
     }
@@ -247,18 +254,45 @@ std::string PackWithoutObject(const std::string& pack, const std::string& object
     return scene.SerializeAsString();
 }
 
-// A copy of the player in a folder of its own whose pack resource is replaced.
-bool WritePlayerWithPack(const std::string& copy, const char* pszResource, const std::string& pack)
+// The pack with its cameras renamed out of the shot names ("Fixed" before
+// each name), or without any camera; empty when it does not parse.
+std::string PackWithCameras(const std::string& pack, bool bKeepRenamed)
+{
+    ScenePack::Scene scene;
+    if (!scene.ParseFromString(pack))
+        return std::string();
+    if (!bKeepRenamed)
+        scene.clear_camera();
+    for (ScenePack::Camera& camera : *scene.mutable_camera())
+        camera.mutable_object()->set_name("Fixed" + camera.object().name());
+    return scene.SerializeAsString();
+}
+
+// One resource of a program file and the bytes that replace it.
+struct ResourceBytes
+{
+    LPCSTR pszType;
+    LPCSTR pszName;
+    std::string bytes;
+};
+
+// A copy of the player in a folder of its own with some resources replaced.
+bool WritePlayerWithResources(const std::string& copy, const std::vector<ResourceBytes>& resources)
 {
     const std::string player = PlayerFiles::PlayerPath();
-    const WORD wLanguage = ResourceLanguage(player, pszResource);
     if (!CopyFileA(player.c_str(), copy.c_str(), FALSE))
         return false;
     HANDLE hUpdate = BeginUpdateResourceA(copy.c_str(), FALSE);
     if (hUpdate == nullptr)
         return false;
-    const bool bUpdated = UpdateResourceA(hUpdate, MAKEINTRESOURCEA(10), pszResource, wLanguage,
-                                          const_cast<char*>(pack.data()), static_cast<DWORD>(pack.size())) != FALSE;
+    bool bUpdated = true;
+    for (const ResourceBytes& resource : resources)
+    {
+        const WORD wLanguage = ResourceLanguage(player, resource.pszType, resource.pszName);
+        bUpdated = bUpdated && UpdateResourceA(hUpdate, resource.pszType, resource.pszName, wLanguage,
+                                               const_cast<char*>(resource.bytes.data()),
+                                               static_cast<DWORD>(resource.bytes.size())) != FALSE;
+    }
     return EndUpdateResourceA(hUpdate, !bUpdated) != FALSE && bUpdated;
 }
 } // namespace
@@ -288,7 +322,7 @@ TEST_F(SceneRunTest, PackWithoutANamedObjectStillRunsAndLogsWhatIsMissing)
         ASSERT_FALSE(pack.empty()) << "the player carries no " << c.pszResource;
         const std::string trimmed = PackWithoutObject(pack, c.pszObject);
         ASSERT_FALSE(trimmed.empty()) << c.pszResource << " holds no " << c.pszObject;
-        ASSERT_TRUE(WritePlayerWithPack(copy, c.pszResource, trimmed));
+        ASSERT_TRUE(WritePlayerWithResources(copy, {{kPackType, c.pszResource, trimmed}}));
 
         DeleteFileA(PlayerFiles::PlayerLogPath().c_str());
         DeletePictures();
@@ -299,6 +333,177 @@ TEST_F(SceneRunTest, PackWithoutANamedObjectStillRunsAndLogsWhatIsMissing)
         const Pixels picture = LoadJpegPixels(PictureName(1));
         ASSERT_FALSE(picture.Empty());
         EXPECT_GT(Describe(picture).dMeanBrightness, 20.0) << "the rest of the world is still drawn";
+    }
+    DeleteFileA(copy.c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+// A pack whose cameras make no shot still runs: with cameras named outside
+// the scheme the view stays on the scene's first camera, without any camera
+// the frame is drawn from nowhere (black is fine); either way the log says so.
+TEST_F(SceneRunTest, PackWithoutShotCamerasRunsWithAFixedView)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        bool bKeepRenamed;
+        bool bLandscapeInView;
+    };
+    const Case cases[] = {
+        {"cameras named outside the scheme", true, true},
+        {"no camera at all", false, false},
+    };
+    if (!PlayerCarriesItsPacks())
+        GTEST_SKIP() << "the player carries no packs";
+    const std::string folder = PlayerFiles::CurrentFolder() + "\\PlayerWithoutShots";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string copy = folder + "\\Vellumar 3D Screensaver.exe";
+    const std::string pack = ReadProgramResource(PlayerFiles::PlayerPath(), "VELLUMAR.SSS");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        const std::string changed = PackWithCameras(pack, c.bKeepRenamed);
+        ASSERT_FALSE(changed.empty());
+        ASSERT_TRUE(WritePlayerWithResources(copy, {{kPackType, "VELLUMAR.SSS", changed}}));
+
+        DeleteFileA(PlayerFiles::PlayerLogPath().c_str());
+        DeletePictures();
+        ASSERT_TRUE(RunTestMode("/TESTINGMODE=1,3,1", copy));
+        const std::string log = Log();
+        ExpectLoadingStepsInOrder(log);
+        EXPECT_NE(std::string::npos, log.find("No camera of the scene makes a shot")) << log;
+        EXPECT_EQ(std::string::npos, log.find("Camera shot:")) << log;
+        const Pixels picture = LoadJpegPixels(PictureName(1));
+        ASSERT_FALSE(picture.Empty());
+        if (c.bLandscapeInView)
+        {
+            EXPECT_GT(Describe(picture).dMeanBrightness, 20.0) << "the fixed view shows the world";
+        }
+    }
+    DeleteFileA(copy.c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+namespace
+{
+// A shot as the player's log names it: "Camera shot: <camera>, <seconds> s".
+struct LoggedShot
+{
+    std::string camera;
+    double dSeconds;
+};
+
+std::vector<LoggedShot> ShotsInLog(const std::string& log)
+{
+    static const char kPrefix[] = "Camera shot: ";
+    std::vector<LoggedShot> shots;
+    size_t start = 0;
+    while (start < log.size())
+    {
+        size_t end = log.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string line = log.substr(start, end - start);
+        start = end + 1;
+        const size_t at = line.find(kPrefix);
+        const size_t comma = line.rfind(", ");
+        if (at == std::string::npos || comma == std::string::npos || comma < at)
+            continue;
+        LoggedShot shot;
+        shot.camera = line.substr(at + sizeof(kPrefix) - 1, comma - (at + sizeof(kPrefix) - 1));
+        shot.dSeconds = std::atof(line.c_str() + comma + 2);
+        shots.push_back(shot);
+    }
+    return shots;
+}
+
+// The tuning text with one key's value replaced (the rest of its line, its
+// step and range, stays); empty when the text has no such key.
+std::string TuningWithValue(const std::string& tuning, const std::string& key, const std::string& value)
+{
+    size_t at = 0;
+    while ((at = tuning.find(key + " ", at)) != std::string::npos && at > 0 && tuning[at - 1] != '\n')
+        ++at;
+    if (at == std::string::npos)
+        return std::string();
+    const size_t valueStart = at + key.size() + 1;
+    const size_t valueEnd = tuning.find_first_of(" \t\r\n", valueStart);
+    return tuning.substr(0, valueStart) + value + tuning.substr(valueEnd == std::string::npos ? tuning.size() : valueEnd);
+}
+} // namespace
+
+// Between two shots the picture goes through black: it falls over the black
+// time before a shot's end and rises out of black into the next shot. The
+// first shot's length is what the player logs for it; pictures are taken
+// every second from a few seconds before that shot's end to as many after
+// it, with the shipped black time and, on a copy of the player, a longer one
+// that spreads each fade over several pictures.
+TEST_F(SceneRunTest, ShotsChangeThroughABlackPauseThatFadesOutAndIn)
+{
+    if (!PlayerCarriesItsPacks())
+        GTEST_SKIP() << "the player carries no packs";
+    ASSERT_TRUE(RunTestMode("/TESTINGMODE=1,1,1"));
+    const std::vector<LoggedShot> firstRun = ShotsInLog(Log());
+    ASSERT_FALSE(firstRun.empty()) << "no shot in the log\n" << Log();
+    const LoggedShot first = firstRun.front();
+    const int nShotEnd = static_cast<int>(first.dSeconds);
+    ASSERT_EQ(static_cast<double>(nShotEnd), first.dSeconds) << "the packs' shots last whole seconds";
+
+    const std::string folder = PlayerFiles::CurrentFolder() + "\\PlayerWithLongFades";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string copy = folder + "\\Vellumar 3D Screensaver.exe";
+    const std::string tuning = ReadProgramResource(PlayerFiles::PlayerPath(), kTuningName, kTuningType);
+    const std::string longFades = TuningWithValue(tuning, "CameraSelector.BlackTime", "3.0");
+    ASSERT_FALSE(longFades.empty()) << "the player's tuning has no black time";
+    ASSERT_TRUE(WritePlayerWithResources(copy, {{kTuningType, kTuningName, longFades},
+                                                {kPackType, "VALUES.TXT", longFades}}));
+
+    struct Case
+    {
+        const char* pszWhat;
+        std::string program;
+        int nSide; // pictures on each side of the shot's end
+    };
+    const Case cases[] = {
+        {"the shipped black time of 1 s", PlayerFiles::PlayerPath(), 1},
+        {"a black time of 3 s", copy, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        ASSERT_GT(nShotEnd, c.nSide) << first.camera;
+        DeleteFileA(PlayerFiles::PlayerLogPath().c_str());
+        DeletePictures();
+        const int nPictures = 2 * c.nSide + 1;
+        ASSERT_TRUE(RunTestMode("/TESTINGMODE=" + std::to_string(nPictures) + "," +
+                                    std::to_string(nShotEnd - c.nSide) + ",1",
+                                c.program));
+        const std::vector<LoggedShot> shots = ShotsInLog(Log());
+        ASSERT_GE(shots.size(), 2u) << "no shot change\n" << Log();
+        EXPECT_EQ(first.camera, shots[0].camera) << "test-mode runs start alike";
+        EXPECT_NE(shots[0].camera, shots[1].camera);
+
+        std::vector<Pixels> pictures;
+        std::vector<double> brightness;
+        for (int i = 1; i <= nPictures; ++i)
+        {
+            pictures.push_back(LoadJpegPixels(PictureName(i)));
+            ASSERT_FALSE(pictures.back().Empty()) << PictureName(i);
+            brightness.push_back(Describe(pictures.back()).dMeanBrightness);
+        }
+        std::string seen;
+        for (double b : brightness)
+            seen += std::to_string(b) + " ";
+        SCOPED_TRACE("mean brightness every second: " + seen);
+        const int nMiddle = c.nSide;
+        EXPECT_LT(brightness[nMiddle], 4.0) << "the pause between the shots is black";
+        for (int i = 0; i < nMiddle; ++i)
+            EXPECT_GT(brightness[i], brightness[i + 1]) << "darker toward the shot's end: " << i + 1;
+        for (int i = nMiddle + 1; i < nPictures; ++i)
+            EXPECT_GT(brightness[i], brightness[i - 1]) << "brighter into the next shot: " << i + 1;
+        EXPECT_GT(brightness.front(), 20.0) << "the shot before its fade";
+        EXPECT_GT(brightness.back(), 20.0) << "the next shot once risen";
+        EXPECT_GT(Difference(pictures.front(), pictures.back()), 8.0) << "the next shot shows another view";
     }
     DeleteFileA(copy.c_str());
     RemoveDirectoryA(folder.c_str());
