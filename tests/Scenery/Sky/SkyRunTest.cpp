@@ -1,0 +1,555 @@
+// The sky in the real player under Wine. Each case runs a copy of the player
+// whose main pack holds one still camera placed by the test, and whose tuning
+// text sets the sky clock and the falling star; the test-mode pictures are
+// then checked against where the sky code puts the stars, the Moon and the
+// falling star.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+#include <d3dx9math.h>
+
+#include "PlayerProcess.h"
+#include "Scene/GeomObject.h"
+#include "Scene/Scene.h"
+#include "Scene/Scene.pb.h"
+#include "Scenery/SkyClock.h"
+#include "Scenery/SkyFrame.h"
+#include "Scenery/StarrySky.h"
+#include "Scenery/SunObject.h"
+#include "Support/PlayerRegistry.h"
+#include "Support/Pixels.h"
+#include "Utils/TuningControl.h"
+
+namespace
+{
+// Loading the packs under Wine's software renderer takes its time on a busy
+// machine: a bound, not an expectation.
+const DWORD kRunMilliseconds = 400000;
+const char kCameraName[] = "Camera02_600"; // the first shot's group, one long shot
+
+// The bytes of one resource of a program file; empty when it has none.
+std::string ReadProgramResource(const std::string& program, LPCSTR pszName, LPCSTR pszType)
+{
+    std::string bytes;
+    HMODULE hModule = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (hModule == nullptr)
+        return bytes;
+    if (HRSRC hResource = FindResourceA(hModule, pszName, pszType))
+    {
+        HGLOBAL hData = LoadResource(hModule, hResource);
+        const void* pData = hData != nullptr ? LockResource(hData) : nullptr;
+        if (pData != nullptr)
+            bytes.assign(static_cast<const char*>(pData), SizeofResource(hModule, hResource));
+    }
+    FreeLibrary(hModule);
+    return bytes;
+}
+
+BOOL CALLBACK RememberLanguage(HMODULE, LPCSTR, LPCSTR, WORD wLanguage, LONG_PTR lParam)
+{
+    *reinterpret_cast<WORD*>(lParam) = wLanguage;
+    return FALSE;
+}
+
+struct ResourceBytes
+{
+    LPCSTR pszName;
+    LPCSTR pszType;
+    std::string bytes;
+};
+
+// A copy of the player whose resources are replaced.
+bool WritePlayerCopy(const std::string& copy, const std::vector<ResourceBytes>& resources)
+{
+    const std::string player = PlayerFiles::PlayerPath();
+    std::vector<WORD> languages;
+    if (HMODULE hModule = LoadLibraryExA(player.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE))
+    {
+        for (const ResourceBytes& resource : resources)
+        {
+            WORD wLanguage = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
+            EnumResourceLanguagesA(hModule, resource.pszType, resource.pszName, RememberLanguage,
+                                   reinterpret_cast<LONG_PTR>(&wLanguage));
+            languages.push_back(wLanguage);
+        }
+        FreeLibrary(hModule);
+    }
+    if (languages.size() != resources.size() || !CopyFileA(player.c_str(), copy.c_str(), FALSE))
+        return false;
+    HANDLE hUpdate = BeginUpdateResourceA(copy.c_str(), FALSE);
+    if (hUpdate == nullptr)
+        return false;
+    bool bUpdated = true;
+    for (size_t i = 0; i < resources.size(); ++i)
+        bUpdated = bUpdated && UpdateResourceA(hUpdate, resources[i].pszType, resources[i].pszName, languages[i],
+                                               const_cast<char*>(resources[i].bytes.data()),
+                                               static_cast<DWORD>(resources[i].bytes.size())) != FALSE;
+    return EndUpdateResourceA(hUpdate, !bUpdated) != FALSE && bUpdated;
+}
+
+// The tuning text with the given keys set to new values (each key's line
+// keeps its step, range and type).
+std::string TunedText(const std::string& text, const std::map<std::string, std::string>& values)
+{
+    std::istringstream in(text);
+    std::string out, line;
+    while (std::getline(in, line))
+    {
+        for (const auto& value : values)
+        {
+            const std::string prefix = value.first + " ";
+            if (line.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const size_t nValueStart = line.find_first_not_of(' ', prefix.size());
+            const size_t nValueEnd = line.find_first_of(" \r", nValueStart);
+            line = prefix + value.second + (nValueEnd == std::string::npos ? std::string() : line.substr(nValueEnd));
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// A still camera at the eye looking along the direction, Z up, as the
+// player's cameras are placed: they look down the negative Z axis of their
+// placement, so its rows are right, up and backward.
+struct StillCamera
+{
+    D3DXVECTOR3 vEye;
+    D3DXVECTOR3 vDirection;
+    float fFieldOfView; // vertical, radians
+
+    D3DXMATRIX Placement() const
+    {
+        D3DXVECTOR3 vForward, vRight, vUp;
+        const D3DXVECTOR3 vWorldUp(0, 0, 1);
+        D3DXVec3Normalize(&vForward, &vDirection);
+        D3DXVec3Cross(&vRight, &vWorldUp, &vForward);
+        D3DXVec3Normalize(&vRight, &vRight);
+        D3DXVec3Cross(&vUp, &vForward, &vRight);
+        D3DXMATRIX m;
+        D3DXMatrixIdentity(&m);
+        m._11 = vRight.x, m._12 = vRight.y, m._13 = vRight.z;
+        m._21 = vUp.x, m._22 = vUp.y, m._23 = vUp.z;
+        m._31 = -vForward.x, m._32 = -vForward.y, m._33 = -vForward.z;
+        m._41 = vEye.x, m._42 = vEye.y, m._43 = vEye.z;
+        return m;
+    }
+
+    // Where a world point lands on a picture of that size.
+    bool Project(const D3DXVECTOR3& vPoint, int nWidth, int nHeight, POINT& pt) const
+    {
+        D3DXMATRIX view, projection;
+        const D3DXVECTOR3 vAt = vEye + vDirection, vUp(0, 0, 1);
+        D3DXMatrixLookAtLH(&view, &vEye, &vAt, &vUp);
+        D3DXMatrixPerspectiveFovLH(&projection, fFieldOfView, (float)nWidth / nHeight, 30.0f, 890000.0f);
+        D3DXVECTOR4 v;
+        D3DXVec3Transform(&v, &vPoint, &view);
+        if (v.z <= 0.0f)
+            return false;
+        D3DXVECTOR4 c;
+        D3DXVec4Transform(&c, &v, &projection);
+        pt.x = std::lround((c.x / c.w + 1.0f) * 0.5f * nWidth);
+        pt.y = std::lround((1.0f - c.y / c.w) * 0.5f * nHeight);
+        return pt.x >= 0 && pt.x < nWidth && pt.y >= 0 && pt.y < nHeight;
+    }
+};
+
+void SetMatrix(ScenePack::Matrix* pMessage, const D3DXMATRIX& m)
+{
+    pMessage->clear_values();
+    for (int i = 0; i < 16; ++i)
+        pMessage->add_values(static_cast<const float*>(m)[i]);
+}
+
+// The main pack with its cameras replaced by the one still camera, and
+// without the objects named.
+std::string PackWithCamera(const std::string& pack, const StillCamera& camera,
+                           const std::vector<std::string>& removed = {})
+{
+    ScenePack::Scene scene;
+    if (!scene.ParseFromString(pack))
+        return std::string();
+    scene.clear_camera();
+    ScenePack::Camera* pCamera = scene.add_camera();
+    ScenePack::ObjectProperties* pObject = pCamera->mutable_object();
+    pObject->set_name(kCameraName);
+    pObject->set_animtimestart(0);
+    pObject->set_animtimeend(0);
+    ScenePack::MatrixFrame* pFrame = pObject->add_matrixframe();
+    pFrame->set_time(0);
+    SetMatrix(pFrame->mutable_matrix(), camera.Placement());
+    D3DXMATRIX projection;
+    D3DXMatrixPerspectiveFovLH(&projection, camera.fFieldOfView, 4.0f / 3.0f, 30.0f, 890000.0f);
+    SetMatrix(pCamera->mutable_projectionmatrix(), projection);
+
+    for (const std::string& name : removed)
+    {
+        auto* pObjects = scene.mutable_geomobject();
+        for (int i = 0; i < pObjects->size(); ++i)
+        {
+            if (pObjects->Get(i).object().name() != name)
+                continue;
+            for (int j = i; j + 1 < pObjects->size(); ++j)
+                pObjects->SwapElements(j, j + 1);
+            pObjects->RemoveLast();
+            break;
+        }
+    }
+    return scene.SerializeAsString();
+}
+
+// The sky clock as the tuning text sets it: the three offsets, speed 0.
+struct ClockTuning
+{
+    float fMonths, fDays, fHours;
+};
+
+std::map<std::string, std::string> ClockValues(const ClockTuning& clock)
+{
+    return {{"TimeOffset.Months", std::to_string(clock.fMonths)},
+            {"TimeOffset.Days", std::to_string(clock.fDays)},
+            {"TimeOffset.Hours", std::to_string(clock.fHours)},
+            {"TimeSpeed", "0"}};
+}
+
+// Sets this process's sky clock as the player's, for the computations.
+class ClockAsPlayer
+{
+public:
+    explicit ClockAsPlayer(const ClockTuning& clock)
+    {
+        SkyClock::Instance().SetSpeed(0);
+        SkyClock::Instance().SetOffset(clock.fHours, clock.fDays, clock.fMonths);
+    }
+    ~ClockAsPlayer()
+    {
+        SkyClock::Instance().SetOffset(0, 0, 0);
+        SkyClock::Instance().SetSpeed(1);
+    }
+};
+
+int Brightness(uint32_t c)
+{
+    return Pixels::Red(c) + Pixels::Green(c) + Pixels::Blue(c);
+}
+
+// The brightest pixel within the radius of the point.
+int PeakNear(const Pixels& pixels, POINT pt, int nRadius)
+{
+    int nPeak = 0;
+    for (int y = std::max(0, (int)pt.y - nRadius); y <= std::min(pixels.height - 1, (int)pt.y + nRadius); ++y)
+        for (int x = std::max(0, (int)pt.x - nRadius); x <= std::min(pixels.width - 1, (int)pt.x + nRadius); ++x)
+            nPeak = std::max(nPeak, Brightness(pixels.At(x, y)));
+    return nPeak;
+}
+
+// The mean brightness of the ring between two radii round the point.
+double RingMean(const Pixels& pixels, POINT pt, double dInner, double dOuter)
+{
+    double dSum = 0.0;
+    int nCount = 0;
+    const int nOuter = (int)std::ceil(dOuter);
+    for (int dy = -nOuter; dy <= nOuter; ++dy)
+        for (int dx = -nOuter; dx <= nOuter; ++dx)
+        {
+            const double d = std::sqrt((double)dx * dx + (double)dy * dy);
+            const int x = pt.x + dx, y = pt.y + dy;
+            if (d < dInner || d > dOuter || x < 0 || y < 0 || x >= pixels.width || y >= pixels.height)
+                continue;
+            dSum += Brightness(pixels.At(x, y));
+            ++nCount;
+        }
+    return nCount > 0 ? dSum / nCount : 0.0;
+}
+
+class SkyRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PlayerRegistry::ClearMakerSwitches();
+        PlayerRegistry::DeleteKey(PlayerRegistry::kPlayerProductKey);
+        PlayerRegistry::SetReportedToday(PlayerRegistry::kPlayerProductKey);
+        PlayerRegistry::LogIntoCurrentFolder();
+        m_Folder = PlayerFiles::CurrentFolder() + "\\SkyRunPlayer";
+        CreateDirectoryA(m_Folder.c_str(), nullptr);
+        m_Copy = m_Folder + "\\Vellumar 3D Screensaver.exe";
+        DeletePictures();
+    }
+
+    void TearDown() override
+    {
+        DeletePictures();
+        DeleteFileA(m_Copy.c_str());
+        RemoveDirectoryA(m_Folder.c_str());
+        PlayerRegistry::ClearMakerSwitches();
+    }
+
+    static std::string PictureName(int nShot)
+    {
+        char szName[32];
+        std::snprintf(szName, sizeof(szName), "Vellumar%02d.jpg", nShot);
+        return szName;
+    }
+
+    static void DeletePictures()
+    {
+        for (int i = 1; i <= 9; ++i)
+            DeleteFileA(PictureName(i).c_str());
+    }
+
+    static std::string Log() { return PlayerFiles::ReadWholeFile(PlayerFiles::PlayerLogPath()); }
+
+    // Runs a copy of the player with the camera, the tuned values and the
+    // objects removed from its pack in the test mode to its end, and reads
+    // its pictures (kept under the case's name for a look by eye).
+    std::vector<Pixels> RunCopy(const StillCamera& camera, const std::map<std::string, std::string>& values,
+                                const char* pszTestMode, int nShots, const char* pszKeepAs,
+                                const std::vector<std::string>& removed = {})
+    {
+        std::vector<Pixels> pictures;
+        const std::string player = PlayerFiles::PlayerPath();
+        const std::string pack = ReadProgramResource(player, "VELLUMAR.SSS", MAKEINTRESOURCEA(10));
+        const std::string tuning = ReadProgramResource(player, MAKEINTRESOURCEA(108), "CONTROLFILE");
+        if (pack.empty() || tuning.empty())
+        {
+            ADD_FAILURE() << "the player carries no main pack or no tuning text";
+            return pictures;
+        }
+        const std::string tuned = TunedText(tuning, values);
+        const std::vector<ResourceBytes> resources = {
+            {"VELLUMAR.SSS", MAKEINTRESOURCEA(10), PackWithCamera(pack, camera, removed)},
+            {MAKEINTRESOURCEA(108), "CONTROLFILE", tuned},
+            {"VALUES.TXT", MAKEINTRESOURCEA(10), tuned},
+        };
+        if (!WritePlayerCopy(m_Copy, resources))
+        {
+            ADD_FAILURE() << "no copy of the player with the test's camera and tuning";
+            return pictures;
+        }
+        DeleteFileA(PlayerFiles::PlayerLogPath().c_str());
+        DeletePictures();
+        PlayerProcess process;
+        if (!process.Start(pszTestMode, 0, m_Copy))
+        {
+            ADD_FAILURE() << "the copy did not start";
+            return pictures;
+        }
+        DWORD dwExitCode = 0xFFFFFFFF;
+        const bool bEnded = process.WaitForExit(kRunMilliseconds, dwExitCode);
+        EXPECT_TRUE(bEnded && dwExitCode == 0) << Log();
+        for (int i = 1; i <= nShots; ++i)
+        {
+            pictures.push_back(LoadJpegPixels(PictureName(i)));
+            EXPECT_FALSE(pictures.back().Empty()) << PictureName(i) << "\n" << Log();
+            const std::string kept = std::string(pszKeepAs) + std::to_string(i) + ".jpg";
+            CopyFileA(PictureName(i).c_str(), kept.c_str(), FALSE);
+        }
+        return pictures;
+    }
+
+    std::string m_Folder;
+    std::string m_Copy;
+};
+
+// 2024 January 15, 05:00 UT: a winter evening at the sky's place, Orion
+// high in the south (Julian day 2460324.708, 19737.208 days after 1970).
+const ClockTuning kOrionEvening = {0.0f, 19737.0f, 5.0f};
+
+struct CatalogueStar
+{
+    const char* pszName;
+    double dRa, dDec; // degrees, J2000
+};
+const CatalogueStar kOrion[] = {
+    {"Betelgeuse", 88.7929, 7.4071},  {"Rigel", 78.6345, -8.2016},   {"Bellatrix", 81.2828, 6.3497},
+    {"Mintaka", 83.0017, -0.2991},    {"Alnilam", 84.0534, -1.2019}, {"Alnitak", 85.1897, -1.9426},
+    {"Saiph", 86.9391, -9.6696},
+};
+
+// The star's direction in the world: the star field's frame for that clock.
+D3DXVECTOR3 StarDirection(const StarrySky& sky, const CatalogueStar& star)
+{
+    const SkyPlace place = EquatorialToSky(star.dRa, star.dDec, 0.0);
+    const D3DXVECTOR3 vSky = SkyDirection(place.fDeclination, place.fHourAngle);
+    D3DXVECTOR3 vWorld;
+    D3DXVec3TransformNormal(&vWorld, &vSky, &sky.GetStarFieldMatrix());
+    return vWorld;
+}
+} // namespace
+
+TEST_F(SkyRunTest, OrionStandsWhereTheSkyClockPutsItOverTheSkyGradient)
+{
+    ClockAsPlayer clock(kOrionEvening);
+    StarrySky sky;
+    sky.Update(0.0);
+    std::vector<D3DXVECTOR3> directions;
+    for (const CatalogueStar& star : kOrion)
+        directions.push_back(StarDirection(sky, star));
+    // Above the clouds, looking at the belt.
+    const StillCamera camera = {D3DXVECTOR3(0, 0, 6000), directions[4], D3DXToRadian(50.0f)};
+    // Only the stars to magnitude 3.5, 1000 units wide and more and not
+    // twinkling, and no space box (its painted stars are nobody's): the
+    // bright ones stand out of the sky gradient.
+    std::map<std::string, std::string> values = ClockValues(kOrionEvening);
+    values["StarrySky.Space.Visible"] = "0";
+    values["StarrySky.Stars.EarthMode.MinVisibleMagnitude"] = "3.5";
+    values["StarrySky.Stars.EarthMode.MinVisibleScale"] = "1";
+    values["StarrySky.ScalePowerFactor"] = "1";
+    values["StarrySky.Stars.TwinkleAmbient"] = "1";
+    const std::vector<Pixels> pictures = RunCopy(camera, values, "/TESTINGMODE=1,4,1", 1, "SkyRunOrion");
+    ASSERT_EQ(1u, pictures.size());
+    const Pixels& picture = pictures[0];
+    ASSERT_FALSE(picture.Empty());
+
+    int nBright = 0, nMirroredBright = 0;
+    POINT ptBelt;
+    ASSERT_TRUE(camera.Project(camera.vEye + directions[4] * 300000.0f, picture.width, picture.height, ptBelt));
+    for (size_t i = 0; i < directions.size(); ++i)
+    {
+        POINT pt;
+        ASSERT_TRUE(camera.Project(camera.vEye + directions[i] * 300000.0f, picture.width, picture.height, pt))
+            << kOrion[i].pszName;
+        const double dBackground = RingMean(picture, pt, 12.0, 20.0);
+        const int nPeak = PeakNear(picture, pt, 4);
+        if (nPeak > dBackground + 25)
+            ++nBright;
+        else
+            ADD_FAILURE() << kOrion[i].pszName << " not seen at " << pt.x << ", " << pt.y << ": " << nPeak
+                          << " over a background of " << dBackground;
+        // The same pattern turned half round the belt: dark sky there.
+        const POINT ptMirrored = {2 * ptBelt.x - pt.x, pt.y};
+        if (i != 4 && PeakNear(picture, ptMirrored, 4) > RingMean(picture, ptMirrored, 12.0, 20.0) + 25)
+            ++nMirroredBright;
+    }
+    EXPECT_EQ(7, nBright);
+    EXPECT_LE(nMirroredBright, 1);
+}
+
+namespace
+{
+// 2024 March 17, 04:11 UT: the first quarter Moon, high in the north of the
+// sky frame (Julian day 2460386.674, 19799.174 days after 1970).
+const ClockTuning kFirstQuarter = {0.0f, 19799.0f, 4.1833333f};
+
+struct MoonPlace
+{
+    D3DXVECTOR3 vPosition; // world
+    float fRadius;         // world units
+    D3DXVECTOR3 vTowardSun; // across the line of sight, unit
+};
+
+// Where the sky code puts the Moon's object (radius 30 in the planets pack)
+// for the clock, and where the Sun lies across it.
+MoonPlace ComputeMoonPlace(const ClockTuning& tuningClock)
+{
+    ClockAsPlayer clock(tuningClock);
+    Scene scene(nullptr);
+    GeomObject* pObject = new GeomObject("PLANET_Moon");
+    scene.AddObject(pObject);
+    TuningControl tuning;
+    *tuning.DefineValue("StarrySky.Planets.Moon.size", 1) = 40000;
+    CSunObject sun;
+    sun.GetMoon().FindObject(scene, tuning);
+    sun.Update();
+    const D3DXMATRIX& m = pObject->m_LocalMatrix;
+    MoonPlace place;
+    place.vPosition = D3DXVECTOR3(m._41, m._42, m._43);
+    const D3DXVECTOR3 vRow(m._11, m._12, m._13);
+    place.fRadius = 30.0f * D3DXVec3Length(&vRow);
+    const SkyPlace sunPlace = ComputeSunApparentPosition(0.0);
+    const D3DXVECTOR3 vSun = SkyDirection(sunPlace.fDeclination, sunPlace.fHourAngle);
+    D3DXVECTOR3 vView;
+    D3DXVec3Normalize(&vView, &place.vPosition);
+    place.vTowardSun = vSun - vView * D3DXVec3Dot(&vSun, &vView);
+    D3DXVec3Normalize(&place.vTowardSun, &place.vTowardSun);
+    return place;
+}
+} // namespace
+
+TEST_F(SkyRunTest, TheMoonIsLitTowardTheSunAndGlows)
+{
+    const MoonPlace moon = ComputeMoonPlace(kFirstQuarter);
+    const float fDistance = D3DXVec3Length(&moon.vPosition);
+    ASSERT_GT(moon.vPosition.z / fDistance, std::sin(D3DXToRadian(15.0f))) << "the Moon stands above the ridges";
+    // The Moon a sixth of the picture's height across.
+    const float fAngularRadius = std::atan(moon.fRadius / fDistance);
+    const StillCamera camera = {D3DXVECTOR3(0, 0, 6000), moon.vPosition, fAngularRadius * 12.0f};
+    std::map<std::string, std::string> values = ClockValues(kFirstQuarter);
+    const std::vector<Pixels> pictures = RunCopy(camera, values, "/TESTINGMODE=1,4,1", 1, "SkyRunMoon");
+    ASSERT_EQ(1u, pictures.size());
+    const Pixels& picture = pictures[0];
+    ASSERT_FALSE(picture.Empty());
+
+    POINT ptCentre, ptSunSide, ptFarSide;
+    ASSERT_TRUE(camera.Project(moon.vPosition, picture.width, picture.height, ptCentre));
+    ASSERT_TRUE(camera.Project(moon.vPosition + moon.vTowardSun * moon.fRadius * 0.5f, picture.width,
+                               picture.height, ptSunSide));
+    ASSERT_TRUE(camera.Project(moon.vPosition - moon.vTowardSun * moon.fRadius * 0.5f, picture.width,
+                               picture.height, ptFarSide));
+    const double dRadius = picture.height / 12.0;
+    // The Moon's light is added to the sky: its dark half shows the sky.
+    const double dLit = RingMean(picture, ptSunSide, 0.0, dRadius * 0.15);
+    const double dDark = RingMean(picture, ptFarSide, 0.0, dRadius * 0.15);
+    const POINT ptSkyBeside = {ptCentre.x + (ptFarSide.x - ptCentre.x) * 6,
+                               ptCentre.y + (ptFarSide.y - ptCentre.y) * 6};
+    const double dSky = RingMean(picture, ptSkyBeside, 0.0, dRadius * 0.15);
+    EXPECT_GT(dLit, dDark + 90) << "the half toward the Sun is lit: " << dLit << " against " << dDark;
+    EXPECT_NEAR(dSky, dDark, 30.0) << "the dark half shows the sky";
+    // The halo: just outside the lit limb (an eighth of the radius out)
+    // brighter than just outside the dark one and than the sky farther out.
+    auto Beside = [&](POINT ptHalf, double dTimesRadius) {
+        const double f = dTimesRadius * 2.0;
+        return POINT{ptCentre.x + (LONG)std::lround((ptHalf.x - ptCentre.x) * f),
+                     ptCentre.y + (LONG)std::lround((ptHalf.y - ptCentre.y) * f)};
+    };
+    const double dHaloLit = RingMean(picture, Beside(ptSunSide, 1.12), 0.0, dRadius * 0.04);
+    const double dHaloDark = RingMean(picture, Beside(ptFarSide, 1.12), 0.0, dRadius * 0.04);
+    const double dFarOut = RingMean(picture, Beside(ptSunSide, 2.0), 0.0, dRadius * 0.04);
+    EXPECT_GT(dHaloLit, dHaloDark + 15) << "halo " << dHaloLit << " beside the lit limb, " << dHaloDark
+                                        << " beside the dark one";
+    EXPECT_GT(dHaloLit, dFarOut + 15) << "halo " << dHaloLit << ", sky farther out " << dFarOut;
+}
+
+TEST_F(SkyRunTest, FallingStarsCrossTheSky)
+{
+    // The rig without its centre turns no star round the compass: each
+    // falls from 60 degrees up toward +X down to the horizon at either side.
+    // The tilt is tuned away; a star every second, no twinkling stars, so
+    // that between pictures only the falling star moves.
+    const StillCamera camera = {D3DXVECTOR3(0, 0, 6000), D3DXVECTOR3(1.0f, 0.0f, 1.0f), D3DXToRadian(70.0f)};
+    std::map<std::string, std::string> values = ClockValues(kOrionEvening);
+    values["FallingStar.TimeBetweenStarsMin"] = "1";
+    values["FallingStar.TimeBetweenStarsMax"] = "1";
+    values["FallingStar.AngleDispersionMin"] = "0";
+    values["FallingStar.AngleDispersionMax"] = "0";
+    values["StarrySky.Stars.Visible"] = "0";
+    const int nShots = 6;
+    const std::vector<Pixels> pictures =
+        RunCopy(camera, values, "/TESTINGMODE=6,3,1", nShots, "SkyRunFallingStar", {"Dummy_FallingStar_center01"});
+    ASSERT_EQ((size_t)nShots, pictures.size());
+    // The pictures that differ most: a streak of some size moved.
+    int nMostChanged = 0;
+    for (int a = 0; a < nShots; ++a)
+        for (int b = a + 1; b < nShots; ++b)
+        {
+            const Pixels& pa = pictures[a];
+            const Pixels& pb = pictures[b];
+            if (pa.Empty() || pb.Empty() || pa.width != pb.width || pa.height != pb.height)
+                continue;
+            int nChanged = 0;
+            for (int y = 0; y < pa.height; ++y)
+                for (int x = 0; x < pa.width; ++x)
+                    nChanged += std::abs(Brightness(pa.At(x, y)) - Brightness(pb.At(x, y))) > 60 ? 1 : 0;
+            nMostChanged = std::max(nMostChanged, nChanged);
+        }
+    // A faint streak under the sky gradient, some tens of pixels.
+    EXPECT_GT(nMostChanged, 15) << "no falling star seen in " << nShots << " pictures";
+}
