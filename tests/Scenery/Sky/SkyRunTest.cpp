@@ -553,3 +553,53 @@ TEST_F(SkyRunTest, FallingStarsCrossTheSky)
     // A faint streak under the sky gradient, some tens of pixels.
     EXPECT_GT(nMostChanged, 15) << "no falling star seen in " << nShots << " pictures";
 }
+
+namespace
+{
+// How many pixels of two pictures differ by more than the level (sum of the
+// three channels), within the rectangle.
+int ChangedPixels(const Pixels& a, const Pixels& b, int nLevel, RECT area)
+{
+    if (a.Empty() || b.Empty() || a.width != b.width || a.height != b.height)
+        return 0;
+    int nChanged = 0;
+    for (int y = std::max(0L, area.top); y < std::min((LONG)a.height, area.bottom); ++y)
+        for (int x = std::max(0L, area.left); x < std::min((LONG)a.width, area.right); ++x)
+            nChanged += std::abs(Brightness(a.At(x, y)) - Brightness(b.At(x, y))) > nLevel ? 1 : 0;
+    return nChanged;
+}
+} // namespace
+
+TEST_F(SkyRunTest, LensFlaresShowWithTheSunOnScreenAndTheCloudsTurn)
+{
+    // From the middle of the valley toward the sun billboard (azimuth 200,
+    // 10 degrees up), the sun a little off the centre; the cloud layers turn
+    // fast. The same run without flares (every flare's strength 0) differs
+    // only by the flares: the runs are alike frame for frame.
+    const D3DXVECTOR3 vSun(-555250.0f, -202094.0f, 104189.0f);
+    D3DXVECTOR3 vAim;
+    D3DXMATRIX turn;
+    D3DXMatrixRotationZ(&turn, D3DXToRadian(12.0f));
+    D3DXVec3TransformNormal(&vAim, &vSun, &turn);
+    vAim.z += 0.2f * D3DXVec3Length(&vSun);
+    const StillCamera camera = {D3DXVECTOR3(0, 0, 400), vAim, D3DXToRadian(55.0f)};
+    std::map<std::string, std::string> values = {{"Clouds.RotationSpeed01", "0.3"}, {"Clouds.RotationSpeed02", "0.3"}};
+    const std::vector<Pixels> withFlares = RunCopy(camera, values, "/TESTINGMODE=2,4,3", 2, "SkyRunFlares");
+    for (int i = 0; i < 9; ++i)
+        values["LensFlares.Flare0" + std::to_string(i) + ".Alpha"] = "0";
+    const std::vector<Pixels> withoutFlares = RunCopy(camera, values, "/TESTINGMODE=2,4,3", 2, "SkyRunNoFlares");
+    ASSERT_EQ(2u, withFlares.size());
+    ASSERT_EQ(2u, withoutFlares.size());
+    ASSERT_FALSE(withFlares[0].Empty() || withoutFlares[0].Empty());
+    const int nWidth = withFlares[0].width, nHeight = withFlares[0].height;
+    POINT ptSun;
+    ASSERT_TRUE(camera.Project(vSun, nWidth, nHeight, ptSun)) << "the sun is on screen";
+    const RECT whole = {0, 0, nWidth, nHeight};
+    // The flares lie along the line from the sun through the centre.
+    EXPECT_GT(ChangedPixels(withFlares[0], withoutFlares[0], 45, whole), nWidth * nHeight / 100)
+        << "no flares with the sun at " << ptSun.x << ", " << ptSun.y;
+    // The clouds (above the horizon) turn between the two pictures.
+    const RECT sky = {0, 0, nWidth, nHeight / 3};
+    EXPECT_GT(ChangedPixels(withoutFlares[0], withoutFlares[1], 30, sky), nWidth * nHeight / 200)
+        << "the clouds stood still";
+}
