@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -14,10 +15,23 @@
 
 #include <windows.h>
 
+#include <d3dx9math.h>
+
+#include "../../Effects/MemoryStorage.h"
+#include "Fakes/FakeDirect3DDevice9.h"
+#include "Graphics/DeviceStateCache.h"
 #include "PlayerProcess.h"
+#include "Scene/Camera.h"
+#include "Scene/GeomObject.h"
+#include "Scene/Scene.h"
 #include "Scene/Scene.pb.h"
+#include "Scenery/Cameras/CameraSelector.h"
+#include "Scenery/Cameras/SceneCameras.h"
 #include "Support/PlayerRegistry.h"
 #include "Support/Pixels.h"
+#include "Utils/Storage/MainStorage.h"
+#include "Utils/Timer.h"
+#include "Utils/Timers/GlobalDebugTimer.h"
 
 namespace
 {
@@ -507,4 +521,126 @@ TEST_F(SceneRunTest, ShotsChangeThroughABlackPauseThatFadesOutAndIn)
     }
     DeleteFileA(copy.c_str());
     RemoveDirectoryA(folder.c_str());
+}
+
+namespace
+{
+// Where a point of the world falls in a picture taken through the camera;
+// false when it is behind the camera or outside the picture's inner part.
+bool ProjectIntoPicture(Camera& camera, const D3DXVECTOR3& world, int nWidth, int nHeight, int* pX, int* pY)
+{
+    camera.SetAspectRatio(static_cast<float>(nWidth) / static_cast<float>(nHeight));
+    camera.UpdateViewMatrix();
+    D3DXMATRIX viewProjection;
+    D3DXMatrixMultiply(&viewProjection, &camera.m_ViewMatrix, &camera.m_ProjectionMatrix);
+    D3DXVECTOR4 clip;
+    D3DXVec3Transform(&clip, &world, &viewProjection);
+    if (clip.w <= 0.0f)
+        return false;
+    const float x = clip.x / clip.w;
+    const float y = clip.y / clip.w;
+    if (std::fabs(x) > 0.9f || std::fabs(y) > 0.9f)
+        return false;
+    *pX = static_cast<int>((x + 1.0f) * 0.5f * nWidth);
+    *pY = static_cast<int>((1.0f - y) * 0.5f * nHeight);
+    return true;
+}
+
+// The brightest and the mean brightness of the square round a point.
+void BrightnessAround(const Pixels& picture, int cx, int cy, int nRadius, double* pBrightest, double* pMean)
+{
+    double dSum = 0.0, dBrightest = 0.0;
+    int nCount = 0;
+    for (int y = std::max(0, cy - nRadius); y <= std::min(picture.height - 1, cy + nRadius); ++y)
+    {
+        for (int x = std::max(0, cx - nRadius); x <= std::min(picture.width - 1, cx + nRadius); ++x)
+        {
+            const uint32_t c = picture.At(x, y);
+            const double b = (Pixels::Red(c) + Pixels::Green(c) + Pixels::Blue(c)) / 3.0;
+            dSum += b;
+            dBrightest = std::max(dBrightest, b);
+            ++nCount;
+        }
+    }
+    *pBrightest = dBrightest;
+    *pMean = nCount > 0 ? dSum / nCount : 0.0;
+}
+} // namespace
+
+// The sun shines where the shot's camera sees it. The first shot (the one
+// that looks toward the sun) is pictured every few seconds; for each picture
+// the camera's path is played here as the shot plays it, from the pack the
+// player carries, up to the picture's moment, and the sun billboard
+// "bb_Sun01" is projected through it. Wherever it falls inside the picture,
+// the picture shows a bright sun there.
+TEST_F(SceneRunTest, TheSunShinesWhereTheShotsCameraSeesIt)
+{
+    if (!PlayerCarriesItsPacks())
+        GTEST_SKIP() << "the player carries no packs";
+    // Pictures over the whole first shot: a path may turn to the sun only
+    // toward its end.
+    const int kWarmUp = 4, kInterval = 5, kPictures = 7;
+    ASSERT_TRUE(RunTestMode("/TESTINGMODE=" + std::to_string(kPictures) + "," + std::to_string(kWarmUp) + "," +
+                            std::to_string(kInterval)));
+    const std::vector<LoggedShot> shots = ShotsInLog(Log());
+    ASSERT_FALSE(shots.empty()) << Log();
+    ASSERT_GT(shots[0].dSeconds, kWarmUp + (kPictures - 1) * kInterval) << "the pictures fall into one shot";
+
+    // The player's main pack, loaded here on a fake device.
+    static MemoryStorage s_Packs; // the main storage keeps it to the end of the program
+    s_Packs.Add("Vellumar.SSS", ReadProgramResource(PlayerFiles::PlayerPath(), "VELLUMAR.SSS"));
+    Storage::GetMainStorage()->AddStorage(&s_Packs, true);
+    // The test-mode clock, before any object takes its timer.
+    g_TimerMode = 1;
+    FakeDirect3DDevice9* pDevice = new FakeDirect3DDevice9();
+    CDeviceStateCache::Instance()->SetDevice(pDevice);
+    {
+        Scene scene(pDevice);
+        ASSERT_GT(scene.ParseScenePack("Vellumar.SSS"), 0);
+        scene.LoadScenePack("Vellumar.SSS", nullptr);
+        Object* pCameraObject = scene.FindObject(shots[0].camera);
+        const Object* pSun = scene.FindObject("bb_Sun01");
+        ASSERT_NE(pCameraObject, nullptr) << shots[0].camera;
+        ASSERT_EQ(pCameraObject->GetType(), Object::kCamera);
+        ASSERT_NE(pSun, nullptr);
+        Camera& camera = *static_cast<Camera*>(pCameraObject);
+        CameraName name;
+        ASSERT_TRUE(ParseCameraName(camera.GetName(), &name));
+        ASSERT_FALSE(name.bResume) << "a resuming camera starts at a random point of its path";
+
+        // The shot as the player starts it, on the test-mode clock: each
+        // picture shows the last frame drawn before it, one frame step before
+        // its whole second.
+        CGlobalDebugTimer* pClock = static_cast<CGlobalDebugTimer*>(GetGlobalTimer());
+        pClock->SetTimeExact(0.0);
+        CCameraSelector selector;
+        selector.AddCamera(MakeCameraInfo(&camera, name));
+        selector.StartWithGroup(name.nGroup);
+        ASSERT_EQ(selector.Update(), &camera);
+        camera.SetNearPlane(30.0f);
+        camera.SetFarPlane(890000.0f);
+
+        int nSunsSeen = 0;
+        for (int i = 1; i <= kPictures; ++i)
+        {
+            const Pixels picture = LoadJpegPixels(PictureName(i));
+            ASSERT_FALSE(picture.Empty()) << PictureName(i);
+            pClock->SetTimeExact(kWarmUp + (i - 1) * kInterval - 0.04);
+            scene.GetRootObject()->UpdateTree();
+            int x = 0, y = 0;
+            if (!ProjectIntoPicture(camera, *pSun->GetPosition(), picture.width, picture.height, &x, &y))
+                continue;
+            ++nSunsSeen;
+            double dBrightest = 0.0, dMean = 0.0;
+            // The sky pass draws the sun from the camera's place without its
+            // height over the ground: a few pixels off the projected point.
+            BrightnessAround(picture, x, y, picture.width / 40, &dBrightest, &dMean);
+            EXPECT_GT(dBrightest, 200.0) << PictureName(i) << ": the sun at " << x << "," << y;
+            EXPECT_GT(dMean, Describe(picture).dMeanBrightness + 40.0)
+                << PictureName(i) << ": the sun at " << x << "," << y << " stands out";
+        }
+        EXPECT_GT(nSunsSeen, 0) << shots[0].camera << " never has the sun in view";
+    }
+    CDeviceStateCache::Instance()->SetDevice(nullptr);
+    pDevice->Release();
 }
