@@ -6,7 +6,7 @@ refused, so that a misspelt key is never silently ignored."""
 import json
 import sys
 
-from . import matrices, shapes
+from . import flights, matrices, scatter, shapes
 from .colors import parse_color
 from .encoder import Encoder, raw_field
 from .errors import DescriptionError
@@ -18,7 +18,7 @@ LIGHT_KINDS = {"point": 0, "spot": 1, "directional": 2}
 WHITE, BLACK = (1.0, 1.0, 1.0, 1.0), (0.0, 0.0, 0.0, 1.0)
 
 TOP_KEYS = {"comment", "metadata", "images", "materials", "objects", "environment", "partial",
-            "packedFloats", "truncate", "extraFields", "playbackTimes", "shapes"}
+            "packedFloats", "truncate", "extraFields", "playbackTimes", "shapes", "scatter"}
 IMAGE_KEYS = {"comment", "name", "format", "pixelFormat", "mipLevels", "quality", "picture", "cubeFaces", "hex"}
 MATERIAL_KEYS = {"comment", "name", "diffuse", "ambient", "specular", "emissive", "power", "twoSided",
                  "alphaRef", "maps", "metadata", "extraFields"}
@@ -30,7 +30,8 @@ MESH_KEYS = {"comment", "material", "vertexFormat", "geometry", "bones", "metada
 LIGHT_KEYS = {"kind", "diffuse", "specular", "ambient", "range", "falloff", "attenConst", "attenLinear",
               "attenQuad", "theta", "phi", "excluded"}
 PATH_KEYS = {"kind", "frames", "fps", "center", "radius", "height", "startAngle", "endAngle", "from", "to",
-             "lookAt", "up", "eyes", "targets", "duration", "ground", "clearance", "closed"}
+             "lookAt", "up", "eyes", "targets", "duration", "ground", "clearance", "closed",
+             "objectClearance", "maxAcceleration", "maxTurnAcceleration", "heightsOver"}
 
 
 def _check_keys(desc, allowed, where):
@@ -85,6 +86,8 @@ class PackBuilder:
         self.image_sizes = {}
         self.object_names = set()
         self.warnings = []
+        self.scattered = None
+        self.projection = None
 
     # Fields that a pack must have get a default unless the description asks
     # for a partial pack, where only what it names is written.
@@ -98,6 +101,8 @@ class PackBuilder:
         _check_keys(d, TOP_KEYS, "description")
         self.partial = bool(d.get("partial", False))
         shapes.register(d.get("shapes", {}))
+        # Scattered things are placed first, so camera flights can keep clear of them.
+        self.scattered = scatter.Scattered(d.get("scatter", []))
         scene = self.pb.Scene()
         for i, image in enumerate(d.get("images", [])):
             self._image(scene.textureImage.add(), image, f"images[{i}]")
@@ -108,6 +113,8 @@ class PackBuilder:
         self.material_names = material_names
         for i, node in enumerate(d.get("objects", [])):
             self._node(scene, node, node.get("parent") if isinstance(node, dict) else None, f"objects[{i}]")
+        for node in self.scattered.nodes:
+            self._node(scene, node, None, f"scatter.{node['name']}")
         if "environment" in d:
             self._environment(scene.environment, d["environment"], "environment")
         if "metadata" in d:
@@ -208,6 +215,7 @@ class PackBuilder:
     def _node(self, scene, desc, parent, where):
         _check_keys(desc, NODE_KEYS, where)
         kind = desc.get("type", "geometry")
+        self.projection = desc.get("projection") if isinstance(desc.get("projection"), dict) else None
         if kind == "geometry":
             index = len(scene.geomObject)
             message = scene.geomObject.add()
@@ -337,59 +345,9 @@ class PackBuilder:
         return out
 
     def _spline(self, desc, where, camera):
-        """A smooth flight: the eye and the target each run along a
-        Catmull-Rom curve through their points in "duration" seconds, keys
-        at "fps". With "ground" the points' heights are above that shape's
-        ground; "clearance" (metres) is the least height above the ground
-        that every key must keep, or the description is refused."""
-        import numpy as np
-
-        eyes = np.array(desc.get("eyes", []), dtype=np.float64)
-        targets = np.array(desc.get("targets", []), dtype=np.float64)
-        if eyes.ndim != 2 or eyes.shape[1:] != (3,) or len(eyes) < 2 or targets.shape != eyes.shape:
-            raise DescriptionError(where, "a spline needs two or more \"eyes\" and as many \"targets\", [x, y, z] each")
-        shape = shapes.lookup(desc["ground"], f"{where}.ground") if "ground" in desc else None
-        if shape is not None:
-            eyes[:, 2] += shape.height(eyes[:, 0], eyes[:, 1])
-            targets[:, 2] += shape.height(targets[:, 0], targets[:, 1])
-        duration = _float(desc.get("duration"), where, "duration")
-        fps = _float(desc.get("fps", 4), where, "fps")
-        closed = bool(desc.get("closed", False))
-        frames = max(2, int(round(duration * fps)) + 1)
-        up = desc.get("up", [0, 0, 1])
-
-        def curve(points, t):
-            """Catmull-Rom through the points at the fractions t (an array)."""
-            n = len(points)
-            spans = n if closed else n - 1
-            x = t * spans
-            i = np.minimum(x.astype(np.int64), spans - 1)
-            f = (x - i)[:, None]
-            if closed:
-                p0, p1, p2, p3 = (points[(i + k) % n] for k in (-1, 0, 1, 2))
-            else:
-                p0, p1, p2, p3 = (points[np.clip(i + k, 0, n - 1)] for k in (-1, 0, 1, 2))
-            return 0.5 * ((2 * p1) + (-p0 + p2) * f + (2 * p0 - 5 * p1 + 4 * p2 - p3) * f * f
-                          + (-p0 + 3 * p1 - 3 * p2 + p3) * f * f * f)
-
-        least = _float(desc.get("clearance", 0), where, "clearance")
-        if shape is not None and shape.shadow_height(0.0, 0.0) is not None:
-            # The player blends between keys: the path is checked at eight
-            # points between every two of them.
-            t = np.linspace(0.0, 1.0, (frames - 1) * 8 + 1)
-            path = curve(eyes, t)
-            above = path[:, 2] - shape.height(path[:, 0], path[:, 1])
-            worst = int(np.argmin(above))
-            if above[worst] < least:
-                raise DescriptionError(where, f"the eye passes {above[worst]:.0f} m over the ground at "
-                                              f"{t[worst] * duration:.1f} s, closer than the clearance of {least:.0f} m")
-        t = np.linspace(0.0, 1.0, frames)
-        eye_path, target_path = curve(eyes, t), curve(targets, t)
-        out = []
-        for k in range(frames):
-            matrix = matrices.look_at_placement(list(eye_path[k]), list(target_path[k]), up, where, camera)
-            out.append((int(round(k * 1000.0 / fps)), matrix))
-        return out
+        """A smooth flight, checked for ground, water, scattered things and
+        jolts (scenepack/flights.py)."""
+        return flights.spline(desc, where, camera, self.projection if camera else None, self.scattered)
 
     def _geometry(self, message, desc, where, path):
         if "mesh" in desc and "meshFrames" in desc:

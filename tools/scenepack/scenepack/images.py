@@ -9,6 +9,7 @@ from PIL import Image
 from .colors import parse_color, to_bytes
 from .errors import DescriptionError
 from .noise import value_noise
+from .foliage import GENERATORS as FOLIAGE
 from .paintings import GENERATORS as PAINTINGS
 
 
@@ -86,6 +87,7 @@ GENERATORS = {
     "noise": _noise,
 }
 GENERATORS.update(PAINTINGS)
+GENERATORS.update(FOLIAGE)
 
 
 def make_picture(desc, where, base_dir, dependencies):

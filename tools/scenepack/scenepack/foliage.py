@@ -1,0 +1,176 @@
+"""Pictures of what stands on the ground, drawn for billboards: trees and
+bushes with see-through surroundings (alpha 0), and the sky painted on the
+faces of a cube map for water that mirrors it.
+
+    {"generator": "tree", "size": [w, h], "kind": "conifer" | "broadleaf" | "bush",
+     "seed": s, "leaves": [dark, light], "bark": [dark, light]}
+
+The picture's bottom row is the ground; the plant is centred and fills the
+width at its widest. Leaves are shaded as if lit from above and a little
+from the left, darker inside the crown, with a fine grain of leaves or
+needles; bark shows on the trunk. The colour under the see-through texels
+is the crown's mean colour, so that filtered edges do not darken.
+
+    {"generator": "skyFace", "size": [n, n], "face": "+x" ... "-z", ...}
+
+takes the keys of the "sky" painting (stops, elevation, sun, glow,
+glowSize) and paints one face of a cube map that an environment map looks
+up with world directions (x, z, y) (the world is Z-up, the cube Y-up), so
+that its picture matches the sky dome's; below "ridge" degrees of
+elevation (a ragged band, "ridgeColor") it shows the far shore's dark
+mountains, and under the horizon "below" colour."""
+
+import math
+
+import numpy as np
+
+from .errors import DescriptionError
+from .noise import _hash, value_noise
+from .paintings import FACE_AXES, _color, _num, _ramp, _size, face_directions
+
+
+def _supersampled(w, h, inside):
+    """Coverage of the mask function inside(u, t) (u -1..1 across, t 0..1
+    upward), sampled 2 x 2 per texel."""
+    coverage = np.zeros((h, w))
+    for oy in (0.25, 0.75):
+        for ox in (0.25, 0.75):
+            u = ((np.arange(w) + ox) / w * 2.0 - 1.0)[None, :].repeat(h, axis=0)
+            t = (1.0 - (np.arange(h) + oy) / h)[:, None].repeat(w, axis=1)
+            coverage += inside(u, t)
+    return coverage / 4.0
+
+
+def _blobs(seed, count, center, spread, radius):
+    """count circles (x, y, r) round a centre, from the seed, in units of
+    half the picture's width."""
+    with np.errstate(over="ignore"):
+        k = np.arange(count, dtype=np.int64)
+        a, b, c = (_hash(k, np.full(count, stream, dtype=np.int64), seed) for stream in (1, 2, 3))
+    angle = 2.0 * math.pi * a
+    distance = spread[0] * np.sqrt(b)
+    return [(center[0] + distance[i] * math.cos(angle[i]), center[1] + distance[i] * spread[1] / spread[0]
+             * math.sin(angle[i]), radius * (0.75 + 0.5 * c[i])) for i in range(count)]
+
+
+def _tree(desc, where):
+    w, h = _size(desc, where)
+    kind = desc.get("kind", "conifer")
+    seed = int(_num(desc, "seed", where, 0))
+    leaves = [_color(c, f"{where}.leaves") for c in desc.get("leaves", ["#1C3322", "#48703E"])]
+    bark = [_color(c, f"{where}.bark") for c in desc.get("bark", ["#3A2A1E", "#6A5038"])]
+    edge = value_noise(w, h, 12, 3, seed + 1)
+    fine = value_noise(w, h, 48, 2, seed + 2)
+    u = ((np.arange(w) + 0.5) / w * 2.0 - 1.0)[None, :].repeat(h, axis=0)
+    t = (1.0 - (np.arange(h) + 0.5) / h)[:, None].repeat(w, axis=1)
+
+    def jitter(uu, tt):
+        # The edge noise read at the nearest texel.
+        col = np.clip(((uu + 1.0) / 2.0 * w).astype(int), 0, w - 1)
+        row = np.clip(((1.0 - tt) * h).astype(int), 0, h - 1)
+        return edge[row, col]
+
+    if kind == "conifer":
+        tiers = 5.0 + 2.0 * (seed % 3)
+
+        def crown(uu, tt):
+            s = np.clip((tt - 0.12) / 0.88, 0.0, 1.0)
+            width = 0.95 * (1.0 - s) ** 0.95
+            width *= 0.72 + 0.28 * ((1.0 - s) * tiers % 1.0)
+            width *= 0.85 + 0.3 * jitter(uu, tt)
+            return ((np.abs(uu) < width) & (tt > 0.12) & (tt < 0.995)).astype(float)
+
+        def trunk(uu, tt):
+            return ((np.abs(uu) < 0.07) & (tt < 0.2)).astype(float)
+
+        # Light: brighter toward each tier's upper edge and the left.
+        s = np.clip((t - 0.12) / 0.88, 0.0, 1.0)
+        light = 0.35 + 0.4 * (1.0 - ((1.0 - s) * tiers % 1.0)) + 0.25 * (-u * 0.5 + 0.5) - 0.3 * (1 - np.abs(u))
+    else:
+        bush = kind == "bush"
+        if kind not in ("broadleaf", "bush"):
+            raise DescriptionError(where, "\"kind\" is conifer, broadleaf or bush")
+        # Crown and light in units of half the width, Y upward from the ground.
+        top = 2.0 * h / w
+        if bush:
+            blobs = _blobs(seed, 10, (0.0, 0.4), (0.55, 0.14), 0.32)
+        else:
+            blobs = _blobs(seed, 9, (0.0, top * 0.66), (0.45, top * 0.16), 0.4)
+
+        def crown(uu, tt):
+            yy = tt * top
+            field = np.zeros_like(uu)
+            for bx, by, br in blobs:
+                field += np.exp(-((uu - bx) ** 2 + (yy - by) ** 2) / (br * br) * 1.5)
+            field *= 0.8 + 0.4 * jitter(uu, tt)
+            return ((field > 0.5) & (yy > 0.02)).astype(float)
+
+        def trunk(uu, tt):
+            if bush:
+                return np.zeros_like(uu)
+            lean = 0.03 * np.sin(tt * 9.0 + seed)
+            return ((np.abs(uu - lean) < 0.06 * (1.3 - tt)) & (tt < 0.62)).astype(float)
+
+        light = np.zeros((h, w))
+        for bx, by, br in blobs:
+            d2 = ((u - bx + 0.3 * br) ** 2 + (t * top - by - 0.3 * br) ** 2) / (br * br)
+            light = np.maximum(light, np.exp(-d2 * 1.2))
+        clumps = value_noise(w, h, 8, 2, seed + 3)
+        light = (0.2 + 0.8 * light) * (0.55 + 0.7 * clumps)
+
+    leaf_cover = _supersampled(w, h, crown)
+    bark_cover = _supersampled(w, h, trunk) * (1.0 - leaf_cover)
+    light = np.clip(light * (0.75 + 0.5 * fine), 0.0, 1.0)
+    green = leaves[0][None, None, :] + (leaves[1] - leaves[0])[None, None, :] * light[:, :, None]
+    brown = bark[0][None, None, :] + (bark[1] - bark[0])[None, None, :] * fine[:, :, None]
+    cover = np.clip(leaf_cover + bark_cover, 0.0, 1.0)
+    rgba = np.zeros((h, w, 4))
+    rgba[:, :, :3] = (green[:, :, :3] * leaf_cover[:, :, None] + brown[:, :, :3] * bark_cover[:, :, None]) \
+        / np.maximum(cover, 1e-6)[:, :, None]
+    solid = cover > 0.5
+    mean = rgba[solid][:, :3].mean(axis=0) if solid.any() else leaves[0][:3]
+    rgba[:, :, :3] = np.where(cover[:, :, None] > 0.0, rgba[:, :, :3], mean[None, None, :])
+    rgba[:, :, 3] = 255.0 * cover
+    return rgba
+
+
+def _sky_face(desc, where):
+    n, m = _size(desc, where)
+    if n != m:
+        raise DescriptionError(where, "a cube face is square")
+    face = desc.get("face")
+    if face not in FACE_AXES:
+        raise DescriptionError(where, f"\"face\" is one of {sorted(FACE_AXES)}")
+    d = face_directions(face, n, n)
+    # The environment map looks up world (x, y, z) at cube (x, z, y).
+    x, y, z = d[..., 0], d[..., 2], d[..., 1]
+    elevation = np.degrees(np.arcsin(np.clip(z, -1.0, 1.0)))
+    azimuth = np.degrees(np.arctan2(y, x)) % 360.0
+    low, high = desc.get("elevation", [-10, 90])
+    v = np.clip((high - elevation) / (high - low), 0.0, 1.0)
+    rgba = _ramp(v, desc.get("stops"), where)
+    rgba[..., 3] = 255.0
+    if "sun" in desc:
+        sun_azimuth, sun_elevation = (math.radians(a) for a in desc["sun"])
+        e, a = np.radians(elevation), np.radians(azimuth)
+        cosine = np.sin(e) * math.sin(sun_elevation) + np.cos(e) * math.cos(sun_elevation) * np.cos(a - sun_azimuth)
+        angle = np.degrees(np.arccos(np.clip(cosine, -1.0, 1.0)))
+        glow = _color(desc.get("glow", "#FFB07080"), f"{where}.glow")
+        near = np.exp(-angle / _num(desc, "glowSize", where, 20.0))
+        side = np.clip(np.cos(a - sun_azimuth), 0.0, 1.0) ** 2
+        horizon = np.exp(-np.abs(elevation) / 8.0) * side * 0.5
+        weight = np.clip(near + horizon, 0.0, 1.0)[..., None] * (glow[3] / 255.0)
+        rgba[..., :3] = rgba[..., :3] * (1.0 - weight) + glow[None, None, :3] * weight
+    if "ridge" in desc:
+        crest = value_noise(720, 1, 18, 4, int(_num(desc, "seed", where, 0)))[0]
+        top = _num(desc, "ridge", where) * (0.4 + 1.2 * crest[(azimuth * 2.0).astype(int) % 720])
+        dark = _color(desc.get("ridgeColor", "#1A2030"), f"{where}.ridgeColor")
+        mountain = np.clip((top - elevation) / 0.6, 0.0, 1.0)[..., None]
+        rgba[..., :3] = rgba[..., :3] * (1.0 - mountain) + dark[None, None, :3] * mountain
+    below = _color(desc.get("below", "#202838"), f"{where}.below")
+    under = np.clip(-elevation / 2.0, 0.0, 1.0)[..., None]
+    rgba[..., :3] = rgba[..., :3] * (1.0 - under) + below[None, None, :3] * under
+    return rgba
+
+
+GENERATORS = {"tree": _tree, "skyFace": _sky_face}
