@@ -11,6 +11,10 @@ from the left, darker inside the crown, with a fine grain of leaves or
 needles; bark shows on the trunk. The colour under the see-through texels
 is the crown's mean colour, so that filtered edges do not darken.
 
+    {"generator": "planks", "size": [w, h], "boards": n, "colors": [dark, light], "seed": s}
+
+paints boards for log walls, roofs and jetties (see _planks).
+
     {"generator": "skyFace", "size": [n, n], "face": "+x" ... "-z", ...}
 
 takes the keys of the "sky" painting (stops, elevation, sun, glow,
@@ -173,4 +177,26 @@ def _sky_face(desc, where):
     return rgba
 
 
-GENERATORS = {"tree": _tree, "skyFace": _sky_face}
+def _planks(desc, where):
+    """Boards laid across the picture ("boards" of them, top to bottom),
+    each a tone of its own between the "colors" [dark, light], with a grain
+    running along it and dark gaps between them: log walls, roofs, jetties."""
+    w, h = _size(desc, where)
+    seed = int(_num(desc, "seed", where, 0))
+    boards = max(1, int(_num(desc, "boards", where, 8)))
+    dark, light = (_color(c, f"{where}.colors") for c in desc.get("colors", ["#3A2616", "#7A5A3A"]))
+    row = (np.arange(h) + 0.5) / h * boards
+    board = np.floor(row).astype(np.int64)
+    with np.errstate(over="ignore"):
+        tone = _hash(board, np.zeros_like(board), seed)
+    grain = value_noise(w, h, 4, 4, seed + 1)
+    streaks = value_noise(w, h * 4, 32, 2, seed + 2)[::4]
+    t = np.clip(0.25 + 0.5 * tone[:, None] + 0.35 * (grain - 0.5) + 0.3 * (streaks - 0.5), 0.0, 1.0)
+    gap = np.abs(row - np.round(row))[:, None] < 0.06
+    t = np.where(gap, t * 0.25, t)
+    rgba = dark[None, None, :] + (light - dark)[None, None, :] * t[:, :, None]
+    rgba[..., 3] = 255.0
+    return rgba
+
+
+GENERATORS = {"tree": _tree, "skyFace": _sky_face, "planks": _planks}
