@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The pictures under the README's first lines: builds the player, runs it in
+# its screenshot test mode under Wine on a virtual display of 1024 x 768 and
+# keeps one picture from the middle of each camera group's shot, made
+# smaller, as docs/pictures/<group>.jpg.
+#
+# The test mode steps the scene by a fixed time a frame, so a run always
+# takes the same pictures of the same shots (within a group the player picks
+# a shot at random). The shots start with the tuned first group (2) and go
+# round the groups in order; their lengths are in the camera names of the
+# main pack (player/packs/Vellumar.json): 2 (35 s), 3 (40 s), 4, 5 and 6
+# (30 s), 1 (35 s). A first picture at 17 s and one every 33 s after it
+# falls inside each of them.
+#
+# Usage: scripts/readme-pictures.sh
+#   VELLUMAR_BUILD_DIR  build folder (default: build/)
+set -euo pipefail
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${VELLUMAR_BUILD_DIR:-$repo/build}
+say() { echo "readme-pictures: $*" >&2; }
+groups=(sunset-over-the-lake round-the-lake low-over-the-water under-the-stars cabin-and-jetty valley)
+test_mode=${#groups[@]},17,33
+
+"$repo/scripts/setup.sh" >/dev/null
+"$repo/scripts/configure.sh" "$build" >/dev/null
+cmake --build "$build" --target VellumarPlayer >/dev/null
+player="$build/player/Vellumar 3D Screensaver.exe"
+[ -f "$player" ] || { say "the build made no player at $player"; exit 1; }
+
+. "$repo/scripts/wine-speed.sh"
+run="$build/readme-pictures"
+mkdir -p "$run"
+export WINEPREFIX="$run/prefix"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=en_US.UTF-8
+if [ ! -d "$WINEPREFIX/drive_c" ]; then
+  say "making the Wine prefix $WINEPREFIX (once)"
+  wineboot -i >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  wineserver -w
+fi
+
+n=90
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
+xvfb_pid=$!
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+export DISPLAY=":$n"
+# Silent sound: ALSA's default device swallows every sample.
+cat > "$run/asound.conf" <<'ALSA'
+pcm.!default { type null }
+ctl.!default { type hw card 0 }
+ALSA
+export ALSA_CONFIG_PATH="$run/asound.conf"
+vellumar_wine_speed_registry
+
+shots="$run/shots"
+rm -rf "$shots"
+mkdir -p "$shots"
+cd "$shots"
+say "running the player with /TESTINGMODE=$test_mode (a few minutes)"
+status=0
+timeout 1800 wine "$player" "/TESTINGMODE=$test_mode" >"$run/player.out" 2>&1 || status=$?
+[ "$status" = 0 ] || { say "the player ended with exit code $status"; exit 1; }
+
+out="$repo/docs/pictures"
+mkdir -p "$out"
+for i in "${!groups[@]}"; do
+  shot=$(printf 'Vellumar%02d.jpg' $((i + 1)))
+  [ -f "$shot" ] || { say "the player wrote no $shot"; exit 1; }
+  convert "$shot" -resize 640x480 -strip -quality 82 "$out/${groups[$i]}.jpg"
+done
+say "pictures: $(cd "$out" && ls -s --block-size=K | tr '\n' ' ')"
