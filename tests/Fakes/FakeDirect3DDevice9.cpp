@@ -680,7 +680,12 @@ HRESULT STDMETHODCALLTYPE FakeDirect3DDevice9::CreateVolumeTexture(UINT Width, U
 
 HRESULT STDMETHODCALLTYPE FakeDirect3DDevice9::CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, IDirect3DCubeTexture9** ppCubeTexture, HANDLE* pSharedHandle)
 {
-    return Record("CreateCubeTexture", {static_cast<uint64_t>(EdgeLength), static_cast<uint64_t>(Levels), static_cast<uint64_t>(Usage), static_cast<uint64_t>(Format), static_cast<uint64_t>(Pool), Pointer(ppCubeTexture), Pointer(pSharedHandle)});
+    const HRESULT hr = Record("CreateCubeTexture", {static_cast<uint64_t>(EdgeLength), static_cast<uint64_t>(Levels), static_cast<uint64_t>(Usage), static_cast<uint64_t>(Format), static_cast<uint64_t>(Pool), Pointer(ppCubeTexture), Pointer(pSharedHandle)});
+    // This device makes no cube textures: it says so, rather than hand the
+    // caller (D3DX's cube loaders among them) success and no texture.
+    if (ppCubeTexture)
+        *ppCubeTexture = nullptr;
+    return FAILED(hr) ? hr : D3DERR_NOTAVAILABLE;
 }
 
 HRESULT STDMETHODCALLTYPE FakeDirect3DDevice9::UpdateSurface(IDirect3DSurface9 * src_surface, const RECT * src_rect, IDirect3DSurface9 * dst_surface, const POINT * dst_point)
