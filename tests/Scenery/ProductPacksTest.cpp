@@ -1,8 +1,9 @@
 // The player's own scene packs (player/packs, made by the pack tool at build
 // time), loaded as the player loads them on the fake device: every object
 // the scenery looks up by name is there, the cameras form the shot groups,
-// the world is Z-up in metres at the scale of the near and far planes, and
-// every material finds an effect of the player's library.
+// the world is Z-up in metres at the scale of the near and far planes,
+// every material finds an effect of the player's library, the lake mirrors
+// the sky and the scattered plants are see-through billboards.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "Effects/EffectManager.h"
 #include "Effects/Map.h"
 #include "Effects/Material.h"
+#include "Effects/MaterialEffectBinding.h"
 #include "Fakes/FakeDirect3DDevice9.h"
 #include "Graphics/DeviceStateCache.h"
 #include "Scene/Camera.h"
@@ -221,4 +223,46 @@ TEST_F(ProductPacks, EveryMaterialFindsAnEffectOfThePlayersLibrary)
     const std::string strLog = LogSince(nMark);
     EXPECT_EQ(strLog.find("FAILED"), std::string::npos) << strLog;
     EXPECT_EQ(strLog.find("Error"), std::string::npos) << strLog;
+}
+
+TEST_F(ProductPacks, TheLakeMirrorsTheSkyAndTreesStandAsSeeThroughUprightBillboards)
+{
+    // The lake's water over a cube of the sky (the fake device makes no
+    // cube textures, so the effect it chooses with one shows only in the
+    // player's pictures).
+    const GeomObject* pLake = s_pMain->GetGeomObject("Lake01");
+    ASSERT_NE(pLake, nullptr);
+    ASSERT_FALSE(pLake->GetMeshes().empty());
+    const Material* pWater = pLake->GetMeshes()[0]->GetMaterial();
+    ASSERT_NE(pWater, nullptr);
+    const std::string strSky = pWater->GetMap(kSlotEnvironment)->GetName();
+    EXPECT_NE(strSky.find("SkyCube01.dds"), std::string::npos) << strSky;
+
+    // Scattered trees and bushes: billboards turned upright toward the
+    // camera, drawn see-through (blended, after the ground) with the
+    // diffuse-and-alpha effect; a few hundred, not thousands.
+    int nPlants = 0;
+    for (const char* pszKind : {"bb_Pine", "bb_Broadleaf", "bb_Bush"})
+    {
+        int nKind = 0;
+        for (const auto& entry : s_pMain->GetObjectNameMap())
+        {
+            if (!StartsWith(entry.first, pszKind) || entry.second->GetType() != Object::kGeomObject)
+                continue;
+            ++nKind;
+            const GeomObject* pPlant = static_cast<const GeomObject*>(entry.second);
+            EXPECT_TRUE(pPlant->m_bBillboard && pPlant->m_bUpright) << entry.first;
+            ASSERT_FALSE(pPlant->GetMeshes().empty()) << entry.first;
+            EXPECT_TRUE(pPlant->GetMeshes()[0]->m_bAlpha) << entry.first;
+            if (nKind == 1)
+            {
+                Material* pLeaves = pPlant->GetMeshes()[0]->GetMaterial();
+                pLeaves->UpdateEffect();
+                EXPECT_EQ(pLeaves->GetBinding().m_Effect.GetName(), "BasicDiffuseAlpha") << entry.first;
+            }
+        }
+        EXPECT_GT(nKind, 10) << pszKind;
+        nPlants += nKind;
+    }
+    EXPECT_LT(nPlants, 500);
 }
