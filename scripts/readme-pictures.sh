@@ -39,23 +39,15 @@ if [ ! -d "$WINEPREFIX/drive_c" ]; then
   wineserver -w
 fi
 
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
-xvfb_pid=$!
+. "$repo/scripts/virtual-display.sh"
+vellumar_start_xvfb 90 "$run/xvfb.log" -screen 0 1024x768x24
 cleanup() {
   wineserver -k 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
+  kill "$VELLUMAR_XVFB_PID" 2>/dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-export DISPLAY=":$n"
-# Silent sound: ALSA's default device swallows every sample.
-cat > "$run/asound.conf" <<'ALSA'
-pcm.!default { type null }
-ctl.!default { type hw card 0 }
-ALSA
-export ALSA_CONFIG_PATH="$run/asound.conf"
+export DISPLAY=$VELLUMAR_XVFB_DISPLAY
+vellumar_silent_sound "$run"
 vellumar_wine_speed_registry
 
 shots="$run/shots"
