@@ -64,6 +64,6 @@ mkdir -p "$out"
 for i in "${!groups[@]}"; do
   shot=$(printf 'Vellumar%02d.jpg' $((i + 1)))
   [ -f "$shot" ] || { say "the player wrote no $shot"; exit 1; }
-  convert "$shot" -resize 640x480 -strip -quality 82 "$out/${groups[$i]}.jpg"
+  convert "$shot" -resize 800x600 -strip -quality 88 "$out/${groups[$i]}.jpg"
 done
 say "pictures: $(cd "$out" && ls -s --block-size=K | tr '\n' ' ')"
