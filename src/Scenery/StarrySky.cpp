@@ -13,6 +13,7 @@
 #include "Graphics/TextureMemory.h"
 #include "Scene/Camera.h"
 #include "Scene/GeomObject.h"
+#include "Utils/Log.h"
 #include "Scene/Mesh.h"
 #include "Scene/Scene.h"
 #include "Scenery/SkyClock.h"
@@ -182,7 +183,10 @@ void StarrySky::InitSpace()
     {
         Object* pObject = m_pScene->FindObject(pszName);
         if (!pObject || pObject->GetType() != Object::kGeomObject)
+        {
+            LogPrintf(&g_Log, "No space box object \"%s\" in the scene: that part of the star background is not drawn.\n", pszName);
             continue;
+        }
         // Drawn opaque, white-lit, without fog or depth writes, by the sky
         // pass alone: hidden from the scene's own.
         GeomObject* pSpace = static_cast<GeomObject*>(pObject);

@@ -7,6 +7,7 @@
 #include "Scene/Object.h"
 #include "Scene/Scene.h"
 #include "Scenery/Sky/SkyObjects.h"
+#include "Utils/Log.h"
 #include "Utils/TuningControl.h"
 
 namespace
@@ -41,6 +42,8 @@ void FallingStar::StartWait()
 void FallingStar::Init(Scene& scene, TuningControl& tuning)
 {
     m_pSwingDummy = scene.FindObject(kSwingDummyName);
+    if (!m_pSwingDummy)
+        LogPrintf(&g_Log, "No falling star: the scene has no \"%s\".\n", kSwingDummyName);
     if (m_pSwingDummy)
     {
         tuning.DefineValue("FallingStar.Speed", -2.0f);
@@ -66,6 +69,8 @@ void FallingStar::Init(Scene& scene, TuningControl& tuning)
         m_pSwing->ResetTime();
     }
     m_pCentreDummy = scene.FindObject(kCentreDummyName);
+    if (!m_pCentreDummy)
+        LogPrintf(&g_Log, "The falling star keeps its loaded place: the scene has no \"%s\".\n", kCentreDummyName);
     if (m_pCentreDummy)
         m_CentreMatrix = m_pCentreDummy->m_LocalMatrix;
 }

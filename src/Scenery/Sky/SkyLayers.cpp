@@ -64,7 +64,7 @@ void ApplySkyObjectOverrides(GeomObject* pObject, const SkyObjectOverrides& over
 }
 
 SkyLayers::SkyLayers()
-    : m_bMoonLookedUp(false), m_bSkyboxLookedUp(false), m_pMoon(nullptr), m_pSkyGradient(nullptr),
+    : m_bMoonLookedUp(false), m_bSkyboxLookedUp(false), m_bMissingSkyObjectsReported(false), m_pMoon(nullptr), m_pSkyGradient(nullptr),
       m_pFallingStar(nullptr), m_pSkybox(nullptr)
 {
 }
@@ -90,7 +90,10 @@ void SkyLayers::InitClouds(Scene& mainScene, TuningControl& tuning)
             MakeRotation(tuning, std::string("Clouds.RotationSpeed") + pszNumber);
         GeomObject* pClouds = mainScene.GetGeomObject(std::string("Clouds") + pszNumber);
         if (!pClouds)
+        {
+            LogPrintf(&g_Log, "No cloud layer \"Clouds%s\" in the scene: it is not drawn.\n", pszNumber);
             continue;
+        }
         pClouds->AddModifier(pRotation.get());
         pClouds->m_bFogOverride = true;
         pClouds->m_bFog = false;
@@ -135,6 +138,13 @@ void SkyLayers::LookUpSkyObjects(Scene& mainScene)
         m_pSkyGradient = mainScene.GetGeomObject(kSkyGradientName);
         if (m_pSkyGradient)
             ApplySkyObjectOverrides(m_pSkyGradient, kSkyGradientOverrides);
+    }
+    if (!m_bMissingSkyObjectsReported)
+    {
+        m_bMissingSkyObjectsReported = true;
+        for (const char* pszName : {kSkyGradientName, kFallingStarName})
+            if (!mainScene.GetGeomObject(pszName))
+                LogPrintf(&g_Log, "No sky object \"%s\" in the scene: it is not drawn.\n", pszName);
     }
     if (!m_pFallingStar)
     {

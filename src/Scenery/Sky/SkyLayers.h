@@ -79,6 +79,7 @@ private:
     std::vector<std::shared_ptr<CRotationModifier>> m_Modifiers;
     bool m_bMoonLookedUp;
     bool m_bSkyboxLookedUp;
+    bool m_bMissingSkyObjectsReported; // a missing gradient or falling star is logged once
     GeomObject* m_pMoon;        // not owned
     GeomObject* m_pSkyGradient; // not owned
     GeomObject* m_pFallingStar; // not owned

@@ -8,6 +8,7 @@
 #include "Scene/GeomObject.h"
 #include "Scene/Scene.h"
 #include "Scenery/Sky/FallingStar.h"
+#include "Utils/Log.h"
 #include "Utils/TuningControl.h"
 
 namespace
@@ -178,7 +179,9 @@ TEST(FallingStar, RigsAndTuningItHasToLiveWith)
         std::srand(3);
         Rig rig(false, true);
         rig.Tune(-0.8f, 1.0f, 2.0f);
+        const size_t nLogMark = g_Log.GetText().size();
         rig.star.Init(rig.scene, rig.tuning);
+        EXPECT_NE(std::string::npos, g_Log.GetText().find("the scene has no \"Dummy_FallingStar_center01\"", nLogMark));
         EXPECT_GE(rig.star.GetCountdown(), 1.0);
         EXPECT_LE(rig.star.GetCountdown(), 2.0);
         bool bFlew = false;
@@ -207,7 +210,9 @@ TEST(FallingStar, RigsAndTuningItHasToLiveWith)
     {
         // No rig: nothing is set up, the star is left alone.
         Rig rig(true, false);
+        const size_t nLogMark = g_Log.GetText().size();
         rig.star.Init(rig.scene, rig.tuning);
+        EXPECT_NE(std::string::npos, g_Log.GetText().find("No falling star: the scene has no \"Dummy_FallingStar01\"", nLogMark));
         EXPECT_EQ(nullptr, rig.star.GetSwingModifier());
         EXPECT_FALSE(rig.tuning.HasKey("FallingStar.Speed"));
         for (int i = 0; i < 10; ++i)

@@ -61,6 +61,9 @@ TEST_F(SkyPasses, CloudsAndSkyboxTurnAndGetTheirOverrides)
         EXPECT_FALSE(pClouds->m_bFog);
         EXPECT_FALSE(pClouds->m_bSrcBlendOverride);
         EXPECT_FALSE(pClouds->m_bAlphaBlendOverride);
+        // The missing layer is one line in the log, the present one none.
+        EXPECT_NE(std::string::npos, LogSinceStart().find("No cloud layer \"Clouds02\" in the scene"));
+        EXPECT_EQ(std::string::npos, LogSinceStart().find("\"Clouds01\""));
     }
     {
         Scene skyboxScene(m_pDevice);
@@ -162,5 +165,15 @@ TEST_F(SkyPasses, ObjectsThatComeLateAreFoundAndTheMoonOnlyOnce)
     EXPECT_EQ(pGradient, sky.GetSkyGradient());
     EXPECT_EQ(nullptr, sky.GetMoon());
     EXPECT_TRUE(pMoon->IsVisible());
+    // What was missing at the first pass is logged once, not every frame;
+    // the falling star is still missing.
+    sky.DrawSkyLayers(scene, nullptr, false);
+    const std::string log = LogSinceStart();
+    for (const char* pszLine : {"No sky object \"Skygradient01\" in the scene", "No sky object \"FallingStar01\" in the scene"})
+    {
+        const size_t nFirst = log.find(pszLine);
+        EXPECT_NE(std::string::npos, nFirst) << pszLine;
+        EXPECT_EQ(std::string::npos, log.find(pszLine, nFirst + 1)) << pszLine;
+    }
 }
 } // namespace
