@@ -6,7 +6,7 @@ refused, so that a misspelt key is never silently ignored."""
 import json
 import sys
 
-from . import flights, matrices, scatter, shapes
+from . import flights, matrices, scatter, shapes, terrain
 from .colors import parse_color
 from .encoder import Encoder, raw_field
 from .errors import DescriptionError
@@ -18,7 +18,7 @@ LIGHT_KINDS = {"point": 0, "spot": 1, "directional": 2}
 WHITE, BLACK = (1.0, 1.0, 1.0, 1.0), (0.0, 0.0, 0.0, 1.0)
 
 TOP_KEYS = {"comment", "metadata", "images", "materials", "objects", "environment", "partial",
-            "packedFloats", "truncate", "extraFields", "playbackTimes", "shapes", "scatter"}
+            "packedFloats", "truncate", "extraFields", "playbackTimes", "shapes", "scatter", "terrain"}
 IMAGE_KEYS = {"comment", "name", "format", "pixelFormat", "mipLevels", "quality", "picture", "cubeFaces", "hex"}
 MATERIAL_KEYS = {"comment", "name", "diffuse", "ambient", "specular", "emissive", "power", "twoSided",
                  "alphaRef", "maps", "metadata", "extraFields"}
@@ -104,15 +104,28 @@ class PackBuilder:
         # Scattered things are placed first, so camera flights can keep clear of them.
         self.scattered = scatter.Scattered(d.get("scatter", []))
         scene = self.pb.Scene()
-        for i, image in enumerate(d.get("images", [])):
-            self._image(scene.textureImage.add(), image, f"images[{i}]")
+        # Terrain tiles come first, each with the place it was made from.
+        images = [(image, f"images[{i}]") for i, image in enumerate(d.get("images", []))]
+        materials = [(m, f"materials[{i}]") for i, m in enumerate(d.get("materials", []))]
+        objects = [(node, f"objects[{i}]") for i, node in enumerate(d.get("objects", []))]
+        ground_images, ground_materials, ground_objects = [], [], []
+        entries = d.get("terrain", [])
+        if not isinstance(entries, list):
+            raise DescriptionError("terrain", "\"terrain\" lists terrains")
+        for i, entry in enumerate(entries):
+            made = terrain.expand(entry, f"terrain[{i}]", d.get("objects", []))
+            ground_images += [(image, f"terrain[{i}] ({image['name']})") for image in made[0]]
+            ground_materials += [(m, f"terrain[{i}] ({m['name']})") for m in made[1]]
+            ground_objects += [(node, f"terrain[{i}] ({node['name']})") for node in made[2]]
+        for image, where in ground_images + images:
+            self._image(scene.textureImage.add(), image, where)
         material_names = set()
-        for i, material in enumerate(d.get("materials", [])):
-            self._material(scene.material.add(), material, f"materials[{i}]", f"material[{i}]")
+        for i, (material, where) in enumerate(ground_materials + materials):
+            self._material(scene.material.add(), material, where, f"material[{i}]")
             material_names.add(material.get("name"))
         self.material_names = material_names
-        for i, node in enumerate(d.get("objects", [])):
-            self._node(scene, node, node.get("parent") if isinstance(node, dict) else None, f"objects[{i}]")
+        for node, where in ground_objects + objects:
+            self._node(scene, node, node.get("parent") if isinstance(node, dict) else None, where)
         for node in self.scattered.nodes:
             self._node(scene, node, None, f"scatter.{node['name']}")
         if "environment" in d:

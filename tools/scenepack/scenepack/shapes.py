@@ -298,11 +298,43 @@ def _lattice(columns, rows):
     return np.stack([i, i + 1, i + columns + 1, i + 1, i + columns + 2, i + columns + 1], axis=1).reshape(-1)
 
 
+EDGES = ("west", "east", "south", "north")
+
+
+def _stitch(p, n, edge, coarse, where):
+    """Lays the vertices of one edge of a tile on the edge of a coarser
+    neighbour with "coarse" cells along it: between the neighbour's vertices
+    (which both tiles share) heights and normals run straight, as the
+    neighbour's triangles run, so no crack opens along the seam."""
+    rows, columns = p.shape[0] - 1, p.shape[1] - 1
+    count = rows if edge in ("west", "east") else columns
+    if coarse < 1 or count % coarse:
+        raise DescriptionError(where, f"\"stitch\".{edge}: {coarse} cells do not divide the tile's {count}")
+    line = {"west": (slice(None), 0), "east": (slice(None), -1),
+            "south": (0, slice(None)), "north": (-1, slice(None))}[edge]
+    step = count // coarse
+    k = np.arange(count + 1)
+    k0 = np.minimum(k // step * step, count - step)
+    t = ((k - k0) / step)[:, None]
+    edge_p, edge_n = p[line], n[line]
+    z = edge_p[k0, 2] * (1.0 - t[:, 0]) + edge_p[k0 + step, 2] * t[:, 0]
+    normal = edge_n[k0] * (1.0 - t) + edge_n[k0 + step] * t
+    edge_p = edge_p.copy()
+    edge_p[:, 2] = z
+    p[line] = edge_p
+    n[line] = normal / np.linalg.norm(normal, axis=-1, keepdims=True)
+
+
 def shape_mesh(desc, where):
     """{"generator": "shape", "shape": name, "region": [...], "cells": [c, r],
-    "uvTile": metres} -> a Z-up mesh of that part of the shape. Texture set 0
-    repeats every "uvTile" metres of ground (in world coordinates, so tiles
-    continue one another); set 1 spans the region once (its light map)."""
+    "uvTile": metres, "stitch": {edge: cells}, "lightRegion": [...]} -> a
+    Z-up mesh of that part of the shape. Texture set 0 repeats every
+    "uvTile" metres of ground (in world coordinates, so tiles continue one
+    another); set 1 spans the region once (its light map), or, with
+    "lightRegion" (a height field's), the tile's place in a light map baked
+    over that larger region. "stitch" names the edges ("west" -X, "east",
+    "south" -Y, "north") that meet a coarser tile of the same field, with
+    that tile's cells along them."""
     shape = lookup(desc.get("shape"), f"{where}.shape")
     region = shape.region(desc, where)
     cells = desc.get("cells", [32, 32])
@@ -312,10 +344,19 @@ def shape_mesh(desc, where):
     u = np.linspace(0.0, 1.0, columns + 1)[None, :].repeat(rows + 1, axis=0)
     v = np.linspace(0.0, 1.0, rows + 1)[:, None].repeat(columns + 1, axis=1)
     p, n = shape.surface(u, v, region)
+    stitch = desc.get("stitch", {})
+    if not isinstance(stitch, dict) or not set(stitch) <= set(EDGES):
+        raise DescriptionError(where, f"\"stitch\" maps edges {list(EDGES)} to a neighbour's cells")
+    for edge, coarse in stitch.items():
+        _stitch(p, n, edge, int(_num(stitch, edge, f"{where}.stitch")), f"{where}.stitch")
     tile = _num(desc, "uvTile", where, 100.0)
     uv0 = np.stack([p[..., 0] / tile, -p[..., 1] / tile], axis=-1)
     # The light map is baked texel row by row from the same fractions.
-    uv1 = np.stack([u, v], axis=-1)
+    if "lightRegion" in desc:
+        lx0, ly0, lx1, ly1 = _vec(desc, "lightRegion", where, 4)
+        uv1 = np.stack([(p[..., 0] - lx0) / (lx1 - lx0), (p[..., 1] - ly0) / (ly1 - ly0)], axis=-1)
+    else:
+        uv1 = np.stack([u, v], axis=-1)
     uv = np.stack([uv0, uv1], axis=2).reshape(-1, 2, 2)
     return {"p": p.reshape(-1, 3), "n": n.reshape(-1, 3), "uv": uv}, _lattice(columns, rows)
 

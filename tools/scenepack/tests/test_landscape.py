@@ -1,5 +1,6 @@
 """The landscape parts of the pack tool: terrain tiles cut from one height
-field meet without a seam, camera flights are held above the ground, a lake
+field meet without a seam, also where a finer tile meets a coarser one, and
+are finest along the camera flights, camera flights are held above the ground, a lake
 lies where its shore hides its edge, light maps are lit from the sun's side,
 and the faces of the space box run on across their edges."""
 
@@ -12,7 +13,7 @@ import numpy as np
 TOOL_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, TOOL_DIR)
 
-from scenepack import shapes  # noqa: E402
+from scenepack import shapes, terrain  # noqa: E402
 from scenepack.builder import PackBuilder  # noqa: E402
 from scenepack.errors import DescriptionError  # noqa: E402
 from scenepack.geometry import make_geometry  # noqa: E402
@@ -64,6 +65,100 @@ class Terrain(unittest.TestCase):
         brightness = picture[:, :, :3].mean(axis=2)
         middle = brightness[24:40]
         self.assertGreater(middle[:, -6:].mean(), middle[:, :6].mean() + 40)
+
+
+def edge_vertices(tile, x=None, y=None):
+    """The tile's vertices on the line x = ... or y = ..., sorted along it."""
+    on = tile["p"][:, 0] == x if x is not None else tile["p"][:, 1] == y
+    along = 1 if x is not None else 0
+    order = np.argsort(tile["p"][on][:, along])
+    return tile["p"][on][order], tile["n"][on][order]
+
+
+def assert_edges_meet(case, a, b, x=None, y=None):
+    """Where two tiles meet: the coarser's vertices are the finer's, with the
+    same normals, and the finer's others lie on the coarser's straight
+    edges (no crack between them)."""
+    (pa, na), (pb, nb) = edge_vertices(a, x, y), edge_vertices(b, x, y)
+    if len(pa) < len(pb):
+        (pa, na), (pb, nb) = (pb, nb), (pa, na)
+    step = (len(pa) - 1) // (len(pb) - 1)
+    case.assertEqual((len(pb) - 1) * step, len(pa) - 1)
+    np.testing.assert_array_equal(pa[::step], pb)
+    np.testing.assert_allclose(na[::step], nb, atol=1e-6)
+    along = 1 if x is not None else 0
+    np.testing.assert_allclose(pa[:, 2], np.interp(pa[:, along], pb[:, along], pb[:, 2]), atol=1e-6)
+
+
+class TerrainDetail(unittest.TestCase):
+    """Tiles of a terrain at levels of detail, meeting without a crack."""
+
+    def setUp(self):
+        shapes.register({"Valley": VALLEY})
+
+    def tile(self, region, cells, stitch=None):
+        desc = {"generator": "shape", "shape": "Valley", "region": region, "cells": [cells, cells]}
+        if stitch:
+            desc["stitch"] = stitch
+        return make_geometry(desc, "tile", ".", [])[0]
+
+    def test_a_fine_tile_lies_on_its_coarser_neighbours_edge(self):
+        fine = self.tile([-4000, -4000, 0, 0], 16, {"east": 4, "north": 8})
+        east = self.tile([0, -4000, 4000, 0], 4)
+        north = self.tile([-4000, 0, 0, 4000], 8)
+        assert_edges_meet(self, fine, east, x=0.0)
+        assert_edges_meet(self, fine, north, y=0.0)
+        # Unstitched, the fine edge follows the field and leaves a crack.
+        plain = self.tile([-4000, -4000, 0, 0], 16)
+        with self.assertRaises(AssertionError):
+            assert_edges_meet(self, plain, east, x=0.0)
+        # Inside the tile nothing moved.
+        inner = (np.abs(fine["p"][:, 0]) > 1) & (np.abs(fine["p"][:, 1]) > 1)
+        np.testing.assert_array_equal(fine["p"][inner], plain["p"][inner])
+
+    def test_cells_that_do_not_divide_the_edge_are_refused(self):
+        with self.assertRaises(DescriptionError):
+            self.tile([-4000, -4000, 0, 0], 16, {"east": 6})
+
+    def terrain(self, eyes, levels):
+        return {"name": "Ground", "shape": "Valley", "tiles": [4, 4], "uvTile": 100, "levels": levels,
+                "lightMaps": {"blocks": [2, 2], "picture": {"generator": "lightMap", "size": [8, 8]}},
+                "material": {"maps": [{"type": "Diffuse", "textures": ["Detail.dds"]}]}}, [
+            {"name": "Camera01_10_01", "type": "camera",
+             "animation": {"path": {"kind": "spline", "eyes": eyes, "targets": eyes}}}]
+
+    def test_tiles_are_finest_along_the_flights_and_all_meet(self):
+        # A flight along the south-west: tiles there are finest, the far
+        # corner coarsest; every two neighbours meet without a crack.
+        desc, objects = self.terrain([[-3500, -3500, 100], [-500, -3500, 100]],
+                                     [{"near": 0, "cells": 16}, {"near": 2500, "cells": 8}, {"cells": 2}])
+        plan = terrain.plan(desc, "terrain", objects)
+        self.assertEqual(plan["cells"][0].tolist(), [16, 16, 8, 8])
+        self.assertEqual(plan["cells"][3, 3], 2)
+        images, materials, nodes = terrain.expand(desc, "terrain", objects)
+        self.assertEqual([m["name"] for m in materials], ["GroundLit0000", "GroundLit0001", "GroundLit0100",
+                                                          "GroundLit0101"])
+        self.assertEqual(materials[3]["maps"][-1]["textures"], [images[3]["name"]])
+        tiles = {node["name"]: make_geometry(node["mesh"][0]["geometry"], node["name"], ".", [])[0] for node in nodes}
+        self.assertEqual(len(tiles), 16)
+        for r in range(4):
+            for c in range(4):
+                here = tiles[f"Ground{r:02d}{c:02d}"]
+                if c < 3:
+                    assert_edges_meet(self, here, tiles[f"Ground{r:02d}{c + 1:02d}"], x=float(-4000 + 2000 * (c + 1)))
+                if r < 3:
+                    assert_edges_meet(self, here, tiles[f"Ground{r + 1:02d}{c:02d}"], y=float(-4000 + 2000 * (r + 1)))
+        # The light map of a block runs on from one of its tiles to the next
+        # (both halves of block 00 meet at its middle, u = 0.5).
+        for name in ("Ground0000", "Ground0001"):
+            tile = tiles[name]
+            np.testing.assert_allclose(tile["uv"][tile["p"][:, 0] == -2000.0][:, 1, 0], 0.5)
+            self.assertTrue(((tile["uv"][:, 1] >= 0) & (tile["uv"][:, 1] <= 1)).all())
+
+    def test_levels_that_do_not_divide_one_another_are_refused(self):
+        desc, objects = self.terrain([[0, 0, 100], [100, 0, 100]], [{"near": 0, "cells": 12}, {"cells": 8}])
+        with self.assertRaises(DescriptionError):
+            terrain.plan(desc, "terrain", objects)
 
 
 class ShorePlacement(unittest.TestCase):

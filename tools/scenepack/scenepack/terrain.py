@@ -1,0 +1,196 @@
+"""Ground cut into tiles with level of detail ("terrain" at the top of a
+description). One entry turns into the images, materials and objects it
+stands for, which the builder then writes like any others:
+
+    {"name": "Ground", "shape": "Valley", "region": [x0, y0, x1, y1],
+     "tiles": [columns, rows], "uvTile": metres,
+     "levels": [{"near": metres, "cells": n}, ..., {"cells": n}],
+     "lightMaps": {"blocks": [columns, rows], "pixelFormat": "DXT1",
+                   "picture": {"generator": "lightMap", "size": [w, h], ...}},
+     "material": {"ambient": ..., "maps": [...]}}
+
+- The region of the height field (all of it by default) is cut into
+  "tiles"; tile (column c, row r) is the object <name><rr><cc>, rows
+  counted from -Y, columns from -X.
+- Level of detail: a tile takes the first level whose "near" it lies
+  within, counted from the nearest point of any camera flight of the
+  description to the tile (the eye's way over the ground); the last level,
+  without "near", takes the rest. A flight is its eye points and the
+  straight lines between them (its curve stays close to them), or a
+  camera's fixed "eye". The levels' cells must divide one another (32, 16,
+  8): where a finer tile meets a coarser one, the finer tile's edge is laid
+  on the coarser one's ("stitch" of the shape geometry), so no crack opens.
+- Light maps: one "lightMap" picture is baked for each of "blocks" blocks
+  of tiles (image <name>Light<rr><cc>.dds, material <name>Lit<rr><cc>); the
+  block's tiles map their light-map coordinates into it. The material is
+  the given one with that light map added as the "Light" map on the
+  second texture-coordinate set."""
+
+import math
+
+import numpy as np
+
+from . import shapes
+from .errors import DescriptionError
+
+KEYS = {"comment", "name", "shape", "region", "tiles", "uvTile", "levels", "lightMaps", "material", "vertexFormat"}
+
+
+def _whole(value, where, key, low=1, high=256):
+    if not isinstance(value, int) or isinstance(value, bool) or not low <= value <= high:
+        raise DescriptionError(where, f"\"{key}\" must be a whole number from {low} to {high}")
+    return value
+
+
+def _pair(desc, key, where):
+    value = desc.get(key)
+    if not isinstance(value, list) or len(value) != 2:
+        raise DescriptionError(where, f"\"{key}\" must be [columns, rows]")
+    return [_whole(v, where, key) for v in value]
+
+
+def flight_points(objects, step=100.0):
+    """(x, y) points along the eyes of every camera of a description's
+    objects (children included), "step" metres apart."""
+    points = []
+
+    def visit(node):
+        if not isinstance(node, dict):
+            return
+        if node.get("type") == "camera":
+            path = (node.get("animation") or {}).get("path") or {}
+            eyes = path.get("eyes")
+            if isinstance(eyes, list) and len(eyes) >= 1:
+                corners = [np.array(e[:2], dtype=np.float64) for e in eyes]
+                if path.get("closed"):
+                    corners.append(corners[0])
+                points.append(corners[0])
+                for a, b in zip(corners, corners[1:]):
+                    count = max(1, int(math.ceil(np.linalg.norm(b - a) / step)))
+                    for k in range(1, count + 1):
+                        points.append(a + (b - a) * (k / count))
+            eye = (node.get("transform") or {}).get("eye")
+            if isinstance(eye, list) and len(eye) >= 2:
+                points.append(np.array(eye[:2], dtype=np.float64))
+        for child in node.get("children", []) or []:
+            visit(child)
+
+    for node in objects:
+        visit(node)
+    return np.array(points).reshape(-1, 2)
+
+
+def _distance_to_rect(points, rect):
+    """Least distance from any of the points to a rectangle (0 inside)."""
+    if len(points) == 0:
+        return math.inf
+    x0, y0, x1, y1 = rect
+    dx = np.maximum(np.maximum(x0 - points[:, 0], points[:, 0] - x1), 0.0)
+    dy = np.maximum(np.maximum(y0 - points[:, 1], points[:, 1] - y1), 0.0)
+    return float(np.hypot(dx, dy).min())
+
+
+def plan(desc, where, objects):
+    """The tiles of one terrain entry: a dict with "columns", "rows", "cells"
+    (rows x columns of each tile's cells a side), "rects" and the light-map
+    blocks; checked, nothing built yet."""
+    if not isinstance(desc, dict):
+        raise DescriptionError(where, "a terrain is an object")
+    unknown = set(desc) - KEYS
+    if unknown:
+        raise DescriptionError(where, f"unknown keys {sorted(unknown)}; allowed: {sorted(KEYS)}")
+    name = desc.get("name")
+    if not isinstance(name, str) or not name:
+        raise DescriptionError(where, "a terrain needs a \"name\" (its tiles' names begin with it)")
+    shape = shapes.lookup(desc.get("shape"), f"{where}.shape")
+    if not isinstance(shape, shapes.HeightField):
+        raise DescriptionError(f"{where}.shape", "a terrain is cut from a height field")
+    x0, y0, x1, y1 = shape.region(desc, where)
+    columns, rows = _pair(desc, "tiles", where)
+    levels = desc.get("levels")
+    if not isinstance(levels, list) or not levels:
+        raise DescriptionError(where, "\"levels\" lists one or more {\"near\", \"cells\"}, the last without \"near\"")
+    nears, cells = [], []
+    for i, level in enumerate(levels):
+        lw = f"{where}.levels[{i}]"
+        if not isinstance(level, dict) or not set(level) <= {"near", "cells"}:
+            raise DescriptionError(lw, "a level is {\"near\": metres, \"cells\": n}")
+        cells.append(_whole(level.get("cells"), lw, "cells"))
+        if i + 1 < len(levels):
+            near = level.get("near")
+            if not isinstance(near, (int, float)) or isinstance(near, bool) or (nears and near <= nears[-1]):
+                raise DescriptionError(lw, "every level but the last has a \"near\" farther than the one before")
+            nears.append(float(near))
+        elif "near" in level:
+            raise DescriptionError(lw, "the last level takes every tile farther out: no \"near\"")
+    for a in cells:
+        for b in cells:
+            if max(a, b) % min(a, b):
+                raise DescriptionError(f"{where}.levels", "the levels' cells must divide one another (32, 16, 8)")
+    flights = flight_points(objects)
+    tile_w, tile_d = (x1 - x0) / columns, (y1 - y0) / rows
+    rects = [[[x0 + c * tile_w, y0 + r * tile_d, x0 + (c + 1) * tile_w, y0 + (r + 1) * tile_d]
+              for c in range(columns)] for r in range(rows)]
+    grid = np.zeros((rows, columns), dtype=np.int64)
+    for r in range(rows):
+        for c in range(columns):
+            distance = _distance_to_rect(flights, rects[r][c])
+            level = next((i for i, near in enumerate(nears) if distance <= near), len(levels) - 1)
+            grid[r, c] = cells[level]
+    light = desc.get("lightMaps")
+    if not isinstance(light, dict) or not set(light) <= {"blocks", "pixelFormat", "mipLevels", "picture"}:
+        raise DescriptionError(f"{where}.lightMaps", "\"lightMaps\" is {\"blocks\", \"pixelFormat\", \"picture\"}")
+    blocks = _pair(light, "blocks", f"{where}.lightMaps")
+    if columns % blocks[0] or rows % blocks[1]:
+        raise DescriptionError(f"{where}.lightMaps", "the blocks must each hold a whole number of tiles")
+    return {"name": name, "columns": columns, "rows": rows, "cells": grid, "rects": rects, "blocks": blocks,
+            "block_size": [(x1 - x0) / blocks[0], (y1 - y0) / blocks[1]], "origin": [x0, y0]}
+
+
+def expand(desc, where, objects):
+    """(images, materials, objects) descriptions of one terrain entry."""
+    tiles = plan(desc, where, objects)
+    name, light = tiles["name"], desc["lightMaps"]
+    picture = light.get("picture")
+    if not isinstance(picture, dict) or picture.get("generator") != "lightMap" or "region" in picture:
+        raise DescriptionError(f"{where}.lightMaps.picture", "a \"lightMap\" picture without \"region\" "
+                                                             "(each block's is its own)")
+    material = desc.get("material", {})
+    if not isinstance(material, dict) or "name" in material:
+        raise DescriptionError(f"{where}.material", "a material without \"name\" (each block's is its own)")
+    images, materials, nodes = [], [], []
+    (bw, bd), (ox, oy) = tiles["block_size"], tiles["origin"]
+    block_rects = {}
+    for br in range(tiles["blocks"][1]):
+        for bc in range(tiles["blocks"][0]):
+            key = f"{br:02d}{bc:02d}"
+            rect = [ox + bc * bw, oy + br * bd, ox + (bc + 1) * bw, oy + (br + 1) * bd]
+            block_rects[(br, bc)] = (key, rect)
+            image = {"name": f"{name}Light{key}.dds", "format": "dds", "pixelFormat": light.get("pixelFormat", "DXT1"),
+                     "picture": dict(picture, shape=desc["shape"], region=rect)}
+            if "mipLevels" in light:
+                image["mipLevels"] = light["mipLevels"]
+            images.append(image)
+            materials.append(dict(material, name=f"{name}Lit{key}", maps=list(material.get("maps", [])) + [
+                {"type": "Light", "textures": [image["name"]], "texCoordChannel": 1,
+                 "addressU": "clamp", "addressV": "clamp"}]))
+    grid, rows, columns = tiles["cells"], tiles["rows"], tiles["columns"]
+    per_block = (columns // tiles["blocks"][0], rows // tiles["blocks"][1])
+    for r in range(rows):
+        for c in range(columns):
+            cells = int(grid[r, c])
+            stitch = {}
+            for edge, (nr, nc) in (("west", (r, c - 1)), ("east", (r, c + 1)),
+                                   ("south", (r - 1, c)), ("north", (r + 1, c))):
+                if 0 <= nr < rows and 0 <= nc < columns and grid[nr, nc] < cells:
+                    stitch[edge] = int(grid[nr, nc])
+            key, block_rect = block_rects[(r // per_block[1], c // per_block[0])]
+            geometry = {"generator": "shape", "shape": desc["shape"], "region": tiles["rects"][r][c],
+                        "cells": [cells, cells], "uvTile": desc.get("uvTile", 100), "lightRegion": block_rect}
+            if stitch:
+                geometry["stitch"] = stitch
+            nodes.append({"name": f"{name}{r:02d}{c:02d}",
+                          "mesh": [{"material": f"{name}Lit{key}",
+                                    "vertexFormat": desc.get("vertexFormat", "XYZ|NORMAL|TEX2"),
+                                    "geometry": geometry}]})
+    return images, materials, nodes
