@@ -353,19 +353,49 @@ def _light_map(desc, where):
     return np.concatenate([np.clip(rgb, 0.0, 1.0) * 255.0, np.full((h, w, 1), 255.0)], axis=2)
 
 
+def _ground_noise(shape, p, w, h, cells, octaves, seed):
+    """Noise over a light map's texels. On a height field it is laid over
+    the whole field ("cells" lattice cells across it) and read at the
+    texels' places, so the maps of neighbouring blocks continue one
+    another; elsewhere it spans the picture."""
+    if not isinstance(shape, shapes.HeightField):
+        return value_noise(w, h, cells, octaves, seed)
+    x0, y0, x1, y1 = shape.region({}, "ground noise")
+    field = value_noise(1024, 1024, cells, octaves, seed)
+    return shapes.bilinear(field, (p[..., 0] - x0) / (x1 - x0) * 1023.0, (p[..., 1] - y0) / (y1 - y0) * 1023.0)
+
+
 def _surface_tint(desc, where, shape, p, n, w, h):
     """The ground's own colour, baked with its light (the diffuse map over it
     is then a neutral detail texture): "flat" ground, "steep" rock where the
     normal's Z falls below "steepFrom", "high" ground above "highFrom"
     metres (on gentle slopes), "low" ground below "lowUntil" metres (with
-    "lowNearBasins" only round the shape's lake basins); mixed
-    softly, and varied by noise of "variation" strength."""
+    "lowNearBasins" only round the shape's lake basins), "patches" of other
+    ground (woods, dry grass) laid by noise; mixed softly, and varied by
+    noise of "variation" strength. On a height field the noises' "scale"
+    and "variationScale" count lattice cells across the whole field."""
     def colour(key, default):
         return _color(desc.get(key, default), f"{where}.{key}")[:3] / 255.0
 
     z = p[..., 2]
     slope = 1.0 - n[..., 2]
     tint = np.broadcast_to(colour("flat", "#6A8A3A"), (h, w, 3)).copy()
+    patches = desc.get("patches", [])
+    if not isinstance(patches, list):
+        raise DescriptionError(where, "\"patches\" lists {\"color\", \"cover\", \"scale\", \"seed\"}")
+    for i, patch in enumerate(patches):
+        # Patches of another ground (wood, dry grass) where noise passes
+        # 1 - "cover", on ground no steeper than "maxSlope" (1 - normal Z).
+        pw = f"{where}.patches[{i}]"
+        field = _ground_noise(shape, p, w, h, int(_num(patch, "scale", pw, 8)), 4, int(_num(patch, "seed", pw, i)))
+        field = np.clip((field - 0.5) * 2.0 + 0.5, 0.0, 1.0)
+        weight = np.clip((field - (1.0 - _num(patch, "cover", pw, 0.3))) / max(1e-6, _num(patch, "softness", pw, 0.08)),
+                         0.0, 1.0)
+        weight *= np.clip((_num(patch, "maxSlope", pw, 1.0) - slope) / 0.04, 0.0, 1.0)
+        if "above" in patch:
+            weight *= np.clip((z - _num(patch, "above", pw)) / 20.0, 0.0, 1.0)
+        weight = weight[:, :, None] * _num(patch, "strength", pw, 1.0)
+        tint = tint * (1.0 - weight) + _color(patch.get("color"), f"{pw}.color")[:3] / 255.0 * weight
     if "low" in desc:
         until = _num(desc, "lowUntil", where, 0.0)
         blend = max(1.0, _num(desc, "lowBlend", where, 10.0))
@@ -391,7 +421,8 @@ def _surface_tint(desc, where, shape, p, n, w, h):
         tint = tint * (1.0 - weight) + colour("steep", "#7A7268") * weight
     amount = _num(desc, "variation", where, 0.0)
     if amount > 0:
-        field = value_noise(w, h, int(_num(desc, "variationScale", where, 8)), 4, int(_num(desc, "seed", where, 0)))
+        field = _ground_noise(shape, p, w, h, int(_num(desc, "variationScale", where, 8)), 4,
+                              int(_num(desc, "seed", where, 0)))
         tint = tint * (1.0 + (field[:, :, None] - 0.5) * 2.0 * amount)
     return tint
 
