@@ -7,6 +7,7 @@ an h x w x 4 array of RGBA values in 0..255 (floats; the caller rounds).
 Everything is computed from the description alone: no random state, so the
 same description always paints the same picture."""
 
+import functools
 import math
 
 import numpy as np
@@ -353,6 +354,12 @@ def _light_map(desc, where):
     return np.concatenate([np.clip(rgb, 0.0, 1.0) * 255.0, np.full((h, w, 1), 255.0)], axis=2)
 
 
+@functools.lru_cache(maxsize=16)
+def _field_noise(cells, octaves, seed):
+    """One noise over a whole field, made once for all its maps."""
+    return value_noise(1024, 1024, cells, octaves, seed)
+
+
 def _ground_noise(shape, p, w, h, cells, octaves, seed):
     """Noise over a light map's texels. On a height field it is laid over
     the whole field ("cells" lattice cells across it) and read at the
@@ -361,7 +368,7 @@ def _ground_noise(shape, p, w, h, cells, octaves, seed):
     if not isinstance(shape, shapes.HeightField):
         return value_noise(w, h, cells, octaves, seed)
     x0, y0, x1, y1 = shape.region({}, "ground noise")
-    field = value_noise(1024, 1024, cells, octaves, seed)
+    field = _field_noise(cells, octaves, seed)
     return shapes.bilinear(field, (p[..., 0] - x0) / (x1 - x0) * 1023.0, (p[..., 1] - y0) / (y1 - y0) * 1023.0)
 
 

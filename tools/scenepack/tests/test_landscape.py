@@ -155,6 +155,22 @@ class TerrainDetail(unittest.TestCase):
             np.testing.assert_allclose(tile["uv"][tile["p"][:, 0] == -2000.0][:, 1, 0], 0.5)
             self.assertTrue(((tile["uv"][:, 1] >= 0) & (tile["uv"][:, 1] <= 1)).all())
 
+    def test_light_maps_of_neighbouring_blocks_continue_one_another(self):
+        # The ground's colour noise (variation, patches of woods) lies on the
+        # field, not on the picture: across the blocks' border it runs on.
+        tint = {"flat": "#6A8A3C", "variation": 0.3, "variationScale": 12, "seed": 3,
+                "patches": [{"color": "#203018", "cover": 0.4, "scale": 10, "seed": 4}]}
+
+        def block(region):
+            return make_picture({"generator": "lightMap", "size": [64, 64], "shape": "Valley", "region": region,
+                                 "sun": [200, 10], "shadows": False, "tint": tint}, "light", ".", []).astype(float)
+
+        west, east = block([-4000, -4000, 0, 0]), block([0, -4000, 4000, 0])
+        across = np.abs(west[:, -1, :3] - east[:, 0, :3]).mean()
+        within = np.abs(west[:, -1, :3] - west[:, 0, :3]).mean()
+        self.assertLess(across, 4)
+        self.assertLess(across * 3, within)
+
     def test_levels_that_do_not_divide_one_another_are_refused(self):
         desc, objects = self.terrain([[0, 0, 100], [100, 0, 100]], [{"near": 0, "cells": 12}, {"cells": 8}])
         with self.assertRaises(DescriptionError):
