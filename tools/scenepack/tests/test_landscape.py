@@ -4,28 +4,18 @@ are finest along the camera flights, camera flights are held above the ground, a
 lies where its shore hides its edge, light maps are lit from the sun's side,
 and the faces of the space box run on across their edges."""
 
-import os
 import sys
 import unittest
 
 import numpy as np
 
-TOOL_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, TOOL_DIR)
-
+from landscape_fixture import PROTO_DIR, VALLEY
 from scenepack import shapes, terrain  # noqa: E402
 from scenepack.builder import PackBuilder  # noqa: E402
 from scenepack.errors import DescriptionError  # noqa: E402
 from scenepack.geometry import make_geometry  # noqa: E402
 from scenepack.images import make_picture  # noqa: E402
 
-PROTO_DIR = os.environ.get("SCENEPACK_PROTO_DIR", "")
-
-VALLEY = {"kind": "heightField", "size": [8000, 8000], "resolution": 65,
-          "layers": [{"wavelength": 3000, "amplitude": 200, "octaves": 3, "seed": 1}],
-          "rim": {"inner": 2500, "outer": 3900, "height": 400},
-          "erosion": {"iterations": 5, "talus": 0.4, "rate": 0.5},
-          "basins": [{"center": [500, -300], "radius": 900, "depth": 20}]}
 
 
 class Terrain(unittest.TestCase):

@@ -2,27 +2,16 @@
 (slope, water, spacing, keep-out, the seed) and the checks of camera flights
 (the lake's water, the near plane, scattered trees, jolts between keys)."""
 
-import os
 import sys
 import unittest
 
 import numpy as np
 
-TOOL_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, TOOL_DIR)
-
+from landscape_fixture import PROTO_DIR, VALLEY
 from scenepack import flights, scatter, shapes  # noqa: E402
 from scenepack.builder import PackBuilder  # noqa: E402
 from scenepack.errors import DescriptionError  # noqa: E402
 from scenepack.images import make_picture  # noqa: E402
-
-PROTO_DIR = os.environ.get("SCENEPACK_PROTO_DIR", "")
-
-VALLEY = {"kind": "heightField", "size": [8000, 8000], "resolution": 65,
-          "layers": [{"wavelength": 3000, "amplitude": 200, "octaves": 3, "seed": 1}],
-          "rim": {"inner": 2500, "outer": 3900, "height": 400},
-          "erosion": {"iterations": 5, "talus": 0.4, "rate": 0.5},
-          "basins": [{"center": [500, -300], "radius": 900, "depth": 20}]}
 
 TREE = {"height": 20, "mesh": [{"material": "Tree", "geometry": {"generator": "quad", "size": [10, 20],
                                                                     "facing": "+y"}}]}
