@@ -84,6 +84,8 @@ CDeviceStateCache::CDeviceStateCache()
       m_dwCreatedTextureMemory(0),
       m_nPassedStateCalls(0),
       m_nFilteredStateCalls(0),
+      m_nPendingRestores(0),
+      m_nDeferredDepth(0),
       m_nLevel(0),
       m_nLevelOverflow(0)
 {
@@ -95,6 +97,12 @@ CDeviceStateCache::CDeviceStateCache()
     std::memset(m_RenderStateShadow, 0, sizeof(m_RenderStateShadow));
     std::memset(m_RenderStateKnown, 1, sizeof(m_RenderStateKnown));
     std::memset(m_RenderStateChanged, 0, sizeof(m_RenderStateChanged));
+    std::memset(m_RenderStateDevice, 0, sizeof(m_RenderStateDevice));
+    std::memset(m_TextureStageDevice, 0, sizeof(m_TextureStageDevice));
+    std::memset(m_SamplerDevice, 0, sizeof(m_SamplerDevice));
+    std::memset(m_RenderStatePending, 0, sizeof(m_RenderStatePending));
+    std::memset(m_TextureStagePending, 0, sizeof(m_TextureStagePending));
+    std::memset(m_SamplerPending, 0, sizeof(m_SamplerPending));
     for (int level = 0; level < kLevels; ++level)
     {
         m_TextureStageUndo[level].count = 0;
@@ -143,6 +151,15 @@ void CDeviceStateCache::ResetShadowsToDeviceDefaults()
         for (unsigned i = 0; i < g_SamplerStateDefaultCount; ++i)
             m_SamplerShadow[sampler * kSamplerTypes + g_SamplerStateDefaults[i].type] =
                 g_SamplerStateDefaults[i].value;
+
+    // The device holds exactly the shadow: nothing waits.
+    std::memcpy(m_RenderStateDevice, m_RenderStateShadow, sizeof(m_RenderStateDevice));
+    std::memcpy(m_TextureStageDevice, m_TextureStageShadow, sizeof(m_TextureStageDevice));
+    std::memcpy(m_SamplerDevice, m_SamplerShadow, sizeof(m_SamplerDevice));
+    std::memset(m_RenderStatePending, 0, sizeof(m_RenderStatePending));
+    std::memset(m_TextureStagePending, 0, sizeof(m_TextureStagePending));
+    std::memset(m_SamplerPending, 0, sizeof(m_SamplerPending));
+    m_nPendingRestores = 0;
 }
 
 bool CDeviceStateCache::ResetDevice(D3DPRESENT_PARAMETERS* pPresentParams)
@@ -187,11 +204,14 @@ void CDeviceStateCache::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
         UndoStack<RenderStateUndo, kRenderStates + 1>& stack = m_RenderStateUndo[m_nLevel];
         stack.entries[stack.count++] = {static_cast<DWORD>(state), shadow, known};
     }
+    shadow = value;
+    known = 1;
+    if (SettleRestore(m_RenderStatePending[state], m_RenderStateDevice[state], value))
+        return;
     ++m_nPassedStateCalls;
     if (m_pDevice)
         m_pDevice->SetRenderState(state, value);
-    shadow = value;
-    known = 1;
+    m_RenderStateDevice[state] = value;
 }
 
 void CDeviceStateCache::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
@@ -217,10 +237,13 @@ void CDeviceStateCache::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETY
         UndoStack<StageUndo, kTextureStages * kTextureStageTypes + 1>& stack = m_TextureStageUndo[m_nLevel];
         stack.entries[stack.count++] = {stage, static_cast<DWORD>(type), shadow};
     }
+    shadow = value;
+    if (SettleRestore(m_TextureStagePending[index], m_TextureStageDevice[index], value))
+        return;
     ++m_nPassedStateCalls;
     if (m_pDevice)
         m_pDevice->SetTextureStageState(stage, type, value);
-    shadow = value;
+    m_TextureStageDevice[index] = value;
 }
 
 void CDeviceStateCache::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
@@ -248,10 +271,13 @@ void CDeviceStateCache::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type,
         UndoStack<StageUndo, kSamplers * kSamplerTypes + 1>& stack = m_SamplerUndo[m_nLevel];
         stack.entries[stack.count++] = {sampler, static_cast<DWORD>(type), shadow};
     }
+    shadow = value;
+    if (SettleRestore(m_SamplerPending[index], m_SamplerDevice[index], value))
+        return;
     ++m_nPassedStateCalls;
     if (m_pDevice)
         m_pDevice->SetSamplerState(sampler, type, value);
-    shadow = value;
+    m_SamplerDevice[index] = value;
 }
 
 DWORD CDeviceStateCache::GetRenderState(D3DRENDERSTATETYPE state) const
@@ -321,38 +347,133 @@ void CDeviceStateCache::RestoreLevel(int level)
         // back; the value set inside the level stays, shadow and device alike.
         if (!entry.oldKnown || m_RenderStateShadow[entry.state] == entry.oldValue)
             continue;
-        ++m_nPassedStateCalls;
-        if (m_pDevice)
-            m_pDevice->SetRenderState(static_cast<D3DRENDERSTATETYPE>(entry.state), entry.oldValue);
-        m_RenderStateShadow[entry.state] = entry.oldValue;
+        Restore(kRenderStateKind, entry.state, entry.oldValue);
     }
 
     const UndoStack<StageUndo, kTextureStages * kTextureStageTypes + 1>& stages = m_TextureStageUndo[level];
     for (int i = 0; i < stages.count; ++i)
     {
         const StageUndo& entry = stages.entries[i];
-        DWORD& shadow = m_TextureStageShadow[entry.unit * kTextureStageTypes + entry.type];
-        if (shadow == entry.oldValue)
-            continue;
-        ++m_nPassedStateCalls;
-        if (m_pDevice)
-            m_pDevice->SetTextureStageState(entry.unit, static_cast<D3DTEXTURESTAGESTATETYPE>(entry.type),
-                                            entry.oldValue);
-        shadow = entry.oldValue;
+        const DWORD index = entry.unit * kTextureStageTypes + entry.type;
+        if (m_TextureStageShadow[index] != entry.oldValue)
+            Restore(kStageStateKind, index, entry.oldValue);
     }
 
     const UndoStack<StageUndo, kSamplers * kSamplerTypes + 1>& samplers = m_SamplerUndo[level];
     for (int i = 0; i < samplers.count; ++i)
     {
         const StageUndo& entry = samplers.entries[i];
-        DWORD& shadow = m_SamplerShadow[entry.unit * kSamplerTypes + entry.type];
-        if (shadow == entry.oldValue)
-            continue;
-        ++m_nPassedStateCalls;
-        if (m_pDevice)
-            m_pDevice->SetSamplerState(entry.unit, static_cast<D3DSAMPLERSTATETYPE>(entry.type), entry.oldValue);
-        shadow = entry.oldValue;
+        const DWORD index = entry.unit * kSamplerTypes + entry.type;
+        if (m_SamplerShadow[index] != entry.oldValue)
+            Restore(kSamplerStateKind, index, entry.oldValue);
     }
+}
+
+void CDeviceStateCache::Restore(BYTE kind, DWORD index, DWORD value)
+{
+    DWORD* pShadow = kind == kRenderStateKind ? &m_RenderStateShadow[index]
+                     : kind == kStageStateKind ? &m_TextureStageShadow[index]
+                                               : &m_SamplerShadow[index];
+    DWORD* pDevice = kind == kRenderStateKind ? &m_RenderStateDevice[index]
+                     : kind == kStageStateKind ? &m_TextureStageDevice[index]
+                                               : &m_SamplerDevice[index];
+    BYTE* pPending = kind == kRenderStateKind ? &m_RenderStatePending[index]
+                     : kind == kStageStateKind ? &m_TextureStagePending[index]
+                                               : &m_SamplerPending[index];
+    *pShadow = value;
+    if (*pDevice == value)
+    {
+        // Back where the device still is (the level's value was itself only
+        // waiting): no call, and nothing waits any more.
+        if (*pPending)
+        {
+            *pPending = 0;
+            ++m_nFilteredStateCalls;
+        }
+        return;
+    }
+    if (m_nDeferredDepth == 0)
+    {
+        *pPending = 0;
+        SendToDevice(kind, index, value);
+        return;
+    }
+    if (*pPending)
+        return; // listed already
+    if (m_nPendingRestores == kPendingRoom)
+        FlushRestores(); // a list full of stale entries: start afresh
+    *pPending = 1;
+    m_PendingRestores[m_nPendingRestores++] = {kind, static_cast<WORD>(index)};
+}
+
+void CDeviceStateCache::SendToDevice(BYTE kind, DWORD index, DWORD value)
+{
+    ++m_nPassedStateCalls;
+    switch (kind)
+    {
+    case kRenderStateKind:
+        if (m_pDevice)
+            m_pDevice->SetRenderState(static_cast<D3DRENDERSTATETYPE>(index), value);
+        m_RenderStateDevice[index] = value;
+        break;
+    case kStageStateKind:
+        if (m_pDevice)
+            m_pDevice->SetTextureStageState(index / kTextureStageTypes,
+                                            static_cast<D3DTEXTURESTAGESTATETYPE>(index % kTextureStageTypes), value);
+        m_TextureStageDevice[index] = value;
+        break;
+    default:
+        if (m_pDevice)
+            m_pDevice->SetSamplerState(index / kSamplerTypes, static_cast<D3DSAMPLERSTATETYPE>(index % kSamplerTypes),
+                                       value);
+        m_SamplerDevice[index] = value;
+        break;
+    }
+}
+
+bool CDeviceStateCache::SettleRestore(BYTE& pending, DWORD deviceValue, DWORD value)
+{
+    if (!pending)
+        return false;
+    // The restore never goes out: the caller's value replaces it.
+    pending = 0;
+    ++m_nFilteredStateCalls;
+    if (deviceValue != value)
+        return false;
+    ++m_nFilteredStateCalls;
+    return true;
+}
+
+void CDeviceStateCache::BeginDeferredRestores()
+{
+    ++m_nDeferredDepth;
+}
+
+void CDeviceStateCache::EndDeferredRestores()
+{
+    if (m_nDeferredDepth == 0)
+        return;
+    if (--m_nDeferredDepth == 0)
+        FlushRestores();
+}
+
+void CDeviceStateCache::FlushRestores()
+{
+    for (int i = 0; i < m_nPendingRestores; ++i)
+    {
+        const PendingRestore& entry = m_PendingRestores[i];
+        BYTE& pending = entry.kind == kRenderStateKind ? m_RenderStatePending[entry.index]
+                        : entry.kind == kStageStateKind ? m_TextureStagePending[entry.index]
+                                                        : m_SamplerPending[entry.index];
+        if (!pending)
+            continue; // settled since, or listed twice
+        pending = 0;
+        const DWORD value = entry.kind == kRenderStateKind ? m_RenderStateShadow[entry.index]
+                            : entry.kind == kStageStateKind ? m_TextureStageShadow[entry.index]
+                                                            : m_SamplerShadow[entry.index];
+        SendToDevice(entry.kind, entry.index, value);
+    }
+    m_nPendingRestores = 0;
 }
 
 D3DXMATRIX& CDeviceStateCache::GetTransform(D3DTRANSFORMSTATETYPE type)

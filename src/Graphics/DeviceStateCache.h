@@ -76,6 +76,18 @@ public:
     void PopStates();
     int GetLevel() const { return m_nLevel; }
 
+    // Between Begin and End, a pop only puts the old values back into the
+    // shadow and leaves the device alone; FlushRestores hands them to the
+    // device. A loop of drawing steps that each push, set much the same
+    // states and pop then costs the device only the states that really
+    // differ from one draw to the next. Every draw inside the span must call
+    // FlushRestores just before it, so only code that does so may run inside;
+    // End flushes. Spans nest.
+    void BeginDeferredRestores();
+    void EndDeferredRestores();
+    void FlushRestores();
+    bool AreRestoresDeferred() const { return m_nDeferredDepth > 0; }
+
     // The cached matrix of VIEW, PROJECTION, WORLD, WORLD1-3 or TEXTURE0-7,
     // writable in place; every other type shares one scratch matrix.
     D3DXMATRIX& GetTransform(D3DTRANSFORMSTATETYPE type);
@@ -158,8 +170,33 @@ private:
         int count;
     };
 
+    // A restore the device has not seen yet: the shadow holds the restored
+    // value, the device the one set inside the popped level.
+    struct PendingRestore
+    {
+        BYTE kind; // kRenderStateKind, kStageStateKind or kSamplerStateKind
+        WORD index; // into that kind's shadow
+    };
+    enum
+    {
+        kRenderStateKind,
+        kStageStateKind,
+        kSamplerStateKind,
+        kPendingRoom = kRenderStates + kTextureStages * kTextureStageTypes + kSamplers * kSamplerTypes,
+    };
+
     void ResetShadowsToDeviceDefaults();
     void RestoreLevel(int level);
+    // A value the shadow just took on the way back out of a level: to the
+    // device now, or (deferred) once FlushRestores comes, unless the device
+    // already holds it.
+    void Restore(BYTE kind, DWORD index, DWORD value);
+    // The device call of one state of a kind.
+    void SendToDevice(BYTE kind, DWORD index, DWORD value);
+    // Whether a state the caller sets was waiting for its restore: the
+    // restore is dropped (the new value replaces it), and true when the
+    // device already holds the new value, so that no call is needed.
+    bool SettleRestore(BYTE& pending, DWORD deviceValue, DWORD value);
 
     DWORD m_TextureStageShadow[kTextureStages * kTextureStageTypes];
     BYTE m_TextureStageChanged[kLevels][kTextureStages * kTextureStageTypes];
@@ -175,6 +212,19 @@ private:
     BYTE m_RenderStateKnown[kRenderStates];
     BYTE m_RenderStateChanged[kLevels][kRenderStates];
     UndoStack<RenderStateUndo, kRenderStates + 1> m_RenderStateUndo[kLevels];
+
+    // What the device holds where it may differ from the shadow (a restore
+    // still pending), and which states wait; the list holds each waiting
+    // state at least once, in the order the restores came.
+    DWORD m_RenderStateDevice[kRenderStates];
+    DWORD m_TextureStageDevice[kTextureStages * kTextureStageTypes];
+    DWORD m_SamplerDevice[kSamplers * kSamplerTypes];
+    BYTE m_RenderStatePending[kRenderStates];
+    BYTE m_TextureStagePending[kTextureStages * kTextureStageTypes];
+    BYTE m_SamplerPending[kSamplers * kSamplerTypes];
+    PendingRestore m_PendingRestores[kPendingRoom];
+    int m_nPendingRestores;
+    int m_nDeferredDepth;
 
     int m_nLevel;
     // Pushes beyond the deepest level and pops below the base one are

@@ -164,6 +164,9 @@ void Mesh::Draw(IDirect3DDevice9* pDevice)
             nVertexOffset = m_pVertexBuffer->GetOffset();
         }
         pDevice->SetStreamSource(0, pVertices, nVertexOffset, m_dwStride);
+        // Restores a scene's drawing left waiting go out now, where they
+        // could still change what this draw sees.
+        pCache->FlushRestores();
 
         // Switching the user clip plane to its clip-space form for a vertex
         // shader takes effect only after a draw on some drivers: one triangle

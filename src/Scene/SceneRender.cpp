@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Graphics/DeviceStateCache.h"
 #include "Scene/Camera.h"
 #include "Scene/GeomObject.h"
 #include "Scene/LightSet.h"
@@ -39,6 +40,12 @@ void Scene::Render()
     // The queue keeps its order into the next frame, so this mostly meets an
     // already sorted list.
     std::sort(m_RenderQueue.begin(), m_RenderQueue.end(), CompareRenderQueueParts);
+    // Every part pushes, sets much the states the one before it set, and
+    // pops: restored values wait for the next draw (Mesh::Draw flushes them
+    // right before it), so only the states that differ reach the device.
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    pCache->BeginDeferredRestores();
     for (RenderQueueObjectPart* pPart : m_RenderQueue)
         pPart->Draw();
+    pCache->EndDeferredRestores();
 }

@@ -247,6 +247,89 @@ TEST_F(DeviceStateCacheTest, CountersMatchTheCallsTheDeviceSaw)
     EXPECT_EQ(4u, m_pCache->m_nFilteredStateCalls - nFilteredBefore);
 }
 
+// A loop of drawing steps that push, set the same states and pop: inside a
+// deferred span only the first step's values and, at the end, the restores
+// reach the device, and the device holds at every draw what the shadow says.
+TEST_F(DeviceStateCacheTest, DeferredRestoresReachTheDeviceOnlyWhereTheyDiffer)
+{
+    auto drawStep = [this](DWORD dwCull, DWORD dwMagFilter) {
+        m_pCache->PushStates();
+        m_pCache->SetRenderState(D3DRS_CULLMODE, dwCull);
+        m_pCache->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        m_pCache->SetSamplerState(0, D3DSAMP_MAGFILTER, dwMagFilter);
+        m_pCache->FlushRestores(); // the draw comes next
+        // What the draw sees: the device agrees with the shadow.
+        EXPECT_EQ(dwCull, DeviceRenderState(D3DRS_CULLMODE));
+        EXPECT_EQ(static_cast<DWORD>(D3DTOP_MODULATE),
+                  m_pDevice->m_TextureStageStates.at((1ull << 32) | D3DTSS_COLOROP));
+        EXPECT_EQ(dwMagFilter, m_pDevice->m_SamplerStates.at(D3DSAMP_MAGFILTER));
+        m_pCache->PopStates();
+    };
+    m_pCache->BeginDeferredRestores();
+    drawStep(D3DCULL_NONE, D3DTEXF_LINEAR);
+    m_pDevice->ClearCalls();
+    drawStep(D3DCULL_NONE, D3DTEXF_LINEAR); // the same values: nothing to do
+    EXPECT_TRUE(m_pDevice->Calls().empty());
+    drawStep(D3DCULL_NONE, D3DTEXF_POINT); // the default, waiting as a restore
+    EXPECT_EQ(1u, m_pDevice->CountCalls("SetSamplerState"));
+    m_pDevice->ClearCalls();
+    drawStep(D3DCULL_CW, D3DTEXF_LINEAR);
+    EXPECT_EQ(1u, RenderStateCalls(D3DRS_CULLMODE));
+    EXPECT_EQ(1u, m_pDevice->CountCalls("SetSamplerState"));
+    EXPECT_EQ(0u, m_pDevice->CountCalls("SetTextureStageState"));
+    // The shadow is back at once; the device at the span's end.
+    EXPECT_EQ(static_cast<DWORD>(D3DCULL_CCW), m_pCache->GetRenderState(D3DRS_CULLMODE));
+    EXPECT_EQ(static_cast<DWORD>(D3DCULL_CW), DeviceRenderState(D3DRS_CULLMODE));
+    m_pDevice->ClearCalls();
+    m_pCache->EndDeferredRestores();
+    EXPECT_EQ(3u, m_pDevice->Calls().size());
+    EXPECT_EQ(static_cast<DWORD>(D3DCULL_CCW), DeviceRenderState(D3DRS_CULLMODE));
+    EXPECT_EQ(static_cast<DWORD>(D3DTOP_DISABLE), m_pDevice->m_TextureStageStates.at((1ull << 32) | D3DTSS_COLOROP));
+    EXPECT_EQ(static_cast<DWORD>(D3DTEXF_POINT), m_pDevice->m_SamplerStates.at(D3DSAMP_MAGFILTER));
+    // Outside the span a pop restores at once again.
+    m_pCache->PushStates();
+    m_pCache->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_pCache->PopStates();
+    EXPECT_EQ(static_cast<DWORD>(D3DCULL_CCW), DeviceRenderState(D3DRS_CULLMODE));
+}
+
+// Spans nest (only the outermost end flushes), a base-level set of the
+// waiting value settles it, the counters keep matching the device's calls,
+// and a device reset drops whatever waited.
+TEST_F(DeviceStateCacheTest, DeferredRestoresNestSettleCountAndEndWithAReset)
+{
+    const uint64_t nPassedBefore = m_pCache->m_nPassedStateCalls;
+    m_pDevice->ClearCalls();
+    m_pCache->BeginDeferredRestores();
+    m_pCache->BeginDeferredRestores();
+    m_pCache->PushStates();
+    m_pCache->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    m_pCache->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    m_pCache->PopStates();
+    m_pCache->SetRenderState(D3DRS_FOGENABLE, TRUE); // kept at the base level
+    m_pCache->EndDeferredRestores();
+    EXPECT_EQ(static_cast<DWORD>(FALSE), DeviceRenderState(D3DRS_ZWRITEENABLE)); // still waiting
+    m_pCache->EndDeferredRestores();
+    EXPECT_EQ(static_cast<DWORD>(TRUE), DeviceRenderState(D3DRS_ZWRITEENABLE));
+    EXPECT_EQ(static_cast<DWORD>(TRUE), DeviceRenderState(D3DRS_FOGENABLE));
+    EXPECT_EQ(3u, RenderStateCalls(D3DRS_ZWRITEENABLE) + RenderStateCalls(D3DRS_FOGENABLE));
+    EXPECT_EQ(m_pDevice->Calls().size(), m_pCache->m_nPassedStateCalls - nPassedBefore);
+    m_pCache->EndDeferredRestores(); // one too many: nothing happens
+    EXPECT_FALSE(m_pCache->AreRestoresDeferred());
+
+    m_pCache->BeginDeferredRestores();
+    m_pCache->PushStates();
+    m_pCache->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    m_pCache->PopStates();
+    ASSERT_TRUE(m_pCache->ResetDevice(&m_pDevice->m_PresentParams));
+    m_pDevice->ClearCalls();
+    m_pCache->EndDeferredRestores(); // the reset device holds the default already
+    EXPECT_TRUE(m_pDevice->Calls().empty());
+    m_pCache->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    EXPECT_EQ(1u, RenderStateCalls(D3DRS_ALPHABLENDENABLE));
+    m_pCache->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+}
+
 TEST_F(DeviceStateCacheTest, ClipPlaneFollowsTheBoundVertexShader)
 {
     D3DXMATRIX view, projection;

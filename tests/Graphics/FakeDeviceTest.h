@@ -31,6 +31,8 @@ protected:
             pObject->OnLostDevice();
         while (m_pCache->GetLevel() > 0)
             m_pCache->PopStates();
+        while (m_pCache->AreRestoresDeferred())
+            m_pCache->EndDeferredRestores();
         m_pCache->SetDevice(nullptr);
         m_pDevice->Release();
     }

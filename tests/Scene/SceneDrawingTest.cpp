@@ -3,6 +3,7 @@
 // pass (state-cache levels, the tangent stream, the user clip plane).
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -485,4 +486,68 @@ TEST_F(SceneDrawingTest, AMaterialWithoutTechniqueDrawsNothing)
     pObject->GetMeshes()[0]->Draw(m_pDevice);
     EXPECT_EQ(CallsTo("DrawIndexedPrimitive").size(), 0u);
     EXPECT_EQ(CallsTo("SetStreamSource").size(), 0u);
+}
+
+// Parts drawn one after the other with the same material: each sets the
+// pass's states inside its levels and pops them, but a state's value reaches
+// the device once a frame, every draw sees the pass's values, and the frame
+// ends with the device back where it began.
+TEST_F(SceneDrawingTest, AFrameOfLikePartsSetsEachStateOnceAndRestoresItAtTheEnd)
+{
+    UseEffect("<Effect><Name>Basic</Name><Condition/><Technique><Name>One</Name><Pass>"
+              "<RenderState State=\"TextureFactor\" Value=\"1\"/>"
+              "<Stage><TextureStageState State=\"ColorOp\" Value=\"SelectArg1\"/>"
+              "<SamplerState State=\"MagFilter\" Value=\"Linear\"/></Stage>"
+              "</Pass></Technique></Effect>");
+    Material material;
+    material.SetName("Plain");
+    Scene scene(m_pDevice);
+    Camera* pCamera = new Camera("Eye");
+    scene.AddObject(pCamera);
+    scene.SetCurrentCamera(pCamera);
+    const float depths[] = {-5, -20, -40};
+    for (size_t i = 0; i < std::size(depths); ++i)
+    {
+        GeomObject* pObject = BoxObject("Box" + std::to_string(i), {false});
+        pObject->GetMeshes()[0]->SetMaterial(&material);
+        Place(pObject, 0, 0, depths[i]);
+        scene.AddObject(pObject);
+    }
+    const DWORD dwFactorBefore = m_pCache->GetRenderState(D3DRS_TEXTUREFACTOR);
+    m_pDevice->ClearCalls();
+    scene.Render();
+
+    // Replays the calls: what the device held at each draw.
+    std::map<std::string, uint64_t> device;
+    std::map<std::string, size_t> changes;
+    size_t nDraws = 0;
+    for (const FakeCall& call : m_pDevice->Calls())
+    {
+        std::string strKey;
+        if (call.method == "SetRenderState" && call.args[0] == D3DRS_TEXTUREFACTOR)
+            strKey = "TextureFactor";
+        else if (call.method == "SetTextureStageState" && call.args[0] == 0 && call.args[1] == D3DTSS_COLOROP)
+            strKey = "ColorOp";
+        else if (call.method == "SetSamplerState" && call.args[0] == 0 && call.args[1] == D3DSAMP_MAGFILTER)
+            strKey = "MagFilter";
+        if (!strKey.empty())
+        {
+            device[strKey] = call.args.back();
+            ++changes[strKey];
+        }
+        if (call.method != "DrawIndexedPrimitive")
+            continue;
+        ++nDraws;
+        EXPECT_EQ(1u, device["TextureFactor"]);
+        EXPECT_EQ(static_cast<uint64_t>(D3DTOP_SELECTARG1), device["ColorOp"]);
+        EXPECT_EQ(static_cast<uint64_t>(D3DTEXF_LINEAR), device["MagFilter"]);
+    }
+    EXPECT_EQ(std::size(depths), nDraws);
+    // Set once, restored once.
+    EXPECT_EQ((std::map<std::string, size_t>{{"ColorOp", 2}, {"MagFilter", 2}, {"TextureFactor", 2}}), changes);
+    EXPECT_EQ(static_cast<uint64_t>(dwFactorBefore), device["TextureFactor"]);
+    EXPECT_EQ(static_cast<uint64_t>(D3DTEXF_POINT), device["MagFilter"]);
+    EXPECT_EQ(static_cast<uint64_t>(D3DTOP_MODULATE), device["ColorOp"]);
+    EXPECT_EQ(dwFactorBefore, m_pCache->GetRenderState(D3DRS_TEXTUREFACTOR));
+    EXPECT_FALSE(m_pCache->AreRestoresDeferred());
 }
