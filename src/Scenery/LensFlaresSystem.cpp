@@ -19,7 +19,7 @@ const D3DCOLOR kSunPointColour = 0xFF787878;
 LensFlaresSystem::LensFlaresSystem(IDirect3DDevice9* pDevice, const D3DXMATRIX& sunMatrix, CTimer* pGlobalTimer)
     : m_SunMatrix(sunMatrix), m_nCentreX(0), m_nCentreY(0), m_Fade(pGlobalTimer), m_bAlphaFromColour(true),
       m_pDevice(pDevice), m_fHideAngleMin(3.0f * kDegreesToRadians), m_fHideAngleMax(10.0f * kDegreesToRadians),
-      m_bShowDebugInfo(false), m_bDepthTestOnly(false), m_bLastSunVisible(true), m_dwQueryWaitMs(250)
+      m_bShowDebugInfo(false), m_bDepthTestOnly(false)
 {
     m_SunVertex.diffuse = kSunPointColour;
     m_SunVertex.specular = kSunPointColour;

@@ -8,7 +8,8 @@
 //
 // Files of the class:
 //   LensFlaresSystem.cpp        construction, flares, tuning, the frame
-//   LensFlaresVisibility.cpp    the occlusion query and its bounded wait
+//   LensFlaresVisibility.cpp    the occlusion query (read a frame late by
+//                               LensFlareSunQuery) and the fade
 #pragma once
 
 #include <memory>
@@ -20,6 +21,7 @@
 
 #include "Scenery/LensFlare.h"
 #include "Scenery/LensFlareFade.h"
+#include "Scenery/LensFlareSunQuery.h"
 #include "Scenery/ScreenVertex.h"
 
 class Camera;
@@ -80,14 +82,11 @@ public:
     bool m_bShowDebugInfo;
     // The device has no occlusion queries: the depth test alone hides the flares.
     bool m_bDepthTestOnly;
-    // The last answer of the query, used when a query does not answer in time.
-    bool m_bLastSunVisible;
-    // How long one frame waits for the occlusion query's answer before it
-    // uses the last answer (milliseconds): long enough for a slow frame,
-    // short enough that a query that never answers does not stop the player.
-    DWORD m_dwQueryWaitMs;
+    // The sun's pixel count, answered a frame late.
+    LensFlareSunQuery m_SunQuery;
     ScreenVertex m_SunVertex;
 
 private:
-    bool CountSunPixels(const ScreenVertex& sun, bool& bVisible);
+    // The point the query counts: it leaves the picture as it is.
+    void DrawSunPoint(const ScreenVertex& sun);
 };

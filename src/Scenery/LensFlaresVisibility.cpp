@@ -1,9 +1,8 @@
 // Whether the sun is hidden: an occlusion query on the sun's screen point,
-// waited for a bounded time, and the fade that follows it.
+// read a frame late (LensFlareSunQuery), and the fade that follows it.
 #include "Scenery/LensFlaresSystem.h"
 
 #include "Graphics/DeviceStateCache.h"
-#include "Utils/Log.h"
 
 bool LensFlaresSystem::ReadQueryResult(IDirect3DQuery9* pQuery, DWORD dwWaitMs, DWORD& dwPixels)
 {
@@ -29,12 +28,8 @@ bool LensFlaresSystem::ReadQueryResult(IDirect3DQuery9* pQuery, DWORD dwWaitMs, 
     }
 }
 
-bool LensFlaresSystem::CountSunPixels(const ScreenVertex& sun, bool& bVisible)
+void LensFlaresSystem::DrawSunPoint(const ScreenVertex& sun)
 {
-    IDirect3DQuery9* pQuery = nullptr;
-    if (FAILED(m_pDevice->CreateQuery(D3DQUERYTYPE_OCCLUSION, &pQuery)) || !pQuery)
-        return false;
-    pQuery->Issue(D3DISSUE_BEGIN);
     CDeviceStateCache* pCache = CDeviceStateCache::Instance();
     pCache->PushStates();
     m_pDevice->SetFVF(ScreenVertex::kFVF);
@@ -54,26 +49,6 @@ bool LensFlaresSystem::CountSunPixels(const ScreenVertex& sun, bool& bVisible)
     pCache->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     m_pDevice->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &sun, sizeof(ScreenVertex));
     pCache->PopStates();
-    pQuery->Issue(D3DISSUE_END);
-
-    DWORD dwPixels = 0;
-    if (ReadQueryResult(pQuery, m_dwQueryWaitMs, dwPixels))
-        bVisible = dwPixels != 0;
-    else
-    {
-        // A query that never answers must not hold the frame: the sun stays
-        // as it was last seen.
-        static bool s_bLogged = false;
-        if (!s_bLogged)
-        {
-            LogPrintf(&g_Log, "Lens flares: the sun's visibility query did not answer in time; the last answer is "
-                              "used\n");
-            s_bLogged = true;
-        }
-        bVisible = m_bLastSunVisible;
-    }
-    pQuery->Release();
-    return true;
 }
 
 float LensFlaresSystem::GetSunVisibility(const ScreenVertex& sun)
@@ -90,12 +65,18 @@ float LensFlaresSystem::GetSunVisibility(const ScreenVertex& sun)
     }
     else
     {
-        if (!CountSunPixels(sun, bVisible))
+        IDirect3DDevice9* pDevice = m_pDevice;
+        const auto fnCreate = [pDevice]() -> IDirect3DQuery9* {
+            IDirect3DQuery9* pQuery = nullptr;
+            if (FAILED(pDevice->CreateQuery(D3DQUERYTYPE_OCCLUSION, &pQuery)))
+                return nullptr;
+            return pQuery;
+        };
+        if (!m_SunQuery.Step(fnCreate, [this, &sun] { DrawSunPoint(sun); }, bVisible))
             return 0.0f;
         // A sun behind the eye projects to a mirrored place that may well be
         // counted: it is never seen.
         bVisible = bVisible && sun.rhw > 0.0f;
     }
-    m_bLastSunVisible = bVisible;
     return m_Fade.Update(bVisible);
 }

@@ -2,10 +2,13 @@
 // shipped tuning: with the sun on screen a row of flares runs from the sun
 // through the centre; with a mountain in front of the sun the occlusion query
 // counts nothing and no flare is drawn; a sun that goes behind the mountain
-// fades its flares out over the hide time. The pictures are saved beside the
+// fades its flares out over the hide time; a big flare drawn as the ring of
+// its picture that adds light leaves the frame as its whole square does. The
+// pictures are saved beside the
 // test ("LensFlaresSunOut.png", "LensFlaresSunHidden.png",
 // "LensFlaresFading.png") for a look by eye.
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -16,6 +19,7 @@
 #include "../Support/TestDevice.h"
 #include "Graphics/DeviceStateCache.h"
 #include "Scene/Camera.h"
+#include "Scenery/BillBoard.h"
 #include "Scenery/LensFlareGeometry.h"
 #include "Scenery/LensFlaresSystem.h"
 #include "Utils/Timers/Timer.h"
@@ -90,8 +94,10 @@ protected:
     {
         std::unique_ptr<LensFlaresSystem> pFlares(new LensFlaresSystem(m_pDevice, m_Sun, &m_Timer));
         // A loaded machine may take long to count: wait for the answer here,
-        // so every frame is judged on its own count.
-        pFlares->m_dwQueryWaitMs = 20000;
+        // so every frame is judged on the count of the frame before (the
+        // first frame on its own).
+        pFlares->m_SunQuery.m_dwWaitMs = 20000;
+        pFlares->m_SunQuery.m_dwFirstWaitMs = 20000;
         for (int i = 1; i <= 9; ++i)
             pFlares->AddFlare("Flare0" + std::to_string(i) + ".jpg", 256, i * 0.1f);
         SetShippedFlareValues(m_Tuning);
@@ -198,8 +204,12 @@ TEST_F(LensFlarePicture, ASunGoingBehindTheMountainFadesItsFlaresOut)
     ASSERT_FALSE(full.Empty());
     const int nFull = LightAbove(full, kWidth / 2, kHeight / 2);
     ASSERT_GT(nFull, 30);
-    // The frame that notices the mountain keeps the level; half the hide time
-    // later the flares are about half as strong; after it they are gone.
+    // The count is read a frame late: the frame after the mountain came
+    // notices it and keeps the level; half the hide time later the flares
+    // are about half as strong; after it they are gone.
+    const Pixels counted = DrawFrame(*pFlares, true, "LensFlaresCounted.png");
+    EXPECT_EQ(1.0f, pFlares->m_Fade.m_fVisibility);
+    EXPECT_EQ(nFull, LightAbove(counted, kWidth / 2, kHeight / 2));
     DrawFrame(*pFlares, true, "LensFlaresNoticed.png");
     m_Timer.m_dTime += 0.6;
     const Pixels half = DrawFrame(*pFlares, true, "LensFlaresFading.png");
@@ -210,10 +220,95 @@ TEST_F(LensFlarePicture, ASunGoingBehindTheMountainFadesItsFlaresOut)
     m_Timer.m_dTime += 0.7;
     const Pixels gone = DrawFrame(*pFlares, true, "LensFlaresGone.png");
     EXPECT_EQ(0, LightAbove(gone, kWidth / 2, kHeight / 2));
-    // The sun comes out again: the flares fade back in.
+    // The sun comes out again: the flares fade back in, a frame late.
     DrawFrame(*pFlares, false, "LensFlaresBack1.png");
+    DrawFrame(*pFlares, false, "LensFlaresBack2.png");
     m_Timer.m_dTime += 1.3;
     const Pixels back = DrawFrame(*pFlares, false, "LensFlaresBack.png");
     EXPECT_GT(LightAbove(back, kWidth / 2, kHeight / 2), nFull * 3 / 4);
 }
 } // namespace
+
+namespace
+{
+// One flare picture alone on the sky, its square drawn whole or as its lit ring.
+Pixels DrawOneFlare(IDirect3DDevice9* pDevice, BillBoard& flare, bool bLitPartOnly)
+{
+    flare.m_bLitPartOnly = bLitPartOnly;
+    // Filtered as the player draws its flares: a point-sampled square and
+    // ring may pick neighbouring texels where a coordinate falls on a texel's
+    // edge.
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    pCache->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    pCache->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    pCache->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kSky, 1.0f, 0);
+    pDevice->BeginScene();
+    flare.Draw();
+    pDevice->EndScene();
+    return ReadBackBuffer(pDevice);
+}
+} // namespace
+
+TEST_F(LensFlarePicture, ABigFlareDrawnAsItsLitRingLeavesTheFrameAsItsWholeSquare)
+{
+    struct Case
+    {
+        unsigned nSize;
+        BYTE alpha;
+    };
+    // Big enough to be drawn as a ring, at full and at a low strength.
+    const Case cases[] = {{600, 255}, {1500, 255}, {1500, 40}};
+    D3DXMATRIX placement;
+    D3DXMatrixTranslation(&placement, kWidth / 2.0f + 37.0f, kHeight / 2.0f - 21.0f, 0.0f);
+    for (int nPicture = 1; nPicture <= 9; ++nPicture)
+    {
+        const std::string strFile = "Flare0" + std::to_string(nPicture) + ".jpg";
+        BillBoard flare(m_pDevice, strFile, 256, placement, true);
+        ASSERT_NE(nullptr, flare.m_pTexture) << strFile;
+        for (const Case& c : cases)
+        {
+            flare.m_nSize = c.nSize;
+            flare.m_Alpha = c.alpha;
+            flare.m_fRotation = 0.3f;
+            const Pixels whole = DrawOneFlare(m_pDevice, flare, false);
+            const Pixels ring = DrawOneFlare(m_pDevice, flare, true);
+            ASSERT_FALSE(whole.Empty());
+            ASSERT_EQ(whole.argb.size(), ring.argb.size());
+            // Texture coordinates interpolated over other triangles may
+            // filter a texel a step or two apart; but no light the whole
+            // square adds may be missing from the ring.
+            int nWorst = 0, nMissing = 0;
+            for (size_t i = 0; i < whole.argb.size(); ++i)
+            {
+                const uint32_t a = whole.argb[i], b = ring.argb[i];
+                nWorst = std::max({nWorst, std::abs(Pixels::Red(a) - Pixels::Red(b)),
+                                   std::abs(Pixels::Green(a) - Pixels::Green(b)),
+                                   std::abs(Pixels::Blue(a) - Pixels::Blue(b))});
+                const auto added = [](uint32_t colour) {
+                    return Pixels::Red(colour) + Pixels::Green(colour) + Pixels::Blue(colour) -
+                           (Pixels::Red(kSky) + Pixels::Green(kSky) + Pixels::Blue(kSky));
+                };
+                if (added(a) >= 2 && added(b) == 0)
+                    ++nMissing;
+            }
+            EXPECT_LE(nWorst, 2) << strFile << " at " << c.nSize << " pixels, alpha " << (int)c.alpha;
+            EXPECT_EQ(0, nMissing) << strFile << " at " << c.nSize << " pixels, alpha " << (int)c.alpha;
+        }
+    }
+
+    // The thin wide ring is drawn as a ring with a hole, the soft glow as a
+    // disc smaller than its square; a small flare is drawn whole.
+    BillBoard ring(m_pDevice, "Flare09.jpg", 1500, placement, true);
+    ASSERT_TRUE(ring.BuildLitShape());
+    EXPECT_EQ(2u * BillBoard::kShapeSides, ring.m_ShapeVertices.size());
+    BillBoard glow(m_pDevice, "Flare03.jpg", 1500, placement, true);
+    glow.m_Alpha = 128;
+    ASSERT_TRUE(glow.BuildLitShape());
+    EXPECT_EQ(1u + BillBoard::kShapeSides, glow.m_ShapeVertices.size());
+    float rInner = 0.0f, rOuter = 0.0f;
+    ASSERT_TRUE(BillBoard::FindLitRing(glow.m_RadialLight, glow.m_Alpha, 256, rInner, rOuter));
+    EXPECT_LT(rOuter, 0.95f);
+    BillBoard small(m_pDevice, "Flare03.jpg", 300, placement, true);
+    EXPECT_FALSE(small.BuildLitShape());
+}

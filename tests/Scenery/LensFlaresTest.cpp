@@ -1,6 +1,6 @@
 // The lens flares' maths and logic: the sun's screen place, the flare line,
 // the turn, strength and alpha of the flares, the fade in and out, the tuning
-// keys, the bounded wait for the visibility query, and a device without
+// keys, the visibility query read a frame late, and a device without
 // occlusion queries (on the fake device).
 #include <cmath>
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "Scene/Camera.h"
 #include "Scenery/LensFlareFade.h"
 #include "Scenery/LensFlareGeometry.h"
+#include "Scenery/LensFlareSunQuery.h"
 #include "Scenery/LensFlaresSystem.h"
 #include "Utils/TuningControl.h"
 
@@ -178,7 +179,11 @@ public:
     HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9**) override { return E_NOTIMPL; }
     D3DQUERYTYPE STDMETHODCALLTYPE GetType() override { return D3DQUERYTYPE_OCCLUSION; }
     DWORD STDMETHODCALLTYPE GetDataSize() override { return sizeof(DWORD); }
-    HRESULT STDMETHODCALLTYPE Issue(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Issue(DWORD) override
+    {
+        ++m_nIssued;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE GetData(void* pData, DWORD dwSize, DWORD) override
     {
         ++m_nAsked;
@@ -189,6 +194,7 @@ public:
     HRESULT m_hr;
     DWORD m_dwPixels;
     int m_nAsked = 0;
+    int m_nIssued = 0;
 };
 
 TEST(LensFlareQuery, AQueryThatNeverAnswersDoesNotHoldTheFrame)
@@ -206,6 +212,97 @@ TEST(LensFlareQuery, AQueryThatNeverAnswersDoesNotHoldTheFrame)
     ScriptedQuery lost(D3DERR_DEVICELOST, 12);
     EXPECT_TRUE(LensFlaresSystem::ReadQueryResult(&lost, 20, dwPixels));
     EXPECT_EQ(0u, dwPixels);
+}
+
+// The sun's count read a frame late, over scripted queries: each frame made
+// by the test says what the query it makes answers, until the test changes it.
+class SunQueryFrames
+{
+public:
+    // One frame; the answer the flares get.
+    bool Step(LensFlareSunQuery& query, HRESULT hrFresh, DWORD dwPixels = 0)
+    {
+        m_nCreated = m_nDrawn = 0;
+        bool bVisible = false;
+        m_bStepped = query.Step(
+            [&]() -> IDirect3DQuery9* {
+                ++m_nCreated;
+                m_Queries.emplace_back(new ScriptedQuery(hrFresh, dwPixels));
+                return m_Queries.back().get();
+            },
+            [&] { ++m_nDrawn; }, bVisible);
+        return bVisible;
+    }
+    ScriptedQuery& Last() { return *m_Queries.back(); }
+
+    std::vector<std::unique_ptr<ScriptedQuery>> m_Queries;
+    int m_nCreated = 0;
+    int m_nDrawn = 0;
+    bool m_bStepped = false;
+};
+
+TEST(LensFlareQuery, TheCountIsReadAFrameLateAndTheFirstIsWaitedFor)
+{
+    LensFlareSunQuery query;
+    SunQueryFrames frames;
+    // The first frame waits for its own count: hidden at once.
+    EXPECT_FALSE(frames.Step(query, S_OK, 0));
+    EXPECT_TRUE(frames.m_bStepped);
+    EXPECT_EQ(1, frames.m_nCreated);
+    EXPECT_EQ(1, frames.m_nDrawn);
+    EXPECT_EQ(2, frames.Last().m_nIssued); // begin and end round the point
+    EXPECT_TRUE(query.HasAnswered());
+    EXPECT_FALSE(query.IsCountOut());
+
+    // Later counts are read the frame after, not waited for: the last answer
+    // stands while one is out, and no second count is asked meanwhile.
+    EXPECT_FALSE(frames.Step(query, S_FALSE, 9));
+    EXPECT_EQ(1, frames.m_nCreated);
+    EXPECT_TRUE(query.IsCountOut());
+    ScriptedQuery& out = frames.Last();
+    EXPECT_EQ(0, out.m_nAsked);
+    EXPECT_FALSE(frames.Step(query, S_FALSE, 9));
+    EXPECT_EQ(0, frames.m_nCreated);
+    EXPECT_EQ(0, frames.m_nDrawn);
+    EXPECT_EQ(1, out.m_nAsked);
+
+    // It answers: the next frame takes it and counts again.
+    out.m_hr = S_OK;
+    EXPECT_TRUE(frames.Step(query, S_FALSE, 0));
+    EXPECT_EQ(1, frames.m_nCreated);
+    EXPECT_EQ(1, frames.m_nDrawn);
+
+    // A lost device lets the count that is out go; the next frame asks anew
+    // and keeps the answer it had.
+    query.OnLostDevice();
+    EXPECT_FALSE(query.IsCountOut());
+    EXPECT_TRUE(frames.Step(query, S_FALSE, 0));
+    EXPECT_EQ(1, frames.m_nCreated);
+
+    // A lost device on the count's reading counts nothing.
+    frames.Last().m_hr = D3DERR_DEVICELOST;
+    EXPECT_FALSE(frames.Step(query, S_FALSE, 0));
+}
+
+TEST(LensFlareQuery, AFirstCountThatNeverAnswersIsWaitedForOnceAndTheSunCountsAsSeen)
+{
+    LensFlareSunQuery query;
+    query.m_dwFirstWaitMs = 20;
+    SunQueryFrames frames;
+    const size_t nLogStart = g_Log.GetText().size();
+    EXPECT_TRUE(frames.Step(query, S_FALSE));
+    EXPECT_TRUE(frames.m_bStepped);
+    ScriptedQuery& never = frames.Last();
+    EXPECT_GT(never.m_nAsked, 1);
+    const int nAskedFirst = never.m_nAsked;
+    EXPECT_TRUE(frames.Step(query, S_FALSE));
+    EXPECT_EQ(nAskedFirst + 1, never.m_nAsked);
+    EXPECT_NE(std::string::npos, g_Log.GetText().find("did not answer in time", nLogStart));
+
+    // No query at all: nothing is known.
+    LensFlareSunQuery none;
+    bool bVisible = false;
+    EXPECT_FALSE(none.Step([]() -> IDirect3DQuery9* { return nullptr; }, [] {}, bVisible));
 }
 
 int Occurrences(const std::string& strText, const std::string& strPart)
