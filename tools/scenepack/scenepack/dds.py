@@ -24,6 +24,18 @@ def full_chain_length(width, height):
     return max(width, height).bit_length()
 
 
+def fade_levels(chain, start, end):
+    """A detail texture's levels from "start" on mixed toward the picture's
+    mean colour, wholly so from "end": seen from afar, where a tiling
+    texture would show its repeats, it lays an even tone."""
+    mean = chain[-1].astype(np.float64).reshape(-1, 4).mean(axis=0)
+    out = []
+    for k, level in enumerate(chain):
+        t = min(1.0, max(0.0, (k - start + 1) / max(1, end - start + 1)))
+        out.append(level if t <= 0 else np.clip(np.rint(level * (1.0 - t) + mean * t), 0, 255).astype(np.uint8))
+    return out
+
+
 def mip_chain(rgba, levels):
     """The picture and its halvings (box filter), levels pictures in all."""
     chain = [rgba]
@@ -141,9 +153,10 @@ def encode_level(rgba, pixel_format):
     return np.concatenate([_alpha_blocks(blocks), _color_blocks(blocks, transparent_mode=False)], axis=1).tobytes()
 
 
-def write_dds(rgba, pixel_format, levels, cube_faces=None):
+def write_dds(rgba, pixel_format, levels, cube_faces=None, fade=None):
     """The complete file: header and every level, largest first. With
-    cube_faces (six pictures of one square size, rgba unused) a cube map."""
+    cube_faces (six pictures of one square size, rgba unused) a cube map;
+    with fade (start, end) the levels fade to the mean (fade_levels)."""
     faces = cube_faces if cube_faces is not None else [rgba]
     h, w = faces[0].shape[:2]
     flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT
@@ -167,5 +180,11 @@ def write_dds(rgba, pixel_format, levels, cube_faces=None):
         pixel = struct.pack("<II4s5I", 32, DDPF_FOURCC, pixel_format.encode("ascii"), 0, 0, 0, 0, 0)
     header = struct.pack("<7I", 124, flags, h, w, pitch_or_size, 0, levels) + b"\0" * 44 + pixel
     header += struct.pack("<5I", caps, caps2, 0, 0, 0)
-    data = b"".join(encode_level(level, pixel_format) for face in faces for level in mip_chain(face, levels))
+    def chain(face):
+        levels_of_face = mip_chain(face, levels)
+        if fade:
+            levels_of_face = fade_levels(mip_chain(face, full_chain_length(w, h)), *fade)[:levels]
+        return levels_of_face
+
+    data = b"".join(encode_level(level, pixel_format) for face in faces for level in chain(face))
     return b"DDS " + header + data

@@ -50,3 +50,42 @@ def value_noise(width, height, cells, octaves=4, seed=0, persistence=0.5):
             weight_sum += weight
             weight *= persistence
         return total / weight_sum
+
+
+def point_noise(x, y, cell, octaves=3, seed=0, persistence=0.5, gradient=False):
+    """Fractal value noise read at world places (arrays x, y in metres):
+    lattice cells of "cell" metres, halving with each octave; in [0, 1].
+    Any two pictures that read the same places get the same values, so
+    light maps of any size or region continue one another. With gradient,
+    (value, d/dx, d/dy)."""
+    with np.errstate(over="ignore"):
+        x = np.asarray(x, dtype=np.float64)
+        y = np.asarray(y, dtype=np.float64)
+        shape = np.broadcast(x, y).shape
+        total, total_x, total_y = np.zeros(shape), np.zeros(shape), np.zeros(shape)
+        weight_sum = 0.0
+        weight = 1.0
+        for octave in range(octaves):
+            size = cell / (1 << octave)
+            fx, fy = x / size, y / size
+            x0, y0 = np.floor(fx), np.floor(fy)
+            tx, ty = fx - x0, fy - y0
+            sx, sy = tx * tx * (3.0 - 2.0 * tx), ty * ty * (3.0 - 2.0 * ty)
+            ix, iy = x0.astype(np.int64), y0.astype(np.int64)
+            octave_seed = seed * 7919 + octave * 104729 + 17
+            n00 = _hash(ix, iy, octave_seed)
+            n10 = _hash(ix + 1, iy, octave_seed)
+            n01 = _hash(ix, iy + 1, octave_seed)
+            n11 = _hash(ix + 1, iy + 1, octave_seed)
+            top = n00 + (n10 - n00) * sx
+            bottom = n01 + (n11 - n01) * sx
+            total += weight * (top + (bottom - top) * sy)
+            if gradient:
+                dsx, dsy = 6.0 * tx * (1.0 - tx) / size, 6.0 * ty * (1.0 - ty) / size
+                total_x += weight * ((n10 - n00) * (1.0 - sy) + (n11 - n01) * sy) * dsx
+                total_y += weight * (bottom - top) * dsy
+            weight_sum += weight
+            weight *= persistence
+        if gradient:
+            return total / weight_sum, total_x / weight_sum, total_y / weight_sum
+        return total / weight_sum

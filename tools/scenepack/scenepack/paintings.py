@@ -15,7 +15,7 @@ import numpy as np
 from . import shapes
 from .colors import parse_color, to_bytes
 from .errors import DescriptionError
-from .noise import value_noise
+from .noise import point_noise, value_noise
 
 
 def _size(desc, where):
@@ -315,6 +315,18 @@ def _light_map(desc, where):
     v = (np.arange(h) + 0.5) / h
     uu, vv = np.meshgrid(u, v)
     p, n = shape.surface(uu, vv, region)
+    relief = desc.get("relief", [])
+    if not isinstance(relief, list):
+        raise DescriptionError(where, "\"relief\" lists {\"metres\", \"height\", \"seed\"}")
+    for i, bump in enumerate(relief):
+        # Hummocks too small for the mesh, in the light only: a low sun
+        # picks them out. Noise of "metres" cells, "height" metres high,
+        # read at world places so that maps of any size agree.
+        rw = f"{where}.relief[{i}]"
+        cell, rise, bump_seed = _num(bump, "metres", rw), _num(bump, "height", rw), int(_num(bump, "seed", rw, i))
+        _, gx, gy = point_noise(p[..., 0], p[..., 1], cell, 3, bump_seed, gradient=True)
+        n = n / n[..., 2:3] - np.stack([gx * rise, gy * rise, np.zeros_like(gx)], axis=-1)
+        n = n / np.linalg.norm(n, axis=-1, keepdims=True)
     azimuth, elevation = (math.radians(a) for a in desc.get("sun", [200, 25]))
     sun = np.array([math.cos(elevation) * math.cos(azimuth), math.cos(elevation) * math.sin(azimuth),
                     math.sin(elevation)])
@@ -325,13 +337,25 @@ def _light_map(desc, where):
         steps = int(_num(desc, "shadowSteps", where, 80))
         flat = math.hypot(sun[0], sun[1])
         rise = sun[2] / max(flat, 1e-6)
+        # Shadows fall from the field's own heights, smooth at its spacing:
+        # a large map traces them on every fourth texel and spreads them.
+        k_step = 4 if min(w, h) >= 256 else 1
+        sp = p if k_step == 1 else shape.surface(*np.meshgrid((np.arange(w // k_step) + 0.5) / (w // k_step),
+                                                              (np.arange(h // k_step) + 0.5) / (h // k_step)),
+                                                 region)[0]
+        coarse = np.ones(sp.shape[:2])
         for k in range(1, steps + 1):
             dist = step * k * (1.0 + k / 20.0)
-            x = p[..., 0] + sun[0] / max(flat, 1e-6) * dist
-            y = p[..., 1] + sun[1] / max(flat, 1e-6) * dist
-            clearance = p[..., 2] + rise * dist - shape.shadow_height(x, y)
+            x = sp[..., 0] + sun[0] / max(flat, 1e-6) * dist
+            y = sp[..., 1] + sun[1] / max(flat, 1e-6) * dist
+            clearance = sp[..., 2] + rise * dist - shape.shadow_height(x, y)
             # Penumbra: how close the ray passes over the ground, by distance.
-            lit = np.minimum(lit, np.clip(0.5 + clearance / (dist * 0.05 + 5.0), 0.0, 1.0))
+            coarse = np.minimum(coarse, np.clip(0.5 + clearance / (dist * 0.05 + 5.0), 0.0, 1.0))
+        if k_step == 1:
+            lit = coarse
+        else:
+            ch, cw = coarse.shape
+            lit = shapes.bilinear(coarse, np.clip(uu * cw - 0.5, 0, cw - 1), np.clip(vv * ch - 0.5, 0, ch - 1))
     occlusion = np.ones((h, w))
     strength = _num(desc, "occlusion", where, 0.0)
     if strength > 0:
@@ -380,7 +404,13 @@ def _surface_tint(desc, where, shape, p, n, w, h):
     "lowNearBasins" only round the shape's lake basins), "patches" of other
     ground (woods, dry grass) laid by noise; mixed softly, and varied by
     noise of "variation" strength. On a height field the noises' "scale"
-    and "variationScale" count lattice cells across the whole field."""
+    and "variationScale" count lattice cells across the whole field; a
+    patch with "metres" in place of "scale" lies on noise of cells that
+    many metres wide, read at the texels' places (fine patches, sharp in
+    light maps of any size), and "fine" lists such layers of brightness
+    and colour ({"metres", "amount", "seed", optional "color" the
+    brighter side leans to}) that give the ground near the cameras
+    texture between the patches."""
     def colour(key, default):
         return _color(desc.get(key, default), f"{where}.{key}")[:3] / 255.0
 
@@ -394,7 +424,11 @@ def _surface_tint(desc, where, shape, p, n, w, h):
         # Patches of another ground (wood, dry grass) where noise passes
         # 1 - "cover", on ground no steeper than "maxSlope" (1 - normal Z).
         pw = f"{where}.patches[{i}]"
-        field = _ground_noise(shape, p, w, h, int(_num(patch, "scale", pw, 8)), 4, int(_num(patch, "seed", pw, i)))
+        if "metres" in patch:
+            field = point_noise(p[..., 0], p[..., 1], _num(patch, "metres", pw), 4, int(_num(patch, "seed", pw, i)))
+        else:
+            field = _ground_noise(shape, p, w, h, int(_num(patch, "scale", pw, 8)), 4,
+                                  int(_num(patch, "seed", pw, i)))
         field = np.clip((field - 0.5) * 2.0 + 0.5, 0.0, 1.0)
         weight = np.clip((field - (1.0 - _num(patch, "cover", pw, 0.3))) / max(1e-6, _num(patch, "softness", pw, 0.08)),
                          0.0, 1.0)
@@ -431,7 +465,130 @@ def _surface_tint(desc, where, shape, p, n, w, h):
         field = _ground_noise(shape, p, w, h, int(_num(desc, "variationScale", where, 8)), 4,
                               int(_num(desc, "seed", where, 0)))
         tint = tint * (1.0 + (field[:, :, None] - 0.5) * 2.0 * amount)
+    fine = desc.get("fine", [])
+    if not isinstance(fine, list):
+        raise DescriptionError(where, "\"fine\" lists {\"metres\", \"amount\", \"seed\"}")
+    for i, layer in enumerate(fine):
+        fw = f"{where}.fine[{i}]"
+        field = point_noise(p[..., 0], p[..., 1], _num(layer, "metres", fw), 3, int(_num(layer, "seed", fw, i)))
+        field = np.clip((field - 0.5) * 2.2, -1.0, 1.0)[:, :, None]
+        amount = _num(layer, "amount", fw, 0.1)
+        if "color" in layer:
+            lean = _color(layer["color"], f"{fw}.color")[:3] / 255.0
+            weight = np.clip(field, 0.0, 1.0) * amount
+            tint = tint * (1.0 - weight) + lean * np.mean(tint, axis=2, keepdims=True) / max(lean.mean(), 1e-6) * weight
+        else:
+            tint = tint * (1.0 + field * amount)
     return tint
+
+
+def _wrap_blur(a, passes=1):
+    """A small blur that wraps round the edges (tiling pictures stay tiling)."""
+    for _ in range(passes):
+        a = (a * 4 + np.roll(a, 1, 0) + np.roll(a, -1, 0) + np.roll(a, 1, 1) + np.roll(a, -1, 1)) / 8.0
+    return a
+
+
+def _splat(buffer, x, y, value):
+    """Adds value at the (wrapped) pixels x, y of buffer."""
+    h, w = buffer.shape
+    np.add.at(buffer, (np.mod(np.rint(y).astype(np.int64), h), np.mod(np.rint(x).astype(np.int64), w)), value)
+
+
+def _ground_detail(desc, where):
+    """The ground's detail texture seen from close by, tiling, about
+    neutral so the light map's colour shows through: grass in tufts of
+    blades (lit tips, dark gaps), patches of bare soil ("soil" their share),
+    small stones with their shadows ("stones" a thousand pixels) and a soft
+    mottle. Its mean brightness is "mean" (0..1)."""
+    w, h = _size(desc, where)
+    seed = int(_num(desc, "seed", where, 0))
+    rng = np.random.RandomState(seed)
+    mottle = value_noise(w, h, int(_num(desc, "scale", where, 6)), 5, seed)
+    soil_share = _num(desc, "soil", where, 0.2)
+    soil_field = value_noise(w, h, int(_num(desc, "soilScale", where, 5)), 5, seed + 1)
+    soil_field = np.clip((soil_field - 0.5) * 2.6 + 0.5, 0.0, 1.0)
+    soil = np.clip((soil_field - (1.0 - soil_share)) / 0.08, 0.0, 1.0)
+    light = np.zeros((h, w))
+    blades = int(_num(desc, "blades", where, 40) * w * h / 1000.0)
+    # Blades grow in tufts: a few hundred centres, blades strewn round them.
+    tufts = max(1, blades // 14)
+    tx, ty = rng.uniform(0, w, tufts), rng.uniform(0, h, tufts)
+    owner = rng.randint(0, tufts, blades)
+    spread = rng.uniform(2.0, 7.0, tufts)[owner] * (w / 512.0)
+    bx, by = tx[owner] + rng.normal(0, 1, blades) * spread, ty[owner] + rng.normal(0, 1, blades) * spread
+    keep = rng.uniform(0, 1, blades) > soil[np.mod(by.astype(int), h), np.mod(bx.astype(int), w)] * 0.9
+    bx, by = bx[keep], by[keep]
+    angle = rng.normal(0.0, 0.5, len(bx)) - math.pi / 2
+    length = rng.uniform(3.0, 10.0, len(bx)) * (w / 512.0)
+    shine = rng.uniform(0.3, 1.0, len(bx))
+    for t in np.linspace(0.0, 1.0, 12):
+        x, y = bx + np.cos(angle) * length * t, by + np.sin(angle) * length * t
+        # A blade is lit toward its tip; between blades the grass is dark.
+        _splat(light, x, y, shine * (0.35 + 0.65 * t))
+    light = np.clip(light, 0.0, 1.0)
+    light = np.clip(0.6 * light + 0.4 * _wrap_blur(light), 0.0, 1.0)
+    tone = 0.92 + 0.16 * (mottle - 0.5) * 2.0
+    grass = np.array(_color(desc.get("grass", "#F4FAE8"), where)[:3]) / 255.0
+    tip = np.array(_color(desc.get("tips", "#FFFFD8"), where)[:3]) / 255.0
+    earth = np.array(_color(desc.get("earth", "#C8A888"), where)[:3]) / 255.0
+    gaps = _num(desc, "gaps", where, 0.35)
+    rgb = grass[None, None, :] * (tone * (1.0 - gaps * (1.0 - light)))[:, :, None] \
+        + (tip - grass)[None, None, :] * 0.15 * light[:, :, None]
+    ground = earth[None, None, :] * (tone * (0.85 + 0.3 * mottle))[:, :, None]
+    rgb = rgb * (1.0 - soil[:, :, None]) + ground * soil[:, :, None]
+    # Stones: light tops, a dark shadow to one side, more of them on soil.
+    stones = int(_num(desc, "stones", where, 0.4) * w * h / 1000.0)
+    sx, sy = rng.uniform(0, w, stones * 3), rng.uniform(0, h, stones * 3)
+    weight = 0.15 + soil[sy.astype(int) % h, sx.astype(int) % w]
+    pick = np.argsort(-weight * rng.uniform(0, 1, len(weight)))[:stones]
+    top, shade = np.zeros((h, w)), np.zeros((h, w))
+    for x0, y0 in zip(sx[pick], sy[pick]):
+        radius = rng.uniform(1.0, 3.2) * (w / 512.0)
+        span = int(math.ceil(radius)) + 2
+        yy, xx = np.mgrid[-span:span + 1, -span:span + 1]
+        inside = ((xx / radius) ** 2 + (yy / (radius * 0.75)) ** 2) <= 1.0
+        shadow = ((((xx - 1.0) / radius) ** 2 + ((yy - 1.2) / (radius * 0.75)) ** 2) <= 1.0) & ~inside
+        _splat(top, x0 + xx[inside], y0 + yy[inside], 1.0)
+        _splat(shade, x0 + xx[shadow], y0 + yy[shadow], 1.0)
+    top, shade = np.clip(top, 0, 1), np.clip(shade, 0, 1) * (1.0 - np.clip(top, 0, 1))
+    stone = np.array(_color(desc.get("stone", "#E8E4DC"), where)[:3]) / 255.0
+    rgb = rgb * (1.0 - top[:, :, None]) + stone[None, None, :] * (0.85 + 0.3 * mottle)[:, :, None] * top[:, :, None]
+    rgb = rgb * (1.0 - 0.45 * shade[:, :, None])
+    grain = value_noise(w, h, w // 4, 2, seed + 2)
+    rgb = rgb * (0.94 + 0.12 * grain)[:, :, None]
+    luminance = (rgb @ np.array([0.3, 0.59, 0.11])).mean()
+    rgb = rgb * (_num(desc, "mean", where, 0.85) / max(luminance, 1e-6))
+    return np.concatenate([np.clip(rgb, 0.0, 1.0) * 255.0, np.full((h, w, 1), 255.0)], axis=2)
+
+
+def _rock(desc, where):
+    """Rock of the mountains, tiling, for a face mapped by height (v runs
+    down): layers of strata whose lines wander, darker gullies running
+    down, and grain, through a colour ramp "stops"."""
+    w, h = _size(desc, where)
+    seed = int(_num(desc, "seed", where, 0))
+    warp = value_noise(w, h, 3, 4, seed)
+    # Strata: a ramp of bands by height, each band its own tone, the lines
+    # between them bent by the warp noise.
+    bands = int(_num(desc, "strata", where, 14))
+    tones = value_noise(bands * 4, 1, bands, 2, seed + 1)[0]
+    y = ((np.arange(h)[:, None] + 0.5) / h + (warp - 0.5) * _num(desc, "bend", where, 0.12)) % 1.0
+    layer = y * bands * 4
+    band = np.interp(layer % (bands * 4), np.arange(bands * 4 + 1), np.append(tones, tones[0]))
+    line = np.exp(-((layer % 4.0) - 0.2) ** 2 / 0.02) * (0.4 + 0.6 * warp)
+    # Gullies: noise stretched along v, its middle values drawn as thin
+    # dark runs down the face.
+    streak = value_noise(w, max(4, h // 8), int(_num(desc, "gullies", where, 10)), 4, seed + 2)
+    rows = streak.shape[0]
+    at = (np.arange(h) + 0.5) / h * rows - 0.5
+    streak = np.stack([np.interp(at, np.arange(-1, rows + 1), np.concatenate([[streak[-1, i]], streak[:, i],
+                                                                              [streak[0, i]]])) for i in range(w)], axis=1)
+    gully = (1.0 - np.clip(np.abs(streak - 0.5) * 5.0, 0.0, 1.0)) ** 1.5
+    grain = value_noise(w, h, int(_num(desc, "scale", where, 16)), 5, seed + 3)
+    t = np.clip(0.5 + (band - 0.5) * 1.4 + (grain - 0.5) * _num(desc, "contrast", where, 1.0)
+                - 0.18 * line - 0.35 * gully, 0.0, 1.0)
+    return _ramp(t, desc.get("stops"), where)
 
 
 GENERATORS = {
@@ -444,4 +601,6 @@ GENERATORS = {
     "clouds": _clouds,
     "streak": _streak,
     "lightMap": _light_map,
+    "groundDetail": _ground_detail,
+    "rock": _rock,
 }

@@ -350,7 +350,14 @@ def shape_mesh(desc, where):
     for edge, coarse in stitch.items():
         _stitch(p, n, edge, int(_num(stitch, edge, f"{where}.stitch")), f"{where}.stitch")
     tile = _num(desc, "uvTile", where, 100.0)
-    uv0 = np.stack([p[..., 0] / tile, -p[..., 1] / tile], axis=-1)
+    if isinstance(shape, Ridge):
+        # A ridge's faces are steep: its texture runs along the arc and
+        # down by height, so the rock's strata lie level.
+        u0, _, u1, _ = region
+        along = (u0 + (u1 - u0) * u) * abs(shape.angles[1] - shape.angles[0]) * 0.5 * (shape.radii[0] + shape.radii[1])
+        uv0 = np.stack([along / tile, -p[..., 2] / tile], axis=-1)
+    else:
+        uv0 = np.stack([p[..., 0] / tile, -p[..., 1] / tile], axis=-1)
     # The light map is baked texel row by row from the same fractions.
     if "lightRegion" in desc:
         lx0, ly0, lx1, ly1 = _vec(desc, "lightRegion", where, 4)

@@ -24,7 +24,13 @@ stands for, which the builder then writes like any others:
   of tiles (image <name>Light<rr><cc>.dds, material <name>Lit<rr><cc>); the
   block's tiles map their light-map coordinates into it. The material is
   the given one with that light map added as the "Light" map on the
-  second texture-coordinate set."""
+  second texture-coordinate set.
+- Finer light near the flights: "lightMaps" "tiles": [{"level": i, "size":
+  [w, h]}, ...] gives every tile of level i (0 the finest) a light map of
+  its own of that size (image <name>TileLight<rr><cc>.dds, material
+  <name>TileLit<rr><cc>), where the camera comes close enough to see the
+  blocks' texels; blocks no tile uses any more are left out. The light is
+  baked from the same field and noises, so the two kinds meet."""
 
 import math
 
@@ -132,18 +138,30 @@ def plan(desc, where, objects):
     rects = [[[x0 + c * tile_w, y0 + r * tile_d, x0 + (c + 1) * tile_w, y0 + (r + 1) * tile_d]
               for c in range(columns)] for r in range(rows)]
     grid = np.zeros((rows, columns), dtype=np.int64)
+    level_grid = np.zeros((rows, columns), dtype=np.int64)
     for r in range(rows):
         for c in range(columns):
             distance = _distance_to_rect(flights, rects[r][c])
             level = next((i for i, near in enumerate(nears) if distance <= near), len(levels) - 1)
             grid[r, c] = cells[level]
+            level_grid[r, c] = level
     light = desc.get("lightMaps")
-    if not isinstance(light, dict) or not set(light) <= {"blocks", "pixelFormat", "mipLevels", "picture"}:
-        raise DescriptionError(f"{where}.lightMaps", "\"lightMaps\" is {\"blocks\", \"pixelFormat\", \"picture\"}")
+    if not isinstance(light, dict) or not set(light) <= {"blocks", "pixelFormat", "mipLevels", "picture", "tiles"}:
+        raise DescriptionError(f"{where}.lightMaps", "\"lightMaps\" is {\"blocks\", \"pixelFormat\", \"picture\", "
+                                                     "\"tiles\"}")
     blocks = _pair(light, "blocks", f"{where}.lightMaps")
     if columns % blocks[0] or rows % blocks[1]:
         raise DescriptionError(f"{where}.lightMaps", "the blocks must each hold a whole number of tiles")
-    return {"name": name, "columns": columns, "rows": rows, "cells": grid, "rects": rects, "blocks": blocks,
+    own = {}
+    for i, entry in enumerate(light.get("tiles", [])):
+        tw = f"{where}.lightMaps.tiles[{i}]"
+        if not isinstance(entry, dict) or set(entry) != {"level", "size"}:
+            raise DescriptionError(tw, "a tile light map is {\"level\": i, \"size\": [w, h]}")
+        own[_whole(entry["level"], tw, "level", 0, len(levels) - 1)] = [
+            _whole(v, tw, "size", 1, 4096) for v in (entry["size"] if isinstance(entry["size"], list)
+                                                      and len(entry["size"]) == 2 else [0, 0])]
+    return {"name": name, "columns": columns, "rows": rows, "cells": grid, "levels": level_grid, "own": own,
+            "rects": rects, "blocks": blocks,
             "block_size": [(x1 - x0) / blocks[0], (y1 - y0) / blocks[1]], "origin": [x0, y0]}
 
 
@@ -160,22 +178,33 @@ def expand(desc, where, objects):
         raise DescriptionError(f"{where}.material", "a material without \"name\" (each block's is its own)")
     images, materials, nodes = [], [], []
     (bw, bd), (ox, oy) = tiles["block_size"], tiles["origin"]
+    grid, rows, columns = tiles["cells"], tiles["rows"], tiles["columns"]
+    per_block = (columns // tiles["blocks"][0], rows // tiles["blocks"][1])
+
+    def light_map(image_name, material_name, rect, size=None):
+        baked = dict(picture, shape=desc["shape"], region=rect)
+        if size:
+            baked["size"] = size
+        image = {"name": image_name, "format": "dds", "pixelFormat": light.get("pixelFormat", "DXT1"),
+                 "picture": baked}
+        if "mipLevels" in light:
+            image["mipLevels"] = light["mipLevels"]
+        images.append(image)
+        materials.append(dict(material, name=material_name, maps=list(material.get("maps", [])) + [
+            {"type": "Light", "textures": [image_name], "texCoordChannel": 1,
+             "addressU": "clamp", "addressV": "clamp"}]))
+
     block_rects = {}
     for br in range(tiles["blocks"][1]):
         for bc in range(tiles["blocks"][0]):
             key = f"{br:02d}{bc:02d}"
             rect = [ox + bc * bw, oy + br * bd, ox + (bc + 1) * bw, oy + (br + 1) * bd]
             block_rects[(br, bc)] = (key, rect)
-            image = {"name": f"{name}Light{key}.dds", "format": "dds", "pixelFormat": light.get("pixelFormat", "DXT1"),
-                     "picture": dict(picture, shape=desc["shape"], region=rect)}
-            if "mipLevels" in light:
-                image["mipLevels"] = light["mipLevels"]
-            images.append(image)
-            materials.append(dict(material, name=f"{name}Lit{key}", maps=list(material.get("maps", [])) + [
-                {"type": "Light", "textures": [image["name"]], "texCoordChannel": 1,
-                 "addressU": "clamp", "addressV": "clamp"}]))
-    grid, rows, columns = tiles["cells"], tiles["rows"], tiles["columns"]
-    per_block = (columns // tiles["blocks"][0], rows // tiles["blocks"][1])
+            used = any(int(tiles["levels"][r, c]) not in tiles["own"]
+                       for r in range(br * per_block[1], (br + 1) * per_block[1])
+                       for c in range(bc * per_block[0], (bc + 1) * per_block[0]))
+            if used:
+                light_map(f"{name}Light{key}.dds", f"{name}Lit{key}", rect)
     for r in range(rows):
         for c in range(columns):
             cells = int(grid[r, c])
@@ -185,12 +214,18 @@ def expand(desc, where, objects):
                 if 0 <= nr < rows and 0 <= nc < columns and grid[nr, nc] < cells:
                     stitch[edge] = int(grid[nr, nc])
             key, block_rect = block_rects[(r // per_block[1], c // per_block[0])]
+            material_name = f"{name}Lit{key}"
+            size = tiles["own"].get(int(tiles["levels"][r, c]))
+            if size:
+                block_rect = tiles["rects"][r][c]
+                material_name = f"{name}TileLit{r:02d}{c:02d}"
+                light_map(f"{name}TileLight{r:02d}{c:02d}.dds", material_name, block_rect, size)
             geometry = {"generator": "shape", "shape": desc["shape"], "region": tiles["rects"][r][c],
                         "cells": [cells, cells], "uvTile": desc.get("uvTile", 100), "lightRegion": block_rect}
             if stitch:
                 geometry["stitch"] = stitch
             nodes.append({"name": f"{name}{r:02d}{c:02d}",
-                          "mesh": [{"material": f"{name}Lit{key}",
+                          "mesh": [{"material": material_name,
                                     "vertexFormat": desc.get("vertexFormat", "XYZ|NORMAL|TEX2"),
                                     "geometry": geometry}]})
     return images, materials, nodes

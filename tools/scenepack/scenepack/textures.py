@@ -65,4 +65,11 @@ def make_image_file(desc, where, base_dir, dependencies):
     levels = desc.get("mipLevels", 0)
     if not isinstance(levels, int) or isinstance(levels, bool) or levels < 0 or levels > full:
         raise DescriptionError(where, f"\"mipLevels\" must be 0 (the full chain of {full}) to {full}")
-    return dds.write_dds(rgba, pixel_format, levels or full, faces), (width, height)
+    fade = desc.get("fadeMips")
+    if fade is not None:
+        if (not isinstance(fade, list) or len(fade) != 2 or not all(isinstance(k, int) and not isinstance(k, bool)
+                                                                     for k in fade) or not 1 <= fade[0] <= fade[1]):
+            raise DescriptionError(where, "\"fadeMips\" is [first level, level] (1 <= first <= level) "
+                                          "over which the levels fade to the mean colour")
+        fade = tuple(fade)
+    return dds.write_dds(rgba, pixel_format, levels or full, faces, fade), (width, height)

@@ -1,6 +1,8 @@
 """The landscape parts of the pack tool: terrain tiles cut from one height
 field meet without a seam, also where a finer tile meets a coarser one, and
-are finest along the camera flights, camera flights are held above the ground, a lake
+are finest along the camera flights with finer light maps that meet the
+coarser ones, a detail texture fades to an even tone from afar, camera
+flights are held above the ground, a lake
 lies where its shore hides its edge, light maps are lit from the sun's side,
 and the faces of the space box run on across their edges."""
 
@@ -15,6 +17,7 @@ from scenepack.builder import PackBuilder  # noqa: E402
 from scenepack.errors import DescriptionError  # noqa: E402
 from scenepack.geometry import make_geometry  # noqa: E402
 from scenepack.images import make_picture  # noqa: E402
+from scenepack.textures import make_image_file  # noqa: E402
 
 
 
@@ -161,6 +164,43 @@ class TerrainDetail(unittest.TestCase):
         self.assertLess(across, 4)
         self.assertLess(across * 3, within)
 
+    def test_tiles_near_the_flights_bake_finer_light_that_meets_the_blocks(self):
+        # Tiles of the finest level get light maps of their own; a block
+        # whose tiles all have their own is left out. Relief and fine noise
+        # are read at world places, so a tile's map and its neighbouring
+        # block's agree along their shared edge.
+        desc, objects = self.terrain([[-3500, -3500, 100], [-500, -500, 100]],
+                                     [{"near": 200, "cells": 16}, {"cells": 4}])
+        desc["lightMaps"]["tiles"] = [{"level": 0, "size": [64, 64]}]
+        desc["lightMaps"]["picture"] = {
+            "generator": "lightMap", "size": [16, 16], "sun": [200, 10], "shadows": False,
+            "relief": [{"metres": 600, "height": 40, "seed": 5}],
+            "tint": {"flat": "#6A8A3C", "fine": [{"metres": 500, "amount": 0.3, "seed": 6}],
+                     "patches": [{"color": "#203018", "cover": 0.4, "metres": 700, "seed": 4}]}}
+        images, materials, nodes = terrain.expand(desc, "terrain", objects)
+        # The flight crosses the four tiles of block 00 (x and y -4000..0).
+        names = [image["name"] for image in images]
+        self.assertEqual([n for n in names if "Tile" in n], [f"GroundTileLight{t}.dds" for t in ("0000", "0001",
+                                                                                                 "0100", "0101")])
+        self.assertEqual(sorted(n for n in names if "Tile" not in n),
+                         ["GroundLight0001.dds", "GroundLight0100.dds", "GroundLight0101.dds"])
+        materials_of = {node["name"]: node["mesh"][0]["material"] for node in nodes}
+        self.assertEqual(materials_of["Ground0001"], "GroundTileLit0001")
+        self.assertEqual(materials_of["Ground0002"], "GroundLit0001")
+        tile = make_geometry(nodes[1]["mesh"][0]["geometry"], "tile", ".", [])[0]
+        self.assertAlmostEqual(float(tile["uv"][:, 1, 0].min()), 0.0)
+        self.assertAlmostEqual(float(tile["uv"][:, 1, 0].max()), 1.0)
+        by_name = {image["name"]: image for image in images}
+        fine = make_picture(by_name["GroundTileLight0001.dds"]["picture"], "tile", ".", []).astype(float)
+        coarse = make_picture(by_name["GroundLight0001.dds"]["picture"], "block", ".", []).astype(float)
+        self.assertEqual(fine.shape[:2], (64, 64))
+        # Tile 01 (x -2000..0, y -4000..-2000) meets block 01 (x 0..4000,
+        # y -4000..0) at x = 0, along the lower half of the block's edge.
+        edge_fine = fine[:, -1, :3].reshape(8, 8, 3).mean(axis=1)
+        across = np.abs(edge_fine - coarse[:8, 0, :3]).mean()
+        within = np.abs(coarse[:8, 0, :3] - coarse[:8, -1, :3]).mean()
+        self.assertLess(across * 3, within)
+
     def test_levels_that_do_not_divide_one_another_are_refused(self):
         desc, objects = self.terrain([[0, 0, 100], [100, 0, 100]], [{"near": 0, "cells": 12}, {"cells": 8}])
         with self.assertRaises(DescriptionError):
@@ -209,6 +249,30 @@ class CameraFlights(unittest.TestCase):
         middle = frames[20].matrix.values
         self.assertAlmostEqual(middle[12], 0.0, places=3)
         self.assertAlmostEqual(middle[14], float(valley.height(0, 0)) + 300, places=2)
+
+
+class DetailTexture(unittest.TestCase):
+    def test_far_levels_fade_to_the_mean_and_near_ones_keep_their_detail(self):
+        # A detail texture tiling every few metres would show its repeats
+        # from afar: its levels from "fadeMips"' first on fade to its mean
+        # colour, wholly by the second, and the tone stays what it was.
+        data, size = make_image_file({"name": "Detail.dds", "format": "dds", "pixelFormat": "A8R8G8B8",
+                                      "fadeMips": [2, 3],
+                                      "picture": {"generator": "groundDetail", "size": [64, 64], "seed": 2}},
+                                     "image", ".", [])
+        self.assertEqual(size, (64, 64))
+        levels, offset = [], 128
+        for side in (64, 32, 16, 8, 4, 2, 1):
+            levels.append(np.frombuffer(data, np.uint8, side * side * 4, offset).reshape(side, side, 4)[..., :3]
+                          .astype(float))
+            offset += side * side * 4
+        self.assertEqual(offset, len(data))
+        spread = [level.reshape(-1, 3).std(axis=0).mean() for level in levels]
+        self.assertGreater(spread[0], 10)
+        self.assertGreater(spread[1], 5)
+        self.assertLess(spread[2], spread[1] * 0.7)
+        self.assertLess(max(spread[3:]), 1)
+        np.testing.assert_allclose(levels[3].mean(axis=(0, 1)), levels[0].mean(axis=(0, 1)), atol=2)
 
 
 class SpaceBox(unittest.TestCase):
