@@ -564,8 +564,9 @@ def _ground_detail(desc, where):
 
 def _rock(desc, where):
     """Rock of the mountains, tiling, for a face mapped by height (v runs
-    down): layers of strata whose lines wander, darker gullies running
-    down, and grain, through a colour ramp "stops"."""
+    down): "strata" layers ("layers" their contrast) whose lines ("lines"
+    their darkness) wander, darker gullies running down, and grain
+    ("contrast"), through a colour ramp "stops"."""
     w, h = _size(desc, where)
     seed = int(_num(desc, "seed", where, 0))
     warp = value_noise(w, h, 3, 4, seed)
@@ -586,8 +587,8 @@ def _rock(desc, where):
                                                                               [streak[0, i]]])) for i in range(w)], axis=1)
     gully = (1.0 - np.clip(np.abs(streak - 0.5) * 5.0, 0.0, 1.0)) ** 1.5
     grain = value_noise(w, h, int(_num(desc, "scale", where, 16)), 5, seed + 3)
-    t = np.clip(0.5 + (band - 0.5) * 1.4 + (grain - 0.5) * _num(desc, "contrast", where, 1.0)
-                - 0.18 * line - 0.35 * gully, 0.0, 1.0)
+    t = np.clip(0.5 + (band - 0.5) * _num(desc, "layers", where, 1.4) + (grain - 0.5) * _num(desc, "contrast", where, 1.0)
+                - _num(desc, "lines", where, 0.18) * line - 0.35 * gully, 0.0, 1.0)
     return _ramp(t, desc.get("stops"), where)
 
 
