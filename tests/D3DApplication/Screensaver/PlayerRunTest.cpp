@@ -16,9 +16,8 @@
 #include "TestMusicTrack.h"
 #include "Audio/SoundObject.h"
 #include "D3DApplication/Screensaver/ProcessIdentity.h"
-#include "PlayerProcess.h"
-#include "Support/PlayerRegistry.h"
 #include "Support/Pixels.h"
+#include "Support/PlayerRunFixture.h"
 #include "TestScreensaverApp.h"
 
 namespace
@@ -28,22 +27,9 @@ const DWORD kEndMilliseconds = 20000;
 // How long a message that must not end the run gets to prove it.
 const DWORD kStillRunningMilliseconds = 1500;
 
-class PlayerRunTest : public ::testing::Test
+class PlayerRunTest : public PlayerRunFixture
 {
 protected:
-    void SetUp() override
-    {
-        PlayerRegistry::ClearMakerSwitches();
-        PlayerRegistry::DeleteKey(PlayerRegistry::kPlayerProductKey);
-        PlayerRegistry::SetReportedToday(PlayerRegistry::kPlayerProductKey);
-        PlayerRegistry::LogIntoCurrentFolder();
-        DeleteFileA(PlayerFiles::PlayerLogPath().c_str());
-    }
-
-    void TearDown() override { PlayerRegistry::ClearMakerSwitches(); }
-
-    std::string Log() const { return PlayerFiles::ReadWholeFile(PlayerFiles::PlayerLogPath()); }
-
     // Starts the player and waits for its first frame, after which input
     // counts. Null when it did not get there.
     HWND StartToFirstFrame(PlayerProcess& player, const std::string& arguments = std::string())
@@ -536,20 +522,14 @@ TEST_F(PlayerRunTest, StartingScreensaverPausesTheWallpaperUntilItEnds)
 
 TEST_F(PlayerRunTest, TestModePicturesShowTheLoadingScreenFadingIntoTheScene)
 {
-    DeleteFileA("Vellumar01.jpg");
-    DeleteFileA("Vellumar02.jpg");
     DeleteFileA("logo.jpg");
-    PlayerProcess player;
     // The first frame: the first camera shot starts black, so the loading
     // screen covers it whole; four seconds in, past the shot's rise out of
     // black, the landscape is all there is.
-    ASSERT_TRUE(player.Start("/TESTINGMODE=2,0,4"));
-    DWORD dwExitCode = 0xFFFFFFFF;
-    ASSERT_TRUE(player.WaitForExit(kStartMilliseconds, dwExitCode)) << Log();
-    EXPECT_EQ(dwExitCode, 0u);
+    ASSERT_TRUE(RunTestMode("/TESTINGMODE=2,0,4"));
 
-    const Pixels faded = LoadJpegPixels("Vellumar01.jpg");
-    const Pixels scene = LoadJpegPixels("Vellumar02.jpg");
+    const Pixels faded = LoadJpegPixels(PictureName(1));
+    const Pixels scene = LoadJpegPixels(PictureName(2));
     ASSERT_FALSE(faded.Empty());
     ASSERT_FALSE(scene.Empty());
     const int w = faded.width;
@@ -579,8 +559,6 @@ TEST_F(PlayerRunTest, TestModePicturesShowTheLoadingScreenFadingIntoTheScene)
                  scene.AnyIn(moonX - 5, moonY - 5, moonX + 5, moonY + 5, bright) &&
                  scene.AnyIn(0, h * 640 / 768, w / 3, h * 730 / 768, blue))
         << "the loading screen is gone once the fade is over";
-    DeleteFileA("Vellumar01.jpg");
-    DeleteFileA("Vellumar02.jpg");
 }
 
 TEST_F(PlayerRunTest, LogoFileInTheCurrentFolderReplacesTheBuiltInPicture)
@@ -588,16 +566,13 @@ TEST_F(PlayerRunTest, LogoFileInTheCurrentFolderReplacesTheBuiltInPicture)
     // A white picture a tenth of the reference size, made by the build.
     const std::string logo = PlayerFiles::CurrentFolder() + "\\logo.jpg";
     ASSERT_TRUE(CopyFileA(PlayerFiles::FromBuildPath(VELLUMAR_WHITE_LOGO).c_str(), logo.c_str(), FALSE));
-    DeleteFileA("Vellumar01.jpg");
-    PlayerProcess player;
     // The first frame: the first camera shot starts black, so the loading
     // picture covers it whole.
-    ASSERT_TRUE(player.Start("/TESTINGMODE=1,0,1"));
-    DWORD dwExitCode = 0xFFFFFFFF;
-    ASSERT_TRUE(player.WaitForExit(kStartMilliseconds, dwExitCode)) << Log();
+    const bool bRan = RunTestMode("/TESTINGMODE=1,0,1");
     DeleteFileA(logo.c_str());
+    ASSERT_TRUE(bRan);
 
-    const Pixels faded = LoadJpegPixels("Vellumar01.jpg");
+    const Pixels faded = LoadJpegPixels(PictureName(1));
     ASSERT_FALSE(faded.Empty());
     // Small enough to stay centred, and white.
     const int cx = faded.width / 2;
@@ -608,7 +583,6 @@ TEST_F(PlayerRunTest, LogoFileInTheCurrentFolderReplacesTheBuiltInPicture)
     EXPECT_GT(Pixels::Blue(centre), 200);
     const int halfHeight = static_cast<int>(108 * faded.height / 1080.0f) / 2;
     EXPECT_LT(Pixels::Red(faded.At(cx, cy - halfHeight - 20)), 40) << "black around the small picture";
-    DeleteFileA("Vellumar01.jpg");
 }
 
 TEST_F(PlayerRunTest, FrameRateOverlayShowsWhenTheMakerAllowsIt)
@@ -630,19 +604,14 @@ TEST_F(PlayerRunTest, FrameRateOverlayShowsWhenTheMakerAllowsIt)
         if (c.bEnableShowFps)
             PlayerRegistry::SetText(PlayerRegistry::kMakerKey, "EnableShowFPS", "1");
         PlayerRegistry::SetText(PlayerRegistry::kPlayerProductKey, "ShowFPS", "2: 1");
-        DeleteFileA("Vellumar01.jpg");
-        PlayerProcess player;
-        ASSERT_TRUE(player.Start("/TESTINGMODE=1,4,1"));
-        DWORD dwExitCode = 0xFFFFFFFF;
-        ASSERT_TRUE(player.WaitForExit(kStartMilliseconds, dwExitCode)) << Log();
-        const Pixels shot = LoadJpegPixels("Vellumar01.jpg");
+        ASSERT_TRUE(RunTestMode("/TESTINGMODE=1,4,1"));
+        const Pixels shot = LoadJpegPixels(PictureName(1));
         ASSERT_FALSE(shot.Empty());
         // The text in the logo colour (orange) at the top left, on black.
         auto orange = [](uint32_t c) {
             return Pixels::Red(c) > 150 && Pixels::Green(c) > 40 && Pixels::Green(c) < 140 && Pixels::Blue(c) < 70;
         };
         EXPECT_EQ(shot.AnyIn(0, 0, shot.width / 4, shot.height / 16, orange), c.bOverlay);
-        DeleteFileA("Vellumar01.jpg");
     }
 }
 

@@ -20,78 +20,30 @@
 #include "../../Effects/MemoryStorage.h"
 #include "Fakes/FakeDirect3DDevice9.h"
 #include "Graphics/DeviceStateCache.h"
-#include "PlayerProcess.h"
 #include "Scene/Camera.h"
 #include "Scene/GeomObject.h"
 #include "Scene/Scene.h"
 #include "Scene/Scene.pb.h"
 #include "Scenery/Cameras/CameraSelector.h"
 #include "Scenery/Cameras/SceneCameras.h"
-#include "Support/PlayerRegistry.h"
 #include "Support/Pixels.h"
+#include "Support/PlayerCopy.h"
+#include "Support/PlayerRunFixture.h"
+#include "Support/ScenePackEdits.h"
+#include "Support/TuningText.h"
 #include "Utils/Storage/MainStorage.h"
 #include "Utils/Timer.h"
 #include "Utils/Timers/GlobalDebugTimer.h"
 
 namespace
 {
-// Loading the packs under Wine's software renderer takes its time on a busy
-// machine: bounds, not expectations.
-const DWORD kRunMilliseconds = 300000;
 // Two pictures: 10 s into the first shot (risen out of the splash), then
 // 40 s later, inside the next shot (the packs' shots last 30 to 45 s), which
 // comes from the next camera group.
 const char kTestMode[] = "/TESTINGMODE=2,10,40";
 const int kTestShots = 2;
 
-class SceneRunTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        PlayerRegistry::ClearMakerSwitches();
-        PlayerRegistry::DeleteKey(PlayerRegistry::kPlayerProductKey);
-        PlayerRegistry::SetReportedToday(PlayerRegistry::kPlayerProductKey);
-        PlayerRegistry::LogIntoCurrentFolder();
-        DeleteFileA(PlayerFiles::PlayerLogPath().c_str());
-        DeletePictures();
-    }
-
-    void TearDown() override
-    {
-        DeletePictures();
-        PlayerRegistry::ClearMakerSwitches();
-    }
-
-    static std::string PictureName(int nShot)
-    {
-        char szName[32];
-        std::snprintf(szName, sizeof(szName), "Vellumar%02d.jpg", nShot);
-        return szName;
-    }
-
-    static void DeletePictures()
-    {
-        for (int i = 1; i <= 9; ++i)
-            DeleteFileA(PictureName(i).c_str());
-    }
-
-    std::string Log() const { return PlayerFiles::ReadWholeFile(PlayerFiles::PlayerLogPath()); }
-
-    // Runs a player program in the test mode to its end; false when it did
-    // not end in time or ended with a failure.
-    bool RunTestMode(const std::string& arguments, const std::string& program = std::string())
-    {
-        PlayerProcess player;
-        if (!player.Start(arguments, 0, program))
-            return false;
-        DWORD dwExitCode = 0xFFFFFFFF;
-        const bool bEnded = player.WaitForExit(kRunMilliseconds, dwExitCode);
-        EXPECT_TRUE(bEnded) << Log();
-        EXPECT_EQ(0u, dwExitCode) << Log();
-        return bEnded && dwExitCode == 0;
-    }
-};
+using SceneRunTest = PlayerRunFixture;
 
 // How much of a picture is neither black nor one flat colour.
 struct PictureFacts
@@ -140,23 +92,6 @@ double Difference(const Pixels& a, const Pixels& b)
     return dSum / (((a.height + 1) / 2) * ((a.width + 1) / 2));
 }
 
-const LPCSTR kPackType = MAKEINTRESOURCEA(10); // RCDATA
-const LPCSTR kTuningType = "CONTROLFILE";
-const LPCSTR kTuningName = MAKEINTRESOURCEA(108);
-
-std::string ReadProgramResource(const std::string& program, LPCSTR pszName, LPCSTR pszType = kPackType);
-
-// The packs are made by the build; a build without them has nothing to show.
-bool PlayerCarriesItsPacks()
-{
-    for (const char* pszPack : {"VELLUMAR.SSS", "SPACE.SSS", "PLANETS.SSS", "SKYBOX2048.SSS"})
-    {
-        if (ReadProgramResource(PlayerFiles::PlayerPath(), pszPack).empty())
-            return false;
-    }
-    return true;
-}
-
 // The lines of the loading sequence, in their order.
 const char* const kLoadingSteps[] = {
     "Loading scene...", "Init skybox", "Loading Skybox2048.sss", "Init backgrounds", "InitCameras", "Init sounds",
@@ -182,7 +117,7 @@ void ExpectLoadingStepsInOrder(const std::string& log)
 
 TEST_F(SceneRunTest, PlayerLoadsItsPacksAndItsPicturesShowTheWorld)
 {
-    if (!PlayerCarriesItsPacks())
+    if (!PlayerResources::CarriesItsPacks())
         GTEST_SKIP() << "the player carries no packs";
     ASSERT_TRUE(RunTestMode(kTestMode));
     const std::string log = Log();
@@ -208,63 +143,13 @@ TEST_F(SceneRunTest, PlayerLoadsItsPacksAndItsPicturesShowTheWorld)
 
 namespace
 {
-// The bytes of one resource of a program file (RCDATA unless told); empty
-// when it has none.
-std::string ReadProgramResource(const std::string& program, LPCSTR pszName, LPCSTR pszType)
-{
-    std::string bytes;
-    HMODULE hModule = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (hModule == nullptr)
-        return bytes;
-    if (HRSRC hResource = FindResourceA(hModule, pszName, pszType))
-    {
-        HGLOBAL hData = LoadResource(hModule, hResource);
-        const void* pData = hData != nullptr ? LockResource(hData) : nullptr;
-        if (pData != nullptr)
-            bytes.assign(static_cast<const char*>(pData), SizeofResource(hModule, hResource));
-    }
-    FreeLibrary(hModule);
-    return bytes;
-}
-
-BOOL CALLBACK RememberLanguage(HMODULE, LPCSTR, LPCSTR, WORD wLanguage, LONG_PTR lParam)
-{
-    *reinterpret_cast<WORD*>(lParam) = wLanguage;
-    return FALSE;
-}
-
-WORD ResourceLanguage(const std::string& program, LPCSTR pszType, LPCSTR pszName)
-{
-    WORD wLanguage = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
-    if (HMODULE hModule = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE))
-    {
-        EnumResourceLanguagesA(hModule, pszType, pszName, RememberLanguage,
-                               reinterpret_cast<LONG_PTR>(&wLanguage));
-        FreeLibrary(hModule);
-    }
-    return wLanguage;
-}
-
 // The pack without its geometry object of that name; empty when the pack
 // does not parse or has no such object.
 std::string PackWithoutObject(const std::string& pack, const std::string& objectName)
 {
     ScenePack::Scene scene;
-    if (!scene.ParseFromString(pack))
+    if (!scene.ParseFromString(pack) || !ScenePackEdits::RemoveGeomObject(scene, objectName))
         return std::string();
-    auto* pObjects = scene.mutable_geomobject();
-    int nFound = -1;
-    for (int i = 0; i < pObjects->size() && nFound < 0; ++i)
-    {
-        if (pObjects->Get(i).object().name() == objectName)
-            nFound = i;
-    }
-    if (nFound < 0)
-        return std::string();
-    // Moved to the end keeping the others' order, then dropped.
-    for (int i = nFound; i + 1 < pObjects->size(); ++i)
-        pObjects->SwapElements(i, i + 1);
-    pObjects->RemoveLast();
     return scene.SerializeAsString();
 }
 
@@ -282,33 +167,6 @@ std::string PackWithCameras(const std::string& pack, bool bKeepRenamed)
     return scene.SerializeAsString();
 }
 
-// One resource of a program file and the bytes that replace it.
-struct ResourceBytes
-{
-    LPCSTR pszType;
-    LPCSTR pszName;
-    std::string bytes;
-};
-
-// A copy of the player in a folder of its own with some resources replaced.
-bool WritePlayerWithResources(const std::string& copy, const std::vector<ResourceBytes>& resources)
-{
-    const std::string player = PlayerFiles::PlayerPath();
-    if (!CopyFileA(player.c_str(), copy.c_str(), FALSE))
-        return false;
-    HANDLE hUpdate = BeginUpdateResourceA(copy.c_str(), FALSE);
-    if (hUpdate == nullptr)
-        return false;
-    bool bUpdated = true;
-    for (const ResourceBytes& resource : resources)
-    {
-        const WORD wLanguage = ResourceLanguage(player, resource.pszType, resource.pszName);
-        bUpdated = bUpdated && UpdateResourceA(hUpdate, resource.pszType, resource.pszName, wLanguage,
-                                               const_cast<char*>(resource.bytes.data()),
-                                               static_cast<DWORD>(resource.bytes.size())) != FALSE;
-    }
-    return EndUpdateResourceA(hUpdate, !bUpdated) != FALSE && bUpdated;
-}
 } // namespace
 
 // Each case takes one looked-up object out of the pack that holds it.
@@ -324,23 +182,19 @@ TEST_F(SceneRunTest, PackWithoutANamedObjectStillRunsAndLogsWhatIsMissing)
         {"PLANETS.SSS", "PLANET_Moon", "No object \"PLANET_Moon\""},
         {"VELLUMAR.SSS", "bb_Sun01", "No object \"bb_Sun01\""},
     };
-    const std::string folder = PlayerFiles::CurrentFolder() + "\\PlayerWithTrimmedPack";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    const std::string copy = folder + "\\Vellumar 3D Screensaver.exe";
-    if (!PlayerCarriesItsPacks())
+    if (!PlayerResources::CarriesItsPacks())
         GTEST_SKIP() << "the player carries no packs";
+    const PlayerCopy copy("PlayerWithTrimmedPack");
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pszObject);
-        const std::string pack = ReadProgramResource(PlayerFiles::PlayerPath(), c.pszResource);
+        const std::string pack = PlayerResources::Read(c.pszResource);
         ASSERT_FALSE(pack.empty()) << "the player carries no " << c.pszResource;
         const std::string trimmed = PackWithoutObject(pack, c.pszObject);
         ASSERT_FALSE(trimmed.empty()) << c.pszResource << " holds no " << c.pszObject;
-        ASSERT_TRUE(WritePlayerWithResources(copy, {{kPackType, c.pszResource, trimmed}}));
+        ASSERT_TRUE(copy.Write({{c.pszResource, ProgramResources::kRawDataType, trimmed}}));
 
-        DeleteFileA(PlayerFiles::PlayerLogPath().c_str());
-        DeletePictures();
-        ASSERT_TRUE(RunTestMode("/TESTINGMODE=1,8,1", copy));
+        ASSERT_TRUE(RunTestMode("/TESTINGMODE=1,8,1", copy.Path()));
         const std::string log = Log();
         ExpectLoadingStepsInOrder(log);
         EXPECT_NE(std::string::npos, log.find(c.pszLogLine)) << log;
@@ -348,8 +202,6 @@ TEST_F(SceneRunTest, PackWithoutANamedObjectStillRunsAndLogsWhatIsMissing)
         ASSERT_FALSE(picture.Empty());
         EXPECT_GT(Describe(picture).dMeanBrightness, 20.0) << "the rest of the world is still drawn";
     }
-    DeleteFileA(copy.c_str());
-    RemoveDirectoryA(folder.c_str());
 }
 
 // A pack whose cameras make no shot still runs: with cameras named outside
@@ -367,22 +219,18 @@ TEST_F(SceneRunTest, PackWithoutShotCamerasRunsWithAFixedView)
         {"cameras named outside the scheme", true, true},
         {"no camera at all", false, false},
     };
-    if (!PlayerCarriesItsPacks())
+    if (!PlayerResources::CarriesItsPacks())
         GTEST_SKIP() << "the player carries no packs";
-    const std::string folder = PlayerFiles::CurrentFolder() + "\\PlayerWithoutShots";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    const std::string copy = folder + "\\Vellumar 3D Screensaver.exe";
-    const std::string pack = ReadProgramResource(PlayerFiles::PlayerPath(), "VELLUMAR.SSS");
+    const PlayerCopy copy("PlayerWithoutShots");
+    const std::string pack = PlayerResources::Read(PlayerResources::kMainPack);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pszWhat);
         const std::string changed = PackWithCameras(pack, c.bKeepRenamed);
         ASSERT_FALSE(changed.empty());
-        ASSERT_TRUE(WritePlayerWithResources(copy, {{kPackType, "VELLUMAR.SSS", changed}}));
+        ASSERT_TRUE(copy.Write({{PlayerResources::kMainPack, ProgramResources::kRawDataType, changed}}));
 
-        DeleteFileA(PlayerFiles::PlayerLogPath().c_str());
-        DeletePictures();
-        ASSERT_TRUE(RunTestMode("/TESTINGMODE=1,3,1", copy));
+        ASSERT_TRUE(RunTestMode("/TESTINGMODE=1,3,1", copy.Path()));
         const std::string log = Log();
         ExpectLoadingStepsInOrder(log);
         EXPECT_NE(std::string::npos, log.find("No camera of the scene makes a shot")) << log;
@@ -394,8 +242,6 @@ TEST_F(SceneRunTest, PackWithoutShotCamerasRunsWithAFixedView)
             EXPECT_GT(Describe(picture).dMeanBrightness, 20.0) << "the fixed view shows the world";
         }
     }
-    DeleteFileA(copy.c_str());
-    RemoveDirectoryA(folder.c_str());
 }
 
 namespace
@@ -431,19 +277,6 @@ std::vector<LoggedShot> ShotsInLog(const std::string& log)
     return shots;
 }
 
-// The tuning text with one key's value replaced (the rest of its line, its
-// step and range, stays); empty when the text has no such key.
-std::string TuningWithValue(const std::string& tuning, const std::string& key, const std::string& value)
-{
-    size_t at = 0;
-    while ((at = tuning.find(key + " ", at)) != std::string::npos && at > 0 && tuning[at - 1] != '\n')
-        ++at;
-    if (at == std::string::npos)
-        return std::string();
-    const size_t valueStart = at + key.size() + 1;
-    const size_t valueEnd = tuning.find_first_of(" \t\r\n", valueStart);
-    return tuning.substr(0, valueStart) + value + tuning.substr(valueEnd == std::string::npos ? tuning.size() : valueEnd);
-}
 } // namespace
 
 // Between two shots the picture goes through black: it falls over the black
@@ -454,7 +287,7 @@ std::string TuningWithValue(const std::string& tuning, const std::string& key, c
 // that spreads each fade over several pictures.
 TEST_F(SceneRunTest, ShotsChangeThroughABlackPauseThatFadesOutAndIn)
 {
-    if (!PlayerCarriesItsPacks())
+    if (!PlayerResources::CarriesItsPacks())
         GTEST_SKIP() << "the player carries no packs";
     ASSERT_TRUE(RunTestMode("/TESTINGMODE=1,1,1"));
     const std::vector<LoggedShot> firstRun = ShotsInLog(Log());
@@ -463,14 +296,11 @@ TEST_F(SceneRunTest, ShotsChangeThroughABlackPauseThatFadesOutAndIn)
     const int nShotEnd = static_cast<int>(first.dSeconds);
     ASSERT_EQ(static_cast<double>(nShotEnd), first.dSeconds) << "the packs' shots last whole seconds";
 
-    const std::string folder = PlayerFiles::CurrentFolder() + "\\PlayerWithLongFades";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    const std::string copy = folder + "\\Vellumar 3D Screensaver.exe";
-    const std::string tuning = ReadProgramResource(PlayerFiles::PlayerPath(), kTuningName, kTuningType);
-    const std::string longFades = TuningWithValue(tuning, "CameraSelector.BlackTime", "3.0");
+    const PlayerCopy copy("PlayerWithLongFades");
+    const std::string longFades =
+        TuningText::WithValues(PlayerResources::Tuning(), {{"CameraSelector.BlackTime", "3.0"}});
     ASSERT_FALSE(longFades.empty()) << "the player's tuning has no black time";
-    ASSERT_TRUE(WritePlayerWithResources(copy, {{kTuningType, kTuningName, longFades},
-                                                {kPackType, "VALUES.TXT", longFades}}));
+    ASSERT_TRUE(copy.Write(PlayerResources::TuningReplacements(longFades)));
 
     struct Case
     {
@@ -480,14 +310,12 @@ TEST_F(SceneRunTest, ShotsChangeThroughABlackPauseThatFadesOutAndIn)
     };
     const Case cases[] = {
         {"the shipped black time of 1 s", PlayerFiles::PlayerPath(), 1},
-        {"a black time of 3 s", copy, 3},
+        {"a black time of 3 s", copy.Path(), 3},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pszWhat);
         ASSERT_GT(nShotEnd, c.nSide) << first.camera;
-        DeleteFileA(PlayerFiles::PlayerLogPath().c_str());
-        DeletePictures();
         const int nPictures = 2 * c.nSide + 1;
         ASSERT_TRUE(RunTestMode("/TESTINGMODE=" + std::to_string(nPictures) + "," +
                                     std::to_string(nShotEnd - c.nSide) + ",1",
@@ -519,8 +347,6 @@ TEST_F(SceneRunTest, ShotsChangeThroughABlackPauseThatFadesOutAndIn)
         EXPECT_GT(brightness.back(), 20.0) << "the next shot once risen";
         EXPECT_GT(Difference(pictures.front(), pictures.back()), 8.0) << "the next shot shows another view";
     }
-    DeleteFileA(copy.c_str());
-    RemoveDirectoryA(folder.c_str());
 }
 
 namespace
@@ -575,7 +401,7 @@ void BrightnessAround(const Pixels& picture, int cx, int cy, int nRadius, double
 // the picture shows a bright sun there.
 TEST_F(SceneRunTest, TheSunShinesWhereTheShotsCameraSeesIt)
 {
-    if (!PlayerCarriesItsPacks())
+    if (!PlayerResources::CarriesItsPacks())
         GTEST_SKIP() << "the player carries no packs";
     // Pictures over the whole first shot: a path may turn to the sun only
     // toward its end.
@@ -588,7 +414,7 @@ TEST_F(SceneRunTest, TheSunShinesWhereTheShotsCameraSeesIt)
 
     // The player's main pack, loaded here on a fake device.
     static MemoryStorage s_Packs; // the main storage keeps it to the end of the program
-    s_Packs.Add("Vellumar.SSS", ReadProgramResource(PlayerFiles::PlayerPath(), "VELLUMAR.SSS"));
+    s_Packs.Add("Vellumar.SSS", PlayerResources::Read(PlayerResources::kMainPack));
     Storage::GetMainStorage()->AddStorage(&s_Packs, true);
     // The test-mode clock, before any object takes its timer.
     g_TimerMode = 1;

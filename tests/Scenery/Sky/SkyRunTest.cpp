@@ -6,16 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 #include <d3dx9math.h>
 
-#include "PlayerProcess.h"
 #include "Scene/GeomObject.h"
 #include "Scene/Scene.h"
 #include "Scene/Scene.pb.h"
@@ -23,98 +20,16 @@
 #include "Scenery/SkyFrame.h"
 #include "Scenery/StarrySky.h"
 #include "Scenery/SunObject.h"
-#include "Support/PlayerRegistry.h"
 #include "Support/Pixels.h"
+#include "Support/PlayerCopy.h"
+#include "Support/PlayerRunFixture.h"
+#include "Support/ScenePackEdits.h"
+#include "Support/TuningText.h"
 #include "Utils/TuningControl.h"
 
 namespace
 {
-// Loading the packs under Wine's software renderer takes its time on a busy
-// machine: a bound, not an expectation.
-const DWORD kRunMilliseconds = 400000;
 const char kCameraName[] = "Camera02_600"; // the first shot's group, one long shot
-
-// The bytes of one resource of a program file; empty when it has none.
-std::string ReadProgramResource(const std::string& program, LPCSTR pszName, LPCSTR pszType)
-{
-    std::string bytes;
-    HMODULE hModule = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (hModule == nullptr)
-        return bytes;
-    if (HRSRC hResource = FindResourceA(hModule, pszName, pszType))
-    {
-        HGLOBAL hData = LoadResource(hModule, hResource);
-        const void* pData = hData != nullptr ? LockResource(hData) : nullptr;
-        if (pData != nullptr)
-            bytes.assign(static_cast<const char*>(pData), SizeofResource(hModule, hResource));
-    }
-    FreeLibrary(hModule);
-    return bytes;
-}
-
-BOOL CALLBACK RememberLanguage(HMODULE, LPCSTR, LPCSTR, WORD wLanguage, LONG_PTR lParam)
-{
-    *reinterpret_cast<WORD*>(lParam) = wLanguage;
-    return FALSE;
-}
-
-struct ResourceBytes
-{
-    LPCSTR pszName;
-    LPCSTR pszType;
-    std::string bytes;
-};
-
-// A copy of the player whose resources are replaced.
-bool WritePlayerCopy(const std::string& copy, const std::vector<ResourceBytes>& resources)
-{
-    const std::string player = PlayerFiles::PlayerPath();
-    std::vector<WORD> languages;
-    if (HMODULE hModule = LoadLibraryExA(player.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE))
-    {
-        for (const ResourceBytes& resource : resources)
-        {
-            WORD wLanguage = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
-            EnumResourceLanguagesA(hModule, resource.pszType, resource.pszName, RememberLanguage,
-                                   reinterpret_cast<LONG_PTR>(&wLanguage));
-            languages.push_back(wLanguage);
-        }
-        FreeLibrary(hModule);
-    }
-    if (languages.size() != resources.size() || !CopyFileA(player.c_str(), copy.c_str(), FALSE))
-        return false;
-    HANDLE hUpdate = BeginUpdateResourceA(copy.c_str(), FALSE);
-    if (hUpdate == nullptr)
-        return false;
-    bool bUpdated = true;
-    for (size_t i = 0; i < resources.size(); ++i)
-        bUpdated = bUpdated && UpdateResourceA(hUpdate, resources[i].pszType, resources[i].pszName, languages[i],
-                                               const_cast<char*>(resources[i].bytes.data()),
-                                               static_cast<DWORD>(resources[i].bytes.size())) != FALSE;
-    return EndUpdateResourceA(hUpdate, !bUpdated) != FALSE && bUpdated;
-}
-
-// The tuning text with the given keys set to new values (each key's line
-// keeps its step, range and type).
-std::string TunedText(const std::string& text, const std::map<std::string, std::string>& values)
-{
-    std::istringstream in(text);
-    std::string out, line;
-    while (std::getline(in, line))
-    {
-        for (const auto& value : values)
-        {
-            const std::string prefix = value.first + " ";
-            if (line.compare(0, prefix.size(), prefix) != 0)
-                continue;
-            const size_t nValueStart = line.find_first_not_of(' ', prefix.size());
-            const size_t nValueEnd = line.find_first_of(" \r", nValueStart);
-            line = prefix + value.second + (nValueEnd == std::string::npos ? std::string() : line.substr(nValueEnd));
-        }
-        out += line + "\n";
-    }
-    return out;
-}
 
 // A still camera at the eye looking along the direction, Z up, as the
 // player's cameras are placed: they look down the negative Z axis of their
@@ -169,7 +84,8 @@ void SetMatrix(ScenePack::Matrix* pMessage, const D3DXMATRIX& m)
 }
 
 // The main pack with its cameras replaced by the one still camera, and
-// without the objects named.
+// without the objects named; empty when it does not parse or lacks one of
+// them.
 std::string PackWithCamera(const std::string& pack, const StillCamera& camera,
                            const std::vector<std::string>& removed = {})
 {
@@ -191,16 +107,8 @@ std::string PackWithCamera(const std::string& pack, const StillCamera& camera,
 
     for (const std::string& name : removed)
     {
-        auto* pObjects = scene.mutable_geomobject();
-        for (int i = 0; i < pObjects->size(); ++i)
-        {
-            if (pObjects->Get(i).object().name() != name)
-                continue;
-            for (int j = i; j + 1 < pObjects->size(); ++j)
-                pObjects->SwapElements(j, j + 1);
-            pObjects->RemoveLast();
-            break;
-        }
+        if (!ScenePackEdits::RemoveGeomObject(scene, name))
+            return std::string();
     }
     return scene.SerializeAsString();
 }
@@ -269,44 +177,22 @@ double RingMean(const Pixels& pixels, POINT pt, double dInner, double dOuter)
     return nCount > 0 ? dSum / nCount : 0.0;
 }
 
-class SkyRunTest : public ::testing::Test
+// How many pixels of two pictures differ by more than the level (sum of the
+// three channels), within the rectangle.
+int ChangedPixels(const Pixels& a, const Pixels& b, int nLevel, RECT area)
+{
+    if (a.Empty() || b.Empty() || a.width != b.width || a.height != b.height)
+        return 0;
+    int nChanged = 0;
+    for (int y = std::max(0L, area.top); y < std::min((LONG)a.height, area.bottom); ++y)
+        for (int x = std::max(0L, area.left); x < std::min((LONG)a.width, area.right); ++x)
+            nChanged += std::abs(Brightness(a.At(x, y)) - Brightness(b.At(x, y))) > nLevel ? 1 : 0;
+    return nChanged;
+}
+
+class SkyRunTest : public PlayerRunFixture
 {
 protected:
-    void SetUp() override
-    {
-        PlayerRegistry::ClearMakerSwitches();
-        PlayerRegistry::DeleteKey(PlayerRegistry::kPlayerProductKey);
-        PlayerRegistry::SetReportedToday(PlayerRegistry::kPlayerProductKey);
-        PlayerRegistry::LogIntoCurrentFolder();
-        m_Folder = PlayerFiles::CurrentFolder() + "\\SkyRunPlayer";
-        CreateDirectoryA(m_Folder.c_str(), nullptr);
-        m_Copy = m_Folder + "\\Vellumar 3D Screensaver.exe";
-        DeletePictures();
-    }
-
-    void TearDown() override
-    {
-        DeletePictures();
-        DeleteFileA(m_Copy.c_str());
-        RemoveDirectoryA(m_Folder.c_str());
-        PlayerRegistry::ClearMakerSwitches();
-    }
-
-    static std::string PictureName(int nShot)
-    {
-        char szName[32];
-        std::snprintf(szName, sizeof(szName), "Vellumar%02d.jpg", nShot);
-        return szName;
-    }
-
-    static void DeletePictures()
-    {
-        for (int i = 1; i <= 9; ++i)
-            DeleteFileA(PictureName(i).c_str());
-    }
-
-    static std::string Log() { return PlayerFiles::ReadWholeFile(PlayerFiles::PlayerLogPath()); }
-
     // Runs a copy of the player with the camera, the tuned values and the
     // objects removed from its pack in the test mode to its end, and reads
     // its pictures (kept under the case's name for a look by eye).
@@ -314,49 +200,32 @@ protected:
                                 const char* pszTestMode, int nShots, const char* pszKeepAs,
                                 const std::vector<std::string>& removed = {})
     {
-        std::vector<Pixels> pictures;
-        const std::string player = PlayerFiles::PlayerPath();
-        const std::string pack = ReadProgramResource(player, "VELLUMAR.SSS", MAKEINTRESOURCEA(10));
-        const std::string tuning = ReadProgramResource(player, MAKEINTRESOURCEA(108), "CONTROLFILE");
+        const std::string pack = PlayerResources::Read(PlayerResources::kMainPack);
+        const std::string tuning = PlayerResources::Tuning();
         if (pack.empty() || tuning.empty())
         {
             ADD_FAILURE() << "the player carries no main pack or no tuning text";
-            return pictures;
+            return {};
         }
-        const std::string tuned = TunedText(tuning, values);
-        const std::vector<ResourceBytes> resources = {
-            {"VELLUMAR.SSS", MAKEINTRESOURCEA(10), PackWithCamera(pack, camera, removed)},
-            {MAKEINTRESOURCEA(108), "CONTROLFILE", tuned},
-            {"VALUES.TXT", MAKEINTRESOURCEA(10), tuned},
-        };
-        if (!WritePlayerCopy(m_Copy, resources))
+        const std::string placed = PackWithCamera(pack, camera, removed);
+        const std::string tuned = TuningText::WithValues(tuning, values);
+        if (placed.empty() || tuned.empty())
+        {
+            ADD_FAILURE() << "the main pack lacks an object the case removes, or the tuning text a key it sets";
+            return {};
+        }
+        std::vector<ProgramResources::Replacement> resources = PlayerResources::TuningReplacements(tuned);
+        resources.push_back({PlayerResources::kMainPack, ProgramResources::kRawDataType, placed});
+        if (!m_Copy.Write(resources))
         {
             ADD_FAILURE() << "no copy of the player with the test's camera and tuning";
-            return pictures;
+            return {};
         }
-        DeleteFileA(PlayerFiles::PlayerLogPath().c_str());
-        DeletePictures();
-        PlayerProcess process;
-        if (!process.Start(pszTestMode, 0, m_Copy))
-        {
-            ADD_FAILURE() << "the copy did not start";
-            return pictures;
-        }
-        DWORD dwExitCode = 0xFFFFFFFF;
-        const bool bEnded = process.WaitForExit(kRunMilliseconds, dwExitCode);
-        EXPECT_TRUE(bEnded && dwExitCode == 0) << Log();
-        for (int i = 1; i <= nShots; ++i)
-        {
-            pictures.push_back(LoadJpegPixels(PictureName(i)));
-            EXPECT_FALSE(pictures.back().Empty()) << PictureName(i) << "\n" << Log();
-            const std::string kept = std::string(pszKeepAs) + std::to_string(i) + ".jpg";
-            CopyFileA(PictureName(i).c_str(), kept.c_str(), FALSE);
-        }
-        return pictures;
+        RunTestMode(pszTestMode, m_Copy.Path());
+        return LoadPictures(nShots, pszKeepAs);
     }
 
-    std::string m_Folder;
-    std::string m_Copy;
+    PlayerCopy m_Copy{"SkyRunPlayer"};
 };
 
 // 2024 January 15, 05:00 UT: a winter evening at the sky's place, Orion
@@ -540,35 +409,13 @@ TEST_F(SkyRunTest, FallingStarsCrossTheSky)
     for (int a = 0; a < nShots; ++a)
         for (int b = a + 1; b < nShots; ++b)
         {
-            const Pixels& pa = pictures[a];
-            const Pixels& pb = pictures[b];
-            if (pa.Empty() || pb.Empty() || pa.width != pb.width || pa.height != pb.height)
-                continue;
-            int nChanged = 0;
-            for (int y = 0; y < pa.height; ++y)
-                for (int x = 0; x < pa.width; ++x)
-                    nChanged += std::abs(Brightness(pa.At(x, y)) - Brightness(pb.At(x, y))) > 60 ? 1 : 0;
-            nMostChanged = std::max(nMostChanged, nChanged);
+            const RECT whole = {0, 0, pictures[a].width, pictures[a].height};
+            nMostChanged = std::max(nMostChanged, ChangedPixels(pictures[a], pictures[b], 60, whole));
         }
     // A faint streak under the sky gradient, some tens of pixels.
     EXPECT_GT(nMostChanged, 15) << "no falling star seen in " << nShots << " pictures";
 }
 
-namespace
-{
-// How many pixels of two pictures differ by more than the level (sum of the
-// three channels), within the rectangle.
-int ChangedPixels(const Pixels& a, const Pixels& b, int nLevel, RECT area)
-{
-    if (a.Empty() || b.Empty() || a.width != b.width || a.height != b.height)
-        return 0;
-    int nChanged = 0;
-    for (int y = std::max(0L, area.top); y < std::min((LONG)a.height, area.bottom); ++y)
-        for (int x = std::max(0L, area.left); x < std::min((LONG)a.width, area.right); ++x)
-            nChanged += std::abs(Brightness(a.At(x, y)) - Brightness(b.At(x, y))) > nLevel ? 1 : 0;
-    return nChanged;
-}
-} // namespace
 
 TEST_F(SkyRunTest, LensFlaresShowWithTheSunOnScreenAndTheCloudsTurn)
 {

@@ -1,6 +1,8 @@
-// The real player (or the helper program) of this suite run as a separate
-// process: where the build put them, and where the player's log goes (the
-// current folder, see PlayerRegistry::LogIntoCurrentFolder).
+// The real player (or the stand-in helper program) run by a test as a
+// separate process: where the build put them (the suite defines
+// VELLUMAR_PLAYER_EXE and VELLUMAR_PLAYER_TEST_HELPER_EXE), and where the
+// player's log goes (the current folder, see
+// PlayerRegistry::LogIntoCurrentFolder).
 #pragma once
 
 #include <string>
