@@ -47,7 +47,7 @@ void CVellumarApp::OnDeleteResources()
 {
     m_pLensFlares.reset();
     m_Glow.ReleaseDeviceObjects();
-    m_Mountains.clear();
+    DeleteMountains();
     m_pPlanetsScene.reset();
     m_pSkyboxScene.reset();
 }

@@ -11,7 +11,8 @@
 //   WinMain.cpp                   the entry point and its teardown
 //   Loading/SceneLoading.cpp      LoadScene: the scenes, packs and set-up steps
 //   Rendering/SceneRendering.cpp  UpdateScene: one frame of the scene, fog
-//   Rendering/Mountains.cpp       InitBackgrounds, DrawMountains
+//   Rendering/Mountains.cpp       InitBackgrounds, DrawMountains,
+//                                 DeleteMountains
 //   Rendering/ObjectSetup.cpp     InitObjects: light-map tiling
 //   Music/MusicStartup.cpp        InitSound, FrameMove: music and fade-in
 //   Cameras/CameraSetup.cpp       InitCameras
@@ -79,6 +80,10 @@ protected:
     void DrawSkybox();
     void DrawMountains();
 
+    // Deletes the mountains taken out of the main scene; at teardown, while
+    // the scene still stands.
+    void DeleteMountains();
+
     // Rebuilds the grass at the given graphics quality; the player's scene
     // has no grass, so there is nothing to rebuild.
     void RebuildGrass(int nGraphicsQuality);
@@ -98,7 +103,8 @@ protected:
     D3DCOLOR m_dwAmbientColor = 0;
     std::unique_ptr<Scene> m_pSkyboxScene;
     std::unique_ptr<Scene> m_pPlanetsScene;
-    // Taken out of the main scene's drawing; they belong to its tree.
+    // Taken out of the main scene's name map and drawing (still in its
+    // tree): the scene no longer deletes them, DeleteMountains does.
     std::vector<GeomObject*> m_Mountains;
     // Read from the tuning tree on the first frame, then kept.
     bool m_bFogRead = false;

@@ -1,5 +1,7 @@
 // The background mountains: taken out of the main scene's drawing at load
 // and drawn in a pass of their own, between their own fog and the scene's.
+// Once out of the scene's name map the scene no longer deletes them: the
+// application owns them from then on.
 #include "VellumarApp.h"
 
 #include <regex>
@@ -10,7 +12,7 @@
 
 void CVellumarApp::InitBackgrounds()
 {
-    m_Mountains.clear();
+    DeleteMountains();
     if (m_pMainScene == nullptr)
         return;
     const std::regex mountainName("Mountain.*");
@@ -35,4 +37,17 @@ void CVellumarApp::DrawMountains()
         for (unsigned nPart = 0; nPart < pMountain->GetPartCount(); ++nPart)
             pMountain->Render(m_pd3dDevice, nPart);
     }
+}
+
+void CVellumarApp::DeleteMountains()
+{
+    for (GeomObject* pMountain : m_Mountains)
+    {
+        // Out of the tree first: the root's children are not owned, and a
+        // frame drawn after this must not reach a deleted object.
+        if (Object* pParent = pMountain->GetParent())
+            pParent->RemoveChild(pMountain);
+        delete pMountain;
+    }
+    m_Mountains.clear();
 }

@@ -33,6 +33,7 @@ class SceneSetupApp : public TestVellumarApp
 public:
     SceneSetupApp() : TestVellumarApp("", kTestApplicationName) {}
 
+    using CVellumarApp::DeleteMountains;
     using CVellumarApp::InitBackgrounds;
     using CVellumarApp::InitObjects;
     using CVellumarApp::m_Mountains;
@@ -67,7 +68,7 @@ protected:
         if (m_pApp)
         {
             m_pApp->m_pMainScene = nullptr;
-            m_pApp->m_Mountains.clear();
+            m_pApp->DeleteMountains();
             m_pApp->m_pd3dDevice = nullptr;
         }
         delete m_pScene;
@@ -119,6 +120,17 @@ protected:
     Scene* m_pScene = nullptr;
 };
 
+// A mountain without meshes that counts how often it is deleted.
+class CountedMountain : public GeomObject
+{
+public:
+    CountedMountain(const char* pszName, int* pnDeleted) : GeomObject(pszName), m_pnDeleted(pnDeleted) {}
+    ~CountedMountain() override { ++*m_pnDeleted; }
+
+private:
+    int* m_pnDeleted;
+};
+
 DWORD Bits(float fValue)
 {
     return static_cast<DWORD>(FakeCallLog::Bits(fValue));
@@ -160,6 +172,26 @@ TEST_F(SceneSetupTest, MountainsLeaveTheSceneAndAreDrawnOnceAFrameUnderTheirOwnF
             EXPECT_EQ(drawn[part.second], 1) << part.second;
         EXPECT_EQ(drawn["Object box"], 4);
     }
+}
+
+// Out of the scene's name map, the mountains are no longer the scene's to
+// delete: the application's teardown deletes them, once, before the
+// framework deletes the main scene.
+TEST_F(SceneSetupTest, TheMountainsTakenOutOfTheSceneAreDeletedOnceAtTeardown)
+{
+    int nDeleted = 0;
+    m_pScene->AddObject(new CountedMountain("MountainCounted", &nDeleted));
+    m_pApp->InitBackgrounds();
+    ASSERT_EQ(m_pApp->m_Mountains.size(), 3u);
+    DrawFrame();
+
+    m_pApp->OnDeleteResources();
+    EXPECT_EQ(nDeleted, 1);
+    EXPECT_TRUE(m_pApp->m_Mountains.empty());
+    m_pApp->m_pMainScene = nullptr;
+    delete m_pScene;
+    m_pScene = nullptr;
+    EXPECT_EQ(nDeleted, 1) << "deleted once";
 }
 
 TEST_F(SceneSetupTest, TheObjectsLightMapsFollowTheTuningsTilingLive)
