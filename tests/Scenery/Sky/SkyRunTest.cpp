@@ -1,17 +1,18 @@
 // The sky in the real player under Wine. Each case runs a copy of the player
 // whose main pack holds one still camera placed by the test, and whose tuning
 // text sets the sky clock and the falling star; the test-mode pictures are
-// then checked against where the sky code puts the stars, the Moon and the
-// falling star.
+// then checked against where the sky code puts the stars, the Moon, the
+// falling star and the lens flares.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <windows.h>
-#include <d3dx9math.h>
+#include <d3dx9.h>
 
 #include "Scene/GeomObject.h"
 #include "Scene/Scene.h"
@@ -449,4 +450,149 @@ TEST_F(SkyRunTest, LensFlaresShowWithTheSunOnScreenAndTheCloudsTurn)
     const RECT sky = {0, 0, nWidth, nHeight / 3};
     EXPECT_GT(ChangedPixels(withoutFlares[0], withoutFlares[1], 30, sky), nWidth * nHeight / 200)
         << "the clouds stood still";
+}
+
+namespace
+{
+// The world positions of a geometry object's vertices: its first mesh
+// frame, placed by its first matrix frame (the pack's objects that matter
+// here have no parent).
+std::vector<D3DXVECTOR3> WorldVertices(const ScenePack::Scene& scene, const std::string& name)
+{
+    std::vector<D3DXVECTOR3> points;
+    for (const ScenePack::GeomObject& object : scene.geomobject())
+    {
+        if (object.object().name() != name || object.meshframe_size() == 0)
+            continue;
+        D3DXMATRIX placement;
+        D3DXMatrixIdentity(&placement);
+        if (object.object().matrixframe_size() > 0 && object.object().matrixframe(0).matrix().values_size() == 16)
+        {
+            for (int i = 0; i < 16; ++i)
+                static_cast<float*>(placement)[i] = object.object().matrixframe(0).matrix().values(i);
+        }
+        for (const ScenePack::Mesh& mesh : object.meshframe(0).mesh())
+        {
+            const UINT nStride = D3DXGetFVFVertexSize(static_cast<DWORD>(mesh.vertexformat()));
+            const std::string& bytes = mesh.vertices();
+            for (size_t at = 0; nStride >= sizeof(D3DXVECTOR3) && at + nStride <= bytes.size(); at += nStride)
+            {
+                D3DXVECTOR3 v;
+                std::memcpy(&v, bytes.data() + at, sizeof(v));
+                D3DXVec3TransformCoord(&v, &v, &placement);
+                points.push_back(v);
+            }
+        }
+    }
+    return points;
+}
+
+// What stays of the main pack in the mountain case: the mountains and the
+// sky. Ground, lake, trees and objects go, so that nothing but a mountain
+// can stand between the camera and the sun.
+bool IsMountainOrSky(const std::string& name)
+{
+    static const char* const kSky[] = {"bb_Sun01", "bb_Sun02", "Skygradient01", "Clouds01", "Clouds02"};
+    for (const char* pszSky : kSky)
+    {
+        if (name == pszSky)
+            return true;
+    }
+    return name.compare(0, 8, "Mountain") == 0;
+}
+} // namespace
+
+TEST_F(SkyRunTest, NoLensFlaresWhileTheSunIsBehindAMountain)
+{
+    // The western ridge stands under the sun (azimuth 200, 10 degrees up).
+    // The camera is put on the line from the sun through a point 250 m under
+    // the ridge's highest vertex near the sun's azimuth, 100 m up, inside the
+    // ring of mountains: looking at the sun it looks through the ridge. The
+    // same view without the ridge sees the sun. Each view is run with and
+    // without flares (every flare's strength 0): runs alike frame for frame,
+    // so what differs is the flares alone.
+    const char kRidge[] = "MountainWest01";
+    ScenePack::Scene pack;
+    ASSERT_TRUE(pack.ParseFromString(PlayerResources::Read(PlayerResources::kMainPack)));
+    std::vector<std::string> notMountainOrSky;
+    const ScenePack::GeomObject* pSun = nullptr;
+    for (const ScenePack::GeomObject& object : pack.geomobject())
+    {
+        if (!IsMountainOrSky(object.object().name()))
+            notMountainOrSky.push_back(object.object().name());
+        if (object.object().name() == "bb_Sun01")
+            pSun = &object;
+    }
+    ASSERT_NE(pSun, nullptr);
+    ASSERT_GT(pSun->object().matrixframe_size(), 0);
+    const ScenePack::Matrix& sunMatrix = pSun->object().matrixframe(0).matrix();
+    ASSERT_EQ(sunMatrix.values_size(), 16);
+    const D3DXVECTOR3 vSun(sunMatrix.values(12), sunMatrix.values(13), sunMatrix.values(14));
+    D3DXVECTOR3 vToSun;
+    D3DXVec3Normalize(&vToSun, &vSun);
+
+    const float fSunAzimuth = std::atan2(vToSun.y, vToSun.x);
+    const D3DXVECTOR3* pTop = nullptr;
+    const std::vector<D3DXVECTOR3> ridge = WorldVertices(pack, kRidge);
+    for (const D3DXVECTOR3& v : ridge)
+    {
+        const float fOff = std::remainder(std::atan2(v.y, v.x) - fSunAzimuth, 2.0f * D3DX_PI);
+        if (std::fabs(fOff) < D3DXToRadian(10.0f) && (pTop == nullptr || v.z > pTop->z))
+            pTop = &v;
+    }
+    ASSERT_NE(pTop, nullptr) << kRidge << " has no vertex toward the sun";
+    const D3DXVECTOR3 vInside = *pTop - D3DXVECTOR3(0.0f, 0.0f, 250.0f);
+    const D3DXVECTOR3 vEye = vInside - vToSun * ((vInside.z - 100.0f) / vToSun.z);
+    ASSERT_LT(std::hypot(vEye.x, vEye.y), 12500.0f)
+        << "the ridge's top toward the sun (" << pTop->z << " m) leaves no room for the camera inside the ring";
+
+    // The sun a little off the centre, so that the flares run across the
+    // picture.
+    D3DXVECTOR3 vAim;
+    D3DXMATRIX turn;
+    D3DXMatrixRotationZ(&turn, D3DXToRadian(12.0f));
+    D3DXVec3TransformNormal(&vAim, &vToSun, &turn);
+    vAim.z += 0.2f;
+    const StillCamera camera = {vEye, vAim, D3DXToRadian(55.0f)};
+    std::map<std::string, std::string> noFlares;
+    for (int i = 0; i < 9; ++i)
+        noFlares["LensFlares.Flare0" + std::to_string(i) + ".Alpha"] = "0";
+
+    struct Case
+    {
+        const char* pszWhat;
+        bool bRidge;
+        const char* pszKeepAs;
+    };
+    const Case cases[] = {
+        {"the sun behind the ridge", true, "SkyRunSunBehindRidge"},
+        {"the same view without the ridge", false, "SkyRunSunClear"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        std::vector<std::string> removed = notMountainOrSky;
+        if (!c.bRidge)
+            removed.push_back(kRidge);
+        const std::vector<Pixels> withFlares = RunCopy(camera, {}, "/TESTINGMODE=1,4,1", 1, c.pszKeepAs, removed);
+        const std::vector<Pixels> withoutFlares = RunCopy(camera, noFlares, "/TESTINGMODE=1,4,1", 1,
+                                                          (std::string(c.pszKeepAs) + "NoFlares").c_str(), removed);
+        ASSERT_EQ(1u, withFlares.size());
+        ASSERT_EQ(1u, withoutFlares.size());
+        ASSERT_FALSE(withFlares[0].Empty() || withoutFlares[0].Empty());
+        const int nWidth = withFlares[0].width, nHeight = withFlares[0].height;
+        POINT ptSun;
+        ASSERT_TRUE(camera.Project(vSun, nWidth, nHeight, ptSun)) << "the sun's place is on screen";
+        const RECT whole = {0, 0, nWidth, nHeight};
+        const int nChanged = ChangedPixels(withFlares[0], withoutFlares[0], 45, whole);
+        if (c.bRidge)
+        {
+            EXPECT_LT(nChanged, nWidth * nHeight / 2000)
+                << "flares with the sun behind the ridge at " << ptSun.x << ", " << ptSun.y;
+        }
+        else
+        {
+            EXPECT_GT(nChanged, nWidth * nHeight / 100) << "no flares with the sun at " << ptSun.x << ", " << ptSun.y;
+        }
+    }
 }
