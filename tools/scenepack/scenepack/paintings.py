@@ -15,7 +15,7 @@ import numpy as np
 from . import shapes
 from .colors import parse_color, to_bytes
 from .errors import DescriptionError
-from .noise import point_noise, value_noise
+from .noise import _hash, point_noise, value_noise
 
 
 def _size(desc, where):
@@ -59,33 +59,53 @@ def _stops(desc, where):
     return _ramp(t, desc.get("stops"), where)
 
 
+def sky_colours(desc, where, azimuth, elevation):
+    """The dusk sky's RGBA toward directions given by "azimuth" (from +X
+    toward +Y) and "elevation" (degrees, arrays of one shape): the ramp
+    "stops" by the dome's v (0 at the top elevation of "elevation": [low,
+    high], 1 at the low one) on the sun's side; with "awayStops" the sky
+    turns to that ramp away from the sun (the sky deepens opposite it), the
+    two meeting at the zenith. Round the sun ("sun": [azimuth, elevation])
+    "glow" brightens it over about "glowSize" degrees, with a wider, weaker
+    haze along the horizon on the sun's side."""
+    low, high = desc.get("elevation", [-10, 90])
+    v = np.clip((high - elevation) / (high - low), 0.0, 1.0)
+    rgba = _ramp(v, desc.get("stops"), where)
+    if "sun" not in desc:
+        return rgba
+    a, e = np.radians(azimuth), np.radians(elevation)
+    sun_azimuth, sun_elevation = (math.radians(x) for x in desc["sun"])
+    if "awayStops" in desc:
+        away = _ramp(v, desc["awayStops"], f"{where}.awayStops")
+        # 0 toward the sun, 1 opposite it; nothing at the zenith, where
+        # every azimuth meets.
+        turn = ((1.0 - np.cos(a - sun_azimuth)) / 2.0) ** _num(desc, "awayPower", where, 1.0)
+        weight = (turn * np.clip(np.cos(e), 0.0, 1.0))[..., None]
+        rgba = rgba * (1.0 - weight) + away * weight
+    cosine = np.sin(e) * math.sin(sun_elevation) + np.cos(e) * math.cos(sun_elevation) * np.cos(a - sun_azimuth)
+    angle = np.degrees(np.arccos(np.clip(cosine, -1.0, 1.0)))
+    glow = _color(desc.get("glow", "#FFB07080"), f"{where}.glow")
+    near = np.exp(-angle / _num(desc, "glowSize", where, 20.0))
+    side = np.clip(np.cos(a - sun_azimuth), 0.0, 1.0) ** 2
+    horizon = np.exp(-np.abs(elevation) / 8.0) * side * 0.5
+    weight = np.clip(near + horizon, 0.0, 1.0)[..., None] * (glow[3] / 255.0)
+    rgba[..., :3] = rgba[..., :3] * (1.0 - weight) + glow[:3] * weight
+    rgba[..., 3] = np.maximum(rgba[..., 3], 255.0 * weight[..., 0])
+    return rgba
+
+
 def _sky(desc, where):
     """The sky gradient of a dome (see the "dome" geometry): u runs once
     round from +X toward +Y, v from the dome's top edge (0) to its bottom
-    edge (1), elevations "elevation": [low, high] degrees. The colour is the
-    ramp "stops" by v, brightened round the sun ("sun": [azimuth,
-    elevation]) by "glow" over about "glowSize" degrees, and a wider, weaker
-    "haze" along the horizon on the sun's side."""
+    edge (1), elevations "elevation": [low, high] degrees; colours as
+    sky_colours paints them."""
     w, h = _size(desc, where)
     low, high = desc.get("elevation", [-10, 90])
     v = (np.arange(h, dtype=np.float64) + 0.5) / h
     u = (np.arange(w, dtype=np.float64) + 0.5) / w
-    rgba = _ramp(np.repeat(v[:, None], w, axis=1), desc.get("stops"), where)
-    if "sun" in desc:
-        azimuth = np.radians(u * 360.0)[None, :]
-        elevation = np.radians(high + (low - high) * v)[:, None]
-        sun_azimuth, sun_elevation = (math.radians(a) for a in desc["sun"])
-        cosine = (np.sin(elevation) * math.sin(sun_elevation)
-                  + np.cos(elevation) * math.cos(sun_elevation) * np.cos(azimuth - sun_azimuth))
-        angle = np.degrees(np.arccos(np.clip(cosine, -1.0, 1.0)))
-        glow = _color(desc.get("glow", "#FFB07080"), f"{where}.glow")
-        near = np.exp(-angle / _num(desc, "glowSize", where, 20.0))
-        side = np.clip(np.cos(azimuth - sun_azimuth), 0.0, 1.0) ** 2
-        horizon = np.exp(-np.abs(np.degrees(elevation)) / 8.0) * side * 0.5
-        weight = np.clip(near + horizon, 0.0, 1.0)[:, :, None] * (glow[3] / 255.0)
-        rgba[:, :, :3] = rgba[:, :, :3] * (1.0 - weight) + glow[None, None, :3] * weight
-        rgba[:, :, 3] = np.maximum(rgba[:, :, 3], 255.0 * weight[:, :, 0])
-    return rgba
+    azimuth = np.repeat((u * 360.0)[None, :], h, axis=0)
+    elevation = np.repeat((high + (low - high) * v)[:, None], w, axis=1)
+    return sky_colours(desc, where, azimuth, elevation)
 
 
 def _noise_field(desc, where, w, h):
@@ -233,9 +253,10 @@ def face_directions_quad(face, w, h):
 
 def _space(desc, where):
     """One face ("+x" ... "-z": where it lies) of the space box round the
-    stars: a dark sky with a glowing
-    band of the galaxy (about the plane normal to "pole") with dust lanes,
-    faint nebulae and a powder of tiny stars."""
+    stars: a dark sky with a glowing band of the galaxy (about the plane
+    normal to "pole") with dust lanes, faint nebulae and, unless
+    "starDensity" is 0, a powder of tiny stars (the star field draws the
+    catalogue's real ones)."""
     w, h = _size(desc, where)
     face = desc.get("face")
     if face not in FACE_AXES:
@@ -250,12 +271,17 @@ def _space(desc, where):
     width = _num(desc, "bandWidth", where, 0.22)
     cloud = _noise3(d, 3.0, 6, seed)
     band = np.exp(-(latitude / width) ** 2) * (0.55 + 0.9 * (cloud - 0.5))
+    # Dark lanes of dust along the band's middle, fading out toward its
+    # sides (no edge where they stop); a wide faint glow round it.
     lanes = np.clip(1.0 - 1.6 * np.maximum(0.0, _noise3(d, 6.0, 5, seed + 7) - 0.52) * 3.0, 0.25, 1.0)
-    band = np.clip(band * np.where(latitude < width * 0.6, lanes, 1.0), 0.0, 1.0)
+    middle = np.exp(-(latitude / (width * 0.6)) ** 2)
+    band = band * (1.0 - middle * (1.0 - lanes)) + _num(desc, "bandGlow", where, 0.0) * np.exp(-(latitude / (width * 2.5)) ** 2)
+    band = np.clip(band, 0.0, 1.0)
     nebula = np.clip((_noise3(d, 2.0, 5, seed + 13) - 0.58) * 3.0, 0.0, 1.0) ** 2
     speck = _hash3(np.arange(w)[None, :] + 0 * np.arange(h)[:, None], np.arange(h)[:, None] + 0 * np.arange(w)[None, :],
                    np.full((h, w), "+x-x+y-y+z-z".index(face)), seed + 29)
-    stars = np.where(speck > 1.0 - _num(desc, "starDensity", where, 0.004) * (1.0 + 4.0 * band), speck, 0.0)
+    density = _num(desc, "starDensity", where, 0.004)
+    stars = np.where((speck > 1.0 - density * (1.0 + 4.0 * band)) & (density > 0), speck, 0.0)
     background = _color(desc.get("background", "#020308"), f"{where}.background")
     glow = _color(desc.get("bandColor", "#8A86A8"), f"{where}.bandColor")
     haze = _color(desc.get("nebulaColor", "#6A2F58"), f"{where}.nebulaColor")
@@ -264,23 +290,89 @@ def _space(desc, where):
     return np.concatenate([np.clip(rgb, 0, 255), np.full((h, w, 1), 255.0)], axis=2)
 
 
+def _cells(desc, key, where, default):
+    """A lattice size: one number, or [across, down] for clouds drawn out
+    along one way."""
+    value = desc.get(key, default)
+    if isinstance(value, list) and len(value) == 2:
+        return [max(1, int(c)) for c in value]
+    return [max(1, int(_num(desc, key, where, default)))] * 2
+
+
+def _noise_at(x, y, cells, octaves, seed, persistence=0.5):
+    """Fractal value noise at the points (x, y) (picture widths, any
+    shape), tiling over one width; the same lattice hash as value_noise."""
+    total = np.zeros(np.shape(x))
+    weight, weights = 1.0, 0.0
+    with np.errstate(over="ignore"):
+        for octave in range(octaves):
+            px, py = cells[0] << octave, cells[1] << octave
+            qx, qy = x * px, y * py
+            ix, iy = np.floor(qx).astype(np.int64), np.floor(qy).astype(np.int64)
+            fx, fy = qx - ix, qy - iy
+            sx, sy = fx * fx * (3.0 - 2.0 * fx), fy * fy * (3.0 - 2.0 * fy)
+            octave_seed = seed * 7919 + octave * 104729
+            x0, x1, y0, y1 = ix % px, (ix + 1) % px, iy % py, (iy + 1) % py
+            top = _hash(x0, y0, octave_seed) * (1.0 - sx) + _hash(x1, y0, octave_seed) * sx
+            bottom = _hash(x0, y1, octave_seed) * (1.0 - sx) + _hash(x1, y1, octave_seed) * sx
+            total += weight * (top * (1.0 - sy) + bottom * sy)
+            weights += weight
+            weight *= persistence
+    return total / weights
+
+
 def _clouds(desc, where):
-    """A cloud layer seen from below: white where the noise passes "cover",
-    soft over "softness", fading out toward the picture's rim (a round layer
-    over the valley)."""
+    """A cloud layer seen from below, fading out toward the picture's rim (a
+    round layer over the valley). The cover is fractal noise over a lattice
+    of "scale" cells ([across, down] draws the clouds out into bands),
+    its points pushed about by a coarser noise ("warp", in picture widths)
+    so that the clouds curl and tear; "detail" adds finer billows. Where
+    the noise passes "cover" there is cloud, growing over "softness" to
+    dense cloud that hides the stars behind it (alpha "opacity").
+
+    Colours, the same whichever way the layer turns: the thin edges
+    "rimColor" (lit through), the body "color", the thick cores
+    "shadowColor"; toward the layer's rim, low over the horizon, where
+    the low sun lights the clouds from below, they turn "horizonColor"."""
     w, h = _size(desc, where)
-    field = np.clip((value_noise(w, h, int(_num(desc, "scale", where, 6)), int(_num(desc, "octaves", where, 5)),
-                                 int(_num(desc, "seed", where, 0))) - 0.5) * 2.5 + 0.5, 0.0, 1.0)
-    cover = _num(desc, "cover", where, 0.5)
-    alpha = np.clip((field - (1.0 - cover)) / max(1e-6, _num(desc, "softness", where, 0.12)), 0.0, 1.0)
-    x = (np.arange(w) + 0.5) / w * 2.0 - 1.0
-    y = (np.arange(h) + 0.5) / h * 2.0 - 1.0
-    r = np.hypot(x[None, :], y[:, None])
+    seed = int(_num(desc, "seed", where, 0))
+    cells = _cells(desc, "scale", where, 6)
+    octaves = int(_num(desc, "octaves", where, 5))
+    yy, xx = np.mgrid[0:h, 0:w].astype(np.float64)
+    x, y = (xx + 0.5) / w, (yy + 0.5) / h
+    warp = _num(desc, "warp", where, 0.0)
+    if warp > 0:
+        wx = _noise_at(x, y, [max(1, c // 2) for c in cells], 3, seed + 101) - 0.5
+        wy = _noise_at(x, y, [max(1, c // 2) for c in cells], 3, seed + 202) - 0.5
+        x, y = x + warp * wx, y + warp * wy
+    field = _noise_at(x, y, cells, octaves, seed)
+    detail = _num(desc, "detail", where, 0.0)
+    if detail > 0:
+        fine = _noise_at(x, y, [c * 4 for c in cells], 3, seed + 303)
+        field = field + detail * (fine - 0.5)
+    # "cover" is the share of the layer's middle under cloud, whatever the
+    # seed's noise gathers round; the field is then counted from that
+    # level up to its top, so "softness" and "depth" are shares of it.
+    r = np.hypot((xx + 0.5) / w * 2.0 - 1.0, (yy + 0.5) / h * 2.0 - 1.0)
+    middle = field[r < 0.6]
+    level = np.quantile(middle, 1.0 - np.clip(_num(desc, "cover", where, 0.5), 0.0, 1.0))
+    field = np.clip((field - level) / max(1e-6, np.quantile(middle, 0.995) - level), -1.0, 1.0)
+    density = np.clip(field / max(1e-6, _num(desc, "softness", where, 0.2)), 0.0, 1.0)
+    alpha = density * density * (3.0 - 2.0 * density)
     alpha *= 1.0 - np.clip((r - 0.6) / 0.4, 0.0, 1.0)
-    lit = _color(desc.get("color", "#F4EEE8"), f"{where}.color")
-    shadow = _color(desc.get("shadowColor", "#9A98A8"), f"{where}.shadowColor")
-    t = np.clip(field * 1.6 - 0.3, 0.0, 1.0)
-    rgb = shadow[None, None, :3] + (lit - shadow)[None, None, :3] * t[:, :, None]
+    body = _color(desc.get("color", "#F4EEE8"), f"{where}.color")[:3]
+    shadow = _color(desc.get("shadowColor", "#9A98A8"), f"{where}.shadowColor")[:3]
+    rim = _color(desc.get("rimColor", desc.get("color", "#F4EEE8")), f"{where}.rimColor")[:3]
+    # How thick the cloud is past its edge: thin edges, body, cores.
+    thick = np.clip(field / max(1e-6, _num(desc, "depth", where, 0.6)), 0.0, 1.0)
+    edge = np.clip(thick * 2.5, 0.0, 1.0)[..., None]
+    core = np.clip(thick * 1.6 - 0.6, 0.0, 1.0)[..., None]
+    rgb = rim * (1.0 - edge) + body * edge
+    rgb = rgb * (1.0 - core) + shadow * core
+    if "horizonColor" in desc:
+        low = _color(desc["horizonColor"], f"{where}.horizonColor")[:3]
+        toward = (np.clip((r - 0.2) / 0.5, 0.0, 1.0) ** 1.5)[..., None] * (1.0 - 0.6 * core)
+        rgb = rgb * (1.0 - toward) + low * toward
     return np.concatenate([rgb, 255.0 * alpha[:, :, None] * _num(desc, "opacity", where, 0.85)], axis=2)
 
 
