@@ -17,8 +17,8 @@ paints boards for log walls, roofs and jetties (see _planks).
 
     {"generator": "skyFace", "size": [n, n], "face": "+x" ... "-z", ...}
 
-takes the keys of the "sky" painting (stops, elevation, sun, glow,
-glowSize) and paints one face of a cube map that an environment map looks
+takes the keys of the "sky" painting (stops, awayStops, awayPower,
+elevation, sun, glow, glowSize) and paints one face of a cube map that an environment map looks
 up with world directions (x, z, y) (the world is Z-up, the cube Y-up), so
 that its picture matches the sky dome's; below "ridge" degrees of
 elevation (a ragged band, "ridgeColor") it shows the far shore's dark
@@ -30,7 +30,7 @@ import numpy as np
 
 from .errors import DescriptionError
 from .noise import _hash, value_noise
-from .paintings import FACE_AXES, _color, _num, _ramp, _size, face_directions
+from .paintings import FACE_AXES, _color, _num, _size, face_directions, sky_colours
 
 
 def _supersampled(w, h, inside):
@@ -150,21 +150,8 @@ def _sky_face(desc, where):
     x, y, z = d[..., 0], d[..., 2], d[..., 1]
     elevation = np.degrees(np.arcsin(np.clip(z, -1.0, 1.0)))
     azimuth = np.degrees(np.arctan2(y, x)) % 360.0
-    low, high = desc.get("elevation", [-10, 90])
-    v = np.clip((high - elevation) / (high - low), 0.0, 1.0)
-    rgba = _ramp(v, desc.get("stops"), where)
+    rgba = sky_colours(desc, where, azimuth, elevation)
     rgba[..., 3] = 255.0
-    if "sun" in desc:
-        sun_azimuth, sun_elevation = (math.radians(a) for a in desc["sun"])
-        e, a = np.radians(elevation), np.radians(azimuth)
-        cosine = np.sin(e) * math.sin(sun_elevation) + np.cos(e) * math.cos(sun_elevation) * np.cos(a - sun_azimuth)
-        angle = np.degrees(np.arccos(np.clip(cosine, -1.0, 1.0)))
-        glow = _color(desc.get("glow", "#FFB07080"), f"{where}.glow")
-        near = np.exp(-angle / _num(desc, "glowSize", where, 20.0))
-        side = np.clip(np.cos(a - sun_azimuth), 0.0, 1.0) ** 2
-        horizon = np.exp(-np.abs(elevation) / 8.0) * side * 0.5
-        weight = np.clip(near + horizon, 0.0, 1.0)[..., None] * (glow[3] / 255.0)
-        rgba[..., :3] = rgba[..., :3] * (1.0 - weight) + glow[None, None, :3] * weight
     if "ridge" in desc:
         crest = value_noise(720, 1, 18, 4, int(_num(desc, "seed", where, 0)))[0]
         top = _num(desc, "ridge", where) * (0.4 + 1.2 * crest[(azimuth * 2.0).astype(int) % 720])
