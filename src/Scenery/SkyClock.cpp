@@ -1,5 +1,5 @@
 // The sky clock. The offset keys are combined in single precision, as the
-// tuned values are floats: the shipped -3.0000562668 h, 5 d, -4 months come
+// tuned values are floats: -3.0000562668 h, 5 d and -4 months, for one, come
 // out as exactly -115.125 days.
 #include "Scenery/SkyClock.h"
 
