@@ -3,7 +3,7 @@
 // the scenery looks up by name is there, the cameras form the shot groups,
 // the world is Z-up in metres at the scale of the near and far planes,
 // every material finds an effect of the player's library, the lake mirrors
-// the sky and the scattered plants are see-through billboards.
+// the sky and the scattered plants stand in a few alpha-tested grove meshes.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -225,7 +225,7 @@ TEST_F(ProductPacks, EveryMaterialFindsAnEffectOfThePlayersLibrary)
     EXPECT_EQ(strLog.find("Error"), std::string::npos) << strLog;
 }
 
-TEST_F(ProductPacks, TheLakeMirrorsTheSkyAndTreesStandAsSeeThroughUprightBillboards)
+TEST_F(ProductPacks, TheLakeMirrorsTheSkyAndTreesStandInGrovesOfAlphaTestedCrosses)
 {
     // The lake's water over a cube of the sky (the fake device makes no
     // cube textures, so the effect it chooses with one shows only in the
@@ -238,31 +238,46 @@ TEST_F(ProductPacks, TheLakeMirrorsTheSkyAndTreesStandAsSeeThroughUprightBillboa
     const std::string strSky = pWater->GetMap(kSlotEnvironment)->GetName();
     EXPECT_NE(strSky.find("SkyCube01.dds"), std::string::npos) << strSky;
 
-    // Scattered trees and bushes: billboards turned upright toward the
-    // camera, drawn see-through (blended, after the ground) with the
-    // diffuse-and-alpha effect; a few hundred, not thousands.
-    int nPlants = 0;
-    for (const char* pszKind : {"bb_Pine", "bb_Broadleaf", "bb_Bush"})
+    // Scattered trees and bushes: a few grove meshes of crossed quads over
+    // one picture of all the plants, each part drawn alpha-tested with the
+    // diffuse effect (its alpha tested against the material's reference),
+    // two-sided and opaque (depth written, no sorting); plants standing
+    // near a flight, if any, are see-through upright billboards.
+    int nGroves = 0, nBillboards = 0;
+    for (const auto& entry : s_pMain->GetObjectNameMap())
     {
-        int nKind = 0;
-        for (const auto& entry : s_pMain->GetObjectNameMap())
+        if (entry.second->GetType() != Object::kGeomObject)
+            continue;
+        const GeomObject* pPlant = static_cast<const GeomObject*>(entry.second);
+        if (StartsWith(entry.first, "Grove"))
         {
-            if (!StartsWith(entry.first, pszKind) || entry.second->GetType() != Object::kGeomObject)
+            ++nGroves;
+            EXPECT_FALSE(pPlant->m_bBillboard) << entry.first;
+            ASSERT_FALSE(pPlant->GetMeshes().empty()) << entry.first;
+            for (Mesh* pPart : pPlant->GetMeshes())
+            {
+                EXPECT_FALSE(pPart->m_bAlpha) << entry.first;
+                Material* pLeaves = pPart->GetMaterial();
+                ASSERT_NE(pLeaves, nullptr) << entry.first;
+                pLeaves->UpdateEffect();
+                EXPECT_EQ(pLeaves->GetBinding().m_Effect.GetName(), "BasicDiffuse") << entry.first;
+                EXPECT_GT(pLeaves->m_nAlphaRef, 0) << entry.first;
+                EXPECT_TRUE(pLeaves->m_bTwoSided) << entry.first;
+            }
+        }
+        for (const char* pszKind : {"bb_Pine", "bb_Broadleaf", "bb_Bush"})
+        {
+            if (!StartsWith(entry.first, pszKind))
                 continue;
-            ++nKind;
-            const GeomObject* pPlant = static_cast<const GeomObject*>(entry.second);
+            ++nBillboards;
             EXPECT_TRUE(pPlant->m_bBillboard && pPlant->m_bUpright) << entry.first;
             ASSERT_FALSE(pPlant->GetMeshes().empty()) << entry.first;
             EXPECT_TRUE(pPlant->GetMeshes()[0]->m_bAlpha) << entry.first;
-            if (nKind == 1)
-            {
-                Material* pLeaves = pPlant->GetMeshes()[0]->GetMaterial();
-                pLeaves->UpdateEffect();
-                EXPECT_EQ(pLeaves->GetBinding().m_Effect.GetName(), "BasicDiffuseAlpha") << entry.first;
-            }
+            Material* pLeaves = pPlant->GetMeshes()[0]->GetMaterial();
+            pLeaves->UpdateEffect();
+            EXPECT_EQ(pLeaves->GetBinding().m_Effect.GetName(), "BasicDiffuseAlpha") << entry.first;
         }
-        EXPECT_GT(nKind, 10) << pszKind;
-        nPlants += nKind;
     }
-    EXPECT_LT(nPlants, 500);
+    EXPECT_GT(nGroves, 0);
+    EXPECT_LT(nGroves + nBillboards, 60) << "the plants are drawn in a few draws, not one each";
 }

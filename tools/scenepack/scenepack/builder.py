@@ -20,7 +20,7 @@ WHITE, BLACK = (1.0, 1.0, 1.0, 1.0), (0.0, 0.0, 0.0, 1.0)
 TOP_KEYS = {"comment", "metadata", "images", "materials", "objects", "environment", "partial",
             "packedFloats", "truncate", "extraFields", "playbackTimes", "shapes", "scatter", "terrain"}
 IMAGE_KEYS = {"comment", "name", "format", "pixelFormat", "mipLevels", "quality", "picture", "cubeFaces", "hex",
-              "fadeMips"}
+              "fadeMips", "alphaTest"}
 MATERIAL_KEYS = {"comment", "name", "diffuse", "ambient", "specular", "emissive", "power", "twoSided",
                  "alphaRef", "maps", "metadata", "extraFields"}
 MAP_KEYS = {"comment", "type", "textures", "texCoordChannel", "addressU", "addressV", "hardAlpha",
@@ -103,7 +103,7 @@ class PackBuilder:
         self.partial = bool(d.get("partial", False))
         shapes.register(d.get("shapes", {}))
         # Scattered things are placed first, so camera flights can keep clear of them.
-        self.scattered = scatter.Scattered(d.get("scatter", []))
+        self.scattered = scatter.Scattered(d.get("scatter", []), objects=d.get("objects", []))
         scene = self.pb.Scene()
         # Terrain tiles come first, each with the place it was made from.
         images = [(image, f"images[{i}]") for i, image in enumerate(d.get("images", []))]

@@ -57,6 +57,31 @@ def mip_chain(rgba, levels):
     return chain
 
 
+def keep_alpha_coverage(chain, reference):
+    """Scales the alpha of every level after the first so that as large a
+    share of its texels passes an alpha test against reference (0-255) as
+    of the first: averaged alpha thins see-through shapes (leaves, needles)
+    under the test as they shrink, so that alpha-tested plants would fade
+    away into the distance."""
+    target = float((chain[0][..., 3] >= reference).mean())
+    out = [chain[0]]
+    for level in chain[1:]:
+        alpha = level[..., 3].astype(np.float64)
+        low, high = 0.0, 255.0 / max(1.0, reference)
+        while (np.minimum(alpha * high, 255.0) >= reference).mean() < target and high < 256.0:
+            high *= 2.0
+        for _ in range(24):
+            middle = 0.5 * (low + high)
+            if (np.minimum(alpha * middle, 255.0) >= reference).mean() < target:
+                low = middle
+            else:
+                high = middle
+        scaled = level.copy()
+        scaled[..., 3] = np.clip(np.round(alpha * high), 0, 255).astype(level.dtype)
+        out.append(scaled)
+    return out
+
+
 def _blocks(rgba):
     """(block count, 16 pixels, 4 channels) in row order, the picture's edge
     repeated to fill partial blocks."""
@@ -153,10 +178,12 @@ def encode_level(rgba, pixel_format):
     return np.concatenate([_alpha_blocks(blocks), _color_blocks(blocks, transparent_mode=False)], axis=1).tobytes()
 
 
-def write_dds(rgba, pixel_format, levels, cube_faces=None, fade=None):
+def write_dds(rgba, pixel_format, levels, cube_faces=None, fade=None, alpha_test=None):
     """The complete file: header and every level, largest first. With
     cube_faces (six pictures of one square size, rgba unused) a cube map;
-    with fade (start, end) the levels fade to the mean (fade_levels)."""
+    with fade (start, end) the levels fade to the mean (fade_levels); with
+    alpha_test (a reference 0-255) the smaller levels keep the first's
+    share of texels that pass the test (keep_alpha_coverage)."""
     faces = cube_faces if cube_faces is not None else [rgba]
     h, w = faces[0].shape[:2]
     flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT
@@ -184,6 +211,8 @@ def write_dds(rgba, pixel_format, levels, cube_faces=None, fade=None):
         levels_of_face = mip_chain(face, levels)
         if fade:
             levels_of_face = fade_levels(mip_chain(face, full_chain_length(w, h)), *fade)[:levels]
+        if alpha_test is not None:
+            levels_of_face = keep_alpha_coverage(levels_of_face, alpha_test)
         return levels_of_face
 
     data = b"".join(encode_level(level, pixel_format) for face in faces for level in chain(face))

@@ -11,6 +11,17 @@ from the left, darker inside the crown, with a fine grain of leaves or
 needles; bark shows on the trunk. The colour under the see-through texels
 is the crown's mean colour, so that filtered edges do not darken.
 
+    {"generator": "trees", "size": [w, h], "margin": 2,
+     "plants": [{"kind": ..., "seed": ..., "leaves": ..., "bark": ..., "rows": r}, ...]}
+
+paints an atlas of plants side by side, one cell of w / (number of plants)
+texels each, so that one picture (and one draw) serves them all: each
+plant is a "tree" picture "rows" texels high (the cell's height by
+default) standing on the cell's bottom row, "margin" clear texels from the
+cell's sides so that filtering never reaches a neighbour; each cell's
+clear texels carry its own plant's mean colour. Cells of a power-of-two
+width keep apart in the picture's smaller mip levels too.
+
     {"generator": "planks", "size": [w, h], "boards": n, "colors": [dark, light], "seed": s}
 
 paints boards for log walls, roofs and jetties (see _planks).
@@ -138,6 +149,31 @@ def _tree(desc, where):
     return rgba
 
 
+def _trees(desc, where):
+    w, h = _size(desc, where)
+    plants = desc.get("plants")
+    if not isinstance(plants, list) or not plants or w % len(plants):
+        raise DescriptionError(where, "\"plants\" lists tree pictures, as many as divide the width")
+    cell = w // len(plants)
+    margin = int(_num(desc, "margin", where, 2))
+    if not 0 <= 2 * margin < cell:
+        raise DescriptionError(where, "\"margin\" leaves room for the plant")
+    rgba = np.zeros((h, w, 4))
+    for i, plant in enumerate(plants):
+        pw = f"{where}.plants[{i}]"
+        if not isinstance(plant, dict):
+            raise DescriptionError(pw, "must be an object")
+        rows = int(_num(plant, "rows", pw, h))
+        if not 0 < rows <= h:
+            raise DescriptionError(pw, f"\"rows\" is 1 to the picture's height {h}")
+        tree_desc = {k: v for k, v in plant.items() if k not in ("rows", "comment")}
+        picture = _tree(dict(tree_desc, size=[cell - 2 * margin, rows]), pw)
+        clear = picture[0, 0, :3]
+        rgba[:, i * cell:(i + 1) * cell, :3] = clear[None, None, :]
+        rgba[h - rows:, i * cell + margin:(i + 1) * cell - margin] = picture
+    return rgba
+
+
 def _sky_face(desc, where):
     n, m = _size(desc, where)
     if n != m:
@@ -186,4 +222,4 @@ def _planks(desc, where):
     return rgba
 
 
-GENERATORS = {"tree": _tree, "skyFace": _sky_face, "planks": _planks}
+GENERATORS = {"tree": _tree, "trees": _trees, "skyFace": _sky_face, "planks": _planks}

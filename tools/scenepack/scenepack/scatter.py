@@ -1,7 +1,7 @@
 """Scattering: trees, bushes and stones strewn over a height field by rules,
 each one an object of its own (a billboard when its name starts with
-"bb_"), and the places they take, so that camera flights can keep clear of
-them.
+"bb_") or merged with its neighbours into one mesh of a grove, and the
+places they take, so that camera flights can keep clear of them.
 
 A rule (one entry of "scatter" at the top of a description):
 
@@ -18,7 +18,9 @@ A rule (one entry of "scatter" at the top of a description):
      "sink": 0.5,                   metres below the ground (a trunk's foot)
      "scale": [0.8, 1.25],          random size factor
      "turn": true,                  random turn about Z (not for billboards)
-     "variants": [{"mesh": [part], "height": m, "weight": 1}]}
+     "variants": [{"mesh": [part], "height": m, "weight": 1}],
+     "groves": {"name": "Grove", "material": "Foliage", "cell": 2000,
+                "planes": 3, "near": 60, "nearMaterial": "FoliageNear"}}
 
 Candidates are drawn evenly over each area's disc from an integer hash of
 the seed (no random generator state: the same rule always gives the same
@@ -27,19 +29,41 @@ too high or too low, in or too near the water, or too far from it, inside a
 keep-out circle or nearer than "spacing" to one kept before. Each kept place
 becomes an object named "name" + a three-digit number from 001, standing on
 the ground, with a variant picked by "weight". "height" (metres before
-scaling) is how tall the variant stands, for the camera paths' check."""
+scaling) is how tall the variant stands, for the camera paths' check.
+
+Groves: with "groves" a rule's plants are not objects of their own but
+crossed quads in one static mesh for every square of "cell" metres (grid
+lines on multiples of it) that holds any: "planes" upright quads through
+the plant's axis (2 or 3), evenly turned about it from a random start,
+each showing the whole picture. Rules naming the same grove share its
+meshes: the grove object <name>01, <name>02, ... (squares in order from
+-Y, then -X) stands at its plants' mean place and holds one mesh part per
+material, so plants of one picture (an atlas of all of them) are one draw.
+A variant of such a rule gives the plant's "size" [width, height] (metres
+before scaling, standing on its foot) and "uv" [u0, v0, u1, v1], its window
+in the picture (v0 the top). The quads' normals all point up: lit alike
+whichever way they face, the cross does not show in the light. The quads
+are drawn alpha-tested and write depth (the material has a diffuse map
+with the plant's alpha and an "alphaRef"), so the grove needs no sorting.
+A plant whose foot lies within "near" metres (across the ground) of a
+camera's flight, where a cross would show, stays an upright billboard of
+its own (name + number, the rule's "mesh" is not needed) with the
+"nearMaterial"."""
 
 import math
 
 import numpy as np
 
-from . import shapes
+from . import shapes, terrain
 from .errors import DescriptionError
 from .noise import _hash
 
 RULE_KEYS = {"comment", "name", "shape", "seed", "areas", "density", "limit", "spacing", "slopeMax", "slopeMin",
-             "heightRange", "water", "keepOut", "sink", "scale", "turn", "variants"}
-VARIANT_KEYS = {"comment", "mesh", "height", "weight"}
+             "heightRange", "water", "keepOut", "sink", "scale", "turn", "variants", "groves"}
+VARIANT_KEYS = {"comment", "mesh", "height", "weight", "size", "uv"}
+GROVE_KEYS = {"comment", "name", "material", "cell", "planes", "near", "nearMaterial"}
+# Vertices of one mesh part are numbered with 16-bit indices.
+MAX_VERTICES = 65535
 
 
 def _num(desc, key, where, default=None):
@@ -175,36 +199,160 @@ def places(rule, where):
     return (x[chosen], y[chosen], z[chosen] - sink, np.minimum(pick, len(variants) - 1), scale, turn)
 
 
-class Scattered:
-    """The objects of all rules of a description and where they stand."""
+def _grove_settings(desc, where):
+    """A rule's "groves": (name, material, cell, planes, near, near material)."""
+    if not isinstance(desc, dict):
+        raise DescriptionError(where, "must be an object")
+    unknown = set(desc) - GROVE_KEYS
+    if unknown:
+        raise DescriptionError(where, f"unknown keys {sorted(unknown)}; allowed: {sorted(GROVE_KEYS)}")
+    name, material = desc.get("name"), desc.get("material")
+    if not isinstance(name, str) or not name or name.startswith("bb"):
+        raise DescriptionError(where, "\"name\" names the grove objects (not a billboard's \"bb_\")")
+    if not isinstance(material, str) or not material:
+        raise DescriptionError(where, "\"material\" names the grove's material")
+    cell = _num(desc, "cell", where, 2000)
+    planes = int(_num(desc, "planes", where, 3))
+    if cell <= 0 or planes not in (2, 3):
+        raise DescriptionError(where, "\"cell\" is positive metres and \"planes\" is 2 or 3")
+    near = _num(desc, "near", where, 0)
+    near_material = desc.get("nearMaterial")
+    if near > 0 and (not isinstance(near_material, str) or not near_material):
+        raise DescriptionError(where, "plants \"near\" a flight stay billboards with a \"nearMaterial\"")
+    return name, material, cell, planes, near, near_material
 
-    def __init__(self, rules, where="scatter"):
+
+def _plant_picture(variant, where):
+    """A grove variant's (width, height, (u0, v0, u1, v1))."""
+    size, uv = variant.get("size"), variant.get("uv")
+    if not (isinstance(size, list) and len(size) == 2 and isinstance(uv, list) and len(uv) == 4
+            and all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in size + uv)):
+        raise DescriptionError(where, "a grove's variant has \"size\": [width, height] and \"uv\": [u0, v0, u1, v1]")
+    if size[0] <= 0 or size[1] <= 0:
+        raise DescriptionError(where, "\"size\" is positive")
+    return float(size[0]), float(size[1]), tuple(float(v) for v in uv)
+
+
+def crossed_quads(foot, width, height, uv, turn, planes):
+    """(positions, uv) of one plant's crossed quads: "planes" upright quads
+    through the vertical axis at foot (x, y, z), the first turned "turn"
+    degrees from +X, each four corners (bottom left, bottom right, top
+    left, top right); triangles (0, 2, 1) and (1, 2, 3) of each."""
+    u0, v0, u1, v1 = uv
+    p, t = [], []
+    for j in range(planes):
+        a = math.radians(turn + 180.0 * j / planes)
+        dx, dy = 0.5 * width * math.cos(a), 0.5 * width * math.sin(a)
+        x, y, z = foot
+        p += [(x - dx, y - dy, z), (x + dx, y + dy, z), (x - dx, y - dy, z + height), (x + dx, y + dy, z + height)]
+        t += [(u0, v1), (u1, v1), (u0, v0), (u1, v0)]
+    return p, t
+
+
+def _mesh_part(material, plants, planes):
+    """One mesh part of a grove: the crossed quads of plants [(foot
+    relative to the grove, width, height, uv, turn)]."""
+    vertices, indices = [], []
+    for foot, width, height, uv, turn in plants:
+        p, t = crossed_quads(foot, width, height, uv, turn, planes)
+        for j in range(planes):
+            b = len(vertices) + 4 * j
+            indices += [b, b + 2, b + 1, b + 1, b + 2, b + 3]
+        vertices += [{"p": [round(c, 3) for c in q], "n": [0, 0, 1], "uv": [round(c, 5) for c in w]}
+                     for q, w in zip(p, t)]
+    return {"material": material, "geometry": {"vertices": vertices, "indices": indices}}
+
+
+def _billboard(material, width, height, uv):
+    """The mesh of a plant standing as an upright billboard: a quad across
+    local X, facing +Y, its foot at the origin."""
+    p, t = crossed_quads((0.0, 0.0, 0.0), width, height, uv, 0.0, 1)
+    return [{"material": material,
+             "geometry": {"vertices": [{"p": list(q), "n": [0, 1, 0], "uv": list(w)} for q, w in zip(p, t)],
+                          "indices": [0, 2, 1, 1, 2, 3]}}]
+
+
+class Scattered:
+    """The objects of all rules of a description and where they stand.
+    "objects" (the description's) hold the camera flights that plants of
+    groves stand "near"."""
+
+    def __init__(self, rules, where="scatter", objects=None):
         if not isinstance(rules, list):
             raise DescriptionError(where, "\"scatter\" lists rules")
         self.nodes = []
         stands = []
+        groves = {}
+        settings = {}
+        flight = None
         for i, rule in enumerate(rules):
             rw = f"{where}[{i}]"
             x, y, z, pick, scale, turn = places(rule, rw)
             name = rule.get("name")
             if not isinstance(name, str) or not name:
                 raise DescriptionError(rw, "a rule needs a \"name\" (the objects' names start with it)")
+            grove = _grove_settings(rule["groves"], f"{rw}.groves") if "groves" in rule else None
+            if grove is not None:
+                if settings.setdefault(grove[0], grove[2:4]) != grove[2:4]:
+                    raise DescriptionError(f"{rw}.groves", "rules of one grove share its \"cell\" and \"planes\"")
+                near = np.zeros(len(x), dtype=bool)
+                if grove[4] > 0 and len(x):
+                    if flight is None:
+                        flight = terrain.flight_points(objects or [], step=10.0)
+                    if len(flight):
+                        gap = np.hypot(x[:, None] - flight[None, :, 0], y[:, None] - flight[None, :, 1]).min(axis=1)
+                        near = gap < grove[4]
+                if "turn" not in rule:
+                    # Crosses look alike from no side: each starts at its own angle.
+                    turn = 180.0 * uniform(int(_num(rule, "seed", rw, 0)), 1003, len(x))
             variants = rule["variants"]
             for v, variant in enumerate(variants):
+                vw = f"{rw}.variants[{v}]"
                 unknown = set(variant) - VARIANT_KEYS
-                if unknown or "mesh" not in variant:
-                    raise DescriptionError(f"{rw}.variants[{v}]",
-                                           f"a variant has \"mesh\" and \"height\"; allowed: {sorted(VARIANT_KEYS)}")
+                if unknown or ("mesh" not in variant and grove is None):
+                    raise DescriptionError(vw, f"a variant has \"mesh\" and \"height\"; allowed: {sorted(VARIANT_KEYS)}")
+                if grove is not None:
+                    _plant_picture(variant, vw)
             for k in range(len(x)):
                 variant = variants[int(pick[k])]
-                self.nodes.append({
-                    "name": f"{name}{k + 1:03d}",
-                    "transform": {"position": [round(float(x[k]), 2), round(float(y[k]), 2), round(float(z[k]), 2)],
-                                  "rotation": [0, 0, round(float(turn[k]), 1)], "scale": round(float(scale[k]), 3)},
-                    "mesh": variant["mesh"]})
+                plant = f"{name}{k + 1:03d}"
+                foot = (float(x[k]), float(y[k]), float(z[k]))
+                if grove is not None and not near[k]:
+                    width, height, uv = _plant_picture(variant, rw)
+                    cell = grove[2]
+                    key = (grove[0], int(math.floor(foot[1] / cell)), int(math.floor(foot[0] / cell)))
+                    groves.setdefault(key, []).append((grove[1], foot, width * float(scale[k]),
+                                                       height * float(scale[k]), uv, float(turn[k])))
+                else:
+                    if grove is not None:
+                        width, height, uv = _plant_picture(variant, rw)
+                        mesh, rotation = _billboard(grove[5], width, height, uv), 0.0
+                    else:
+                        mesh, rotation = variant["mesh"], float(turn[k])
+                    self.nodes.append({
+                        "name": plant,
+                        "transform": {"position": [round(c, 2) for c in foot],
+                                      "rotation": [0, 0, round(rotation, 1)], "scale": round(float(scale[k]), 3)},
+                        "mesh": mesh})
                 height = _num(variant, "height", f"{rw}.variants[{int(pick[k])}]") * float(scale[k])
-                stands.append((float(x[k]), float(y[k]), float(z[k]), height, f"{name}{k + 1:03d}"))
+                stands.append((foot[0], foot[1], foot[2], height, plant))
         self.stands = stands
+        self.groves = []
+        numbers = {}
+        for key in sorted(groves):
+            plants = groves[key]
+            numbers[key[0]] = numbers.get(key[0], 0) + 1
+            name = f"{key[0]}{numbers[key[0]]:02d}"
+            origin = tuple(round(float(np.mean([p[1][c] for p in plants])), 2) for c in range(3))
+            planes = settings[key[0]][1]
+            per_part = MAX_VERTICES // (4 * planes)
+            parts = []
+            for material in sorted({p[0] for p in plants}):
+                mine = [((p[1][0] - origin[0], p[1][1] - origin[1], p[1][2] - origin[2]),) + p[2:]
+                        for p in plants if p[0] == material]
+                parts += [_mesh_part(material, mine[s:s + per_part], planes) for s in range(0, len(mine), per_part)]
+            self.nodes.append({"name": name, "transform": {"position": list(origin)}, "mesh": parts})
+            self.groves.append((name, len(plants)))
 
     def nearest_in_the_way(self, path, margin):
         """The first object whose trunk (a vertical segment from its foot to

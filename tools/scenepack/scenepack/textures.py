@@ -72,4 +72,8 @@ def make_image_file(desc, where, base_dir, dependencies):
             raise DescriptionError(where, "\"fadeMips\" is [first level, level] (1 <= first <= level) "
                                           "over which the levels fade to the mean colour")
         fade = tuple(fade)
-    return dds.write_dds(rgba, pixel_format, levels or full, faces, fade), (width, height)
+    alpha_test = desc.get("alphaTest")
+    if alpha_test is not None and (not isinstance(alpha_test, int) or isinstance(alpha_test, bool)
+                                   or not 0 < alpha_test < 256):
+        raise DescriptionError(where, "\"alphaTest\" is the material's alpha reference, 1 to 255")
+    return dds.write_dds(rgba, pixel_format, levels or full, faces, fade, alpha_test), (width, height)

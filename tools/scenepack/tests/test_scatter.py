@@ -76,6 +76,140 @@ class Scattering(unittest.TestCase):
         for bad in (rule(shape="Nowhere"), rule(slopMax=0.3)):
             with self.assertRaises(DescriptionError):
                 scatter.places(bad, "scatter[0]")
+        # Groves: a cross needs the plant's size and window in the picture,
+        # 2 or 3 planes, a grove name that is no billboard's, and rules of
+        # one grove share its squares.
+        for bad in ([grove_rule(variants=[TREE])], [grove_rule(groves=dict(GROVES, planes=4))],
+                    [grove_rule(groves=dict(GROVES, name="bb_Grove"))],
+                    [grove_rule(groves=dict(GROVES, near=50))],
+                    [grove_rule(), grove_rule(name="bb_Bush", groves=dict(GROVES, cell=500))]):
+            with self.assertRaises(DescriptionError):
+                scatter.Scattered(bad)
+
+
+GROVES = {"name": "Grove", "material": "Leaves", "cell": 2000, "planes": 3}
+PINE = {"height": 20, "size": [10, 20], "uv": [0, 0, 0.5, 1]}
+BUSH = {"height": 2, "size": [4, 2], "uv": [0.5, 0.75, 1, 1]}
+
+
+def grove_rule(**changes):
+    return rule(**dict({"groves": dict(GROVES), "variants": [PINE, BUSH]}, **changes))
+
+
+class Groves(unittest.TestCase):
+    """Plants merged into one static mesh of crossed quads a grove."""
+
+    def setUp(self):
+        shapes.register({"Valley": VALLEY})
+        self.valley = shapes.lookup("Valley", "test")
+
+    @staticmethod
+    def feet(node, planes=3):
+        """(x, y, z) of every plant of a grove node in the world, from the
+        bottom corners of its quads, and the vertices of each mesh part."""
+        origin = np.array(node["transform"]["position"])
+        feet, counts = [], []
+        for part in node["mesh"]:
+            p = np.array([v["p"] for v in part["geometry"]["vertices"]]) + origin
+            counts.append(len(p))
+            quads = p.reshape(-1, planes, 4, 3)
+            feet.append(quads[:, :, :2].mean(axis=2).mean(axis=1))
+        return np.concatenate(feet), counts
+
+    def test_plants_stay_where_the_rules_put_them_a_grove_one_mesh_of_crosses(self):
+        x, y, z, pick, scale, _ = scatter.places(grove_rule(), "scatter")
+        scattered = scatter.Scattered([grove_rule()])
+        nodes = {node["name"]: node for node in scattered.nodes}
+        self.assertFalse([n for n in nodes if n.startswith("bb_")], "no plant stands on its own")
+        self.assertEqual([g for g, _ in scattered.groves], sorted(nodes))
+        self.assertEqual(sorted(nodes)[0], "Grove01")
+        feet = []
+        for name, node in sorted(nodes.items()):
+            self.assertEqual([part["material"] for part in node["mesh"]], ["Leaves"], "one draw a grove")
+            at, _ = self.feet(node)
+            # The grove holds one square of the grid: every plant in it.
+            square = np.floor(at[:, :2] / 2000.0)
+            self.assertTrue((square == square[0]).all(), name)
+            vertices = node["mesh"][0]["geometry"]["vertices"]
+            self.assertTrue(all(v["n"] == [0, 0, 1] for v in vertices), "lit alike whichever way a quad faces")
+            feet.append(at)
+        feet = np.concatenate(feet)
+        # Every plant the rules keep, once, on its foot (the ground less
+        # nothing sunk here), none added.
+        self.assertEqual(len(feet), len(x))
+        order = np.lexsort((feet[:, 1], feet[:, 0]))
+        places = np.lexsort((y, x))
+        np.testing.assert_allclose(feet[order], np.stack([x, y, z], axis=1)[places], atol=0.01)
+        # Every plant is still a stand the flights keep clear of.
+        self.assertEqual(len(scattered.stands), len(x))
+
+    def test_a_cross_stands_upright_at_the_plants_size_with_its_window_of_the_picture(self):
+        p, uv = scatter.crossed_quads((10.0, 20.0, 5.0), 4.0, 8.0, (0.25, 0.5, 0.5, 1.0), 30.0, 3)
+        p, uv = np.array(p), np.array(uv)
+        self.assertEqual(p.shape, (12, 3))
+        for j in range(3):
+            bottom_left, bottom_right, top_left, top_right = p[4 * j:4 * j + 4]
+            np.testing.assert_allclose(np.hypot(*(bottom_right - bottom_left)[:2]), 4.0)
+            np.testing.assert_allclose(top_left - bottom_left, [0, 0, 8.0], atol=1e-9)
+            np.testing.assert_allclose((bottom_left + bottom_right) / 2, [10, 20, 5], atol=1e-9)
+            angle = np.degrees(np.arctan2(*(bottom_right - bottom_left)[1::-1]))
+            self.assertAlmostEqual(angle, 30.0 + 60.0 * j)
+            # The picture's bottom row (v1) on the ground, its top (v0) above.
+            np.testing.assert_allclose(uv[4 * j:4 * j + 4], [[0.25, 1.0], [0.5, 1.0], [0.25, 0.5], [0.5, 0.5]])
+
+    def test_plants_near_a_flight_stay_billboards_and_every_plant_still_blocks_a_flight(self):
+        x, y, _, _, _, _ = scatter.places(grove_rule(density=0.1), "scatter")
+        # A flight that passes 30 m beside the first plant.
+        eyes = [[x[0] - 400, y[0] + 30, 80], [x[0] + 400, y[0] + 30, 80]]
+        camera = {"name": "Camera01_20_01", "type": "camera",
+                  "animation": {"path": {"kind": "spline", "eyes": eyes, "targets": eyes}}}
+        near = dict(GROVES, near=60, nearMaterial="LeavesNear")
+        scattered = scatter.Scattered([grove_rule(groves=near, density=0.1)], objects=[camera])
+        billboards = [node for node in scattered.nodes if node["name"].startswith("bb_Tree")]
+        self.assertIn("bb_Tree001", [node["name"] for node in billboards])
+        self.assertLess(len(billboards), len(x) // 4, "only the few near the flight")
+        for node in billboards:
+            bx, by, _ = node["transform"]["position"]
+            self.assertLess(abs(by - (y[0] + 30)), 60)
+            self.assertEqual(node["mesh"][0]["material"], "LeavesNear")
+            # A quad facing +Y, its foot at the origin, turned by the player.
+            p = np.array([v["p"] for v in node["mesh"][0]["geometry"]["vertices"]])
+            np.testing.assert_allclose(p[:, 1], 0)
+            self.assertEqual(p[:, 2].min(), 0)
+        merged = sum(len(self.feet(node)[0]) for node in scattered.nodes if node["name"].startswith("Grove"))
+        self.assertEqual(merged + len(billboards), len(x))
+        # A flight through a merged plant is refused as through a billboard.
+        stand = next(s for s in scattered.stands if s[4] not in {node["name"] for node in billboards})
+        through = [[stand[0] - 150, stand[1], 10], [stand[0], stand[1], 10], [stand[0] + 150, stand[1], 10]]
+        with self.assertRaises(DescriptionError) as raised:
+            flights.spline({"kind": "spline", "ground": "Valley", "duration": 20, "eyes": through,
+                            "targets": [[stand[0] + 3000, stand[1], 0]] * 3}, "Camera01_20_01", True, None,
+                           scattered)
+        self.assertIn(stand[4], str(raised.exception))
+
+    def test_a_grove_too_large_for_16_bit_indices_is_split_into_parts(self):
+        limit = scatter.MAX_VERTICES
+        scatter.MAX_VERTICES = 12 * 10
+        try:
+            scattered = scatter.Scattered([grove_rule(density=0.5)])
+        finally:
+            scatter.MAX_VERTICES = limit
+        largest = max(scattered.nodes, key=lambda node: len(node["mesh"]))
+        _, counts = self.feet(largest)
+        self.assertGreater(len(counts), 1)
+        self.assertLessEqual(max(counts), 120)
+        self.assertEqual(sum(counts) // 12, dict(scattered.groves)[largest["name"]])
+
+    def test_groves_come_into_a_pack_as_few_objects(self):
+        sys.path.insert(0, PROTO_DIR)
+        import Scene_pb2
+        scene = PackBuilder(Scene_pb2, {"shapes": {"Valley": VALLEY}, "materials": [{"name": "Leaves"}],
+                                        "scatter": [grove_rule(), grove_rule(name="bb_Bush", seed=9)]}, ".").build()
+        names = [g.object.name for g in scene.geomObject]
+        self.assertTrue(names and all(n.startswith("Grove") for n in names), names)
+        plants = len(scatter.places(grove_rule(), "s")[0]) + len(scatter.places(grove_rule(seed=9), "s")[0])
+        self.assertLess(len(names), plants / 10)
+        self.assertEqual(sum(m.numVertices for g in scene.geomObject for m in g.meshFrame[0].mesh), plants * 12)
 
 
 class FlightChecks(unittest.TestCase):
@@ -177,6 +311,40 @@ class Pictures(unittest.TestCase):
             self.assertEqual(alpha[0].max(), 0, f"{kind}: clear above its top")
             # Under the clear texels the colour is the plant's own, not black.
             self.assertGreater(picture[alpha == 0][:, :3].mean(), 20)
+
+    def test_an_atlas_keeps_its_plants_apart_each_on_its_cells_bottom_row(self):
+        atlas = make_picture({"generator": "trees", "size": [96, 64], "margin": 2, "plants": [
+            {"kind": "conifer", "seed": 1, "leaves": ["#102010", "#306030"]},
+            {"kind": "broadleaf", "seed": 2, "leaves": ["#405010", "#90A040"]},
+            {"kind": "bush", "seed": 3, "rows": 16, "leaves": ["#404010", "#808040"]}]}, "atlas", ".", []).astype(float)
+        alpha = atlas[:, :, 3]
+        for cell in range(3):
+            left, right = 32 * cell, 32 * cell + 32
+            self.assertEqual(alpha[:, left:left + 2].max(), 0, f"cell {cell}: a clear margin on the left")
+            self.assertEqual(alpha[:, right - 2:right].max(), 0, f"cell {cell}: a clear margin on the right")
+            self.assertGreater(alpha[-2, left:right].max(), 200, f"cell {cell}: the plant stands on the bottom row")
+            # Under the clear texels the cell's own plant's colour: the
+            # pine's dark green, the broad-leaved tree's lighter one.
+            clear = atlas[:, left:right][alpha[:, left:right] == 0][:, :3].mean(axis=0)
+            self.assertGreater(clear.mean(), 20)
+            if cell == 0:
+                pine = clear
+        self.assertGreater(atlas[0, 33:63, :3].mean(), pine.mean() + 15)
+        self.assertEqual(alpha[:48, 64:].max(), 0, "the bush keeps to its 16 rows")
+
+    def test_smaller_levels_of_an_alpha_tested_picture_keep_its_share_of_solid_texels(self):
+        from scenepack import dds
+        tree = make_picture({"generator": "tree", "size": [64, 128], "kind": "conifer", "seed": 1}, "t", ".", [])
+        # Down to 8 x 16 texels (a tree some 15 pixels high on the screen).
+        plain = dds.mip_chain(tree, 5)
+        kept = dds.keep_alpha_coverage(plain, 128)
+        share = [float((level[..., 3] >= 128).mean()) for level in kept]
+        plain_share = [float((level[..., 3] >= 128).mean()) for level in plain]
+        for level in range(1, 5):
+            self.assertAlmostEqual(share[level], share[0], delta=0.04, msg=f"level {level}")
+            np.testing.assert_array_equal(kept[level][..., :3], plain[level][..., :3])
+        # Without it the needles thin out under the test as the tree shrinks.
+        self.assertLess(plain_share[4], share[0] - 0.04)
 
     def test_the_sky_cube_is_bright_round_the_sun_and_dark_overhead(self):
         sky = {"generator": "skyFace", "size": [32, 32], "sun": [180, 5], "glow": "#FFB070FF", "glowSize": 10,
