@@ -178,6 +178,15 @@ double RingMean(const Pixels& pixels, POINT pt, double dInner, double dOuter)
     return nCount > 0 ? dSum / nCount : 0.0;
 }
 
+// The same tuning with every lens flare's strength at 0: a run alike frame
+// for frame, without the flares.
+std::map<std::string, std::string> WithoutFlares(std::map<std::string, std::string> values)
+{
+    for (int i = 0; i < 9; ++i)
+        values["LensFlares.Flare0" + std::to_string(i) + ".Alpha"] = "0";
+    return values;
+}
+
 // How many pixels of two pictures differ by more than the level (sum of the
 // three channels), within the rectangle.
 int ChangedPixels(const Pixels& a, const Pixels& b, int nLevel, RECT area)
@@ -431,11 +440,11 @@ TEST_F(SkyRunTest, LensFlaresShowWithTheSunOnScreenAndTheCloudsTurn)
     D3DXVec3TransformNormal(&vAim, &vSun, &turn);
     vAim.z += 0.2f * D3DXVec3Length(&vSun);
     const StillCamera camera = {D3DXVECTOR3(0, 0, 400), vAim, D3DXToRadian(55.0f)};
-    std::map<std::string, std::string> values = {{"Clouds.RotationSpeed01", "0.3"}, {"Clouds.RotationSpeed02", "0.3"}};
+    const std::map<std::string, std::string> values = {{"Clouds.RotationSpeed01", "0.3"},
+                                                       {"Clouds.RotationSpeed02", "0.3"}};
     const std::vector<Pixels> withFlares = RunCopy(camera, values, "/TESTINGMODE=2,4,3", 2, "SkyRunFlares");
-    for (int i = 0; i < 9; ++i)
-        values["LensFlares.Flare0" + std::to_string(i) + ".Alpha"] = "0";
-    const std::vector<Pixels> withoutFlares = RunCopy(camera, values, "/TESTINGMODE=2,4,3", 2, "SkyRunNoFlares");
+    const std::vector<Pixels> withoutFlares =
+        RunCopy(camera, WithoutFlares(values), "/TESTINGMODE=2,4,3", 2, "SkyRunNoFlares");
     ASSERT_EQ(2u, withFlares.size());
     ASSERT_EQ(2u, withoutFlares.size());
     ASSERT_FALSE(withFlares[0].Empty() || withoutFlares[0].Empty());
@@ -554,9 +563,7 @@ TEST_F(SkyRunTest, NoLensFlaresWhileTheSunIsBehindAMountain)
     D3DXVec3TransformNormal(&vAim, &vToSun, &turn);
     vAim.z += 0.2f;
     const StillCamera camera = {vEye, vAim, D3DXToRadian(55.0f)};
-    std::map<std::string, std::string> noFlares;
-    for (int i = 0; i < 9; ++i)
-        noFlares["LensFlares.Flare0" + std::to_string(i) + ".Alpha"] = "0";
+    const std::map<std::string, std::string> noFlares = WithoutFlares({});
 
     struct Case
     {
