@@ -81,8 +81,7 @@ vellumar_start_xvfb 90 "$run/xvfb.log" -screen 0 1024x768x24
 player_pid=
 cleanup() {
   [ -z "$player_pid" ] || kill "$player_pid" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
-  kill "$VELLUMAR_XVFB_PID" 2>/dev/null || true
+  vellumar_stop_wine_and_xvfb
 }
 trap cleanup EXIT
 export DISPLAY=$VELLUMAR_XVFB_DISPLAY

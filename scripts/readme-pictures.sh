@@ -41,11 +41,7 @@ fi
 
 . "$repo/scripts/virtual-display.sh"
 vellumar_start_xvfb 90 "$run/xvfb.log" -screen 0 1024x768x24
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  kill "$VELLUMAR_XVFB_PID" 2>/dev/null || true
-}
-trap cleanup EXIT
+trap vellumar_stop_wine_and_xvfb EXIT
 export DISPLAY=$VELLUMAR_XVFB_DISPLAY
 vellumar_silent_sound "$run"
 vellumar_wine_speed_registry

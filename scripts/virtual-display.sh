@@ -40,6 +40,14 @@ vellumar_start_xvfb() {
   return 1
 }
 
+# vellumar_stop_wine_and_xvfb
+# Ends the Wine session and the display vellumar_start_xvfb started; for a
+# script's exit trap.
+vellumar_stop_wine_and_xvfb() {
+  wineserver -k 2>/dev/null || true
+  kill "$VELLUMAR_XVFB_PID" 2>/dev/null || true
+}
+
 # vellumar_silent_sound DIR
 # ALSA's default device swallows every sample (DIR/asound.conf, exported as
 # ALSA_CONFIG_PATH): a machine without a sound card prints no screen of ALSA
