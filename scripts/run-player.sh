@@ -49,6 +49,10 @@ fi
 # Our own prefix may have been made before this setting existed; a prefix
 # given in WINEPREFIX is someone's own and keeps its settings.
 [ "$WINEPREFIX" != "$run_dir/prefix" ] || vellumar_wine_speed_registry
+# Wine's desktop process, started by the commands above, keeps the display it
+# was started with (none, on a machine without one): let the session end so
+# the program below starts a new one on the display it is given.
+wineserver -w
 log="$WINEPREFIX/drive_c/windows/system32/Vellumar.log"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
@@ -69,11 +73,7 @@ fi
 # No usable display: a virtual one, and the test mode so that there is
 # something to look at afterwards.
 vellumar_start_xvfb 90 "$run_dir/xvfb.log" -screen 0 1280x1024x24
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  kill "$VELLUMAR_XVFB_PID" 2>/dev/null || true
-}
-trap cleanup EXIT
+trap vellumar_stop_wine_and_xvfb EXIT
 export DISPLAY=$VELLUMAR_XVFB_DISPLAY
 # Silent sound, as in the tests.
 vellumar_silent_sound "$run_dir"
