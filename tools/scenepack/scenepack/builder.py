@@ -6,7 +6,7 @@ refused, so that a misspelt key is never silently ignored."""
 import json
 import sys
 
-from . import flights, matrices, scatter, shapes, terrain
+from . import flights, matrices, paintings, scatter, shapes, terrain
 from .colors import parse_color
 from .encoder import Encoder, raw_field
 from .errors import DescriptionError
@@ -104,6 +104,7 @@ class PackBuilder:
         shapes.register(d.get("shapes", {}))
         # Scattered things are placed first, so camera flights can keep clear of them.
         self.scattered = scatter.Scattered(d.get("scatter", []), objects=d.get("objects", []))
+        paintings.set_plants(self.scattered.stands)
         scene = self.pb.Scene()
         # Terrain tiles come first, each with the place it was made from.
         images = [(image, f"images[{i}]") for i, image in enumerate(d.get("images", []))]

@@ -448,6 +448,10 @@ def _light_map(desc, where):
         else:
             ch, cw = coarse.shape
             lit = shapes.bilinear(coarse, np.clip(uu * cw - 0.5, 0, cw - 1), np.clip(vv * ch - 0.5, 0, ch - 1))
+    floor = np.ones((h, w))
+    if "plants" in desc:
+        shade, floor = _plant_shade(desc["plants"], f"{where}.plants", shape, region, w, h, sun)
+        lit = lit * shade
     occlusion = np.ones((h, w))
     strength = _num(desc, "occlusion", where, 0.0)
     if strength > 0:
@@ -464,10 +468,67 @@ def _light_map(desc, where):
         * _num(desc, "sunStrength", where, 2.4)
     sky_color = _color(desc.get("skyColor", "#3C4460"), f"{where}.skyColor")[:3] / 255.0
     rgb = (sun_color[None, None, :] * (lambert * lit)[:, :, None]
-           + sky_color[None, None, :] * (0.5 + 0.5 * n[..., 2:3]) * occlusion[:, :, None])
+           + sky_color[None, None, :] * (0.5 + 0.5 * n[..., 2:3]) * (occlusion * floor)[:, :, None])
     if "tint" in desc:
         rgb = rgb * _surface_tint(desc["tint"], f"{where}.tint", shape, p, n, w, h)
     return np.concatenate([np.clip(rgb, 0.0, 1.0) * 255.0, np.full((h, w, 1), 255.0)], axis=2)
+
+
+# The scattered plants of the description being built, (x, y, z, height)
+# each: light maps of the ground lay their shade and shadows.
+_plants = np.zeros((0, 4))
+
+
+def set_plants(stands):
+    """Gives the light maps the plants that stand on the ground."""
+    global _plants
+    _plants = np.array([s[:4] for s in stands], dtype=np.float64).reshape(-1, 4)
+
+
+def _plant_shade(desc, where, shape, region, w, h, sun):
+    """(sun, sky) factors of a light map's texels under the scattered plants:
+    each plant's crown ("crown" times its height across, as a disc) keeps
+    sky light from the ground under it ("floor" how much), and its shadow,
+    "length" times as long as the low sun makes it (its crown's shadow
+    fades into the ground's far off), keeps off the sun ("shadow" how
+    much). Plants are laid as the share of a texel they cover, so maps of
+    any texel size agree; where they crowd the ground darkens as under a
+    wood."""
+    if not isinstance(desc, dict) or not isinstance(shape, shapes.HeightField):
+        raise DescriptionError(where, "\"plants\" is {\"crown\", \"floor\", \"shadow\"} on a height field's map")
+    crown, floor_k, shadow_k, stretch = (_num(desc, k, where, d) for k, d in (("crown", 0.22), ("floor", 0.5),
+                                                                              ("shadow", 0.8), ("length", 1.0)))
+    x0, y0, x1, y1 = region
+    tw, td = (x1 - x0) / w, (y1 - y0) / h
+    flat = max(math.hypot(sun[0], sun[1]), 1e-6)
+    length = _plants[:, 3] * flat / max(sun[2], 0.05) * stretch if len(_plants) else np.zeros(0)
+    reach = float(length.max()) + 20.0 if len(length) else 0.0
+    near = ((_plants[:, 0] > x0 - reach) & (_plants[:, 0] < x1 + reach)
+            & (_plants[:, 1] > y0 - reach) & (_plants[:, 1] < y1 + reach)) if len(_plants) else np.zeros(0, bool)
+    plants, length = _plants[near], length[near]
+    under, shadow = np.zeros((h, w)), np.zeros((h, w))
+
+    def lay(grid, x, y, share):
+        col, row = np.floor((x - x0) / tw).astype(np.int64), np.floor((y - y0) / td).astype(np.int64)
+        inside = (col >= 0) & (col < w) & (row >= 0) & (row < h)
+        np.add.at(grid, (row[inside], col[inside]), share[inside])
+
+    if len(plants):
+        radius = np.maximum(plants[:, 3] * crown * 0.5, 0.5)
+        lay(under, plants[:, 0], plants[:, 1], math.pi * radius ** 2 / (tw * td))
+        # The shadow away from the sun, a band as wide as the crown.
+        steps = int(min(64, math.ceil(float(length.max()) / min(tw, td)) + 1))
+        for t in (np.arange(steps) + 0.5) / steps:
+            lay(shadow, plants[:, 0] - sun[0] / flat * length * t, plants[:, 1] - sun[1] / flat * length * t,
+                2.0 * radius * length / steps / (tw * td))
+    under, shadow = _soften(under), _soften(shadow)
+    return 1.0 - shadow_k * (1.0 - np.exp(-shadow)), 1.0 - floor_k * (1.0 - np.exp(-under))
+
+
+def _soften(a):
+    """A 3 x 3 blur that keeps the edges (no wrapping)."""
+    p = np.pad(a, 1, mode="edge")
+    return (4 * a + p[:-2, 1:-1] + p[2:, 1:-1] + p[1:-1, :-2] + p[1:-1, 2:]) / 8.0
 
 
 @functools.lru_cache(maxsize=16)

@@ -35,7 +35,11 @@ ridge recipe: a curved band of mountains around "center", between the radii
 "radius": [inner, outer], from "angles": [a0, a1] (degrees from +X toward
 +Y); the crest rises "peak" metres over "base" along a profile that is 0 at
 both edges of the band, its height changing along the arc with noise of
-"wavelength" metres; the ends of the arc slope down to the base."""
+"wavelength" metres; the ends of the arc slope down to the base. With
+"gullies": {"wavelength": m, "depth": share, "seed": s} the faces are cut
+by gullies running down from near the crest, about "wavelength" metres
+apart along the arc, "depth" of the crest's height deep at mid-slope, the
+spurs between them standing out; they wander a little on their way down."""
 
 import math
 
@@ -252,6 +256,14 @@ class Ridge:
         self.detail = value_noise(512, 512, max(1, cells), 3, seed + 1)
         self.across_share = min(1.0, (self.radii[1] - self.radii[0]) / max(arc, 1.0))
         self.crest_place = value_noise(1024, 1, max(1, cells // 2), 3, seed + 2)[0]
+        self.gullies = None
+        if "gullies" in desc:
+            g = desc["gullies"]
+            gw = f"{where}.gullies"
+            count = max(1, int(round(arc / _num(g, "wavelength", gw))))
+            self.gullies = (value_noise(2048, 1, count, 2, int(_num(g, "seed", gw, seed + 3)))[0],
+                            value_noise(1, 256, 3, 2, int(_num(g, "seed", gw, seed + 3)) + 1)[:, 0],
+                            _num(g, "depth", gw), 1.0 / count)
 
     def height_uv(self, u, v):
         """Height at fraction u along the arc and v across the band (0 inner)."""
@@ -263,6 +275,15 @@ class Ridge:
         ends = _smoothstep(0.0, 0.08, u) * _smoothstep(1.0, 0.92, u)
         detail = 1.0 - np.abs(bilinear(self.detail, u * 511.0, v * 511.0 * self.across_share) * 2.0 - 1.0)
         height = (0.45 + 0.55 * crest) * profile * ends + 0.18 * detail * profile * ends
+        if self.gullies is not None:
+            lines, wander, depth, spacing = self.gullies
+            # Thin gullies between broad spurs, deepest half-way down.
+            at = np.clip(u + (bilinear(wander[:, None].repeat(2, axis=1), np.zeros_like(v), v * 255.0) - 0.5)
+                         * spacing * 0.3, 0.0, 1.0)
+            cut = np.clip(1.0 - np.abs(bilinear(lines[None, :].repeat(2, axis=0), at * 2047.0, np.zeros_like(u))
+                                       * 2.0 - 1.0) * 2.5, 0.0, 1.0) ** 1.2
+            a = np.clip(across, 0.0, 1.0)
+            height = height - depth * cut * (a ** 0.6) * (1.0 - a) ** 0.35 * 1.6 * ends * (0.45 + 0.55 * crest)
         return self.base + self.peak * height
 
     def point(self, u, v):

@@ -3,8 +3,10 @@ field meet without a seam, also where a finer tile meets a coarser one, and
 are finest along the camera flights with finer light maps that meet the
 coarser ones, a detail texture fades to an even tone from afar, camera
 flights are held above the ground, a lake
-lies where its shore hides its edge, light maps are lit from the sun's side,
-and the faces of the space box run on across their edges."""
+lies where its shore hides its edge, light maps are lit from the sun's side
+and darken under the scattered plants and along their shadows, ridges are
+cut by gullies below their crests, and the faces of the space box run on
+across their edges."""
 
 import sys
 import unittest
@@ -12,7 +14,7 @@ import unittest
 import numpy as np
 
 from landscape_fixture import PROTO_DIR, VALLEY
-from scenepack import shapes, terrain  # noqa: E402
+from scenepack import paintings, shapes, terrain  # noqa: E402
 from scenepack.builder import PackBuilder  # noqa: E402
 from scenepack.errors import DescriptionError  # noqa: E402
 from scenepack.geometry import make_geometry  # noqa: E402
@@ -58,6 +60,90 @@ class Terrain(unittest.TestCase):
         brightness = picture[:, :, :3].mean(axis=2)
         middle = brightness[24:40]
         self.assertGreater(middle[:, -6:].mean(), middle[:, :6].mean() + 40)
+
+
+class PlantShade(unittest.TestCase):
+    """Light maps under the scattered plants: shade under the crowns, and
+    shadows as long as the low sun makes them, away from it."""
+
+    LIGHT = {"generator": "lightMap", "shape": "Valley", "region": [1400, -1800, 2200, -1000], "sun": [180, 10],
+             "shadows": False, "plants": {"crown": 0.5, "floor": 0.5, "shadow": 0.8}}
+
+    def setUp(self):
+        shapes.register({"Valley": VALLEY})
+        self.addCleanup(paintings.set_plants, [])
+
+    def brightness(self, size):
+        picture = make_picture(dict(self.LIGHT, size=[size, size]), "light", ".", []).astype(float)
+        return picture[:, :, :3].mean(axis=2)
+
+    def test_a_wood_darkens_the_ground_under_it_and_casts_its_shadow_away_from_the_sun(self):
+        bare = self.brightness(64)
+        # A square wood of 20 m trees, 10 m apart, round (1800, -1400); the
+        # sun due west (-X), 10 degrees up: shadows run east, some 110 m.
+        xs, ys = np.meshgrid(np.arange(1700, 1801, 10.0), np.arange(-1500, -1299, 10.0))
+        valley = shapes.lookup("Valley", "test")
+        paintings.set_plants([(x, y, float(valley.height(x, y)), 20.0, "bb_Tree") for x, y in zip(xs.ravel(), ys.ravel())])
+        wooded = self.brightness(64)
+        texel = 800 / 64
+
+        def at(x, y):
+            return int((y + 1800) / texel), int((x - 1400) / texel)
+
+        self.assertLess(wooded[at(1750, -1400)], bare[at(1750, -1400)] * 0.6, "no shade under the wood")
+        self.assertLess(wooded[at(1860, -1400)], bare[at(1860, -1400)] * 0.7, "no shadow east of it")
+        for x, y in ((1600, -1400), (1750, -1650), (1750, -1150)):
+            self.assertAlmostEqual(wooded[at(x, y)], bare[at(x, y)], delta=1.0, msg="shade west of, or beside, the wood")
+        # Laid as shares of a texel: maps of other texel sizes agree on the whole.
+        fine = self.brightness(256)
+        self.assertAlmostEqual(fine.mean(), wooded.mean(), delta=wooded.mean() * 0.03)
+
+    def test_a_pack_shades_its_light_maps_under_its_own_scattered_plants(self):
+        if not PROTO_DIR:
+            self.skipTest("SCENEPACK_PROTO_DIR is not set")
+        sys.path.insert(0, PROTO_DIR)
+        import Scene_pb2
+
+        def pack(plants):
+            description = {"shapes": {"Valley": VALLEY}, "images": [
+                {"name": "Light.dds", "format": "dds", "pixelFormat": "A8R8G8B8", "mipLevels": 1,
+                 "picture": dict(self.LIGHT, size=[32, 32])}]}
+            if plants:
+                description["scatter"] = [{"name": "bb_Tree", "shape": "Valley", "seed": 3, "density": 300,
+                                           "areas": [{"center": [1800, -1400], "radius": 150}],
+                                           "variants": [{"height": 20, "mesh": [{"material": "Tree", "geometry": {
+                                               "generator": "quad", "size": [10, 20], "facing": "+y"}}]}]}]
+                description["materials"] = [{"name": "Tree"}]
+            scene = PackBuilder(Scene_pb2, description, ".").build()
+            return np.frombuffer(scene.textureImage[0].data[-32 * 32 * 4:], dtype=np.uint8).astype(float)
+
+        self.assertLess(pack(True).mean(), pack(False).mean() - 2)
+
+
+class RidgeGullies(unittest.TestCase):
+    def test_gullies_cut_the_faces_below_the_crest_and_leave_the_foot(self):
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
+                 "seed": 5}
+        shapes.register({"Plain": ridge, "Cut": dict(ridge, gullies={"wavelength": 1200, "depth": 0.25})})
+        plain, cut = shapes.lookup("Plain", "test"), shapes.lookup("Cut", "test")
+        u = np.linspace(0.1, 0.9, 4000)
+        place = 0.3 + 0.4 * shapes.bilinear(plain.crest_place[None, :].repeat(2, axis=0), u * 1023.0,
+                                            np.zeros_like(u))
+
+        def dip(v):
+            return plain.height_uv(u, v) - cut.height_uv(u, v)
+
+        self.assertTrue((dip(np.zeros_like(u)) == 0).all(), "the foot moved")
+        crest = dip(place)
+        self.assertLess(np.abs(crest).max(), 1e-6, "the crest line moved")
+        mid = dip(place * 0.5)
+        self.assertTrue((mid >= 0).all(), "a gully raised the ground")
+        # Gullies between spurs: deep in places, the spurs' backs about
+        # untouched, one or so every wavelength or two (19 km here).
+        self.assertGreater(mid.max(), 300)
+        self.assertGreater((mid < 0.1 * mid.max()).mean(), 0.2)
+        deep = mid > 0.5 * mid.max()
+        self.assertGreater(np.count_nonzero(np.diff(deep.astype(int)) == 1), 8)
 
 
 def edge_vertices(tile, x=None, y=None):
