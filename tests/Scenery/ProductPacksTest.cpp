@@ -265,10 +265,9 @@ TEST_F(ProductPacks, TheLakeMirrorsTheSkyAndTreesStandInGrovesOfAlphaTestedCross
                 EXPECT_TRUE(pLeaves->m_bTwoSided) << entry.first;
             }
         }
-        for (const char* pszKind : {"bb_Pine", "bb_Broadleaf", "bb_Bush"})
+        // Every billboard but the sun's is a plant.
+        if (StartsWith(entry.first, "bb_") && !StartsWith(entry.first, "bb_Sun"))
         {
-            if (!StartsWith(entry.first, pszKind))
-                continue;
             ++nBillboards;
             EXPECT_TRUE(pPlant->m_bBillboard && pPlant->m_bUpright) << entry.first;
             ASSERT_FALSE(pPlant->GetMeshes().empty()) << entry.first;
