@@ -174,6 +174,7 @@ protected:
             m_pDevice->SetStreamSource(0, m_pVertices, 0, sizeof(Vertex));
             m_pDevice->SetStreamSource(1, m_pTangents, 0, sizeof(TangentVertex));
             EXPECT_EQ(S_OK, material.Apply(m_pDevice, i)) << material.GetName();
+            ExpectOneMipLevelPerMap(material);
             EXPECT_EQ(S_OK, m_pDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, nCell * 4, 2)) << material.GetName();
             m_pCache->PopStates();
         }
@@ -182,6 +183,24 @@ protected:
         m_pDevice->SetPixelShader(nullptr);
         for (DWORD i = 0; i < 4; ++i)
             m_pDevice->SetTexture(i, nullptr);
+    }
+
+    // Every map the pass reads is filtered within one mip level: blending
+    // two levels doubles what the software renderer pays for the ground.
+    void ExpectOneMipLevelPerMap(Material& material)
+    {
+        for (DWORD nStage = 0; nStage < 4; ++nStage)
+        {
+            IDirect3DBaseTexture9* pTexture = nullptr;
+            if (FAILED(m_pDevice->GetTexture(nStage, &pTexture)) || !pTexture)
+                continue;
+            pTexture->Release();
+            DWORD dwMip = 0, dwMin = 0;
+            m_pDevice->GetSamplerState(nStage, D3DSAMP_MIPFILTER, &dwMip);
+            m_pDevice->GetSamplerState(nStage, D3DSAMP_MINFILTER, &dwMin);
+            EXPECT_NE((DWORD)D3DTEXF_LINEAR, dwMip) << material.GetName() << ", stage " << nStage;
+            EXPECT_EQ((DWORD)D3DTEXF_LINEAR, dwMin) << material.GetName() << ", stage " << nStage;
+        }
     }
 
     uint32_t CellColour(const Pixels& pixels, int nCell) const

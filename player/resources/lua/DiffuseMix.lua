@@ -8,6 +8,7 @@
 --                             1: "Diffuse" lies on top of "Diffuse2"
 -- Each map is read through the coordinate set its material gives it.
 -- Effects load it with require("DiffuseMix") and print what it returns.
+-- Maps are read from their nearest mip level, as StageGenerator's stages.
 
 -- r0 is the lower layer, r1 the upper one; the mix goes to r2.
 -- c0 = (0.5, 1, 2, 0); c1 = the luminance weights.
@@ -46,7 +47,7 @@ local function Stage(map)
         <SamplerState State="AddressV" Value="Variable:%sAddressV"/>
         <SamplerState State="MagFilter" Value="Linear"/>
         <SamplerState State="MinFilter" Value="Linear"/>
-        <SamplerState State="MipFilter" Value="Linear"/>
+        <SamplerState State="MipFilter" Value="Point"/>
       </Stage>
 ]], map, Variable[map .. "TexCoordIndex"], map, map)
 end

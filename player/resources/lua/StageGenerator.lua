@@ -1,6 +1,9 @@
 -- Writes the texture stages of fixed-function effects: one stage per map,
 -- reading the map's texture through the coordinate set the material gives.
 -- Effects load it with require("StageGenerator") and print what it returns.
+-- Each map is read from its nearest mip level (bilinear): reading two levels
+-- and blending them doubles a software renderer's cost of the ground, whose
+-- detail and light maps cover most of the frame.
 
 -- One stage that modulates the map's texture into what came before it.
 function MapStage(map, texCoordIndex, firstArgument)
@@ -17,7 +20,7 @@ function MapStage(map, texCoordIndex, firstArgument)
         <SamplerState State="AddressV" Value="Variable:%sAddressV"/>
         <SamplerState State="MagFilter" Value="Linear"/>
         <SamplerState State="MinFilter" Value="Linear"/>
-        <SamplerState State="MipFilter" Value="Linear"/>
+        <SamplerState State="MipFilter" Value="Point"/>
       </Stage>
 ]], map, texCoordIndex, firstArgument, firstArgument, map, map)
 end
