@@ -4,9 +4,14 @@
 # (and two renderer threads), every Wine process pinned to two cores, and
 # prints one table:
 #   1. the player's screenshot test run, unpaced, along its fixed camera path:
-#      frame times, frames per second, process CPU time per frame;
-#   2. the same frames drawn by our bare Direct3D 9 program from the same
-#      packs, and the ratio of the two (the engine's overhead);
+#      its whole frame (sky, stars, glow, flares, landscape): frame times,
+#      frames per second, process CPU time per frame, and the frame time
+#      against the frame-rate cap the framework picks (25 or 30 fps);
+#   2. the landscape alone, like for like: the same test run by a copy of the
+#      player whose packs and tuning leave the sky's parts out, against our
+#      bare Direct3D 9 program drawing the same landscape pack with the same
+#      basic states (lighting, fog, texture stages) along the same views; the
+#      ratio of the two is the engine's overhead;
 #   3. state calls per frame the state cache passed and filtered, draw calls;
 #   4. the player's pack reading against protobuf's own parse of the largest
 #      pack, and the time from the player's start to its first frame;
@@ -44,7 +49,8 @@ player="$build/player/Vellumar 3D Screensaver.exe"
 tool="$build/tools/benchmark/VellumarBenchmark.exe"
 for f in "$player" "$tool"; do [ -f "$f" ] || { say "the build made no $f"; exit 1; }; done
 
-# The packs: the product's when the build made them, else the test packs.
+# The packs whose largest the parse times: the product's when the build made
+# them, else the test packs. (Both drawings take the packs the player carries.)
 product_pack="$build/packs/Vellumar.SSS"
 [ -f "$product_pack" ] ||
   product_pack=$(find "$build" -name Vellumar.SSS -not -path "$build/benchmark/*" -print -quit 2>/dev/null || true)
@@ -97,7 +103,7 @@ log_of_run() { # the player's log, wherever its settings put it
   find "$WINEPREFIX/drive_c" -name Vellumar.log -newer "$1" -print -quit 2>/dev/null
 }
 
-# 1, 3, 4 (loading): the screenshot test run, which also records its views.
+# 1, 3, 4 (loading): the screenshot test run of the whole frame.
 say "player test run /TESTINGMODE=$test_mode"
 touch "$results/start-mark"
 status=0
@@ -107,13 +113,29 @@ VELLUMAR_FRAME_VIEWS=views.bin timeout 900 "${pin[@]}" wine "$player" "/TESTINGM
 log=$(log_of_run "$results/start-mark")
 [ -z "$log" ] || cp "$log" "$results/test-run.log"
 
-# 2: the bare drawing of the same views.
-say "bare drawing of ${#draw_packs[@]} packs"
-win_packs=()
-for p in "${draw_packs[@]}"; do win_packs+=("Z:$p"); done
-timeout 900 "${pin[@]}" wine "$tool" draw --views views.bin --warmup "$warmup_frames" --picture bare.png \
-  "${win_packs[@]}" \
-  > "$results/bare.txt" || say "the bare drawing failed"
+# 2: the landscape alone, by a copy of the player without the sky's parts
+# (in a folder of its own, where its pictures go too), which also records its
+# views; then the bare drawing of the same pack along them.
+landscape="$results/landscape"
+mkdir -p "$landscape"
+if timeout 300 "${pin[@]}" wine "$tool" landscape "Z:$player" "Z:$landscape/$(basename "$player")" \
+    "Z:$results/Landscape.SSS" "Z:$results/landscape-values.txt" > "$results/landscape.txt"; then
+  say "landscape-only test run /TESTINGMODE=$test_mode"
+  touch "$results/landscape-mark"
+  status=0
+  (cd "$landscape" && VELLUMAR_FRAME_VIEWS=views.bin timeout 900 "${pin[@]}" wine "$landscape/$(basename "$player")" \
+    "/TESTINGMODE=$test_mode" > "$results/landscape-run.out" 2>&1) || status=$?
+  [ "$status" = 0 ] || say "the landscape-only test run ended with $status"
+  log=$(log_of_run "$results/landscape-mark")
+  [ -z "$log" ] || cp "$log" "$results/landscape-run.log"
+
+  say "bare drawing of the landscape pack"
+  timeout 900 "${pin[@]}" wine "$tool" draw --views "$landscape/views.bin" --tuning landscape-values.txt \
+    --warmup "$warmup_frames" --picture bare.png Landscape.SSS \
+    > "$results/bare.txt" || say "the bare drawing failed"
+else
+  say "the landscape-only copy of the player was not written"
+fi
 
 # 4: the pack parse.
 say "pack parse of $(basename "$largest_pack")"
@@ -158,5 +180,5 @@ player_pid=
 cd "$repo"
 echo
 echo "Benchmark $(date -u +%Y-%m-%d), $(nproc) cores here, pinned to 2: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
-echo "packs: $(for p in "${draw_packs[@]}"; do basename "$p"; done | tr '\n' ' ')"
+echo "packs: the player's own; row 2 draws its landscape pack without the sky's objects (Landscape.SSS)"
 "${VELLUMAR_HOST_PYTHON:-/usr/bin/python3}" "$repo/tools/benchmark/make_table.py" "$results"

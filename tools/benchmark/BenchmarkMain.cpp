@@ -1,8 +1,12 @@
-// The Windows side of scripts/benchmark.sh, one program with three commands:
-//   draw [--views FILE] [--frames N] [--warmup N] [--width W] [--height H] [--picture PNG] PACK...
-//       the bare drawing of the packs (BareScene.h), along the views the
-//       player's test run recorded (or the packs' first camera), timed frame
-//       by frame like the player's test run; the last view saved as a picture
+// The Windows side of scripts/benchmark.sh, one program with four commands:
+//   landscape PLAYER COPY PACK TUNING
+//       writes the landscape-only copy of the player (LandscapeCopy.h), the
+//       landscape pack it draws and its tuning text
+//   draw [--views FILE] [--tuning FILE] [--frames N] [--warmup N] [--width W] [--height H] [--picture PNG] PACK...
+//       the bare drawing of the packs (BareScene.h) under the tuning text's
+//       fog and ambient light, along the views the player's test run
+//       recorded (or the packs' first camera), timed frame by frame like the
+//       player's test run; the last view saved as a picture
 //   parse FOLDER PACK [REPEATS]
 //       the player's pack reading (Scene::ParseScenePack through a storage
 //       folder) against protobuf's own parse of the same bytes from memory
@@ -25,6 +29,7 @@
 #include <d3dx9tex.h>
 
 #include "BareScene.h"
+#include "LandscapeCopy.h"
 #include "D3DApplication/Framework/FrameStatistics.h"
 #include "Scene/Scene.h"
 #include "Scene/Scene.pb.h"
@@ -56,6 +61,7 @@ double Median(std::vector<double> values)
 struct DrawOptions
 {
     std::string strViews;
+    std::string strTuning;
     std::string strPicture;
     int nFrames = kDefaultFrames;
     int nWarmUpFrames = kDefaultWarmUpFrames;
@@ -72,6 +78,8 @@ bool ReadDrawOptions(int argc, char** argv, DrawOptions* pOptions)
         const bool bHasValue = i + 1 < argc;
         if (strArgument == "--views" && bHasValue)
             pOptions->strViews = argv[++i];
+        else if (strArgument == "--tuning" && bHasValue)
+            pOptions->strTuning = argv[++i];
         else if (strArgument == "--frames" && bHasValue)
             pOptions->nFrames = std::atoi(argv[++i]);
         else if (strArgument == "--warmup" && bHasValue)
@@ -114,7 +122,7 @@ int Draw(int argc, char** argv)
     DrawOptions options;
     if (!ReadDrawOptions(argc, argv, &options))
     {
-        std::fprintf(stderr, "usage: draw [--views FILE] [--frames N] [--warmup N] [--width W] [--height H] [--picture PNG] "
+        std::fprintf(stderr, "usage: draw [--views FILE] [--tuning FILE] [--frames N] [--warmup N] [--width W] [--height H] [--picture PNG] "
                              "PACK...\n");
         return 2;
     }
@@ -166,6 +174,17 @@ int Draw(int argc, char** argv)
             }
         }
         scene.Finish();
+        if (!options.strTuning.empty())
+        {
+            std::ifstream file(options.strTuning, std::ios::binary);
+            const std::string strText((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (strText.empty())
+            {
+                std::fprintf(stderr, "draw: cannot read the tuning text %s\n", options.strTuning.c_str());
+                nStatus = 1;
+            }
+            scene.SetTuning(strText);
+        }
 
         std::vector<D3DXMATRIX> views;
         if (!options.strViews.empty())
@@ -307,6 +326,22 @@ int Parse(int argc, char** argv)
     return 0;
 }
 
+int Landscape(int argc, char** argv)
+{
+    if (argc != 6)
+    {
+        std::fprintf(stderr, "usage: landscape PLAYER COPY PACK TUNING\n");
+        return 2;
+    }
+    std::string strProblem;
+    if (!LandscapeCopy::Write(argv[2], argv[3], argv[4], argv[5], &strProblem))
+    {
+        std::fprintf(stderr, "landscape: %s\n", strProblem.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int Close()
 {
     int nClosed = 0;
@@ -325,14 +360,16 @@ int main(int argc, char** argv)
 {
     const std::string strCommand = argc > 1 ? argv[1] : "";
     int nStatus = 2;
-    if (strCommand == "draw")
+    if (strCommand == "landscape")
+        nStatus = Landscape(argc, argv);
+    else if (strCommand == "draw")
         nStatus = Draw(argc, argv);
     else if (strCommand == "parse")
         nStatus = Parse(argc, argv);
     else if (strCommand == "close")
         nStatus = Close();
     else
-        std::fprintf(stderr, "usage: VellumarBenchmark draw|parse|close ...\n");
+        std::fprintf(stderr, "usage: VellumarBenchmark landscape|draw|parse|close ...\n");
     std::fflush(stdout);
     return nStatus;
 }

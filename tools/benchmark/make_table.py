@@ -6,8 +6,9 @@ noise of a shared machine cancels; absolute times are printed, never judged.
 Exits with 1 when a figure is missing (a program crashed or did not write it).
 
 Usage: make_table.py RUN_FOLDER
-  RUN_FOLDER holds test-run.log (the player's log of its test run), bare.txt
-  (the bare drawing's output), parse.txt (the pack parse's output),
+  RUN_FOLDER holds test-run.log (the player's log of its test run of the whole
+  frame), landscape-run.log (the log of the landscape-only copy's test run),
+  bare.txt (the bare drawing's output), parse.txt (the pack parse's output),
   paced.log (the player's log of its paced run) and paced.txt (the paced
   run's CPU and wall seconds as lines "cpu 1.23" and "wall 10.0").
 """
@@ -25,10 +26,14 @@ PARSE = re.compile(r"Pack parse statistics: pack (\S+), bytes (\d+), items (\d+)
 AVERAGE_FPS = re.compile(r"Average FPS: NUM".replace("NUM", NUMBER))
 MESHES = re.compile(r"meshes (\d+), triangles (\d+)")
 PACED = re.compile(r"^(cpu|wall|cap) NUM$".replace("NUM", NUMBER), re.M)
+# The framework's monitor line: the cap is 25 fps where the refresh rate is a
+# multiple of 25 (0 Hz, as a virtual display reports, included), else 30.
+MONITOR = re.compile(r"Monitor 0 found\..* (\d+) Hz")
 
 # Targets: (what, test on the figure, text)
 TARGETS = {
     "overhead": (lambda v: v <= 1.2, "<= 1.2"),
+    "cap": (lambda v: v <= 1.0, "<= 1: held"),
     "pass-through": (lambda v: v <= 30.0, "<= 30 %"),
     "parse": (lambda v: v >= 0.8, ">= 0.8"),
     "loading": (lambda v: v < 5.0, "< 5 s"),
@@ -54,6 +59,9 @@ def main():
     folder = Path(sys.argv[1])
     missing = []
     player = frame_figures(read(folder, "test-run.log"))
+    landscape = frame_figures(read(folder, "landscape-run.log"))
+    monitor = MONITOR.findall(read(folder, "test-run.log"))
+    cap = (25.0 if int(monitor[0]) % 25 == 0 else 30.0) if monitor else None
     bare_text = read(folder, "bare.txt")
     bare = frame_figures(bare_text)
     first = FIRST_FRAME.findall(read(folder, "test-run.log"))
@@ -61,7 +69,8 @@ def main():
     fps = AVERAGE_FPS.findall(read(folder, "paced.log"))
     paced = dict((k, float(v)) for k, v in PACED.findall(read(folder, "paced.txt")))
     meshes = MESHES.findall(bare_text)
-    for name, value in (("player test run statistics", player), ("bare run statistics", bare),
+    for name, value in (("player test run statistics", player), ("landscape-only test run statistics", landscape),
+                        ("frame-rate cap (monitor line)", cap), ("bare run statistics", bare),
                         ("first frame time", first), ("pack parse", parse), ("paced frame rate", fps),
                         ("paced CPU time", paced.get("cpu")), ("paced wall time", paced.get("wall"))):
         if value is None or value == []:
@@ -75,36 +84,49 @@ def main():
         mark = ""
         if target_key is not None and ratio is not None:
             test, text = TARGETS[target_key]
-            mark = "%s: %s" % (text, "met" if test(ratio) else "NOT met")
+            held = text.endswith(": held")
+            text = text[:-len(": held")] if held else text
+            mark = "%s: %s" % (text, ("held" if held else "met") if test(ratio) else ("NOT held" if held else "NOT met"))
         rows.append((figure, value, mark))
 
     def ms(v):
         return "%.2f ms" % v
 
     if player:
-        row("1 player, unpaced: frames", "%d" % player["frames"])
+        row("1 player, unpaced, whole frame: frames", "%d" % player["frames"])
         row("1 player: frame time mean / median / p95",
             "%s / %s / %s" % (ms(player["mean"]), ms(player["median"]), ms(player["p95"])))
         row("1 player: frames per second", "%.1f" % (1000.0 / player["mean"]))
         row("1 player: process CPU time per frame", ms(player["cpu"]))
+        if cap:
+            against = player["mean"] / (1000.0 / cap)
+            row("1 whole frame / cap's frame (%.0f fps: %.0f ms), mean" % (cap, 1000.0 / cap), "%.2f" % against,
+                "cap", against)
+    if landscape:
+        row("2 landscape alone, player: frame time mean / median / p95",
+            "%s / %s / %s" % (ms(landscape["mean"]), ms(landscape["median"]), ms(landscape["p95"])))
+        row("2 landscape, player: frames per second, CPU time per frame",
+            "%.1f, %s" % (1000.0 / landscape["mean"], ms(landscape["cpu"])))
     if bare:
-        row("2 bare Direct3D 9: frame time mean / median / p95",
+        row("2 landscape, bare Direct3D 9: frame time mean / median / p95",
             "%s / %s / %s" % (ms(bare["mean"]), ms(bare["median"]), ms(bare["p95"])))
-        row("2 bare: frames per second, CPU time per frame",
+        row("2 landscape, bare: frames per second, CPU time per frame",
             "%.1f, %s" % (1000.0 / bare["mean"], ms(bare["cpu"])))
         if meshes:
-            row("2 bare: meshes, triangles drawn per frame", "%s, %s" % meshes[-1])
-    if player and bare:
-        overhead = player["mean"] / bare["mean"]
-        row("2 engine overhead (player / bare, mean frame time)", "%.2f" % overhead, "overhead", overhead)
-        row("2 engine overhead (median frame time)", "%.2f" % (player["median"] / bare["median"]))
+            row("2 landscape, bare: meshes, triangles drawn per frame", "%s, %s" % meshes[-1])
+    if landscape and bare:
+        overhead = landscape["mean"] / bare["mean"]
+        row("2 engine overhead (landscape: player / bare, mean frame time)", "%.2f" % overhead, "overhead", overhead)
+        row("2 engine overhead (median frame time)", "%.2f" % (landscape["median"] / bare["median"]))
+        row("2 engine overhead (CPU time per frame)", "%.2f" % (landscape["cpu"] / bare["cpu"] if bare["cpu"] else 0.0))
     if player:
         requested = player["passed"] + player["filtered"]
         share = 100.0 * player["passed"] / requested if requested else 0.0
         row("3 state calls per frame: passed / filtered", "%.1f / %.1f" % (player["passed"], player["filtered"]))
         row("3 state-cache pass-through (passed / requested)", "%.1f %%" % share, "pass-through", share)
-        row("3 draw calls per frame: player / bare",
-            "%.1f / %s" % (player["draws"], "%.1f" % bare["draws"] if bare else "-"))
+        row("3 draw calls per frame: whole frame / landscape alone / bare",
+            "%.1f / %s / %s" % (player["draws"], "%.1f" % landscape["draws"] if landscape else "-",
+                                "%.1f" % bare["draws"] if bare else "-"))
     if parse:
         pack, size, items, storage, raw, read_alone = parse[-1]
         ratio = float(raw) / float(storage) if float(storage) > 0 else 0.0
@@ -120,8 +142,7 @@ def main():
         use = paced["cpu"] / paced["wall"]
         expected = player["cpu"] / 1000.0 * rate
         ratio = use / expected if expected > 0 else 0.0
-        cap = " (cap %.0f)" % paced["cap"] if paced.get("cap") else ""
-        row("5 paced: frames per second%s" % cap, "%.1f" % rate)
+        row("5 paced: frames per second%s" % (" (cap %.0f)" % cap if cap else ""), "%.1f" % rate)
         row("5 paced: CPU use (cores)", "%.3f" % use)
         row("5 unpaced CPU per frame x paced frame rate", "%.3f" % expected)
         row("5 paced CPU use / expected (no busy wait)", "%.2f" % ratio, "paced", ratio)

@@ -1,0 +1,147 @@
+// The landscape-only player copy (see the header). The copy is written the way
+// the test suites give the real player packs and a tuning text of their own:
+// the built player copied with some of its resources replaced.
+#include "LandscapeCopy.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "Scene/Scene.pb.h"
+#include "Support/ProgramResources.h"
+#include "Support/ScenePackEdits.h"
+
+namespace
+{
+// The player's tuning text, in both places it reads it from.
+const LPCSTR kTuningName = MAKEINTRESOURCEA(108);
+const LPCSTR kTuningType = "CONTROLFILE";
+const char kBuiltInValues[] = "VALUES.TXT";
+
+// Each pack the sky takes objects from, and the objects taken out.
+struct PackEdit
+{
+    const char* pszResource;
+    std::vector<const char*> skyObjects;
+};
+const PackEdit kPackEdits[] = {
+    // The landscape's own pack: the sky gradient, the two cloud layers, the
+    // falling star and the sun's billboards (without the sun the lens flares
+    // are not set up either).
+    {"VELLUMAR.SSS", {"Skygradient01", "Clouds01", "Clouds02", "FallingStar01", "bb_Sun01", "bb_Sun02"}},
+    // The moon: without it neither the moon nor its glow is drawn.
+    {"PLANETS.SSS", {"PLANET_Moon"}},
+    // The band of the skybox.
+    {"SKYBOX2048.SSS", {"Skybox01"}},
+};
+// The index of the landscape's pack in kPackEdits: the bare drawing's pack.
+const size_t kLandscapePack = 0;
+
+// Tuning switches of sky parts drawn without an object of their own pack.
+const char* const kSkyOff[][2] = {
+    {"StarrySky.Stars.Visible", "0"}, // the stars
+    {"StarrySky.Space.Visible", "0"}, // the space boxes behind them
+};
+
+bool WriteFile(const std::string& strPath, const std::string& strBytes)
+{
+    std::ofstream file(strPath, std::ios::binary);
+    file.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
+    return static_cast<bool>(file);
+}
+} // namespace
+
+namespace LandscapeCopy
+{
+std::string WithValues(const std::string& strText, const char* const (*pValues)[2], size_t nValues)
+{
+    std::vector<bool> found(nValues, false);
+    std::istringstream in(strText);
+    std::string strOut, strLine;
+    // The text's own line ends (CR LF in the player's) for added lines too.
+    std::string strEnd = "\n";
+    while (std::getline(in, strLine))
+    {
+        const bool bCarriageReturn = !strLine.empty() && strLine.back() == '\r';
+        if (bCarriageReturn)
+        {
+            strLine.pop_back();
+            strEnd = "\r\n";
+        }
+        for (size_t i = 0; i < nValues; ++i)
+        {
+            const std::string strPrefix = std::string(pValues[i][0]) + " ";
+            if (strLine.compare(0, strPrefix.size(), strPrefix) != 0)
+                continue;
+            // The value is the first word after the key; its step, range and
+            // type stay.
+            const size_t nStart = strLine.find_first_not_of(' ', strPrefix.size());
+            const size_t nEnd = nStart == std::string::npos ? std::string::npos : strLine.find_first_of(" \t", nStart);
+            strLine = strPrefix + pValues[i][1] + (nEnd == std::string::npos ? std::string() : strLine.substr(nEnd));
+            found[i] = true;
+        }
+        strOut += strLine + (bCarriageReturn ? "\r\n" : "\n");
+    }
+    for (size_t i = 0; i < nValues; ++i)
+    {
+        if (!found[i])
+            strOut += std::string(pValues[i][0]) + " " + pValues[i][1] + strEnd;
+    }
+    return strOut;
+}
+
+bool Write(const std::string& strPlayer, const std::string& strCopy, const std::string& strPack,
+           const std::string& strTuning, std::string* pProblem)
+{
+    std::vector<ProgramResources::Replacement> replacements;
+    std::string strRemoved;
+    for (size_t i = 0; i < sizeof(kPackEdits) / sizeof(kPackEdits[0]); ++i)
+    {
+        const PackEdit& edit = kPackEdits[i];
+        ScenePack::Scene pack;
+        const std::string strBytes = ProgramResources::Read(strPlayer, edit.pszResource);
+        if (strBytes.empty() || !pack.ParseFromString(strBytes))
+        {
+            *pProblem = std::string("the player carries no readable ") + edit.pszResource;
+            return false;
+        }
+        // A name the pack no longer has is not drawn anyway.
+        for (const char* pszName : edit.skyObjects)
+        {
+            if (ScenePackEdits::RemoveGeomObject(pack, pszName))
+                strRemoved += std::string(strRemoved.empty() ? "" : ", ") + pszName;
+        }
+        std::string strEdited;
+        pack.SerializeToString(&strEdited);
+        if (i == kLandscapePack && !WriteFile(strPack, strEdited))
+        {
+            *pProblem = "cannot write " + strPack;
+            return false;
+        }
+        replacements.push_back({edit.pszResource, ProgramResources::kRawDataType, strEdited});
+    }
+
+    const std::string strText = ProgramResources::Read(strPlayer, kTuningName, kTuningType);
+    if (strText.empty())
+    {
+        *pProblem = "the player carries no tuning text";
+        return false;
+    }
+    const std::string strTuned = WithValues(strText, kSkyOff, sizeof(kSkyOff) / sizeof(kSkyOff[0]));
+    replacements.push_back({kTuningName, kTuningType, strTuned});
+    replacements.push_back({kBuiltInValues, ProgramResources::kRawDataType, strTuned});
+    if (!WriteFile(strTuning, strTuned))
+    {
+        *pProblem = "cannot write " + strTuning;
+        return false;
+    }
+    if (!ProgramResources::WriteCopy(strPlayer, strCopy, replacements))
+    {
+        *pProblem = "cannot write the player's copy " + strCopy;
+        return false;
+    }
+    std::printf("Landscape copy: sky objects left out: %s\n", strRemoved.empty() ? "none" : strRemoved.c_str());
+    return true;
+}
+} // namespace LandscapeCopy
