@@ -30,6 +30,9 @@ const char kEnvironmentMapKind[] = "Environment";
 const char kMountainPrefix[] = "Mountain";
 // Texture stages the player's effects may leave set.
 const DWORD kStages = 4;
+// How the player's effects read their maps' mip levels: from the nearest one
+// (a software renderer pays for every level it reads).
+const DWORD kMipFilter = D3DTEXF_POINT;
 // Parent chains deeper than this are taken as loops and end there.
 const int kMaxParentDepth = 64;
 
@@ -457,7 +460,7 @@ void CBareScene::SetMaterialStates(IDirect3DDevice9* pDevice, const MaterialStat
     pDevice->SetSamplerState(0, D3DSAMP_ADDRESSV, states.dwAddressV);
     pDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     pDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    pDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    pDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, kMipFilter);
 
     // Stage 1: the light map multiplied in, the alpha map's see-through, or
     // the sky cube mirrored by the camera-space reflection.
@@ -478,7 +481,7 @@ void CBareScene::SetMaterialStates(IDirect3DDevice9* pDevice, const MaterialStat
         pDevice->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
         pDevice->SetSamplerState(1, D3DSAMP_ADDRESSU, states.dwSecondAddressU);
         pDevice->SetSamplerState(1, D3DSAMP_ADDRESSV, states.dwSecondAddressV);
-        pDevice->SetSamplerState(1, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+        pDevice->SetSamplerState(1, D3DSAMP_MIPFILTER, kMipFilter);
         break;
     case kMirroring:
     {
