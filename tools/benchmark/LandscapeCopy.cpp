@@ -96,6 +96,7 @@ bool Write(const std::string& strPlayer, const std::string& strCopy, const std::
 {
     std::vector<ProgramResources::Replacement> replacements;
     std::string strRemoved;
+    int nRemoved = 0, nLookedFor = 0;
     for (size_t i = 0; i < sizeof(kPackEdits) / sizeof(kPackEdits[0]); ++i)
     {
         const PackEdit& edit = kPackEdits[i];
@@ -109,8 +110,11 @@ bool Write(const std::string& strPlayer, const std::string& strCopy, const std::
         // A name the pack no longer has is not drawn anyway.
         for (const char* pszName : edit.skyObjects)
         {
-            if (ScenePackEdits::RemoveGeomObject(pack, pszName))
-                strRemoved += std::string(strRemoved.empty() ? "" : ", ") + pszName;
+            ++nLookedFor;
+            if (!ScenePackEdits::RemoveGeomObject(pack, pszName))
+                continue;
+            ++nRemoved;
+            strRemoved += std::string(strRemoved.empty() ? "" : ", ") + pszName;
         }
         std::string strEdited;
         pack.SerializeToString(&strEdited);
@@ -141,7 +145,8 @@ bool Write(const std::string& strPlayer, const std::string& strCopy, const std::
         *pProblem = "cannot write the player's copy " + strCopy;
         return false;
     }
-    std::printf("Landscape copy: sky objects left out: %s\n", strRemoved.empty() ? "none" : strRemoved.c_str());
+    std::printf("Landscape copy: sky objects left out %d of %d: %s\n", nRemoved, nLookedFor,
+                strRemoved.empty() ? "none" : strRemoved.c_str());
     return true;
 }
 } // namespace LandscapeCopy

@@ -25,6 +25,7 @@ PARSE = re.compile(r"Pack parse statistics: pack (\S+), bytes (\d+), items (\d+)
                    r"raw parse ms NUM, storage read alone ms NUM".replace("NUM", NUMBER))
 AVERAGE_FPS = re.compile(r"Average FPS: NUM".replace("NUM", NUMBER))
 MESHES = re.compile(r"meshes (\d+), triangles (\d+)")
+LEFT_OUT = re.compile(r"Landscape copy: sky objects left out (\d+ of \d+)")
 PACED = re.compile(r"^(cpu|wall|cap) NUM$".replace("NUM", NUMBER), re.M)
 # The framework's monitor line: the cap is 25 fps where the refresh rate is a
 # multiple of 25 (0 Hz, as a virtual display reports, included), else 30.
@@ -69,6 +70,7 @@ def main():
     fps = AVERAGE_FPS.findall(read(folder, "paced.log"))
     paced = dict((k, float(v)) for k, v in PACED.findall(read(folder, "paced.txt")))
     meshes = MESHES.findall(bare_text)
+    left_out = LEFT_OUT.findall(read(folder, "landscape.txt"))
     for name, value in (("player test run statistics", player), ("landscape-only test run statistics", landscape),
                         ("frame-rate cap (monitor line)", cap), ("bare run statistics", bare),
                         ("first frame time", first), ("pack parse", parse), ("paced frame rate", fps),
@@ -102,6 +104,8 @@ def main():
             against = player["mean"] / (1000.0 / cap)
             row("1 whole frame / cap's frame (%.0f fps: %.0f ms), mean" % (cap, 1000.0 / cap), "%.2f" % against,
                 "cap", against)
+    if left_out:
+        row("2 landscape alone: sky objects left out (landscape.txt)", left_out[-1])
     if landscape:
         row("2 landscape alone, player: frame time mean / median / p95",
             "%s / %s / %s" % (ms(landscape["mean"]), ms(landscape["median"]), ms(landscape["p95"])))
