@@ -554,7 +554,8 @@ def _surface_tint(desc, where, shape, p, n, w, h):
     is then a neutral detail texture): "flat" ground, "steep" rock where the
     normal's Z falls below "steepFrom", "high" ground above "highFrom"
     metres (on gentle slopes), "low" ground below "lowUntil" metres (with
-    "lowNearBasins" only round the shape's lake basins), "patches" of other
+    "lowNearBasins" only round the shape's lake basins, out to "lowReach"
+    times a basin's radius, 1.3 by default), "patches" of other
     ground (woods, dry grass) laid by noise; mixed softly, and varied by
     noise of "variation" strength. On a height field the noises' "scale"
     and "variationScale" count lattice cells across the whole field; a
@@ -600,7 +601,8 @@ def _surface_tint(desc, where, shape, p, n, w, h):
             weight = np.zeros_like(z)
             for cx, cy, radius, rim in getattr(shape, "basins", []):
                 distance = np.hypot(p[..., 0] - cx, p[..., 1] - cy)
-                near = np.clip((radius * 1.3 - distance) / (radius * 0.3), 0.0, 1.0)
+                reach = _num(desc, "lowReach", where, 1.3)
+                near = np.clip((radius * reach - distance) / (radius * 0.3), 0.0, 1.0)
                 weight = np.maximum(weight, near * np.clip((rim + until - z) / blend, 0.0, 1.0))
         weight = weight[:, :, None]
         tint = tint * (1.0 - weight) + colour("low", "#B0A078") * weight
