@@ -99,8 +99,10 @@ std::vector<float> BillBoard::MeasureRadialLight(IDirect3DTexture9* pTexture)
 bool BillBoard::FindLitRing(const std::vector<float>& radialLight, BYTE alpha, unsigned nTextureEdge, float& rInner,
                             float& rOuter)
 {
-    // A quarter step of 8 bits at that alpha: less rounds away to nothing.
-    const float fLeast = 0.25f / std::max(1, (int)alpha);
+    // One step of 8 bits at that alpha: the texels left out add less than a
+    // step to any channel (at most one after rounding), where the faint skirt
+    // of a big glow would cost a third of its disc.
+    const float fLeast = 1.0f / std::max(1, (int)alpha);
     int nFirst = -1, nLast = -1;
     for (int i = 0; i < (int)radialLight.size(); ++i)
         if (radialLight[i] >= fLeast)

@@ -8,7 +8,7 @@
 // the ring (or disc) of the picture that can add light at the square's
 // strength: at load the most light of any texel is noted for each distance
 // from the centre, and at each draw the ring takes the distances whose light
-// reaches a quarter step of the frame's 8 bits, widened by two texels for the
+// reaches a step of the frame's 8 bits, widened by two texels for the
 // filtering. Small squares (drawn from the smaller mip levels, whose texels
 // spread farther) and pictures with light in their corners are drawn whole.
 #pragma once

@@ -276,8 +276,9 @@ TEST_F(LensFlarePicture, ABigFlareDrawnAsItsLitRingLeavesTheFrameAsItsWholeSquar
             ASSERT_FALSE(whole.Empty());
             ASSERT_EQ(whole.argb.size(), ring.argb.size());
             // Texture coordinates interpolated over other triangles may
-            // filter a texel a step or two apart; but no light the whole
-            // square adds may be missing from the ring.
+            // filter a texel a step or two apart; the ring leaves out only
+            // light under a step a channel, so no pixel to which the whole
+            // square adds two steps or more in a channel may be dark.
             int nWorst = 0, nMissing = 0;
             for (size_t i = 0; i < whole.argb.size(); ++i)
             {
@@ -289,7 +290,11 @@ TEST_F(LensFlarePicture, ABigFlareDrawnAsItsLitRingLeavesTheFrameAsItsWholeSquar
                     return Pixels::Red(colour) + Pixels::Green(colour) + Pixels::Blue(colour) -
                            (Pixels::Red(kSky) + Pixels::Green(kSky) + Pixels::Blue(kSky));
                 };
-                if (added(a) >= 2 && added(b) == 0)
+                const auto most = [](uint32_t colour) {
+                    return std::max({Pixels::Red(colour) - Pixels::Red(kSky), Pixels::Green(colour) - Pixels::Green(kSky),
+                                     Pixels::Blue(colour) - Pixels::Blue(kSky)});
+                };
+                if (most(a) >= 2 && added(b) == 0)
                     ++nMissing;
             }
             EXPECT_LE(nWorst, 2) << strFile << " at " << c.nSize << " pixels, alpha " << (int)c.alpha;
