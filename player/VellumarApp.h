@@ -10,9 +10,10 @@
 //                                 changes, device-object release
 //   WinMain.cpp                   the entry point and its teardown
 //   Loading/SceneLoading.cpp      LoadScene: the scenes, packs and set-up steps
-//   Rendering/SceneRendering.cpp  UpdateScene: one frame of the scene, fog
+//   Rendering/SceneRendering.cpp  UpdateScene: one frame of the scene, fog,
+//                                 DrawDepthPass
 //   Rendering/Mountains.cpp       InitBackgrounds, DrawMountains,
-//                                 DeleteMountains
+//                                 DrawMountainsDepth, DeleteMountains
 //   Rendering/ObjectSetup.cpp     InitObjects: light-map tiling
 //   Music/MusicStartup.cpp        InitSound, FrameMove: music and fade-in
 //   Cameras/CameraSetup.cpp       InitCameras
@@ -78,7 +79,14 @@ protected:
     void SetSkyProjection(bool bGlowMode);
     void DrawSkyLayers(bool bGlowMode);
     void DrawSkybox();
-    void DrawMountains();
+    // Opaque: blending and alpha test off (with the depth pass, whose depth
+    // they must match); otherwise in the states the frame has.
+    void DrawMountains(bool bOpaque);
+    // The depth of the landscape and the mountains (drawn opaque) before the
+    // sky (see SceneRendering.cpp); false when it drew nothing. The
+    // mountains' part returns the number of meshes drawn.
+    bool DrawDepthPass();
+    int DrawMountainsDepth();
 
     // Deletes the mountains taken out of the main scene; at teardown, while
     // the scene still stands.
@@ -110,6 +118,9 @@ protected:
     bool m_bFogRead = false;
     FogParams m_MountainFog;
     FogParams m_SceneFog;
+    // "DepthPass.Enabled", defined on the first frame, read every frame.
+    float* m_pDepthPassSwitch = nullptr;
+    bool m_bDepthPassReported = false; // its meshes are logged once
 
     // Sky.
     StarrySky m_StarrySky;

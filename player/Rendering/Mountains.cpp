@@ -6,6 +6,7 @@
 
 #include <regex>
 
+#include "Graphics/DeviceStateCache.h"
 #include "Scene/GeomObject.h"
 #include "Scene/Scene.h"
 #include "Utils/Log.h"
@@ -30,13 +31,45 @@ void CVellumarApp::InitBackgrounds()
         m_pMainScene->RemoveObject(pMountain);
 }
 
-void CVellumarApp::DrawMountains()
+namespace
 {
+// Opaque, as the scene's opaque parts are drawn: neither blended nor
+// alpha-tested by what the frame before left set (their pictures cover
+// what they draw, so only the cost changes).
+void SetOpaque(CDeviceStateCache* pCache)
+{
+    pCache->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    pCache->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+}
+} // namespace
+
+void CVellumarApp::DrawMountains(bool bOpaque)
+{
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    pCache->PushStates();
+    if (bOpaque)
+        SetOpaque(pCache);
     for (GeomObject* pMountain : m_Mountains)
     {
         for (unsigned nPart = 0; nPart < pMountain->GetPartCount(); ++nPart)
             pMountain->Render(m_pd3dDevice, nPart);
     }
+    pCache->PopStates();
+}
+
+int CVellumarApp::DrawMountainsDepth()
+{
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    pCache->PushStates();
+    SetOpaque(pCache);
+    int nDrawn = 0;
+    for (GeomObject* pMountain : m_Mountains)
+    {
+        for (unsigned nPart = 0; nPart < pMountain->GetPartCount(); ++nPart)
+            nDrawn += pMountain->RenderDepth(m_pd3dDevice, nPart) ? 1 : 0;
+    }
+    pCache->PopStates();
+    return nDrawn;
 }
 
 void CVellumarApp::DeleteMountains()

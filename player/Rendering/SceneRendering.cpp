@@ -2,6 +2,14 @@
 // per-frame states, the camera, the scene's animation, then the layers of
 // the world from the farthest in: sky, glow, skybox, mountains under their
 // own fog, the landscape under the scene's fog, and the lens flares.
+//
+// Under a software renderer the frame's cost is its pixels, and the ground
+// covers most of the sky's. So, unless "DepthPass.Enabled" is 0, the frame
+// starts with the depth of the landscape and the mountains alone (no colour);
+// the sky layers, the glow and the skybox are then drawn at the farthest
+// depth, so that they reach only the pixels nothing nearer covers, and the
+// mountains and the landscape shade each of their pixels once. The picture
+// stays the same: every layer keeps its place in the order.
 #include "VellumarApp.h"
 
 #include <cstring>
@@ -11,6 +19,7 @@
 #include "Scene/GeomObject.h"
 #include "Scene/Scene.h"
 #include "Scenery/SceneryTuningValues.h"
+#include "Utils/Log.h"
 
 namespace
 {
@@ -23,6 +32,38 @@ DWORD FloatBits(float fValue)
     std::memcpy(&dwBits, &fValue, sizeof(dwBits));
     return dwBits;
 }
+
+// While it lives, everything drawn lands at the farthest depth (the sky
+// passes have projections of their own, whose depths mean nothing beside the
+// landscape's): it passes the depth test only where the depth pass left the
+// cleared background.
+class FarthestDepth
+{
+public:
+    FarthestDepth(IDirect3DDevice9* pDevice, bool bOn) : m_pDevice(bOn ? pDevice : nullptr)
+    {
+        if (!m_pDevice || FAILED(m_pDevice->GetViewport(&m_Saved)))
+        {
+            m_pDevice = nullptr;
+            return;
+        }
+        D3DVIEWPORT9 farthest = m_Saved;
+        farthest.MinZ = 1.0f;
+        farthest.MaxZ = 1.0f;
+        m_pDevice->SetViewport(&farthest);
+    }
+    ~FarthestDepth()
+    {
+        if (m_pDevice)
+            m_pDevice->SetViewport(&m_Saved);
+    }
+    FarthestDepth(const FarthestDepth&) = delete;
+    FarthestDepth& operator=(const FarthestDepth&) = delete;
+
+private:
+    IDirect3DDevice9* m_pDevice;
+    D3DVIEWPORT9 m_Saved;
+};
 } // namespace
 
 HRESULT CVellumarApp::UpdateScene()
@@ -39,6 +80,8 @@ HRESULT CVellumarApp::UpdateScene()
         m_SceneFog = ReadFogRecord(m_Tuning, "Fog.");
         m_bFogRead = true;
     }
+    if (!m_pDepthPassSwitch)
+        m_pDepthPassSwitch = m_Tuning.DefineValue("DepthPass.Enabled", 1.0f);
 
     if (m_pMainScene == nullptr)
         return S_OK;
@@ -58,17 +101,42 @@ HRESULT CVellumarApp::UpdateScene()
         pCamera->Activate(m_pd3dDevice);
 
     UpdateFallingStar();
-    DrawSkyLayers(false);
-    if (m_bGlowEnabled && m_Glow.IsReady())
-        m_Glow.Render();
-    DrawSkybox();
+    const bool bDepthPass = *m_pDepthPassSwitch != 0.0f && DrawDepthPass();
+    {
+        FarthestDepth farthest(m_pd3dDevice, bDepthPass);
+        DrawSkyLayers(false);
+        if (m_bGlowEnabled && m_Glow.IsReady())
+            m_Glow.Render();
+        DrawSkybox();
+    }
 
     m_MountainFog.Apply();
-    DrawMountains();
+    DrawMountains(bDepthPass);
     m_SceneFog.Apply();
     m_pMainScene->Render();
 
     if (m_pLensFlares)
         m_pLensFlares->Render(m_pMainScene->GetCurrentCamera());
     return S_OK;
+}
+
+bool CVellumarApp::DrawDepthPass()
+{
+    // Nearest first: the landscape, then the mountains round it. The states
+    // the pass sets go again: the layers after it see those they saw before.
+    // Each under its own fog, as drawn later: the fog shapes the driver's
+    // vertex program, and with it the rounding of the depth.
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    pCache->PushStates();
+    m_SceneFog.Apply();
+    const int nScene = m_pMainScene->RenderDepth();
+    m_MountainFog.Apply();
+    const int nMountains = DrawMountainsDepth();
+    pCache->PopStates();
+    if (!m_bDepthPassReported)
+    {
+        m_bDepthPassReported = true;
+        LogPrintf(&g_Log, "Depth pass: %d meshes of the landscape, %d of the mountains\n", nScene, nMountains);
+    }
+    return nScene + nMountains > 0;
 }

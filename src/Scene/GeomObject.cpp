@@ -156,6 +156,13 @@ void GeomObject::Render(IDirect3DDevice9* pDevice, unsigned nPart)
     std::vector<Light*> switchedOff;
     SwitchOffLights(&switchedOff);
     pMesh->Draw(pDevice);
+    SwitchOnLights(switchedOff);
+    pCache->PopStates();
+}
+
+void GeomObject::SwitchOnLights(const std::vector<Light*>& switchedOff)
+{
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
     IDirect3DDevice9* pCacheDevice = pCache->GetDevice();
     for (Light* pLight : switchedOff)
     {
@@ -168,7 +175,36 @@ void GeomObject::Render(IDirect3DDevice9* pDevice, unsigned nPart)
             ++pCache->m_nEnabledLights;
         }
     }
+}
+
+bool GeomObject::RenderDepth(IDirect3DDevice9* pDevice, unsigned nPart)
+{
+    // A billboard turns to the camera in the scene's own pass: its place
+    // here could differ from where it is drawn.
+    if (m_Meshes.empty() || !m_bVisible || nPart >= m_Meshes.size() || m_bBillboard || !m_dwZWrite)
+        return false;
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    pCache->SetTransform(D3DTS_WORLD, &m_WorldMatrix);
+    Mesh* pMesh = m_Meshes[nPart];
+    // The same tests as the colour pass: a mesh it leaves out must leave no
+    // depth behind.
+    if (pMesh->m_bCullTest)
+    {
+        if (!pMesh->IsVisible(true))
+            return false;
+        pMesh->TestOcclusion(pCache->GetDevice());
+        if (pMesh->m_bOccluded)
+            return false;
+    }
+    // The lights too, as Render has them: they shape the vertex program.
+    pCache->PushStates();
+    ApplyRenderStates(pCache);
+    std::vector<Light*> switchedOff;
+    SwitchOffLights(&switchedOff);
+    const bool bDrawn = pMesh->DrawDepth(pDevice);
+    SwitchOnLights(switchedOff);
     pCache->PopStates();
+    return bDrawn;
 }
 
 void GeomObject::ApplyRenderStates(CDeviceStateCache* pCache)

@@ -65,6 +65,10 @@ public:
 
     // Draws mesh number nPart with the object's transform, overrides and lights.
     void Render(IDirect3DDevice9* pDevice, unsigned nPart);
+    // The depth of mesh number nPart alone, as Render will leave it (see
+    // Mesh::DrawDepth); false when it draws nothing: hidden, culled, a
+    // billboard, no depth write, or a mesh that does not cover what it draws.
+    bool RenderDepth(IDirect3DDevice9* pDevice, unsigned nPart);
 
     // Recursion reaches geometry children only (and nothing below others).
     void SetVisible(bool bVisible, bool bRecursive);
@@ -112,6 +116,8 @@ protected:
     // Switches off, for one draw, the lights that must not reach the object;
     // returns them (a light may be listed twice).
     void SwitchOffLights(std::vector<Light*>* pSwitchedOff);
+    // Switches those lights on again (those still enabled in the scene).
+    void SwitchOnLights(const std::vector<Light*>& switchedOff);
 
     std::vector<Mesh*> m_Meshes; // one reference each
     std::vector<std::shared_ptr<GeomObjectPart>> m_Parts;

@@ -41,6 +41,17 @@ void GeomObjectPart::Draw()
     m_pOwner->Render(m_pStateCache->GetDevice(), m_nIndex);
 }
 
+bool GeomObjectPart::DrawDepth()
+{
+    if (m_bTransparent)
+        return false;
+    if (!m_pStateCache)
+        m_pStateCache = CDeviceStateCache::Instance();
+    m_pStateCache->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    m_pStateCache->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    return m_pOwner->RenderDepth(m_pStateCache->GetDevice(), m_nIndex);
+}
+
 void GeomObjectPart::ComputeSortKeys()
 {
     const D3DXVECTOR3* p = m_pOwner->Object::GetPosition();

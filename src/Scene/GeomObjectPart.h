@@ -23,6 +23,8 @@ public:
     // Blend and alpha-test states for its kind, then the owner draws the mesh.
     void Draw() override;
     void ComputeSortKeys() override;
+    // Opaque parts only, with the blend and alpha-test states Draw sets.
+    bool DrawDepth() override;
 
     GeomObject* m_pOwner; // not owned
     unsigned m_nIndex;

@@ -103,6 +103,12 @@ public:
     // gets the tangent stream on stream 1. Expects the WORLD transform,
     // lights and camera of the frame to be set.
     void Draw(IDirect3DDevice9* pDevice);
+    // The depth of the mesh alone, as its colour pass will leave it: the
+    // first pass's transform, culling and depth states, no colour written.
+    // Nothing is drawn, and false returned, for a mesh that does not cover
+    // what it draws (alpha maps, blending or alpha test in its first pass,
+    // no depth write or test, a depth bias) or whose pass reads tangents.
+    bool DrawDepth(IDirect3DDevice9* pDevice);
 
     // Builds the tangent stream once (see MeshTangents.cpp); the mesh may
     // gain vertices where frames split.
@@ -177,6 +183,8 @@ private:
     // position format.
     void StripBlendWeights();
     void CreateBuffers(bool bOptimize);
+    // Binds the index and vertex buffers and draws every triangle.
+    void DrawTriangles(IDirect3DDevice9* pDevice);
     void FindMaterial(const std::string& strName);
 
     // Tangent frames (MeshTangents.cpp).

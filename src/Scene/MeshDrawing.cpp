@@ -146,38 +146,93 @@ void Mesh::Draw(IDirect3DDevice9* pDevice)
         if (m_dwCullMode != 0)
             pCache->SetRenderState(D3DRS_CULLMODE, m_dwCullMode);
 
-        IDirect3DIndexBuffer9* pIndices = nullptr;
-        UINT nStartIndex = 0;
-        if (m_pIndexBuffer)
-        {
-            m_pIndexBuffer->Update();
-            pIndices = m_pIndexBuffer->GetBuffer();
-            nStartIndex = m_pIndexBuffer->GetStartIndex();
-        }
-        pDevice->SetIndices(pIndices);
-        IDirect3DVertexBuffer9* pVertices = nullptr;
-        UINT nVertexOffset = 0;
-        if (m_pVertexBuffer)
-        {
-            m_pVertexBuffer->Update();
-            pVertices = m_pVertexBuffer->GetBuffer();
-            nVertexOffset = m_pVertexBuffer->GetOffset();
-        }
-        pDevice->SetStreamSource(0, pVertices, nVertexOffset, m_dwStride);
-        // Restores a scene's drawing left waiting go out now, where they
-        // could still change what this draw sees.
-        pCache->FlushRestores();
-
-        // Switching the user clip plane to its clip-space form for a vertex
-        // shader takes effect only after a draw on some drivers: one triangle
-        // first, then the plane once more.
-        if (pCache->ApplyClipPlane())
-        {
-            pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, m_nVertexCount, nStartIndex, 1);
-            pCache->ApplyClipPlane();
-        }
-        // Stream 0 already starts at the mesh's first vertex: base index 0.
-        pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, m_nVertexCount, nStartIndex, m_nTriangleCount);
+        DrawTriangles(pDevice);
         pCache->PopStates();
     }
+}
+
+void Mesh::DrawTriangles(IDirect3DDevice9* pDevice)
+{
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    IDirect3DIndexBuffer9* pIndices = nullptr;
+    UINT nStartIndex = 0;
+    if (m_pIndexBuffer)
+    {
+        m_pIndexBuffer->Update();
+        pIndices = m_pIndexBuffer->GetBuffer();
+        nStartIndex = m_pIndexBuffer->GetStartIndex();
+    }
+    pDevice->SetIndices(pIndices);
+    IDirect3DVertexBuffer9* pVertices = nullptr;
+    UINT nVertexOffset = 0;
+    if (m_pVertexBuffer)
+    {
+        m_pVertexBuffer->Update();
+        pVertices = m_pVertexBuffer->GetBuffer();
+        nVertexOffset = m_pVertexBuffer->GetOffset();
+    }
+    pDevice->SetStreamSource(0, pVertices, nVertexOffset, m_dwStride);
+    // Restores a scene's drawing left waiting go out now, where they
+    // could still change what this draw sees.
+    pCache->FlushRestores();
+
+    // Switching the user clip plane to its clip-space form for a vertex
+    // shader takes effect only after a draw on some drivers: one triangle
+    // first, then the plane once more.
+    if (pCache->ApplyClipPlane())
+    {
+        pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, m_nVertexCount, nStartIndex, 1);
+        pCache->ApplyClipPlane();
+    }
+    // Stream 0 already starts at the mesh's first vertex: base index 0.
+    pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, m_nVertexCount, nStartIndex, m_nTriangleCount);
+}
+
+bool Mesh::DrawDepth(IDirect3DDevice9* pDevice)
+{
+    if (!m_pMaterial || !pDevice || m_bAlpha)
+        return false;
+    if (m_pMaterial->NeedsRebuild())
+        m_pMaterial->UpdateEffect();
+    MaterialEffectBinding& binding = m_pMaterial->GetBinding();
+    Technique* pTechnique = binding.GetCurrentTechnique();
+    if (!pTechnique || binding.GetPassCount() <= 0 || TechniqueReadsTangents(pTechnique))
+        return false;
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    pCache->PushStates();
+    // The first pass's own states and shaders, so that every vertex lands
+    // exactly where the colour pass will put it.
+    pDevice->SetStreamSource(1, nullptr, 0, 0);
+    pDevice->SetFVF(m_dwFVF);
+    pDevice->SetVertexShader(nullptr);
+    m_pMaterial->Apply(pDevice, 0);
+    if (m_dwCullMode != 0)
+        pCache->SetRenderState(D3DRS_CULLMODE, m_dwCullMode);
+    // Only a pass that covers what it draws, and keeps the nearest of it,
+    // may stand in for the colour pass: a blended, alpha-tested or
+    // depth-less first pass leaves the mesh to the colour pass alone.
+    const DWORD dwZFunc = pCache->GetRenderState(D3DRS_ZFUNC);
+    const DWORD dwAlphaFunc = pCache->GetRenderState(D3DRS_ALPHAFUNC);
+    // An alpha test every pixel passes (a reference of 0) cuts nothing.
+    const bool bAlphaTestCuts = pCache->GetRenderState(D3DRS_ALPHATESTENABLE) && dwAlphaFunc != D3DCMP_ALWAYS
+                                && !(dwAlphaFunc == D3DCMP_GREATEREQUAL && pCache->GetRenderState(D3DRS_ALPHAREF) == 0);
+    const bool bSolid = !pCache->GetRenderState(D3DRS_ALPHABLENDENABLE) && !bAlphaTestCuts
+                        && pCache->GetRenderState(D3DRS_ZENABLE) != D3DZB_FALSE
+                        && pCache->GetRenderState(D3DRS_ZWRITEENABLE)
+                        && (dwZFunc == D3DCMP_LESSEQUAL || dwZFunc == D3DCMP_LESS)
+                        && pCache->GetRenderState(D3DRS_DEPTHBIAS) == 0
+                        && pCache->GetRenderState(D3DRS_SLOPESCALEDEPTHBIAS) == 0;
+    if (bSolid)
+    {
+        // Depth alone. Everything else stays as the colour pass has it: the
+        // driver builds its vertex program from the lighting, fog and
+        // texture states, and another program may round the depth of a
+        // vertex differently, which would let the colour pass fail against
+        // its own depth.
+        pCache->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+        pCache->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+        DrawTriangles(pDevice);
+    }
+    pCache->PopStates();
+    return bSolid;
 }

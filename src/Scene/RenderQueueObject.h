@@ -9,6 +9,10 @@ public:
     virtual ~RenderQueueObjectPart() = default;
     virtual void Draw() = 0;
     virtual void ComputeSortKeys() = 0;
+    // Writes the depth the part's Draw will leave, and no colour; false
+    // when the part leaves nothing to the depth pass (it does not cover
+    // what it draws, or is not drawn).
+    virtual bool DrawDepth() { return false; }
 
     int m_nGroupKey = 0;
     float m_fDistanceKey = 0.0f;

@@ -123,11 +123,19 @@ public:
     // farthest first). The blend and alpha-test states of the last part stay
     // set.
     void Render();
+    // Before the frame's farther layers: the depth of every opaque part that
+    // covers what it draws (see RenderQueueObjectPart::DrawDepth), nearest
+    // first, no colour; Render then shades each pixel they cover once, and
+    // a layer drawn before it at the farthest depth only where they leave
+    // the background. Returns the number of parts drawn.
+    int RenderDepth();
 
     // Tuning key text of a name: blanks and full stops become underscores.
     static std::string SanitizeTuningName(const std::string& strName);
 
 protected:
+    // The frame's camera, tree, occluder volumes and sort keys.
+    void PrepareFrame();
     void BindLightTuning(const std::string& strPrefix, TuningControl* pTuning);
     void BindMaterialTuning(const std::string& strPrefix, TuningControl* pTuning);
 
@@ -142,6 +150,7 @@ protected:
     D3DCOLOR m_dwAmbientColor;
     std::unique_ptr<OccluderSet> m_pOccluderSet;
     std::vector<RenderQueueObjectPart*> m_RenderQueue; // not owned
+    std::vector<RenderQueueObjectPart*> m_DepthOrder;  // the depth pass's order, kept for its storage
     std::unordered_map<std::string, std::unique_ptr<ScenePack::Scene>> m_ParsedPacks;
     int m_nPackItemCount;
     TuningControl* m_pTuning; // not owned

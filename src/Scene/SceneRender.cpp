@@ -21,7 +21,7 @@ bool CompareRenderQueueParts(const RenderQueueObjectPart* a, const RenderQueueOb
     return a->m_fDistanceKey < b->m_fDistanceKey;
 }
 
-void Scene::Render()
+void Scene::PrepareFrame()
 {
     if (m_pCurrentCamera)
     {
@@ -33,10 +33,34 @@ void Scene::Render()
     if (m_pCurrentCamera)
         m_pCurrentCamera->Activate(m_pDevice);
     m_pOccluderSet->Update(m_pCurrentCamera);
-    m_pLightSet->Update();
-
     for (RenderQueueObjectPart* pPart : m_RenderQueue)
         pPart->ComputeSortKeys();
+}
+
+int Scene::RenderDepth()
+{
+    PrepareFrame();
+    m_pLightSet->Update();
+    // Nearest first, whatever buffer the parts live in: what lies behind
+    // fails the depth test early.
+    m_DepthOrder.assign(m_RenderQueue.begin(), m_RenderQueue.end());
+    std::sort(m_DepthOrder.begin(), m_DepthOrder.end(),
+              [](const RenderQueueObjectPart* a, const RenderQueueObjectPart* b) {
+                  return a->m_fDistanceKey < b->m_fDistanceKey;
+              });
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    pCache->BeginDeferredRestores();
+    int nDrawn = 0;
+    for (RenderQueueObjectPart* pPart : m_DepthOrder)
+        nDrawn += pPart->DrawDepth() ? 1 : 0;
+    pCache->EndDeferredRestores();
+    return nDrawn;
+}
+
+void Scene::Render()
+{
+    PrepareFrame();
+    m_pLightSet->Update();
     // The queue keeps its order into the next frame, so this mostly meets an
     // already sorted list.
     std::sort(m_RenderQueue.begin(), m_RenderQueue.end(), CompareRenderQueueParts);

@@ -7,7 +7,9 @@
 // pane blended over the box and over the background, and the bump-mapped
 // panel whose two kinds of normal-map cells catch the light differently
 // through its tangent stream. The pictures are saved as
-// "DrawingScene<n>.png" in the working folder for a look.
+// "DrawingScene<n>.png" in the working folder for a look. The same frames
+// drawn after the scene's depth pass, with a far layer behind them, must not
+// change by a pixel.
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -34,6 +36,7 @@ namespace
 const int kWidth = 512;
 const int kHeight = 384;
 const D3DCOLOR kBackground = D3DCOLOR_XRGB(40, 48, 40);
+const D3DCOLOR kFarLayer = D3DCOLOR_XRGB(200, 40, 220);
 
 class SceneRealDeviceTest : public SharedDeviceTest
 {
@@ -87,6 +90,78 @@ protected:
             D3DXSaveSurfaceToFileA(pszFile, D3DXIFF_PNG, pBackBuffer, nullptr, nullptr);
             pBackBuffer->Release();
         }
+        return ReadBackBuffer(m_pDevice);
+    }
+
+    // A layer over the whole picture, as the sky passes draw theirs: no depth
+    // written, tested, through the viewport's depth range (at the farthest
+    // depth after a depth pass).
+    void DrawFarLayer(bool bFarthest)
+    {
+        CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+        D3DVIEWPORT9 saved;
+        m_pDevice->GetViewport(&saved);
+        D3DVIEWPORT9 viewport = saved;
+        if (bFarthest)
+            viewport.MinZ = viewport.MaxZ = 1.0f;
+        m_pDevice->SetViewport(&viewport);
+        pCache->PushStates();
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        const D3DXMATRIX world = pCache->GetTransform(D3DTS_WORLD), view = pCache->GetTransform(D3DTS_VIEW),
+                         projection = pCache->GetTransform(D3DTS_PROJECTION);
+        for (D3DTRANSFORMSTATETYPE type : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION})
+            pCache->SetTransform(type, &identity);
+        pCache->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        pCache->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        pCache->SetRenderState(D3DRS_LIGHTING, FALSE);
+        pCache->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        pCache->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        pCache->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+        pCache->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        pCache->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        struct Vertex
+        {
+            float x, y, z;
+            D3DCOLOR colour;
+        };
+        const Vertex quad[] = {{-1, -1, 0.5f, kFarLayer}, {-1, 1, 0.5f, kFarLayer}, {1, -1, 0.5f, kFarLayer},
+                               {1, 1, 0.5f, kFarLayer}};
+        m_pDevice->SetVertexShader(nullptr);
+        m_pDevice->SetPixelShader(nullptr);
+        m_pDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        m_pDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+        pCache->SetTransform(D3DTS_WORLD, &world);
+        pCache->SetTransform(D3DTS_VIEW, &view);
+        pCache->SetTransform(D3DTS_PROJECTION, &projection);
+        pCache->PopStates();
+        m_pDevice->SetViewport(&saved);
+    }
+
+    // One frame at the clock time as the player draws it: the far layer,
+    // then the scene; with the depth pass first and the layer at the
+    // farthest depth when bDepthPass. pAfterLayer gets the picture before
+    // the scene is drawn, pnDepthParts the number of parts of the depth pass.
+    Pixels DrawLayeredFrame(double dSeconds, bool bDepthPass, Pixels* pAfterLayer = nullptr,
+                            int* pnDepthParts = nullptr)
+    {
+        SceneTest::SetClock(dSeconds);
+        CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+        pCache->SetRenderState(D3DRS_AMBIENT, m_pScene->GetAmbientColor());
+        m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+        EXPECT_EQ(S_OK, m_pDevice->BeginScene());
+        const int nDepthParts = bDepthPass ? m_pScene->RenderDepth() : 0;
+        if (pnDepthParts)
+            *pnDepthParts = nDepthParts;
+        DrawFarLayer(bDepthPass);
+        if (pAfterLayer)
+        {
+            m_pDevice->EndScene();
+            *pAfterLayer = ReadBackBuffer(m_pDevice);
+            EXPECT_EQ(S_OK, m_pDevice->BeginScene());
+        }
+        m_pScene->Render();
+        m_pDevice->EndScene();
         return ReadBackBuffer(m_pDevice);
     }
 
@@ -200,5 +275,35 @@ TEST_F(SceneRealDeviceTest, TheCameraPathSeesTheSceneAsLaidOut)
         const GeomObject* pObject = static_cast<const GeomObject*>(entry.second);
         for (const Mesh* pMesh : pObject->GetMeshes())
             EXPECT_EQ(static_cast<bool>(pMesh->GetTangentBuffer()), entry.first == "BumpPanel") << entry.first;
+    }
+}
+
+TEST_F(SceneRealDeviceTest, TheDepthPassLeavesTheFarLayerOnlyTheBackgroundAndChangesNoPixel)
+{
+    const double times[] = {0.0, 1.9};
+    for (double dSeconds : times)
+    {
+        SCOPED_TRACE("frame at " + std::to_string(dSeconds) + " s");
+        const Pixels plain = DrawLayeredFrame(dSeconds, false);
+        Pixels afterLayer;
+        int nDepthParts = 0;
+        const Pixels depthFirst = DrawLayeredFrame(dSeconds, true, &afterLayer, &nDepthParts);
+        ASSERT_FALSE(plain.Empty() || depthFirst.Empty() || afterLayer.Empty());
+        // The boxes: the pane (blended) and the bump panel (its pass reads
+        // tangents) are left to the colour pass.
+        EXPECT_GE(nDepthParts, 1);
+
+        // Before the scene is drawn: the box's depth keeps the far layer off
+        // it, the corner (nothing there) has the layer.
+        const POINT red = Project(Centre("RedBox"));
+        EXPECT_EQ(kBackground & 0xFFFFFF, afterLayer.At(red.x, red.y) & 0xFFFFFF)
+            << "the far layer over the box: " << Describe(afterLayer.At(red.x, red.y));
+        EXPECT_EQ(kFarLayer & 0xFFFFFF, afterLayer.At(1, 1) & 0xFFFFFF) << Describe(afterLayer.At(1, 1));
+
+        int nDiffering = 0;
+        for (int y = 0; y < plain.height; ++y)
+            for (int x = 0; x < plain.width; ++x)
+                nDiffering += (plain.At(x, y) & 0xFFFFFF) != (depthFirst.At(x, y) & 0xFFFFFF) ? 1 : 0;
+        EXPECT_EQ(0, nDiffering) << "pixels changed by the depth pass";
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -602,4 +603,30 @@ TEST_F(SkyRunTest, NoLensFlaresWhileTheSunIsBehindAMountain)
             EXPECT_GT(nChanged, nWidth * nHeight / 100) << "no flares with the sun at " << ptSun.x << ", " << ptSun.y;
         }
     }
+}
+
+TEST_F(SkyRunTest, TheDepthPassChangesNoPixelOfTheValley)
+{
+    // From above the lake's middle toward the sunset: ground, water, groves,
+    // the western ridge and the sky with its clouds in one picture. The run
+    // with the depth pass (the sky layers drawn only where the ground leaves
+    // them room) and the run without it are alike frame for frame.
+    const StillCamera camera = {D3DXVECTOR3(0, 0, 250), D3DXVECTOR3(-0.94f, -0.34f, -0.06f), D3DXToRadian(55.0f)};
+    const std::vector<Pixels> depthFirst =
+        RunCopy(camera, {{"DepthPass.Enabled", "1"}}, "/TESTINGMODE=2,4,1", 1, "SkyRunDepthPass");
+    int nScene = 0, nMountains = 0;
+    const std::string log = Log();
+    const size_t at = log.find("Depth pass: ");
+    ASSERT_NE(std::string::npos, at) << log;
+    ASSERT_EQ(2, std::sscanf(log.c_str() + at, "Depth pass: %d meshes of the landscape, %d of the mountains", &nScene,
+                             &nMountains));
+    EXPECT_GT(nScene, 0);
+    EXPECT_GT(nMountains, 0);
+    const std::vector<Pixels> allLayers =
+        RunCopy(camera, {{"DepthPass.Enabled", "0"}}, "/TESTINGMODE=2,4,1", 1, "SkyRunNoDepthPass");
+    ASSERT_EQ(1u, depthFirst.size());
+    ASSERT_EQ(1u, allLayers.size());
+    ASSERT_FALSE(depthFirst[0].Empty() || allLayers[0].Empty());
+    const RECT whole = {0, 0, depthFirst[0].width, depthFirst[0].height};
+    EXPECT_EQ(0, ChangedPixels(depthFirst[0], allLayers[0], 0, whole));
 }
