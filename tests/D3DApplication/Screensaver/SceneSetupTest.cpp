@@ -5,6 +5,7 @@
 // maps of the "Object" objects are tiled by the tuning, and follow it live.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,21 +82,31 @@ protected:
         FakeDeviceTest::TearDown();
     }
 
-    // Each draw of a frame as "<part> under <fog colour>", in the order drawn.
+    // Each draw of a frame as "<part> under <fog colour>", in the order drawn;
+    // the depth pass's draws (no colour written) apart.
     struct Draw
     {
         std::string part;
         DWORD dwFogColor;
         DWORD dwFogDensityBits;
     };
-    std::vector<Draw> DrawFrame()
+    std::vector<Draw> DrawFrame(std::vector<std::string>* pDepthDraws = nullptr)
     {
         m_pDevice->ClearCalls();
         EXPECT_EQ(S_OK, m_pApp->UpdateScene());
         std::vector<Draw> draws;
-        DWORD dwFogColor = 0, dwDensity = 0;
+        DWORD dwFogColor = 0, dwDensity = 0, dwColourWrite = 0xF;
         for (const FakeCall& call : m_pDevice->Calls())
         {
+            if (call.method == "SetRenderState" && call.args[0] == D3DRS_COLORWRITEENABLE)
+                dwColourWrite = static_cast<DWORD>(call.args[1]);
+            else if (call.method == "DrawIndexedPrimitive" && dwColourWrite == 0)
+            {
+                const auto it = kPartsByTriangles.find(call.args[5]);
+                if (pDepthDraws)
+                    pDepthDraws->push_back(it != kPartsByTriangles.end() ? it->second : "Object box");
+                continue;
+            }
             if (call.method == "SetRenderState" && call.args[0] == D3DRS_FOGCOLOR)
                 dwFogColor = static_cast<DWORD>(call.args[1]);
             else if (call.method == "SetRenderState" && call.args[0] == D3DRS_FOGDENSITY)
@@ -159,7 +170,8 @@ TEST_F(SceneSetupTest, MountainsLeaveTheSceneAndAreDrawnOnceAFrameUnderTheirOwnF
     {
         SCOPED_TRACE(nFrame == 0 ? "first frame" : "second frame");
         std::map<std::string, int> drawn;
-        for (const Draw& draw : DrawFrame())
+        std::vector<std::string> depthDraws;
+        for (const Draw& draw : DrawFrame(&depthDraws))
         {
             ++drawn[draw.part];
             const bool bMountain = draw.part.compare(0, 8, "Mountain") == 0;
@@ -171,6 +183,9 @@ TEST_F(SceneSetupTest, MountainsLeaveTheSceneAndAreDrawnOnceAFrameUnderTheirOwnF
         for (const auto& part : kPartsByTriangles)
             EXPECT_EQ(drawn[part.second], 1) << part.second;
         EXPECT_EQ(drawn["Object box"], 4);
+        // The depth pass before them: the mountains among its draws, once.
+        for (const char* pszMountain : {"Mountain01", "MountainsFar/0", "MountainsFar/1"})
+            EXPECT_EQ(std::count(depthDraws.begin(), depthDraws.end(), pszMountain), 1) << pszMountain;
     }
 }
 
