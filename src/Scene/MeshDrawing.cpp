@@ -224,13 +224,16 @@ bool Mesh::DrawDepth(IDirect3DDevice9* pDevice)
                         && pCache->GetRenderState(D3DRS_SLOPESCALEDEPTHBIAS) == 0;
     if (bSolid)
     {
-        // Depth alone. Everything else stays as the colour pass has it: the
-        // driver builds its vertex program from the lighting, fog and
-        // texture states, and another program may round the depth of a
-        // vertex differently, which would let the colour pass fail against
-        // its own depth.
+        // Depth alone: no colour, nothing lit, fogged or fetched (a software
+        // renderer shades even what it does not write). The position goes
+        // through the same transforms, so the colour pass meets the same
+        // depth (checked picture against picture on Wine's renderer).
         pCache->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
         pCache->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+        pCache->SetRenderState(D3DRS_LIGHTING, FALSE);
+        pCache->SetRenderState(D3DRS_FOGENABLE, FALSE);
+        pCache->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        pCache->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
         DrawTriangles(pDevice);
     }
     pCache->PopStates();
