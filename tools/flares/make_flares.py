@@ -56,12 +56,14 @@ def disc(radius, edge):
 
 
 def hexagon(radius, edge):
-    """A six-sided ghost of the lens's iris, brighter toward its rim."""
+    """A six-sided ghost of the lens's iris: a faint veil, a little brighter
+    toward its rim. Kept quiet: the big ghost lies over the sunset, and a
+    bright outline there reads as a drawn shape, not as light in a lens."""
     def profile(r, a):
         sector = (a % (math.pi / 3.0)) - math.pi / 6.0
         rim = radius * math.cos(math.pi / 6.0) / math.cos(sector)
         inside = 1.0 - max(0.0, min(1.0, (r - rim) / edge))
-        return inside * (0.35 + 0.45 * min(1.0, r / rim) ** 3)
+        return inside * (0.15 + 0.3 * min(1.0, r / rim) ** 3)
     return profile
 
 
@@ -81,7 +83,7 @@ FLARES = [
     ((190, 140, 90), glow),                # Flare03: a wide warm glow
     ((140, 255, 160), disc(0.55, 0.08)),   # Flare04: a green iris disc
     ((255, 140, 110), hexagon(0.7, 0.05)), # Flare05: a red iris hexagon
-    ((160, 140, 255), hexagon(0.6, 0.1)),  # Flare06: a violet iris hexagon
+    ((160, 140, 255), hexagon(0.6, 0.16)), # Flare06: a violet iris hexagon
     ((255, 230, 160), ring(0.55, 0.15)),   # Flare07: a soft golden ring
     ((60, 110, 150), glow),                # Flare08: a faint cool halo
     ((150, 160, 190), ring(0.85, 0.04)),   # Flare09: a faint wide ring
