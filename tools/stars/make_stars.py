@@ -270,29 +270,40 @@ def build_catalogue(kstars_dir, bsc_path):
 
 # --- The star sprite.
 
+def star_sprite_level(width):
+    """One level of the star sprite, width x width values in [0, 1]: a soft
+    round glow, white at its core. A star drawn only a pixel or two wide
+    samples the small levels, so each level is painted at its own size with
+    a core never narrower than about a texel: an average of the big level
+    would smear the core into the dark and leave small stars dim, though a
+    star's light is a point."""
+    centre = (width - 1) / 2.0
+    # The core's and the halo's widths (shares of the radius), widened to
+    # the level's texels.
+    core_width = max(1.0 / math.sqrt(18.0), 1.2 / width)
+    halo_width = max(1.0 / math.sqrt(5.0), 2.0 / width)
+    values = []
+    for y in range(width):
+        for x in range(width):
+            r = math.hypot(x - centre, y - centre) / (width / 2.0)
+            core = math.exp(-r * r / (2.0 * core_width * core_width))
+            halo = 0.35 * math.exp(-r * r / (2.0 * halo_width * halo_width))
+            # The square's corners stay dark, so no star shows its square.
+            edge = 1.0 if width <= 2 else (1.0 if r < 1.0 else 0.0)
+            values.append(max(0.0, min(1.0, core + halo)) * edge)
+    return values
+
+
 def star_sprite_dds(size=32):
     """A DDS file (A8R8G8B8 with every mip level) of a soft round glow:
     white, its alpha and brightness falling off from the centre."""
     levels = []
-    pixels = []
-    centre = (size - 1) / 2.0
-    for y in range(size):
-        for x in range(size):
-            r = math.hypot(x - centre, y - centre) / (size / 2.0)
-            core = math.exp(-r * r * 9.0)
-            halo = 0.35 * math.exp(-r * r * 2.5)
-            value = max(0.0, min(1.0, core + halo)) * (1.0 if r < 1.0 else 0.0)
-            pixels.append(value)
-    level, width = pixels, size
+    width = size
     while True:
-        levels.append((width, level))
+        levels.append((width, star_sprite_level(width)))
         if width == 1:
             break
-        half = width // 2
-        level = [(level[(2 * y) * width + 2 * x] + level[(2 * y) * width + 2 * x + 1] +
-                  level[(2 * y + 1) * width + 2 * x] + level[(2 * y + 1) * width + 2 * x + 1]) / 4.0
-                 for y in range(half) for x in range(half)]
-        width = half
+        width //= 2
     header = struct.pack("<4sIIIIIII44sIIIIIIIIIIIII", b"DDS ", 124,
                          0x1 | 0x2 | 0x4 | 0x8 | 0x1000 | 0x20000, size, size, size * 4, 0, len(levels),
                          b"\0" * 44, 32, 0x41, 0, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000,

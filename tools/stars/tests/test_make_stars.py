@@ -117,6 +117,13 @@ class Sprite(unittest.TestCase):
         self.assertGreater(data[centre + 3], 200)  # bright middle
         self.assertEqual(0, data[128 + 3])  # dark corner
 
+    def test_a_star_drawn_a_few_pixels_wide_keeps_a_bright_core(self):
+        # A star square two pixels wide is drawn from the 4 x 4 to 1 x 1
+        # levels: an average of the full picture would leave it a dim smudge.
+        for width in (4, 2, 1):
+            with self.subTest(width=width):
+                self.assertGreater(max(make_stars.star_sprite_level(width)), 0.7)
+
 
 if __name__ == "__main__":
     unittest.main()
