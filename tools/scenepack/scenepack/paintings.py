@@ -329,6 +329,8 @@ def _clouds(desc, where):
     so that the clouds curl and tear; "detail" adds finer billows. Where
     the noise passes "cover" there is cloud, growing over "softness" to
     dense cloud that hides the stars behind it (alpha "opacity").
+    "clearing": [inner, outer] (shares of the half-width) keeps the layer's
+    middle clear, the cover growing from inner to outer.
 
     Colours, the same whichever way the layer turns: the thin edges
     "rimColor" (lit through), the body "color", the thick cores
@@ -360,6 +362,15 @@ def _clouds(desc, where):
     density = np.clip(field / max(1e-6, _num(desc, "softness", where, 0.2)), 0.0, 1.0)
     alpha = density * density * (3.0 - 2.0 * density)
     alpha *= 1.0 - np.clip((r - 0.6) / 0.4, 0.0, 1.0)
+    if "clearing" in desc:
+        # A clear sky round the layer's middle: no cloud within the first
+        # share of the half-width, full cover from the second on (so the
+        # sky overhead stays open while clouds gather toward the horizon).
+        inner, outer = (float(c) for c in desc["clearing"])
+        if not 0.0 <= inner < outer:
+            raise DescriptionError(where, "\"clearing\" is [inner, outer] with 0 <= inner < outer")
+        opening = np.clip((r - inner) / (outer - inner), 0.0, 1.0)
+        alpha *= opening * opening * (3.0 - 2.0 * opening)
     body = _color(desc.get("color", "#F4EEE8"), f"{where}.color")[:3]
     shadow = _color(desc.get("shadowColor", "#9A98A8"), f"{where}.shadowColor")[:3]
     rim = _color(desc.get("rimColor", desc.get("color", "#F4EEE8")), f"{where}.rimColor")[:3]

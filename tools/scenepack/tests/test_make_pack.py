@@ -98,6 +98,18 @@ class CubeMaps(unittest.TestCase):
                 self.assertEqual(data[start + face_bytes - 4:start + face_bytes], expected)
 
 
+class CloudLayers(unittest.TestCase):
+    def test_a_clearing_opens_the_layer_middle_and_leaves_its_rim(self):
+        layer = {"generator": "clouds", "size": [128, 128], "scale": 6, "seed": 3, "cover": 0.5, "softness": 0.2}
+        plain = make_picture(layer, "clouds", ".", [])
+        cleared = make_picture(dict(layer, clearing=[0.3, 0.5]), "clouds", ".", [])
+        centre = (np.arange(128) + 0.5) / 64.0 - 1.0
+        r = np.hypot(centre[None, :], centre[:, None])
+        self.assertGreater(plain[..., 3][r < 0.3].max(), 128)  # the plain layer has cloud there
+        self.assertEqual(0, cleared[..., 3][r < 0.3].max())
+        self.assertTrue(np.array_equal(plain[r > 0.5], cleared[r > 0.5]))
+
+
 class DescriptionErrors(unittest.TestCase):
     def build(self, description):
         sys.path.insert(0, PROTO_DIR)
@@ -126,6 +138,8 @@ class DescriptionErrors(unittest.TestCase):
                 {"generator": "solid", "size": [4, 4], "color": "#000000"}] * 6}]}, "images[0]", "DDS cube map"),
             ({"materials": [{"name": "M", "maps": [{"type": "Diffuse", "addressU": "repeat"}]}]},
              "materials[0].maps[0]", "addressU"),
+            ({"images": [{"name": "c.dds", "format": "dds", "picture": {
+                "generator": "clouds", "size": [8, 8], "clearing": [0.5, 0.3]}}]}, "images[0].picture", "clearing"),
         ]
         for description, where, text in cases:
             with self.subTest(where=where, text=text):
