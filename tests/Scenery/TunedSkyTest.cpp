@@ -1,9 +1,10 @@
 // The moment the shipped tuning freezes the sky at, against the shipped main
 // pack: the sky clock stands still, and at its moment the Moon stands above
 // the ridges and trees, more than half lit, lit from the side where the
-// pack's sun billboard stands, and inside the view of the star-gazing
-// shots (group 5) for a good part of one of them. A change of the clock's
-// keys or of those shots' paths that loses the Moon shows here.
+// pack's sun billboard stands, and inside the view of every star-gazing
+// shot (group 5) for a good part of it, whichever of them the player picks.
+// A change of the clock's keys or of those shots' paths that loses the Moon
+// shows here.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -130,22 +131,21 @@ TEST(TunedSky, TheShippedMomentShowsTheLitMoonToTheStarGazingShots)
     EXPECT_LT(fCompass, 15.0f) << "the Moon is lit from azimuth " << AzimuthOf(vLightFrom)
                                << ", the sun billboard stands at " << AzimuthOf(vBillboard);
 
-    // In view for a third of one star-gazing shot or more.
-    float fBestShare = 0.0f;
-    std::string best;
+    // In view for a third of every star-gazing shot or more.
+    int nShots = 0;
     for (const ScenePack::Camera& camera : pack.camera())
     {
         const std::string& name = camera.object().name();
         if (name.compare(0, 9, "Camera05_") != 0 || camera.object().matrixframe_size() == 0)
             continue;
+        ++nShots;
         const D3DXMATRIX projection = MatrixOf(camera.projectionmatrix());
         int nInView = 0;
         for (const ScenePack::MatrixFrame& frame : camera.object().matrixframe())
             nInView += InView(MatrixOf(frame.matrix()), projection, vMoon) ? 1 : 0;
         const float fShare = (float)nInView / camera.object().matrixframe_size();
-        if (fShare > fBestShare)
-            fBestShare = fShare, best = name;
+        EXPECT_GT(fShare, 1.0f / 3.0f) << name << " sees the Moon (azimuth " << AzimuthOf(vMoon) << ", elevation "
+                                       << ElevationOf(vMoon) << ") in " << fShare * 100.0f << " % of its frames";
     }
-    EXPECT_GT(fBestShare, 1.0f / 3.0f) << "the Moon at azimuth " << AzimuthOf(vMoon) << ", elevation "
-                                       << ElevationOf(vMoon) << "; best shot " << best;
+    EXPECT_GT(nShots, 0) << "no star-gazing shot in the pack";
 }
