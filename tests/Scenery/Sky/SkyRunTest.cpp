@@ -456,8 +456,18 @@ TEST_F(SkyRunTest, LensFlaresShowWithTheSunOnScreenAndTheCloudsTurn)
     // The flares lie along the line from the sun through the centre.
     EXPECT_GT(ChangedPixels(withFlares[0], withoutFlares[0], 45, whole), nWidth * nHeight / 100)
         << "no flares with the sun at " << ptSun.x << ", " << ptSun.y;
-    // The clouds (above the horizon) turn between the two pictures.
-    const RECT sky = {0, 0, nWidth, nHeight / 3};
+    // The clouds turn between the two pictures. The layers leave the sky
+    // round the valley's middle clear, so from here they lie low: look
+    // between the ridges (2 degrees up) and 25 degrees up, toward the sun.
+    const float fAzimuth = atan2f(vAim.y, vAim.x);
+    POINT ptLow, ptHigh;
+    const auto skyPoint = [&](float fElevation) {
+        const float e = D3DXToRadian(fElevation);
+        return camera.vEye + D3DXVECTOR3(cosf(fAzimuth) * cosf(e), sinf(fAzimuth) * cosf(e), sinf(e)) * 500000.0f;
+    };
+    ASSERT_TRUE(camera.Project(skyPoint(2.0f), nWidth, nHeight, ptLow));
+    ASSERT_TRUE(camera.Project(skyPoint(25.0f), nWidth, nHeight, ptHigh));
+    const RECT sky = {0, std::max(0L, (LONG)ptHigh.y), nWidth, std::min((LONG)nHeight, (LONG)ptLow.y)};
     EXPECT_GT(ChangedPixels(withoutFlares[0], withoutFlares[1], 30, sky), nWidth * nHeight / 200)
         << "the clouds stood still";
 }
