@@ -11,6 +11,8 @@ from .errors import DescriptionError
 from .noise import value_noise
 from .foliage import GENERATORS as FOLIAGE
 from .paintings import GENERATORS as PAINTINGS
+from .rock import GENERATORS as ROCK
+from .water import GENERATORS as WATER
 
 
 def _size(desc, where):
@@ -88,6 +90,8 @@ GENERATORS = {
 }
 GENERATORS.update(PAINTINGS)
 GENERATORS.update(FOLIAGE)
+GENERATORS.update(ROCK)
+GENERATORS.update(WATER)
 
 
 def make_picture(desc, where, base_dir, dependencies):

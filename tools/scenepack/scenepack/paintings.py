@@ -12,7 +12,7 @@ import math
 
 import numpy as np
 
-from . import shapes
+from . import gullies, shapes
 from .colors import parse_color, to_bytes
 from .errors import DescriptionError
 from .noise import _hash, point_noise, value_noise
@@ -67,7 +67,20 @@ def sky_colours(desc, where, azimuth, elevation):
     turns to that ramp away from the sun (the sky deepens opposite it), the
     two meeting at the zenith. Round the sun ("sun": [azimuth, elevation])
     "glow" brightens it over about "glowSize" degrees, with a wider, weaker
-    haze along the horizon on the sun's side."""
+    haze along the horizon on the sun's side. With "over" (a colour) the
+    sky is seen laid over it, opaque: where the dome is see-through the
+    player shows the dark space behind it, and a mirror of the sky must
+    show the same."""
+    rgba = _sky_layer(desc, where, azimuth, elevation)
+    if "over" in desc:
+        behind = _color(desc["over"], f"{where}.over")
+        share = rgba[..., 3:4] / 255.0
+        rgba[..., :3] = rgba[..., :3] * share + behind[None, :3] * (1.0 - share)
+        rgba[..., 3] = 255.0
+    return rgba
+
+
+def _sky_layer(desc, where, azimuth, elevation):
     low, high = desc.get("elevation", [-10, 90])
     v = np.clip((high - elevation) / (high - low), 0.0, 1.0)
     rgba = _ramp(v, desc.get("stops"), where)
@@ -430,6 +443,12 @@ def _light_map(desc, where):
         _, gx, gy = point_noise(p[..., 0], p[..., 1], cell, 3, bump_seed, gradient=True)
         n = n / n[..., 2:3] - np.stack([gx * rise, gy * rise, np.zeros_like(gx)], axis=-1)
         n = n / np.linalg.norm(n, axis=-1, keepdims=True)
+    worn, scree = None, None
+    if "gullies" in desc:
+        if not isinstance(shape, shapes.Ridge):
+            raise DescriptionError(f"{where}.gullies", "gullies are worn into the faces of a ridge")
+        worn, scree = gullies.ridge_faces(desc["gullies"], f"{where}.gullies", shape, p, region)
+        n = _bumped(n, p, -worn)
     azimuth, elevation = (math.radians(a) for a in desc.get("sun", [200, 25]))
     sun = np.array([math.cos(elevation) * math.cos(azimuth), math.cos(elevation) * math.sin(azimuth),
                     math.sin(elevation)])
@@ -475,14 +494,33 @@ def _light_map(desc, where):
                 mean += pad[k + dy:k + dy + h, k + dx:k + dx + w]
         mean /= len(range(-k, k + 1, max(1, k // 2))) ** 2
         occlusion = np.clip(1.0 - (mean - z) * strength, 0.4, 1.0)
+    if worn is not None:
+        # A gully's floor sees less of the sky; the scree fanned out under
+        # it is fresh, paler rock.
+        occlusion = occlusion * (1.0 - _num(desc, "gullyShade", where, 0.3) * worn / max(worn.max(), 1e-6))
     sun_color = _color(desc.get("sunColor", "#FFE8C8"), f"{where}.sunColor")[:3] / 255.0 \
         * _num(desc, "sunStrength", where, 2.4)
     sky_color = _color(desc.get("skyColor", "#3C4460"), f"{where}.skyColor")[:3] / 255.0
     rgb = (sun_color[None, None, :] * (lambert * lit)[:, :, None]
            + sky_color[None, None, :] * (0.5 + 0.5 * n[..., 2:3]) * (occlusion * floor)[:, :, None])
+    if scree is not None:
+        rgb = rgb * (1.0 + _num(desc, "scree", where, 0.15) * scree[..., None])
     if "tint" in desc:
         rgb = rgb * _surface_tint(desc["tint"], f"{where}.tint", shape, p, n, w, h)
     return np.concatenate([np.clip(rgb, 0.0, 1.0) * 255.0, np.full((h, w, 1), 255.0)], axis=2)
+
+
+def _bumped(n, p, height):
+    """The normals n of the surface p (a grid of texels) raised by height
+    (metres) along them: the light picks out relief the mesh does not
+    have."""
+    du, dv = np.gradient(p, axis=1), np.gradient(p, axis=0)
+    lu = np.maximum(np.linalg.norm(du, axis=-1), 1e-6)
+    lv = np.maximum(np.linalg.norm(dv, axis=-1), 1e-6)
+    gu = np.gradient(height, axis=1) / lu
+    gv = np.gradient(height, axis=0) / lv
+    n = n - (gu / lu)[..., None] * du - (gv / lv)[..., None] * dv
+    return n / np.maximum(np.linalg.norm(n, axis=-1, keepdims=True), 1e-12)
 
 
 # The scattered plants of the description being built, (x, y, z, height)
@@ -728,36 +766,6 @@ def _ground_detail(desc, where):
     return np.concatenate([np.clip(rgb, 0.0, 1.0) * 255.0, np.full((h, w, 1), 255.0)], axis=2)
 
 
-def _rock(desc, where):
-    """Rock of the mountains, tiling, for a face mapped by height (v runs
-    down): "strata" layers ("layers" their contrast) whose lines ("lines"
-    their darkness) wander, darker gullies running down, and grain
-    ("contrast"), through a colour ramp "stops"."""
-    w, h = _size(desc, where)
-    seed = int(_num(desc, "seed", where, 0))
-    warp = value_noise(w, h, 3, 4, seed)
-    # Strata: a ramp of bands by height, each band its own tone, the lines
-    # between them bent by the warp noise.
-    bands = int(_num(desc, "strata", where, 14))
-    tones = value_noise(bands * 4, 1, bands, 2, seed + 1)[0]
-    y = ((np.arange(h)[:, None] + 0.5) / h + (warp - 0.5) * _num(desc, "bend", where, 0.12)) % 1.0
-    layer = y * bands * 4
-    band = np.interp(layer % (bands * 4), np.arange(bands * 4 + 1), np.append(tones, tones[0]))
-    line = np.exp(-((layer % 4.0) - 0.2) ** 2 / 0.02) * (0.4 + 0.6 * warp)
-    # Gullies: noise stretched along v, its middle values drawn as thin
-    # dark runs down the face.
-    streak = value_noise(w, max(4, h // 8), int(_num(desc, "gullies", where, 10)), 4, seed + 2)
-    rows = streak.shape[0]
-    at = (np.arange(h) + 0.5) / h * rows - 0.5
-    streak = np.stack([np.interp(at, np.arange(-1, rows + 1), np.concatenate([[streak[-1, i]], streak[:, i],
-                                                                              [streak[0, i]]])) for i in range(w)], axis=1)
-    gully = (1.0 - np.clip(np.abs(streak - 0.5) * 5.0, 0.0, 1.0)) ** 1.5
-    grain = value_noise(w, h, int(_num(desc, "scale", where, 16)), 5, seed + 3)
-    t = np.clip(0.5 + (band - 0.5) * _num(desc, "layers", where, 1.4) + (grain - 0.5) * _num(desc, "contrast", where, 1.0)
-                - _num(desc, "lines", where, 0.18) * line - 0.35 * gully, 0.0, 1.0)
-    return _ramp(t, desc.get("stops"), where)
-
-
 GENERATORS = {
     "stops": _stops,
     "sky": _sky,
@@ -769,5 +777,4 @@ GENERATORS = {
     "streak": _streak,
     "lightMap": _light_map,
     "groundDetail": _ground_detail,
-    "rock": _rock,
 }

@@ -3,6 +3,7 @@ them as a cube map), PNG, JPEG or TGA, or bytes given as they are."""
 
 import io
 
+import numpy as np
 from PIL import Image
 
 from . import dds
@@ -76,4 +77,36 @@ def make_image_file(desc, where, base_dir, dependencies):
     if alpha_test is not None and (not isinstance(alpha_test, int) or isinstance(alpha_test, bool)
                                    or not 0 < alpha_test < 256):
         raise DescriptionError(where, "\"alphaTest\" is the material's alpha reference, 1 to 255")
+    # A key of the picture: its levels are part of what it paints.
+    level_alpha = desc["picture"].get("levelAlpha") if isinstance(desc.get("picture"), dict) else None
+    if level_alpha is not None:
+        if (not isinstance(level_alpha, list) or not level_alpha or faces is not None or fade or alpha_test
+                or not all(isinstance(a, (int, float)) and not isinstance(a, bool) and 0 <= a <= 1
+                           for a in level_alpha)):
+            raise DescriptionError(where, "\"levelAlpha\" lists the mean alpha (0 to 1) of the levels, largest "
+                                          "first, of a plain DDS picture without \"fadeMips\" or \"alphaTest\"")
+        return _with_level_alpha(rgba, pixel_format, levels or full, level_alpha), (width, height)
     return dds.write_dds(rgba, pixel_format, levels or full, faces, fade, alpha_test), (width, height)
+
+
+def _with_level_alpha(rgba, pixel_format, levels, means):
+    """A DDS file whose levels' alpha is scaled to the given means (the last
+    holding for the smaller levels), its variation in proportion. The
+    level a texel is read from follows how much of the picture a pixel
+    covers: on water seen at a low angle the far, smaller levels give the
+    mirrored sky a larger share, as a real lake's surface mirrors more the
+    lower one looks across it."""
+    chain = dds.mip_chain(rgba, levels)
+    out = []
+    for k, level in enumerate(chain):
+        level = level.astype(np.float64)
+        target = 255.0 * means[min(k, len(means) - 1)]
+        mean = max(level[..., 3].mean(), 1e-6)
+        # The ripples in proportion to the share, as far as they fit in
+        # 0..255 round it.
+        spread = (level[..., 3] - mean) * target / mean
+        fit = min(1.0, (255.0 - target) / max(spread.max(), 1e-6), target / max(-spread.min(), 1e-6))
+        level[..., 3] = target + spread * fit
+        out.append(np.clip(np.rint(level), 0, 255).astype(np.uint8))
+    header = dds.write_dds(rgba, pixel_format, levels)[:128]  # "DDS " and the header: sizes and levels
+    return header + b"".join(dds.encode_level(level, pixel_format) for level in out)
