@@ -36,6 +36,7 @@ class GeomObject;
 class Material;
 class OccluderSet;
 class Scene;
+class Technique;
 struct TangentFrameVertex;
 
 class Mesh : public RefCounter
@@ -183,6 +184,14 @@ private:
     // position format.
     void StripBlendWeights();
     void CreateBuffers(bool bOptimize);
+    // The material's current technique (its effect rebuilt first when it
+    // changed) and its pass count; none and 0 without a material.
+    Technique* CurrentTechnique(int* pnPasses);
+    // What one pass of the material needs before the draw, the same for the
+    // colour and the depth draw: the tangent stream on stream 1 (or none),
+    // the mesh's vertex format, the pass's states and shaders, and the
+    // mesh's cull override.
+    void ApplyPass(IDirect3DDevice9* pDevice, int nPass, bool bTangents);
     // Binds the index and vertex buffers and draws every triangle.
     void DrawTriangles(IDirect3DDevice9* pDevice);
     void FindMaterial(const std::string& strName);

@@ -103,15 +103,54 @@ void Mesh::TestOcclusion(IDirect3DDevice9* pDevice)
     }
 }
 
-void Mesh::Draw(IDirect3DDevice9* pDevice)
+Technique* Mesh::CurrentTechnique(int* pnPasses)
 {
-    if (!m_pMaterial || !pDevice)
-        return;
+    *pnPasses = 0;
+    if (!m_pMaterial)
+        return nullptr;
     if (m_pMaterial->NeedsRebuild())
         m_pMaterial->UpdateEffect();
     MaterialEffectBinding& binding = m_pMaterial->GetBinding();
     Technique* pTechnique = binding.GetCurrentTechnique();
-    const int nPasses = pTechnique ? binding.GetPassCount() : 0;
+    if (pTechnique)
+        *pnPasses = binding.GetPassCount();
+    return pTechnique;
+}
+
+void Mesh::ApplyPass(IDirect3DDevice9* pDevice, int nPass, bool bTangents)
+{
+    // Input: the tangent frames on stream 1 for a pass that reads them, else
+    // nothing there, so that no other mesh's frames stay bound; stream 0
+    // comes with the draw.
+    IDirect3DVertexBuffer9* pTangents = nullptr;
+    UINT nTangentOffset = 0;
+    if (bTangents)
+    {
+        if (!m_pTangentBuffer)
+            EnsureTangentFrames();
+        if (m_pTangentBuffer)
+        {
+            m_pTangentBuffer->Update();
+            pTangents = m_pTangentBuffer->GetBuffer();
+            nTangentOffset = m_pTangentBuffer->GetOffset();
+        }
+    }
+    pDevice->SetStreamSource(1, pTangents, nTangentOffset, bTangents ? kTangentStride : 0);
+    pDevice->SetFVF(m_dwFVF);
+    // Vertex shader: the fixed pipeline unless the pass brings its own.
+    pDevice->SetVertexShader(nullptr);
+    m_pMaterial->Apply(pDevice, nPass);
+    // Rasteriser: the mesh's own cull mode over the material's.
+    if (m_dwCullMode != 0)
+        CDeviceStateCache::Instance()->SetRenderState(D3DRS_CULLMODE, m_dwCullMode);
+}
+
+void Mesh::Draw(IDirect3DDevice9* pDevice)
+{
+    if (!pDevice)
+        return;
+    int nPasses = 0;
+    const Technique* pTechnique = CurrentTechnique(&nPasses);
     if (nPasses <= 0)
         return;
     const bool bTangents = TechniqueReadsTangents(pTechnique);
@@ -120,32 +159,7 @@ void Mesh::Draw(IDirect3DDevice9* pDevice)
     for (int nPass = 0; nPass < nPasses; ++nPass)
     {
         pCache->PushStates();
-        if (bTangents)
-        {
-            if (!m_pTangentBuffer)
-                EnsureTangentFrames();
-            IDirect3DVertexBuffer9* pTangents = nullptr;
-            UINT nOffset = 0;
-            if (m_pTangentBuffer)
-            {
-                m_pTangentBuffer->Update();
-                pTangents = m_pTangentBuffer->GetBuffer();
-                nOffset = m_pTangentBuffer->GetOffset();
-            }
-            pDevice->SetStreamSource(1, pTangents, nOffset, kTangentStride);
-            pDevice->SetStreamSource(2, nullptr, 0, 0);
-        }
-        else
-        {
-            pDevice->SetStreamSource(1, nullptr, 0, 0);
-            pDevice->SetStreamSource(1, nullptr, 0, 0);
-        }
-        pDevice->SetFVF(m_dwFVF);
-        pDevice->SetVertexShader(nullptr);
-        m_pMaterial->Apply(pDevice, nPass);
-        if (m_dwCullMode != 0)
-            pCache->SetRenderState(D3DRS_CULLMODE, m_dwCullMode);
-
+        ApplyPass(pDevice, nPass, bTangents);
         DrawTriangles(pDevice);
         pCache->PopStates();
     }
@@ -190,24 +204,17 @@ void Mesh::DrawTriangles(IDirect3DDevice9* pDevice)
 
 bool Mesh::DrawDepth(IDirect3DDevice9* pDevice)
 {
-    if (!m_pMaterial || !pDevice || m_bAlpha)
+    if (!pDevice || m_bAlpha)
         return false;
-    if (m_pMaterial->NeedsRebuild())
-        m_pMaterial->UpdateEffect();
-    MaterialEffectBinding& binding = m_pMaterial->GetBinding();
-    Technique* pTechnique = binding.GetCurrentTechnique();
-    if (!pTechnique || binding.GetPassCount() <= 0 || TechniqueReadsTangents(pTechnique))
+    int nPasses = 0;
+    const Technique* pTechnique = CurrentTechnique(&nPasses);
+    if (nPasses <= 0 || TechniqueReadsTangents(pTechnique))
         return false;
     CDeviceStateCache* pCache = CDeviceStateCache::Instance();
     pCache->PushStates();
     // The first pass's own states and shaders, so that every vertex lands
     // exactly where the colour pass will put it.
-    pDevice->SetStreamSource(1, nullptr, 0, 0);
-    pDevice->SetFVF(m_dwFVF);
-    pDevice->SetVertexShader(nullptr);
-    m_pMaterial->Apply(pDevice, 0);
-    if (m_dwCullMode != 0)
-        pCache->SetRenderState(D3DRS_CULLMODE, m_dwCullMode);
+    ApplyPass(pDevice, 0, false);
     // Only a pass that covers what it draws, and keeps the nearest of it,
     // may stand in for the colour pass: a blended, alpha-tested or
     // depth-less first pass leaves the mesh to the colour pass alone.

@@ -439,28 +439,18 @@ TEST_F(SceneDrawingTest, DrawRunsEveryPassBetweenAPushAndAPop)
         }
 
         // Stream 1: the tangent buffer in every pass when any pass reads it
-        // (stride 32, stream 2 cleared), else cleared twice per pass.
+        // (stride 32), else emptied, so that no other mesh's frames stay
+        // bound; then stream 0 with the draw.
         std::vector<FakeCall> streams = CallsTo("SetStreamSource");
         const size_t nPasses = c.bTangents ? 3 : 1;
-        ASSERT_EQ(streams.size(), 3 * nPasses);
+        ASSERT_EQ(streams.size(), 2 * nPasses);
         for (size_t i = 0; i < nPasses; ++i)
         {
-            const FakeCall& first = streams[3 * i];
-            const FakeCall& second = streams[3 * i + 1];
-            EXPECT_EQ(first.args[0], 1u);
-            if (c.bTangents)
-            {
-                EXPECT_NE(first.args[1], 0u);
-                EXPECT_EQ(first.args[3], 32u);
-                EXPECT_EQ(second.args[0], 2u);
-            }
-            else
-            {
-                EXPECT_EQ(first.args[1], 0u);
-                EXPECT_EQ(second.args[0], 1u);
-            }
-            EXPECT_EQ(second.args[1], 0u);
-            EXPECT_EQ(streams[3 * i + 2].args[0], 0u);
+            const FakeCall& tangents = streams[2 * i];
+            EXPECT_EQ(tangents.args[0], 1u);
+            EXPECT_EQ(tangents.args[1] != 0, c.bTangents);
+            EXPECT_EQ(tangents.args[3], c.bTangents ? 32u : 0u);
+            EXPECT_EQ(streams[2 * i + 1].args[0], 0u);
         }
         EXPECT_EQ(static_cast<bool>(pMesh->GetTangentBuffer()), c.bTangents);
         if (c.bTangents)
