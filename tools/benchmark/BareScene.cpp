@@ -163,6 +163,15 @@ void CBareScene::AddMaterials(IDirect3DDevice9* pDevice, const ScenePack::Scene&
         auto found = map.texture_size() > 0 ? m_Textures.find(map.texture(0)) : m_Textures.end();
         return found == m_Textures.end() ? nullptr : found->second;
     };
+    // A light or alpha map goes to stage 1, read through its own coordinate
+    // set and address modes.
+    auto useSecondMap = [&texture](MaterialStates& states, Look look, const ScenePack::TextureMap& map) {
+        states.look = look;
+        states.pSecond = texture(map);
+        states.dwSecondChannel = static_cast<DWORD>(std::max(map.texcoordchannel(), 0));
+        states.dwSecondAddressU = AddressU(map);
+        states.dwSecondAddressV = AddressV(map);
+    };
     for (const ScenePack::Material& material : pack.material())
     {
         MaterialStates states;
@@ -196,21 +205,9 @@ void CBareScene::AddMaterials(IDirect3DDevice9* pDevice, const ScenePack::Scene&
         if (states.pTexture == nullptr)
             states.look = kPlain;
         else if (pAlpha != nullptr)
-        {
-            states.look = kBlended;
-            states.pSecond = texture(*pAlpha);
-            states.dwSecondChannel = static_cast<DWORD>(std::max(pAlpha->texcoordchannel(), 0));
-            states.dwSecondAddressU = AddressU(*pAlpha);
-            states.dwSecondAddressV = AddressV(*pAlpha);
-        }
+            useSecondMap(states, kBlended, *pAlpha);
         else if (pLight != nullptr)
-        {
-            states.look = kLightMapped;
-            states.pSecond = texture(*pLight);
-            states.dwSecondChannel = static_cast<DWORD>(std::max(pLight->texcoordchannel(), 0));
-            states.dwSecondAddressU = AddressU(*pLight);
-            states.dwSecondAddressV = AddressV(*pLight);
-        }
+            useSecondMap(states, kLightMapped, *pLight);
         else if (pEnvironment != nullptr && pEnvironment->texture_size() > 0)
         {
             states.look = kMirroring;
