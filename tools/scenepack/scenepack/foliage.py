@@ -9,7 +9,21 @@ The picture's bottom row is the ground; the plant is centred and fills the
 width at its widest. Leaves are shaded as if lit from above and a little
 from the left, darker inside the crown, with a fine grain of leaves or
 needles; bark shows on the trunk. The colour under the see-through texels
-is the crown's mean colour, so that filtered edges do not darken.
+is the crown's mean colour, so that filtered edges do not darken. With
+"rim": {"color": c, "width": texels, "toward": [x, y]} the crown's edges
+that face a light in the picture's plane ("toward", x right, y up) take
+that colour, fading over "width" texels inward: a dark tree against a
+night sky with the Moon's cool light on its rim.
+
+    {"generator": "stand", "size": [w, h], "seed": s, "crowns": n, "broadleaf": share,
+     "leaves": [dark, light], "broadleafLeaves": [dark, light]}
+
+paints a stand of trees seen from afar: n crowns (pines, and broad-leaved
+trees for the given share of them) side by side and overlapping, a back
+row taller and darker than the front one, their feet in one dark mass of
+undergrowth, lower toward both ends so that stands beside one another
+merge into one edge of a wood. Wider than tall: one picture stands for
+the several trees a billboard would each need.
 
     {"generator": "trees", "size": [w, h], "margin": 2,
      "plants": [{"kind": ..., "seed": ..., "leaves": ..., "bark": ..., "rows": r}, ...]}
@@ -140,6 +154,8 @@ def _tree(desc, where):
     brown = bark[0][None, None, :] + (bark[1] - bark[0])[None, None, :] * fine[:, :, None]
     cover = np.clip(leaf_cover + bark_cover, 0.0, 1.0)
     rgba = np.zeros((h, w, 4))
+    if "rim" in desc:
+        green = _rim_lit(green, leaf_cover, desc["rim"], f"{where}.rim")
     rgba[:, :, :3] = (green[:, :, :3] * leaf_cover[:, :, None] + brown[:, :, :3] * bark_cover[:, :, None]) \
         / np.maximum(cover, 1e-6)[:, :, None]
     solid = cover > 0.5
@@ -149,28 +165,132 @@ def _tree(desc, where):
     return rgba
 
 
+def _rim_lit(colour, cover, rim, where):
+    """The colours of a crown whose edges toward a light take the rim's
+    colour: a texel is lit as far as the texels between it and "width"
+    texels toward the light lie outside the crown."""
+    if not isinstance(rim, dict):
+        raise DescriptionError(where, "is {\"color\", \"width\", \"toward\": [x, y]}")
+    tint = _color(rim.get("color", "#5A6C8C"), f"{where}.color")
+    width = max(1, int(_num(rim, "width", where, 3)))
+    toward = rim.get("toward", [-1, 1])
+    if not (isinstance(toward, list) and len(toward) == 2 and all(isinstance(c, (int, float)) for c in toward)
+            and math.hypot(*toward) > 0):
+        raise DescriptionError(where, "\"toward\" is a direction [x, y] in the picture (x right, y up)")
+    tx, ty = (c / math.hypot(*toward) for c in toward)
+    h, w = cover.shape
+    padded = np.pad(cover, width + 1)
+    lit = np.zeros_like(cover)
+    for step in range(1, width + 1):
+        # The texel step texels toward the light (rows count downward).
+        dy, dx = int(round(-ty * step)), int(round(tx * step))
+        beside = padded[width + 1 + dy:width + 1 + dy + h, width + 1 + dx:width + 1 + dx + w]
+        lit += (1.0 - beside) * (width + 1 - step)
+    lit = np.clip(lit / (width * (width + 1) / 2.0), 0.0, 1.0) * cover
+    return colour + (tint[None, None, :] - colour) * lit[:, :, None]
+
+
+def _over(canvas, picture, left):
+    """Lays picture (alpha 0-255) over the premultiplied canvas (colour
+    times alpha, alpha 0-1) with its bottom row on the canvas's and its
+    left side at column left, cut to the canvas."""
+    h, w = picture.shape[:2]
+    ch, cw = canvas.shape[:2]
+    c0, c1 = max(0, left), min(cw, left + w)
+    if c0 >= c1:
+        return
+    part = picture[:, c0 - left:c1 - left]
+    a = part[:, :, 3:4] / 255.0
+    below = canvas[ch - h:, c0:c1]
+    below[:, :, :3] = part[:, :, :3] * a + below[:, :, :3] * (1.0 - a)
+    below[:, :, 3:4] = a + below[:, :, 3:4] * (1.0 - a)
+
+
+def _stand(desc, where):
+    w, h = _size(desc, where)
+    seed = int(_num(desc, "seed", where, 0))
+    crowns = max(2, int(_num(desc, "crowns", where, 7)))
+    share = _num(desc, "broadleaf", where, 0.0)
+    pines = [_color(c, f"{where}.leaves") for c in desc.get("leaves", ["#142A1C", "#3E6236"])]
+    broad = [_color(c, f"{where}.broadleafLeaves") for c in desc.get("broadleafLeaves", ["#223A1C", "#6E8A3A"])]
+    canvas = np.zeros((h, w, 4))
+    with np.errstate(over="ignore"):
+        k = np.arange(4 * crowns, dtype=np.int64)
+        r = [_hash(k, np.full(len(k), stream, dtype=np.int64), seed) for stream in (11, 12, 13, 14)]
+
+    def hexes(colours, factor):
+        return ["#%02X%02X%02X" % tuple(int(round(min(255.0, c * factor))) for c in colour[:3]) for colour in colours]
+
+    # Undergrowth: the crowns' feet merge into one dark mass, its top
+    # ragged, lower toward the ends.
+    u = (np.arange(w) + 0.5) / w * 2.0 - 1.0
+    crest = value_noise(w, 1, 10, 3, seed + 5)[0]
+    top = h * (0.24 + 0.2 * crest) * (1.0 - 0.6 * u ** 4)
+    rows = (h - 0.5 - np.arange(h))[:, None]
+    mass = np.clip(top[None, :] - rows, 0.0, 1.0)
+    grain = value_noise(w, h, 40, 2, seed + 6)
+    dark = pines[0][:3] * (0.8 + 0.4 * grain[:, :, None])
+    canvas[:, :, :3] = dark * mass[:, :, None]
+    canvas[:, :, 3] = mass
+    # Back row first (taller, in shade), then the front row between them.
+    n = 0
+    for row, count, lift, shade in ((0, crowns, 1.0, 0.72), (1, crowns - 1, 0.72, 1.0)):
+        for i in range(count):
+            place = (i + (0.5 if row else 0.0) + 0.35 * (r[0][n] - 0.5)) / (crowns - 1)
+            x = -0.9 + 1.8 * place
+            tall = lift * (0.82 + 0.18 * r[1][n]) * (1.0 - 0.35 * min(1.0, abs(x)) ** 2)
+            leafy = r[2][n] < share
+            # Broad-leaved crowns: round and low, their trunks in the undergrowth.
+            ch = max(8, int(h * tall * (0.8 if leafy else 1.0)))
+            cw = max(6, int(ch * (0.8 if leafy else 0.46)))
+            plant = {"kind": "broadleaf" if leafy else "conifer", "seed": seed * 31 + n,
+                     "leaves": hexes(broad if leafy else pines, shade), "bark": hexes(pines, 0.8)}
+            picture = _tree(dict(plant, size=[cw, ch]), f"{where}.crowns[{n}]")
+            _over(canvas, picture, int(round((x + 1.0) / 2.0 * w - cw / 2.0)))
+            n += 1
+    # Nothing reaches past the sides: the picture's own margins stay clear.
+    alpha = np.clip(canvas[:, :, 3], 0.0, 1.0)
+    alpha[:, :1] = alpha[:, -1:] = 0.0
+    rgba = np.zeros((h, w, 4))
+    solid = alpha > 0.5
+    rgba[:, :, :3] = canvas[:, :, :3] / np.maximum(alpha, 1e-6)[:, :, None]
+    mean = rgba[solid][:, :3].mean(axis=0) if solid.any() else pines[0][:3]
+    rgba[:, :, :3] = np.where(alpha[:, :, None] > 0.0, np.clip(rgba[:, :, :3], 0.0, 255.0), mean[None, None, :])
+    rgba[:, :, 3] = 255.0 * alpha
+    return rgba
+
+
+PLANTS = {"stand": _stand}
+
+
 def _trees(desc, where):
     w, h = _size(desc, where)
     plants = desc.get("plants")
-    if not isinstance(plants, list) or not plants or w % len(plants):
-        raise DescriptionError(where, "\"plants\" lists tree pictures, as many as divide the width")
-    cell = w // len(plants)
+    if not isinstance(plants, list) or not plants:
+        raise DescriptionError(where, "\"plants\" lists tree pictures")
+    spans = [int(p.get("cells", 1)) if isinstance(p, dict) and isinstance(p.get("cells", 1), int) else 0
+             for p in plants]
+    if min(spans) < 1 or w % sum(spans):
+        raise DescriptionError(where, "\"plants\" take whole \"cells\", as many in all as divide the width")
+    cell = w // sum(spans)
     margin = int(_num(desc, "margin", where, 2))
     if not 0 <= 2 * margin < cell:
         raise DescriptionError(where, "\"margin\" leaves room for the plant")
     rgba = np.zeros((h, w, 4))
-    for i, plant in enumerate(plants):
+    left = 0
+    for i, (plant, span) in enumerate(zip(plants, spans)):
         pw = f"{where}.plants[{i}]"
-        if not isinstance(plant, dict):
-            raise DescriptionError(pw, "must be an object")
         rows = int(_num(plant, "rows", pw, h))
         if not 0 < rows <= h:
             raise DescriptionError(pw, f"\"rows\" is 1 to the picture's height {h}")
-        tree_desc = {k: v for k, v in plant.items() if k not in ("rows", "comment")}
-        picture = _tree(dict(tree_desc, size=[cell - 2 * margin, rows]), pw)
+        tree_desc = {k: v for k, v in plant.items() if k not in ("rows", "comment", "cells")}
+        paint = PLANTS.get(tree_desc.get("kind"), _tree)
+        width = span * cell
+        picture = paint(dict(tree_desc, size=[width - 2 * margin, rows]), pw)
         clear = picture[0, 0, :3]
-        rgba[:, i * cell:(i + 1) * cell, :3] = clear[None, None, :]
-        rgba[h - rows:, i * cell + margin:(i + 1) * cell - margin] = picture
+        rgba[:, left:left + width, :3] = clear[None, None, :]
+        rgba[h - rows:, left + margin:left + width - margin] = picture
+        left += width
     return rgba
 
 
@@ -222,4 +342,4 @@ def _planks(desc, where):
     return rgba
 
 
-GENERATORS = {"tree": _tree, "trees": _trees, "skyFace": _sky_face, "planks": _planks}
+GENERATORS = {"tree": _tree, "trees": _trees, "stand": _stand, "skyFace": _sky_face, "planks": _planks}

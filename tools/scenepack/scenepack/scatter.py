@@ -20,7 +20,9 @@ A rule (one entry of "scatter" at the top of a description):
      "turn": true,                  random turn about Z (not for billboards)
      "variants": [{"mesh": [part], "height": m, "weight": 1}],
      "groves": {"name": "Grove", "material": "Foliage", "cell": 2000,
-                "planes": 3, "near": 60, "nearMaterial": "FoliageNear"}}
+                "planes": 3, "near": 60, "nearMaterial": "FoliageNear",
+                "stands": {"beyond": 1500, "spacing": 40,
+                           "variants": [{"size": [w, h], "uv": [...], "weight": 1}]}}}
 
 Candidates are drawn evenly over each area's disc from an integer hash of
 the seed (no random generator state: the same rule always gives the same
@@ -48,7 +50,19 @@ with the plant's alpha and an "alphaRef"), so the grove needs no sorting.
 A plant whose foot lies within "near" metres (across the ground) of a
 camera's flight, where a cross would show, stays an upright billboard of
 its own (name + number, the rule's "mesh" is not needed) with the
-"nearMaterial"."""
+"nearMaterial".
+
+Stands: with "stands" in "groves", the plants whose foot lies farther
+than "beyond" metres from every camera's flight are drawn by fewer, wider
+crosses, each a picture of a stand of several trees (a "stand" of
+foliage.py): in the rule's order, a far plant at least "spacing" metres
+from every stand of its rule kept before becomes a stand (a variant of
+the stand's "variants" by "weight", at the plant's scale); the far
+plants nearer than that to a stand are drawn by it, not on their own. A
+stand's planes stand on the lowest ground under their ends, so that none
+hangs over a slope. Every plant still blocks a flight and shades the
+ground where it stands. From afar a wood's edge is a few stands wide,
+not a row of small separate trees, and it costs fewer triangles."""
 
 import math
 
@@ -61,7 +75,8 @@ from .noise import _hash
 RULE_KEYS = {"comment", "name", "shape", "seed", "areas", "density", "limit", "spacing", "slopeMax", "slopeMin",
              "heightRange", "water", "keepOut", "sink", "scale", "turn", "variants", "groves"}
 VARIANT_KEYS = {"comment", "mesh", "height", "weight", "size", "uv"}
-GROVE_KEYS = {"comment", "name", "material", "cell", "planes", "near", "nearMaterial"}
+GROVE_KEYS = {"comment", "name", "material", "cell", "planes", "near", "nearMaterial", "stands"}
+STAND_KEYS = {"comment", "beyond", "spacing", "variants"}
 # Vertices of one mesh part are numbered with 16-bit indices.
 MAX_VERTICES = 65535
 
@@ -219,7 +234,52 @@ def _grove_settings(desc, where):
     near_material = desc.get("nearMaterial")
     if near > 0 and (not isinstance(near_material, str) or not near_material):
         raise DescriptionError(where, "plants \"near\" a flight stay billboards with a \"nearMaterial\"")
-    return name, material, cell, planes, near, near_material
+    stands = _stand_settings(desc.get("stands"), f"{where}.stands")
+    if stands and stands[0] < near:
+        raise DescriptionError(f"{where}.stands", "stands lie \"beyond\" the plants that stay billboards \"near\" a flight")
+    return name, material, cell, planes, near, near_material, stands
+
+
+def _stand_settings(desc, where):
+    """A grove's "stands": (beyond, spacing, [(width, height, uv)], weights) or None."""
+    if desc is None:
+        return None
+    if not isinstance(desc, dict):
+        raise DescriptionError(where, "must be an object")
+    unknown = set(desc) - STAND_KEYS
+    if unknown:
+        raise DescriptionError(where, f"unknown keys {sorted(unknown)}; allowed: {sorted(STAND_KEYS)}")
+    beyond, spacing = _num(desc, "beyond", where), _num(desc, "spacing", where)
+    variants = desc.get("variants")
+    if beyond < 0 or spacing <= 0 or not isinstance(variants, list) or not variants:
+        raise DescriptionError(where, "stands lie \"beyond\" metres from the flights, \"spacing\" apart, "
+                                      "in pictures of their \"variants\"")
+    pictures, weights = [], []
+    for i, variant in enumerate(variants):
+        vw = f"{where}.variants[{i}]"
+        if not isinstance(variant, dict) or set(variant) - VARIANT_KEYS:
+            raise DescriptionError(vw, f"a stand's variant has \"size\" and \"uv\"; allowed: {sorted(VARIANT_KEYS)}")
+        pictures.append(_plant_picture(variant, vw))
+        weights.append(_num(variant, "weight", vw, 1))
+    weights = np.array(weights)
+    if (weights < 0).any() or weights.sum() <= 0:
+        raise DescriptionError(f"{where}.variants", "weights are positive")
+    return beyond, spacing, pictures, np.cumsum(weights) / weights.sum()
+
+
+def stand_foot(shape, foot, width, turn, planes):
+    """The foot of a stand's crossed planes: at (x, y), as low as the
+    lowest ground under the planes' ends (or under the foot itself)."""
+    x, y, z = foot
+    ground = float(shape.height(x, y))
+    ends_x, ends_y = [], []
+    for j in range(planes):
+        a = math.radians(turn + 180.0 * j / planes)
+        dx, dy = 0.5 * width * math.cos(a), 0.5 * width * math.sin(a)
+        ends_x += [x - dx, x + dx]
+        ends_y += [y - dy, y + dy]
+    lowest = float(np.min(shape.height(np.array(ends_x), np.array(ends_y))))
+    return x, y, z + min(0.0, lowest - ground)
 
 
 def _plant_picture(variant, where):
@@ -296,12 +356,23 @@ class Scattered:
                 if settings.setdefault(grove[0], grove[2:4]) != grove[2:4]:
                     raise DescriptionError(f"{rw}.groves", "rules of one grove share its \"cell\" and \"planes\"")
                 near = np.zeros(len(x), dtype=bool)
-                if grove[4] > 0 and len(x):
+                far = np.zeros(len(x), dtype=bool)
+                stand_rule = grove[6]
+                if (grove[4] > 0 or stand_rule) and len(x):
                     if flight is None:
                         flight = terrain.flight_points(objects or [], step=10.0)
-                    if len(flight):
-                        gap = np.hypot(x[:, None] - flight[None, :, 0], y[:, None] - flight[None, :, 1]).min(axis=1)
-                        near = gap < grove[4]
+                    gap = np.full(len(x), np.inf)
+                    for start in range(0, len(flight), 2048):
+                        part = flight[start:start + 2048]
+                        gap = np.minimum(gap, np.hypot(x[:, None] - part[None, :, 0],
+                                                       y[:, None] - part[None, :, 1]).min(axis=1))
+                    near = gap < grove[4]
+                    if stand_rule:
+                        far = gap > stand_rule[0]
+                        shape = shapes.lookup(rule.get("shape"), f"{rw}.shape")
+                        stand_pick = np.searchsorted(stand_rule[3], uniform(int(_num(rule, "seed", rw, 0)), 1004,
+                                                                            len(x)), side="right")
+                        stand_feet = []
                 if "turn" not in rule:
                     # Crosses look alike from no side: each starts at its own angle.
                     turn = 180.0 * uniform(int(_num(rule, "seed", rw, 0)), 1003, len(x))
@@ -317,7 +388,17 @@ class Scattered:
                 variant = variants[int(pick[k])]
                 plant = f"{name}{k + 1:03d}"
                 foot = (float(x[k]), float(y[k]), float(z[k]))
-                if grove is not None and not near[k]:
+                if grove is not None and far[k]:
+                    beyond, spacing, pictures, _ = grove[6]
+                    if all(math.hypot(foot[0] - sx, foot[1] - sy) >= spacing for sx, sy in stand_feet):
+                        stand_feet.append(foot[:2])
+                        width, height, uv = pictures[min(int(stand_pick[k]), len(pictures) - 1)]
+                        width, height = width * float(scale[k]), height * float(scale[k])
+                        base = stand_foot(shape, foot, width, float(turn[k]), grove[3])
+                        cell = grove[2]
+                        key = (grove[0], int(math.floor(foot[1] / cell)), int(math.floor(foot[0] / cell)))
+                        groves.setdefault(key, []).append((grove[1], base, width, height, uv, float(turn[k])))
+                elif grove is not None and not near[k]:
                     width, height, uv = _plant_picture(variant, rw)
                     cell = grove[2]
                     key = (grove[0], int(math.floor(foot[1] / cell)), int(math.floor(foot[0] / cell)))

@@ -187,6 +187,68 @@ class Groves(unittest.TestCase):
                            scattered)
         self.assertIn(stand[4], str(raised.exception))
 
+    def test_far_plants_are_drawn_by_fewer_wider_stands_on_the_lowest_ground_under_them(self):
+        stand = {"height": 30, "size": [120, 30], "uv": [0.5, 0, 1, 1]}
+        groves = dict(GROVES, planes=2, near=60, nearMaterial="LeavesNear",
+                      stands={"beyond": 1000, "spacing": 100, "variants": [stand]})
+        wood = grove_rule(groves=groves, density=4, slopeMax=0.4, variants=[PINE],
+                          areas=[{"center": [0, 1300], "radius": 700}])
+        # A flight across the middle of the valley.
+        eyes = [[-6000, 0, 300], [6000, 0, 300]]
+        camera = {"name": "Camera01_20_01", "type": "camera",
+                  "animation": {"path": {"kind": "spline", "eyes": eyes, "targets": eyes}}}
+        x, y, _, _, _, _ = scatter.places(wood, "scatter")
+        scattered = scatter.Scattered([wood], objects=[camera])
+        gap = np.abs(y)  # from the flight's line (its ends lie beyond the plants)
+        trees, stands = [], []
+        for node in scattered.nodes:
+            if not node["name"].startswith("Grove"):
+                continue
+            origin = np.array(node["transform"]["position"])
+            for part in node["mesh"]:
+                p = np.array([v["p"] for v in part["geometry"]["vertices"]]).reshape(-1, 2, 4, 3) + origin
+                u = np.array([v["uv"][0] for v in part["geometry"]["vertices"]]).reshape(-1, 8)
+                for quads, u0 in zip(p, u[:, 0]):
+                    (stands if u0 == 0.5 else trees).append(quads)
+        stands, trees = np.array(stands), np.array(trees)
+        far = gap > 1000
+        self.assertGreater(far.sum(), 200)
+        self.assertGreater(((gap >= 60) & ~far).sum(), 50)
+        # Near the flight the plants are as they were; beyond the distance
+        # only stands, fewer than the plants they stand for.
+        self.assertEqual(len(trees), ((gap >= 60) & ~far).sum())
+        feet = stands[:, :, :2].mean(axis=2).mean(axis=1)
+        self.assertTrue((np.abs(feet[:, 1]) > 1000).all(), "a stand near the flight")
+        self.assertTrue((np.abs(trees[:, :, :2, 1].mean(axis=(1, 2))) <= 1000).all(), "a single tree far out")
+        self.assertLess(len(stands), far.sum() / 2)
+        gaps = np.hypot(feet[:, None, 0] - feet[None, :, 0], feet[:, None, 1] - feet[None, :, 1])
+        self.assertGreaterEqual((gaps + np.eye(len(feet)) * 1e9).min(), 100)
+        # Every far plant lies within the spacing of a stand: the wood keeps its extent.
+        reach = np.hypot(x[far][:, None] - feet[None, :, 0], y[far][:, None] - feet[None, :, 1]).min(axis=1)
+        self.assertLess(reach.max(), 100)
+        # Each plane's ends stand on or in the ground, none hangs over a
+        # slope, and the lowest touches it.
+        bottom = stands[:, :, :2].reshape(-1, 2, 3)
+        ground = self.valley.height(bottom[:, :, 0], bottom[:, :, 1])
+        self.assertTrue((bottom[:, :, 2] <= ground + 0.01).all(), "a stand's end over the ground")
+        per_stand = (ground - bottom[:, :, 2]).reshape(len(stands), 4)
+        self.assertLess(np.abs(per_stand.min(axis=1)).max(), 0.05)
+        self.assertGreater(per_stand.max(), 5.0, "the valley's slopes tilt some stands")
+        # Each stand is as wide and tall as its picture says.
+        np.testing.assert_allclose(np.hypot(*(stands[:, :, 1, :2] - stands[:, :, 0, :2]).transpose(2, 0, 1)), 120,
+                                   atol=0.01)
+        # Every plant still keeps the flights clear of it.
+        self.assertEqual(len(scattered.stands), len(x))
+
+    def test_stands_lie_beyond_the_plants_that_stay_billboards(self):
+        stand = {"size": [40, 20], "uv": [0.5, 0, 1, 1]}
+        for bad in ({"beyond": 50, "spacing": 30, "variants": [stand]}, {"beyond": 500, "spacing": 30},
+                    {"beyond": 500, "spacing": 0, "variants": [stand]},
+                    {"beyond": 500, "spacing": 30, "variants": [{"size": [40, 20]}]}):
+            groves = dict(GROVES, near=60, nearMaterial="LeavesNear", stands=bad)
+            with self.assertRaises(DescriptionError, msg=str(bad)):
+                scatter.Scattered([grove_rule(groves=groves)])
+
     def test_a_grove_too_large_for_16_bit_indices_is_split_into_parts(self):
         limit = scatter.MAX_VERTICES
         scatter.MAX_VERTICES = 12 * 10
@@ -331,6 +393,36 @@ class Pictures(unittest.TestCase):
                 pine = clear
         self.assertGreater(atlas[0, 33:63, :3].mean(), pine.mean() + 15)
         self.assertEqual(alpha[:48, 64:].max(), 0, "the bush keeps to its 16 rows")
+
+    def test_a_stand_is_one_mass_of_crowns_over_several_cells_of_an_atlas(self):
+        atlas = make_picture({"generator": "trees", "size": [128, 32], "margin": 1, "plants": [
+            {"kind": "conifer", "seed": 1},
+            {"kind": "stand", "cells": 3, "seed": 2, "crowns": 6, "broadleaf": 0.3}]}, "atlas", ".", []).astype(float)
+        alpha = atlas[:, :, 3]
+        stand = alpha[:, 32:]
+        self.assertEqual(stand[:, :1].max(), 0, "a clear margin between the cells")
+        self.assertEqual(stand[:, -1:].max(), 0)
+        # Its feet one mass across nearly the whole width (no gaps between
+        # trees a wood's edge would show), its crowns rising to the top.
+        self.assertGreater((stand[-3] > 128).mean(), 0.9)
+        self.assertGreater(stand[:10].max(), 128)
+        self.assertGreater((stand > 128).mean(), 0.45)
+
+    def test_a_rim_lights_the_crowns_edge_toward_the_light_only(self):
+        dark = {"generator": "tree", "size": [64, 128], "kind": "conifer", "seed": 1, "leaves": ["#080808", "#101010"],
+                "bark": ["#080808", "#101010"]}
+        plain = make_picture(dark, "t", ".", []).astype(float)
+        rim = make_picture(dict(dark, rim={"color": "#8090B0", "width": 3, "toward": [-1, 0]}), "t", ".", []).astype(float)
+        self.assertLess(plain[:, :, :3].max(), 20)
+        lit = rim[:, :, 2] - plain[:, :, 2]
+        solid = plain[:, :, 3] > 250
+        # Left (toward the light) the outermost crown texels of each row are
+        # lit; the right half stays dark.
+        rows = [r for r in range(20, 110) if solid[r, :32].any()]
+        first = [int(np.argmax(solid[r])) for r in rows]
+        self.assertGreater(np.mean([lit[r, c] for r, c in zip(rows, first)]), 60)
+        self.assertLess(lit[:, 36:][solid[:, 36:]].mean(), 3)
+        np.testing.assert_array_equal(rim[:, :, 3], plain[:, :, 3])
 
     def test_smaller_levels_of_an_alpha_tested_picture_keep_its_share_of_solid_texels(self):
         from scenepack import dds
