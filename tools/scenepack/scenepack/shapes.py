@@ -413,8 +413,15 @@ def dome_mesh(desc, where):
 
 def water_mesh(desc, where):
     """{"generator": "water", "shape": name, "basin": i, "below": m,
-    "segments": n, "uvTile": metres}: a flat disc over a basin of a height
-    field, "below" metres under the lowest point of its rim."""
+    "segments": n, "rings": k, "uvTile": metres}: a flat disc over a basin
+    of a height field, "below" metres under the lowest point of its rim.
+
+    The outline is a polygon of "segments" corners on the basin's circle.
+    The water inside it is laid in "rings" rings, each the outline made
+    smaller, equal in area (so closer together toward the shore, where the
+    flights pass), each with as many points as keeps its triangles about as
+    wide as they are deep: the player reflects the sky per vertex, so the
+    mirror can only change across the water as finely as its points lie."""
     shape = lookup(desc.get("shape"), f"{where}.shape")
     index = int(_num(desc, "basin", where, 0))
     if not isinstance(shape, HeightField) or not 0 <= index < len(shape.basins):
@@ -422,16 +429,63 @@ def water_mesh(desc, where):
     cx, cy, radius, rim = shape.basins[index]
     level = rim - _num(desc, "below", where, 4.0)
     segments = int(_num(desc, "segments", where, 48))
-    a = np.linspace(0.0, 2.0 * math.pi, segments, endpoint=False)
-    p = np.concatenate([[[cx, cy, level]], np.stack([cx + radius * np.cos(a), cy + radius * np.sin(a),
-                                                     np.full(segments, level)], axis=1)])
+    rings = int(_num(desc, "rings", where, 1))
+    if segments < 3 or rings < 1:
+        raise DescriptionError(where, "\"segments\" must be 3 or more and \"rings\" 1 or more")
+    corners = np.linspace(0.0, 2.0 * math.pi, segments + 1)
+    corner_xy = np.stack([np.cos(corners), np.sin(corners)], axis=1)
+
+    def outline(turns):
+        """Points of the unit outline at fractions of a turn round it (a
+        ring's points fall on the outline's edges, so the rim keeps its
+        corners and straight edges)."""
+        at = np.asarray(turns) * segments
+        edge = np.minimum(np.floor(at).astype(int), segments - 1)
+        t = (at - edge)[:, None]
+        return corner_xy[edge] * (1.0 - t) + corner_xy[edge + 1] * t
+
+    scale = np.sqrt(np.arange(1, rings + 1) / rings)
+    depth = np.diff(np.concatenate([[0.0], scale]))
+    counts = [max(6, int(math.ceil(2.0 * math.pi * s / d))) for s, d in zip(scale, depth)]
+    counts[-1] = segments * max(1, int(math.ceil(counts[-1] / segments)))
+    points = [np.zeros((1, 2))]
+    turns = [np.zeros(1)]
+    for s, n in zip(scale, counts):
+        turn = np.arange(n) / n
+        points.append(s * outline(turn))
+        turns.append(turn)
+    starts = np.cumsum([0] + [len(t) for t in turns])
+    triangles = [[0, 1 + k, 1 + (k + 1) % counts[0]] for k in range(counts[0])]
+    for r in range(1, rings):
+        triangles += _zip_rings(starts[r], turns[r], starts[r + 1], turns[r + 1])
+    xy = np.concatenate(points)
+    p = np.stack([cx + radius * xy[:, 0], cy + radius * xy[:, 1], np.full(len(xy), level)], axis=1)
     tile = _num(desc, "uvTile", where, 100.0)
     uv0 = np.stack([p[:, 0] / tile, -p[:, 1] / tile], axis=1)
     uv1 = np.stack([(p[:, 0] - cx) / (2 * radius) + 0.5, 0.5 - (p[:, 1] - cy) / (2 * radius)], axis=1)
-    triangles = np.array([[0, 1 + k, 1 + (k + 1) % segments] for k in range(segments)]).reshape(-1)
     n = np.zeros_like(p)
     n[:, 2] = 1.0
-    return {"p": p, "n": n, "uv": np.stack([uv0, uv1], axis=1)}, triangles
+    return {"p": p, "n": n, "uv": np.stack([uv0, uv1], axis=1)}, np.array(triangles).reshape(-1)
+
+
+def _zip_rings(inner_start, inner_turns, outer_start, outer_turns):
+    """Triangles between two closed rings of points given by their fraction
+    of a turn, both starting at turn 0: step along whichever ring's next
+    point comes first, so no triangle folds over or collapses."""
+    ni, no = len(inner_turns), len(outer_turns)
+    i = o = 0
+    triangles = []
+    while i < ni or o < no:
+        next_inner = inner_turns[i + 1] if i + 1 < ni else 1.0
+        next_outer = outer_turns[o + 1] if o + 1 < no else 1.0
+        a, b = inner_start + i % ni, outer_start + o % no
+        if o < no and (i >= ni or next_outer <= next_inner):
+            triangles.append([a, b, outer_start + (o + 1) % no])
+            o += 1
+        else:
+            triangles.append([a, b, inner_start + (i + 1) % ni])
+            i += 1
+    return triangles
 
 
 def water_level(name, index, below, where):

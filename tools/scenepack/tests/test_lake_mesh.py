@@ -1,0 +1,92 @@
+"""The lake's mesh: rings of points close enough together for the per-vertex
+reflection to change across the water, inside the same outline, at the same
+level, with no sliver or folded triangle and within 16-bit indices."""
+
+import math
+import unittest
+
+import numpy as np
+
+from landscape_fixture import VALLEY
+from scenepack import shapes
+from scenepack.errors import DescriptionError
+from scenepack.geometry import make_geometry
+
+LAKE = {"generator": "water", "shape": "Valley", "basin": 0, "below": 4, "segments": 48, "uvTile": 100}
+
+
+def lake(**keys):
+    data, indices = make_geometry(dict(LAKE, **keys), "lake", ".", [])
+    return data, indices.reshape(-1, 3)
+
+
+class LakeRings(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        shapes.register({"Valley": VALLEY})
+        cls.cx, cls.cy, cls.radius, rim = shapes.lookup("Valley", "test").basins[0]
+        cls.level = rim - 4
+
+    def outline_distance(self, p):
+        """How far inside the 48-corner outline each point lies (0 on it),
+        as a share of the radius."""
+        angle = np.arctan2(p[:, 1] - self.cy, p[:, 0] - self.cx) % (2 * math.pi)
+        half = math.pi / 48
+        off_middle = (angle % (2 * half)) - half
+        apothem = math.cos(half) / np.cos(off_middle)
+        return apothem - np.hypot(p[:, 0] - self.cx, p[:, 1] - self.cy) / self.radius
+
+    def test_rings_fill_the_old_outline_at_its_level_with_sound_triangles(self):
+        one, _ = lake()
+        for rings in (1, 4, 12):
+            with self.subTest(rings=rings):
+                data, triangles = lake(rings=rings)
+                p = data["p"]
+                self.assertLess(len(p), 65536)
+                np.testing.assert_allclose(p[:, 2], self.level)
+                np.testing.assert_allclose(data["n"], np.tile([0.0, 0.0, 1.0], (len(p), 1)))
+                inside = self.outline_distance(p)
+                self.assertGreater(inside.min(), -1e-9)
+                # Every corner of the outline is a point of the rim.
+                for corner in one["p"][1:]:
+                    self.assertLess(np.linalg.norm(p - corner, axis=1).min(), 1e-6)
+                # The triangles cover the outline's area once, all facing
+                # up, none a sliver.
+                a, b, c = p[triangles[:, 0]], p[triangles[:, 1]], p[triangles[:, 2]]
+                area = np.cross(b - a, c - a)[:, 2] / 2
+                self.assertAlmostEqual(area.sum() / (24 * math.sin(math.pi / 24) * self.radius ** 2), 1.0, places=9)
+                longest = np.max([np.linalg.norm(b - a, axis=1), np.linalg.norm(c - b, axis=1),
+                                  np.linalg.norm(a - c, axis=1)], axis=0)
+                self.assertGreater((2 * area / longest ** 2).min(), 0.1)
+                self.assertEqual(len(np.unique(np.sort(triangles, axis=1), axis=0)), len(triangles))
+                # Both texture sets as before: metres over the tile, and the disc's square.
+                np.testing.assert_allclose(data["uv"][:, 0, 0], p[:, 0] / 100)
+                np.testing.assert_allclose(data["uv"][:, 0, 1], -p[:, 1] / 100)
+                np.testing.assert_allclose(data["uv"][:, 1, 0], (p[:, 0] - self.cx) / (2 * self.radius) + 0.5)
+                np.testing.assert_allclose(data["uv"][:, 1, 1], 0.5 - (p[:, 1] - self.cy) / (2 * self.radius))
+
+    def test_points_lie_closer_together_toward_the_shore(self):
+        data, triangles = lake(rings=12)
+        p = data["p"]
+        from_centre = np.hypot(p[:, 0] - self.cx, p[:, 1] - self.cy) / self.radius
+        levels = np.unique(np.round(from_centre / np.cos(math.pi / 48), 3))
+        self.assertGreaterEqual(len(levels), 12)
+        edges = np.concatenate([triangles[:, [0, 1]], triangles[:, [1, 2]], triangles[:, [2, 0]]])
+        length = np.linalg.norm(p[edges[:, 0]] - p[edges[:, 1]], axis=1) / self.radius
+        middle = (from_centre[edges[:, 0]] + from_centre[edges[:, 1]]) / 2
+        # The whole-disc fan had edges a radius long; near the shore the
+        # rings' edges are a small share of it, and shorter than near the centre.
+        self.assertLess(length[middle > 0.9].max(), 0.1)
+        self.assertLess(length[middle > 0.9].mean(), length[middle < 0.5].mean())
+        self.assertEqual(int((from_centre < 1e-9).sum()), 1)
+        centre_fan = (from_centre[triangles] < 1e-9).any(axis=1).sum()
+        self.assertLessEqual(centre_fan, 8)
+
+    def test_bad_ring_or_segment_counts_are_refused(self):
+        for keys in ({"rings": 0}, {"segments": 2}):
+            with self.subTest(**keys), self.assertRaises(DescriptionError):
+                lake(**keys)
+
+
+if __name__ == "__main__":
+    unittest.main()
