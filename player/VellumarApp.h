@@ -11,7 +11,7 @@
 //   WinMain.cpp                   the entry point and its teardown
 //   Loading/SceneLoading.cpp      LoadScene: the scenes, packs and set-up steps
 //   Rendering/SceneRendering.cpp  UpdateScene: one frame of the scene, fog,
-//                                 DrawDepthPass
+//                                 DrawDepthPass, GlowCanShow
 //   Rendering/Mountains.cpp       InitBackgrounds, DrawMountains,
 //                                 DrawMountainsDepth, DeleteMountains
 //   Rendering/ObjectSetup.cpp     InitObjects: light-map tiling
@@ -87,6 +87,9 @@ protected:
     // mountains' part returns the number of meshes drawn.
     bool DrawDepthPass();
     int DrawMountainsDepth();
+    // False when the moon's glow can add nothing to this frame (the moon out
+    // of view by more than the glow's reach), unless "Glow.SkipOffScreen" is 0.
+    bool GlowCanShow();
 
     // Deletes the mountains taken out of the main scene; at teardown, while
     // the scene still stands.
@@ -121,6 +124,9 @@ protected:
     // "DepthPass.Enabled", defined on the first frame, read every frame.
     float* m_pDepthPassSwitch = nullptr;
     bool m_bDepthPassReported = false; // its meshes are logged once
+    // "Glow.SkipOffScreen", defined on the first frame, read every frame.
+    float* m_pGlowSkipSwitch = nullptr;
+    bool m_bGlowSkipReported = false; // the first skipped glow is logged
 
     // Sky.
     StarrySky m_StarrySky;

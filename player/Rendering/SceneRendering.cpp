@@ -18,6 +18,7 @@
 #include "Scene/Camera.h"
 #include "Scene/GeomObject.h"
 #include "Scene/Scene.h"
+#include "Scenery/MoonGlow.h"
 #include "Scenery/SceneryTuningValues.h"
 #include "Utils/Log.h"
 
@@ -82,6 +83,8 @@ HRESULT CVellumarApp::UpdateScene()
     }
     if (!m_pDepthPassSwitch)
         m_pDepthPassSwitch = m_Tuning.DefineValue("DepthPass.Enabled", 1.0f);
+    if (!m_pGlowSkipSwitch)
+        m_pGlowSkipSwitch = m_Tuning.DefineValue("Glow.SkipOffScreen", 1.0f);
 
     if (m_pMainScene == nullptr)
         return S_OK;
@@ -105,7 +108,7 @@ HRESULT CVellumarApp::UpdateScene()
     {
         FarthestDepth farthest(m_pd3dDevice, bDepthPass);
         DrawSkyLayers(false);
-        if (m_bGlowEnabled && m_Glow.IsReady())
+        if (m_bGlowEnabled && m_Glow.IsReady() && GlowCanShow())
             m_Glow.Render();
         DrawSkybox();
     }
@@ -139,4 +142,23 @@ bool CVellumarApp::DrawDepthPass()
         LogPrintf(&g_Log, "Depth pass: %d meshes of the landscape, %d of the mountains\n", nScene, nMountains);
     }
     return nScene + nMountains > 0;
+}
+
+bool CVellumarApp::GlowCanShow()
+{
+    // The moon is placed by the starry sky in the sky-layer pass: asked after
+    // it, this frame's place counts, as it does for the glow itself.
+    Camera* pCamera = m_pMainScene ? m_pMainScene->GetCurrentCamera() : nullptr;
+    GeomObject* pMoon = m_pMoonGlowSource ? m_pMoonGlowSource->GetObject() : nullptr;
+    if (*m_pGlowSkipSwitch == 0.0f || !pCamera || !pMoon)
+        return true;
+    const D3DXMATRIX viewProjection = pCamera->m_ViewMatrix * pCamera->m_ProjectionMatrix;
+    if (MoonGlowCanShow(m_Glow, *pMoon, viewProjection))
+        return true;
+    if (!m_bGlowSkipReported)
+    {
+        m_bGlowSkipReported = true;
+        LogPrintf(&g_Log, "Moon glow skipped: the Moon is out of view by more than its glow's reach\n");
+    }
+    return false;
 }

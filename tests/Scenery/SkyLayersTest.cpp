@@ -1,5 +1,6 @@
-// The sky's far-plane-free projection and the moon's halo set-up (on the fake
-// device).
+// The sky's far-plane-free projection, the moon's halo set-up (on the fake
+// device) and when the halo can show at all.
+#include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -114,5 +115,59 @@ TEST_F(MoonGlowSetUp, ATargetThatCannotBeMadeLeavesTheGlowOff)
     EXPECT_FALSE(SetUpMoonGlow(glow, m_pDevice, tuning, nullptr, nullptr));
     EXPECT_FALSE(glow.IsReady());
     EXPECT_TRUE(glow.GetGlowObjects().empty());
+}
+
+// A box of the half size round the point that lands at (x, y) of the picture
+// in normalised device coordinates (y up), the distance away; behind the eye
+// for a negative distance.
+struct PlacedBox
+{
+    const char* pszWhere;
+    float fX, fY, fDistance, fHalfSize;
+    bool bZeroMargins;
+    bool bCanShow;
+};
+
+TEST(MoonGlowReach, TheGlowIsSkippedOnlyWhereItCanAddNothing)
+{
+    D3DXMATRIX view, projection;
+    const D3DXVECTOR3 vEye(100, 200, 300), vAt(100, 200, 301), vUp(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &vEye, &vAt, &vUp);
+    D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 3, 4.0f / 3.0f, 30.0f, 890000.0f);
+    const D3DXMATRIX viewProjection = view * projection;
+    // The player's glow widens the moon's rectangle by 0.02 of the viewport
+    // each side: 0.04 in device coordinates.
+    const Glow::Rect margins = {0.02f, 0.02f, 0.02f, 0.02f};
+    const float fMoon = 1000.0f; // half size, at 380000 away: about 0.005 of the picture's width
+    const PlacedBox cases[] = {
+        {"in the middle", 0.0f, 0.0f, 380000.0f, fMoon, false, true},
+        {"half over the left edge", -1.0f, 0.3f, 380000.0f, fMoon, false, true},
+        {"just beyond the left edge, its halo reaching in", -1.03f, 0.3f, 380000.0f, fMoon, false, true},
+        {"just beyond the top edge, its halo reaching in", 0.5f, 1.03f, 380000.0f, fMoon, false, true},
+        {"just beyond the left edge, no halo margin", -1.03f, 0.3f, 380000.0f, fMoon, true, false},
+        {"beyond the left edge by more than the halo", -1.2f, 0.3f, 380000.0f, fMoon, false, false},
+        {"beyond the right edge by more than the halo", 1.2f, -0.5f, 380000.0f, fMoon, false, false},
+        {"under the bottom edge by more than the halo", 0.0f, -1.3f, 380000.0f, fMoon, false, false},
+        // The old rectangle took the crossing of a box edge with a side's
+        // plane, clamped to the viewport, for a piece on screen.
+        {"far left at the height of the top edge", -3.0f, 1.0f, 380000.0f, fMoon, false, false},
+        {"behind the eye", 0.0f, 0.0f, -380000.0f, fMoon, false, false},
+        {"round the eye", 0.0f, 0.0f, 10.0f, 100.0f, false, true},
+    };
+    for (const PlacedBox& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhere);
+        const float fAway = std::fabs(c.fDistance);
+        D3DXVECTOR3 vInView(c.fX * fAway / projection._11, c.fY * fAway / projection._22, c.fDistance);
+        D3DXMATRIX viewInverse;
+        D3DXMatrixInverse(&viewInverse, nullptr, &view);
+        D3DXVECTOR3 vCentre;
+        D3DXVec3TransformCoord(&vCentre, &vInView, &viewInverse);
+        const D3DXVECTOR3 vHalf(c.fHalfSize, c.fHalfSize, c.fHalfSize);
+        const Glow::Rect used = c.bZeroMargins ? Glow::Rect{0, 0, 0, 0} : margins;
+        EXPECT_EQ(c.bCanShow, GlowBoxCanShow(vCentre - vHalf, vCentre + vHalf, viewProjection, used));
+    }
+    // A box without extent (an object without meshes) is never skipped.
+    EXPECT_TRUE(GlowBoxCanShow(D3DXVECTOR3(1, 1, 1), D3DXVECTOR3(-1, -1, -1), viewProjection, margins));
 }
 } // namespace

@@ -1,7 +1,11 @@
-// The Windows side of scripts/benchmark.sh, one program with four commands:
+// The Windows side of scripts/benchmark.sh, one program with five commands:
 //   landscape PLAYER COPY PACK TUNING
 //       writes the landscape-only copy of the player (LandscapeCopy.h), the
 //       landscape pack it draws and its tuning text
+//   tuned PLAYER COPY KEY=VALUE...
+//       writes a copy of the player with those tuning keys set: what one part
+//       of the frame costs is the copy without it against the player, run
+//       turn about in one sitting
 //   draw [--views FILE] [--tuning FILE] [--frames N] [--warmup N] [--width W] [--height H] [--picture PNG] PACK...
 //       the bare drawing of the packs (BareScene.h) under the tuning text's
 //       fog and ambient light, along the views the player's test run
@@ -342,6 +346,41 @@ int Landscape(int argc, char** argv)
     return 0;
 }
 
+int Tuned(int argc, char** argv)
+{
+    if (argc < 5)
+    {
+        std::fprintf(stderr, "usage: tuned PLAYER COPY KEY=VALUE...\n");
+        return 2;
+    }
+    std::vector<std::string> keys, values;
+    for (int i = 4; i < argc; ++i)
+    {
+        const std::string strSetting = argv[i];
+        const size_t nEquals = strSetting.find('=');
+        if (nEquals == std::string::npos || nEquals == 0)
+        {
+            std::fprintf(stderr, "tuned: \"%s\" is not KEY=VALUE\n", argv[i]);
+            return 2;
+        }
+        keys.push_back(strSetting.substr(0, nEquals));
+        values.push_back(strSetting.substr(nEquals + 1));
+    }
+    std::unique_ptr<const char* [][2]> settings(new const char*[keys.size()][2]);
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        settings[i][0] = keys[i].c_str();
+        settings[i][1] = values[i].c_str();
+    }
+    std::string strProblem;
+    if (!LandscapeCopy::WriteTuned(argv[2], argv[3], settings.get(), keys.size(), &strProblem))
+    {
+        std::fprintf(stderr, "tuned: %s\n", strProblem.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int Close()
 {
     int nClosed = 0;
@@ -362,6 +401,8 @@ int main(int argc, char** argv)
     int nStatus = 2;
     if (strCommand == "landscape")
         nStatus = Landscape(argc, argv);
+    else if (strCommand == "tuned")
+        nStatus = Tuned(argc, argv);
     else if (strCommand == "draw")
         nStatus = Draw(argc, argv);
     else if (strCommand == "parse")
@@ -369,7 +410,7 @@ int main(int argc, char** argv)
     else if (strCommand == "close")
         nStatus = Close();
     else
-        std::fprintf(stderr, "usage: VellumarBenchmark landscape|draw|parse|close ...\n");
+        std::fprintf(stderr, "usage: VellumarBenchmark landscape|tuned|draw|parse|close ...\n");
     std::fflush(stdout);
     return nStatus;
 }

@@ -149,4 +149,24 @@ bool Write(const std::string& strPlayer, const std::string& strCopy, const std::
                 strRemoved.empty() ? "none" : strRemoved.c_str());
     return true;
 }
+
+bool WriteTuned(const std::string& strPlayer, const std::string& strCopy, const char* const (*pValues)[2],
+                size_t nValues, std::string* pProblem)
+{
+    const std::string strText = ProgramResources::Read(strPlayer, kTuningName, kTuningType);
+    if (strText.empty())
+    {
+        *pProblem = "the player carries no tuning text";
+        return false;
+    }
+    const std::string strTuned = WithValues(strText, pValues, nValues);
+    const std::vector<ProgramResources::Replacement> replacements = {
+        {kTuningName, kTuningType, strTuned}, {kBuiltInValues, ProgramResources::kRawDataType, strTuned}};
+    if (!ProgramResources::WriteCopy(strPlayer, strCopy, replacements))
+    {
+        *pProblem = "cannot write the player's copy " + strCopy;
+        return false;
+    }
+    return true;
+}
 } // namespace LandscapeCopy

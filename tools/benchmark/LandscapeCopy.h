@@ -19,6 +19,12 @@ namespace LandscapeCopy
 bool Write(const std::string& strPlayer, const std::string& strCopy, const std::string& strPack,
            const std::string& strTuning, std::string* pProblem);
 
+// Writes a copy of the player at strCopy whose tuning text has each key set
+// (pValues: key, value); its packs stay. For measuring what a part of the
+// frame costs: the same player with one part switched off through its key.
+bool WriteTuned(const std::string& strPlayer, const std::string& strCopy, const char* const (*pValues)[2],
+                size_t nValues, std::string* pProblem);
+
 // The tuning text with each key set: its line's value replaced where it has a
 // line, a line of its own added where it has none.
 std::string WithValues(const std::string& strText, const char* const (*pValues)[2], size_t nValues);
