@@ -89,6 +89,7 @@ void StarrySky::BindTuning(TuningControl& tuning)
         {"StarrySky.Space.Pitch", 0.46f},       {"StarrySky.Space.Yaw", -1.02f},
         {"StarrySky.Space.Scale", 1.0f},        {"StarrySky.Space.Offset", 0.0f},
         {"StarrySky.Space.Visible", 1.0f},      {"StarrySky.Stars.Visible", 1.0f},
+        {"StarrySky.Space.SkipUnderGradient", 1.0f},
     };
     for (const Default& d : defaults)
         tuning.DefineValue(d.strKey, d.fValue);
@@ -120,6 +121,8 @@ void StarrySky::BindTuning(TuningControl& tuning)
         BuildStars();
     });
     tuning.Bind1("StarrySky.Space.Visible", [this](float fValue) { m_bSpaceVisible = fValue > 0.5f; });
+    tuning.Bind1("StarrySky.Space.SkipUnderGradient",
+                 [this](float fValue) { m_bSkipSpaceUnderGradient = fValue > 0.5f; });
     tuning.Bind1("StarrySky.Stars.Visible", [this](float fValue) { m_bStarsVisible = fValue > 0.5f; });
     tuning.Bind1("StarrySky.Stars.DrawNames", [this](float fValue) { m_bDrawNames = fValue > 0.5f; });
     tuning.DefineValue("StarrySky.MipMapLodBias", -0.5f);
@@ -270,7 +273,7 @@ void StarrySky::Update(double dFrameTime)
     m_Sun.Update();
 }
 
-void StarrySky::Render()
+void StarrySky::Render(const std::vector<RECT>* pSpaceAreas)
 {
     Update(m_LocalTimer.GetFrameTime());
     CDeviceStateCache* pCache = CDeviceStateCache::Instance();
@@ -280,16 +283,45 @@ void StarrySky::Render()
     for (DWORD nSampler = 0; nSampler < 4; ++nSampler)
         pCache->SetSamplerState(nSampler, D3DSAMP_MIPMAPLODBIAS, dwBias);
     if (m_bSpaceVisible)
-        for (GeomObject* pObject : m_SpaceObjects)
-            for (unsigned nPart = 0; nPart < pObject->GetPartCount(); ++nPart)
-            {
-                pObject->SetVisible(true, true);
-                pObject->Render(pCache->GetDevice(), nPart);
-                pObject->SetVisible(false, true);
-            }
+    {
+        if (pSpaceAreas)
+            DrawSpaceIn(*pSpaceAreas);
+        else
+            DrawSpace();
+    }
     if (m_bStarsVisible && m_nStarCount != 0)
         DrawStars();
     pCache->PopStates();
+}
+
+void StarrySky::DrawSpace()
+{
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    for (GeomObject* pObject : m_SpaceObjects)
+        for (unsigned nPart = 0; nPart < pObject->GetPartCount(); ++nPart)
+        {
+            pObject->SetVisible(true, true);
+            pObject->Render(pCache->GetDevice(), nPart);
+            pObject->SetVisible(false, true);
+        }
+}
+
+void StarrySky::DrawSpaceIn(const std::vector<RECT>& areas)
+{
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    IDirect3DDevice9* pDevice = pCache->GetDevice();
+    RECT saved = {};
+    if (areas.empty() || !pDevice || FAILED(pDevice->GetScissorRect(&saved)))
+        return;
+    pCache->PushStates();
+    pCache->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    for (const RECT& area : areas)
+    {
+        pDevice->SetScissorRect(&area);
+        DrawSpace();
+    }
+    pCache->PopStates();
+    pDevice->SetScissorRect(&saved);
 }
 
 void StarrySky::DrawStars()

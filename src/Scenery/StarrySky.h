@@ -68,8 +68,10 @@ public:
     // twinkle phases, the Sun and the Moon.
     void Update(double dFrameTime);
     // Update with the local timer's frame time, then the space objects and
-    // the stars.
-    void Render();
+    // the stars. With areas (render-target pixels), the space objects are
+    // drawn only inside them, each under a scissor rectangle: none, when the
+    // list is empty (the sky gradient hides them there, see SkyGradientCover).
+    void Render(const std::vector<RECT>* pSpaceAreas = nullptr);
 
     // The catalogue file's bytes; empty when it cannot be opened.
     std::vector<uint8_t> ReadCatalogueFile();
@@ -100,6 +102,9 @@ public:
     const std::vector<GeomObject*>& GetSpaceObjects() const { return m_SpaceObjects; }
     bool IsInitialised() const { return m_bInitialised; }
     bool IsSpaceVisible() const { return m_bSpaceVisible; }
+    // "StarrySky.Space.SkipUnderGradient": whether the sky layers may keep
+    // the space objects from the rows the gradient hides.
+    bool IsSpaceSkippedUnderGradient() const { return m_bSkipSpaceUnderGradient; }
     bool AreStarsVisible() const { return m_bStarsVisible; }
     float GetMinVisibleMagnitude() const { return m_fMinVisibleMagnitude; }
     float GetMinVisibleScale() const { return m_fMinVisibleScale; }
@@ -116,6 +121,8 @@ private:
     void RebuildIfInitialised();
     void SetUpStarsEffect();
     void DrawStars();
+    void DrawSpace();
+    void DrawSpaceIn(const std::vector<RECT>& areas);
 
     float m_fFaintReference;
     float m_fBrightReference;
@@ -144,6 +151,7 @@ private:
     float m_fTwinkleAmbient;
     bool m_bInitialised;
     bool m_bSpaceVisible;
+    bool m_bSkipSpaceUnderGradient = true;
     bool m_bStarsVisible;
     bool m_bDrawNames;
     float m_fMipMapLodBias;

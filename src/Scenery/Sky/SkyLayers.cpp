@@ -172,7 +172,10 @@ void SkyLayers::DrawSkyLayers(Scene& mainScene, StarrySky* pStarrySky, bool bGlo
         SetSkyProjection(mainScene, bGlowMode ? pGlowScreenArea : nullptr);
         if (!bGlowMode)
         {
-            if (pStarrySky)
+            std::vector<RECT> areas;
+            if (pStarrySky && pStarrySky->IsSpaceSkippedUnderGradient() && SpaceAreas(mainScene, areas))
+                pStarrySky->Render(&areas);
+            else if (pStarrySky)
                 pStarrySky->Render();
             if (m_pFallingStar && m_pFallingStar->IsVisible())
                 m_pFallingStar->Render(pDevice, 0);
@@ -188,6 +191,44 @@ void SkyLayers::DrawSkyLayers(Scene& mainScene, StarrySky* pStarrySky, bool bGlo
         }
     }
     pCache->PopStates();
+}
+
+bool SkyLayers::SpaceAreas(Scene& mainScene, std::vector<RECT>& areas)
+{
+    IDirect3DDevice9* pDevice = CDeviceStateCache::Instance()->GetDevice();
+    D3DVIEWPORT9 viewport = {};
+    if (!m_pSkyGradient || !pDevice || FAILED(pDevice->GetViewport(&viewport)))
+        return false;
+    const RECT whole = {static_cast<LONG>(viewport.X), static_cast<LONG>(viewport.Y),
+                        static_cast<LONG>(viewport.X + viewport.Width), static_cast<LONG>(viewport.Y + viewport.Height)};
+    if (!m_bGradientCoverTried)
+    {
+        m_bGradientCoverTried = true;
+        std::string strProblem;
+        if (!m_GradientCover.Init(*m_pSkyGradient, &strProblem))
+            LogPrintf(&g_Log, "The sky gradient \"%s\" cannot be read for where it hides the space box (%s): the "
+                              "space box is drawn everywhere.\n",
+                      kSkyGradientName, strProblem.c_str());
+    }
+    Camera* pCamera = mainScene.GetCurrentCamera();
+    if (!pCamera || !m_GradientCover.IsReady())
+        return false;
+    areas = m_GradientCover.VisibleAreas(pCamera->m_ViewMatrix * pCamera->m_ProjectionMatrix,
+                                         m_pSkyGradient->m_WorldMatrix, whole);
+    if (!m_bGradientCoverReported)
+    {
+        LONG nDrawn = 0;
+        for (const RECT& area : areas)
+            nDrawn += area.bottom - area.top;
+        const LONG nRows = whole.bottom - whole.top;
+        if (nDrawn < nRows)
+        {
+            m_bGradientCoverReported = true;
+            LogPrintf(&g_Log, "The sky gradient hides the space box in %ld of %ld rows (the first frame it hides any)\n",
+                      static_cast<long>(nRows - nDrawn), static_cast<long>(nRows));
+        }
+    }
+    return true;
 }
 
 void SkyLayers::DrawSkybox(Scene& mainScene, Scene& skyboxScene)

@@ -16,6 +16,8 @@
 #include <d3d9.h>
 #include <d3dx9math.h>
 
+#include "Scenery/Sky/SkyGradientCover.h"
+
 class CRotationModifier;
 class GeomObject;
 class Scene;
@@ -58,7 +60,9 @@ public:
     // far plane; in glow mode with the glow's screen-area matrix on the right.
     void SetSkyProjection(Scene& mainScene, const D3DXMATRIX* pGlowScreenArea);
     // Ordinary mode (no glow matrix): stars, the falling star while it flies,
-    // the sky gradient, the moon. Glow mode: the moon alone.
+    // the sky gradient, the moon. Glow mode: the moon alone. The space box
+    // behind the stars is left out of the screen rows the gradient's opaque
+    // part hides (unless the starry sky's switch says otherwise).
     void DrawSkyLayers(Scene& mainScene, StarrySky* pStarrySky, bool bGlowMode,
                        const D3DXMATRIX* pGlowScreenArea = nullptr);
     // Turns the skybox scene and draws the skybox behind the sky layers.
@@ -73,6 +77,9 @@ public:
 private:
     std::shared_ptr<CRotationModifier> MakeRotation(TuningControl& tuning, const std::string& strKey);
     void LookUpSkyObjects(Scene& mainScene);
+    // Where the space box can show this frame (see SkyGradientCover); false
+    // when that is not known (no gradient, camera or readable gradient).
+    bool SpaceAreas(Scene& mainScene, std::vector<RECT>& areas);
 
     // Every modifier made here, attached or not; they outlive the objects'
     // use of them.
@@ -84,4 +91,7 @@ private:
     GeomObject* m_pSkyGradient; // not owned
     GeomObject* m_pFallingStar; // not owned
     GeomObject* m_pSkybox;      // not owned
+    SkyGradientCover m_GradientCover;
+    bool m_bGradientCoverTried = false;    // read from the gradient once
+    bool m_bGradientCoverReported = false; // the first frame it hides rows is logged
 };

@@ -615,12 +615,14 @@ TEST_F(SkyRunTest, NoLensFlaresWhileTheSunIsBehindAMountain)
     }
 }
 
-TEST_F(SkyRunTest, TheDepthPassChangesNoPixelOfTheValley)
+TEST_F(SkyRunTest, TheDepthPassAndTheSpaceBoxLeftOutUnderTheGradientChangeNoPixelOfTheValley)
 {
     // From above the lake's middle toward the sunset: ground, water, groves,
     // the western ridge and the sky with its clouds in one picture. The run
     // with the depth pass (the sky layers drawn only where the ground leaves
-    // them room) and the run without it are alike frame for frame.
+    // them room) and the run without it are alike frame for frame; so are
+    // the runs with and without the space box left out of the rows the sky
+    // gradient's opaque part hides (most of this sky).
     const StillCamera camera = {D3DXVECTOR3(0, 0, 250), D3DXVECTOR3(-0.94f, -0.34f, -0.06f), D3DXToRadian(55.0f)};
     const std::vector<Pixels> depthFirst =
         RunCopy(camera, {{"DepthPass.Enabled", "1"}}, "/TESTINGMODE=2,4,1", 1, "SkyRunDepthPass");
@@ -632,11 +634,23 @@ TEST_F(SkyRunTest, TheDepthPassChangesNoPixelOfTheValley)
                              &nMountains));
     EXPECT_GT(nScene, 0);
     EXPECT_GT(nMountains, 0);
+    // The gradient was read, and hides the space box in some rows: the
+    // comparison below is not an empty one.
+    const size_t hides = log.find("The sky gradient hides the space box in ");
+    ASSERT_NE(std::string::npos, hides) << log;
+    int nHidden = 0, nRows = 0;
+    ASSERT_EQ(2, std::sscanf(log.c_str() + hides, "The sky gradient hides the space box in %d of %d rows", &nHidden,
+                             &nRows));
+    EXPECT_GT(nHidden, nRows / 4);
     const std::vector<Pixels> allLayers =
         RunCopy(camera, {{"DepthPass.Enabled", "0"}}, "/TESTINGMODE=2,4,1", 1, "SkyRunNoDepthPass");
+    const std::vector<Pixels> wholeSpaceBox =
+        RunCopy(camera, {{"StarrySky.Space.SkipUnderGradient", "0"}}, "/TESTINGMODE=2,4,1", 1, "SkyRunWholeSpaceBox");
     ASSERT_EQ(1u, depthFirst.size());
     ASSERT_EQ(1u, allLayers.size());
-    ASSERT_FALSE(depthFirst[0].Empty() || allLayers[0].Empty());
+    ASSERT_EQ(1u, wholeSpaceBox.size());
+    ASSERT_FALSE(depthFirst[0].Empty() || allLayers[0].Empty() || wholeSpaceBox[0].Empty());
     const RECT whole = {0, 0, depthFirst[0].width, depthFirst[0].height};
-    EXPECT_EQ(0, ChangedPixels(depthFirst[0], allLayers[0], 0, whole));
+    EXPECT_EQ(0, ChangedPixels(depthFirst[0], allLayers[0], 0, whole)) << "with the depth pass and without";
+    EXPECT_EQ(0, ChangedPixels(depthFirst[0], wholeSpaceBox[0], 0, whole)) << "the space box left out and drawn whole";
 }
