@@ -89,7 +89,7 @@ void StarrySky::BindTuning(TuningControl& tuning)
         {"StarrySky.Space.Pitch", 0.46f},       {"StarrySky.Space.Yaw", -1.02f},
         {"StarrySky.Space.Scale", 1.0f},        {"StarrySky.Space.Offset", 0.0f},
         {"StarrySky.Space.Visible", 1.0f},      {"StarrySky.Stars.Visible", 1.0f},
-        {"StarrySky.Space.SkipUnderGradient", 1.0f}, {"StarrySky.Stars.CullOutOfView", 1.0f},
+        {"StarrySky.Space.SkipUnderGradient", 1.0f},
     };
     for (const Default& d : defaults)
         tuning.DefineValue(d.strKey, d.fValue);
@@ -124,7 +124,6 @@ void StarrySky::BindTuning(TuningControl& tuning)
     tuning.Bind1("StarrySky.Space.SkipUnderGradient",
                  [this](float fValue) { m_bSkipSpaceUnderGradient = fValue > 0.5f; });
     tuning.Bind1("StarrySky.Stars.Visible", [this](float fValue) { m_bStarsVisible = fValue > 0.5f; });
-    tuning.Bind1("StarrySky.Stars.CullOutOfView", [this](float fValue) { m_bCullStars = fValue > 0.5f; });
     tuning.Bind1("StarrySky.Stars.DrawNames", [this](float fValue) { m_bDrawNames = fValue > 0.5f; });
     tuning.DefineValue("StarrySky.MipMapLodBias", -0.5f);
     tuning.Bind1("StarrySky.MipMapLodBias", [this](float fBias) { m_fMipMapLodBias = fBias; });
@@ -341,11 +340,6 @@ void StarrySky::DrawStars()
     m_StarsTechnique.GetVariable("WorldViewProjectionMatrix").pVariable->SetMatrix(transposed);
     m_StarsTechnique.GetPasses()[0].Apply();
 
-    // The stars add their light, so the order they are drawn in changes no
-    // pixel: those out of view can be left out, and the vertex work with them.
-    if (m_bCullStars && DrawStarsInView(pDevice, worldViewProjection))
-        return;
-    m_nStarsDrawn = m_nStarCount;
     m_pIndexBuffer->Update();
     m_pVertexBuffer->Update();
     if (!m_pIndexBuffer->GetBuffer() || !m_pVertexBuffer->GetBuffer())
@@ -354,54 +348,4 @@ void StarrySky::DrawStars()
     pDevice->SetStreamSource(0, m_pVertexBuffer->GetBuffer(), m_pVertexBuffer->GetOffset(), sizeof(StarVertex));
     pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, m_nVertexCount, m_pIndexBuffer->GetOffset() / 4,
                                   2 * m_nStarCount);
-}
-
-bool StarrySky::DrawStarsInView(IDirect3DDevice9* pDevice, const D3DXMATRIX& worldViewProjection)
-{
-    if (!m_pVertexBuffer || m_StarReach.size() != m_nStarCount ||
-        m_pVertexBuffer->GetSize() < static_cast<size_t>(m_nVertexCount) * sizeof(StarVertex))
-        return false;
-    // The four sides of the view as planes of the star field (clip space
-    // -w <= x <= w, -w <= y <= w); together they also leave out all behind.
-    const D3DXMATRIX& m = worldViewProjection;
-    const D3DXVECTOR4 column[4] = {D3DXVECTOR4(m._11, m._21, m._31, m._41), D3DXVECTOR4(m._12, m._22, m._32, m._42),
-                                   D3DXVECTOR4(m._13, m._23, m._33, m._43), D3DXVECTOR4(m._14, m._24, m._34, m._44)};
-    const D3DXVECTOR4 sides[4] = {column[3] + column[0], column[3] - column[0], column[3] + column[1],
-                                  column[3] - column[1]};
-    const StarVertex* pAll = reinterpret_cast<const StarVertex*>(m_pVertexBuffer->GetData());
-    m_VisibleVertices.clear();
-    m_VisibleIndices.clear();
-    for (uint32_t k = 0; k < m_nStarCount; ++k)
-    {
-        const D3DXVECTOR4& star = m_StarReach[k];
-        bool bOutside = false;
-        for (const D3DXVECTOR4& side : sides)
-        {
-            // The side's value at the star's centre against the most its
-            // square can add: |normal| R sin(reach).
-            const float fNormal = std::sqrt(side.x * side.x + side.y * side.y + side.z * side.z);
-            const float fValue =
-                (side.x * star.x + side.y * star.y + side.z * star.z) * kStarSphereRadius + side.w;
-            if (fValue < -fNormal * kStarSphereRadius * star.w)
-            {
-                bOutside = true;
-                break;
-            }
-        }
-        if (bOutside)
-            continue;
-        if (m_VisibleVertices.size() + 4 > 0xFFFF)
-            return false;
-        const WORD b = static_cast<WORD>(m_VisibleVertices.size());
-        m_VisibleVertices.insert(m_VisibleVertices.end(), pAll + 4 * k, pAll + 4 * k + 4);
-        const WORD indices[6] = {b, static_cast<WORD>(b + 1), static_cast<WORD>(b + 2),
-                                 static_cast<WORD>(b + 2), static_cast<WORD>(b + 3), b};
-        m_VisibleIndices.insert(m_VisibleIndices.end(), indices, indices + 6);
-    }
-    m_nStarsDrawn = static_cast<uint32_t>(m_VisibleVertices.size() / 4);
-    if (!m_VisibleVertices.empty())
-        pDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(m_VisibleVertices.size()),
-                                        static_cast<UINT>(m_VisibleIndices.size() / 3), m_VisibleIndices.data(),
-                                        D3DFMT_INDEX16, m_VisibleVertices.data(), sizeof(StarVertex));
-    return true;
 }

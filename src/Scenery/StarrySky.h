@@ -106,8 +106,6 @@ public:
     // the space objects from the rows the gradient hides.
     bool IsSpaceSkippedUnderGradient() const { return m_bSkipSpaceUnderGradient; }
     bool AreStarsVisible() const { return m_bStarsVisible; }
-    // How many stars the last frame sent to be drawn.
-    uint32_t GetStarsDrawn() const { return m_nStarsDrawn; }
     float GetMinVisibleMagnitude() const { return m_fMinVisibleMagnitude; }
     float GetMinVisibleScale() const { return m_fMinVisibleScale; }
     float GetMaxVisibleScale() const { return m_fMaxVisibleScale; }
@@ -123,10 +121,6 @@ private:
     void RebuildIfInitialised();
     void SetUpStarsEffect();
     void DrawStars();
-    // The stars whose squares can reach the view of that world x view x
-    // projection, drawn from a copy in the frame's memory; false (nothing
-    // drawn) when the copy cannot be made.
-    bool DrawStarsInView(IDirect3DDevice9* pDevice, const D3DXMATRIX& worldViewProjection);
     void DrawSpace();
     void DrawSpaceIn(const std::vector<RECT>& areas);
 
@@ -158,14 +152,6 @@ private:
     bool m_bInitialised;
     bool m_bSpaceVisible;
     bool m_bSkipSpaceUnderGradient = true;
-    // "StarrySky.Stars.CullOutOfView": only the stars in view are drawn.
-    bool m_bCullStars = true;
-    // Per star, in the vertex buffer's order: its direction in the star
-    // field (xyz) and the sine of the angle its square reaches (w).
-    std::vector<D3DXVECTOR4> m_StarReach;
-    std::vector<StarVertex> m_VisibleVertices;
-    std::vector<WORD> m_VisibleIndices;
-    uint32_t m_nStarsDrawn = 0;
     bool m_bStarsVisible;
     bool m_bDrawNames;
     float m_fMipMapLodBias;

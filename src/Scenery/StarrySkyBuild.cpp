@@ -31,10 +31,8 @@ void StarrySky::BuildStars()
         }
     }
     m_nStarCount = nCount;
-    m_StarReach.clear();
     if (nCount == 0)
         return;
-    m_StarReach.reserve(nCount);
 
     m_nVertexCount = 4 * nCount;
     m_pVertexBuffer = CVertexBufferManager::Instance()->CreateBuffer(
@@ -70,9 +68,6 @@ void StarrySky::BuildStars()
         D3DXVec3Normalize(&u, &u);
         D3DXVec3Cross(&v, &n, &u);
         D3DXVec3Normalize(&v, &v);
-        // The star's direction and how far its square reaches round it (half
-        // its diagonal, with room to spare), for the frame's culling.
-        m_StarReach.push_back(D3DXVECTOR4(n.x, n.y, n.z, fSize * 0.75f / kStarSphereRadius));
         const D3DXVECTOR3 U = u * fSize;
         const D3DXVECTOR3 V = v * fSize;
         D3DXVECTOR3 corners[4];

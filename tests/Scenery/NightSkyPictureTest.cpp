@@ -223,28 +223,6 @@ TEST_F(NightSkyPicture, OrionStandsWhereTheSkyClockPutsIt)
     EXPECT_LT(ptBetelgeuse.x, ptRigel.x);
     EXPECT_LT(ptBetelgeuse.y, ptRigel.y);
 
-    // Only the stars in view are drawn, and the picture is the same as with
-    // every star of the sky sent (still stars: no twinkling between the two).
-    *tuning.GetValueRef("StarrySky.Stars.TwinkleSpeed") = 0.0f;
-    tuning.NotifyKey("StarrySky.Stars.TwinkleSpeed");
-    Draw();
-    const Pixels culled = ReadBackBuffer(m_pDevice);
-    EXPECT_LT(sky.GetStarsDrawn(), sky.GetStarCount() / 4);
-    EXPECT_GT(sky.GetStarsDrawn(), 0u);
-    *tuning.GetValueRef("StarrySky.Stars.CullOutOfView") = 0.0f;
-    tuning.NotifyKey("StarrySky.Stars.CullOutOfView");
-    Draw();
-    const Pixels whole = ReadBackBuffer(m_pDevice);
-    EXPECT_EQ(sky.GetStarCount(), sky.GetStarsDrawn());
-    ASSERT_FALSE(culled.Empty() || whole.Empty());
-    int nDiffering = 0;
-    for (int y = 0; y < culled.height; ++y)
-        for (int x = 0; x < culled.width; ++x)
-            nDiffering += culled.At(x, y) != whole.At(x, y) ? 1 : 0;
-    EXPECT_EQ(0, nDiffering) << "pixels differ between the stars in view and all the stars";
-    *tuning.GetValueRef("StarrySky.Stars.CullOutOfView") = 1.0f;
-    tuning.NotifyKey("StarrySky.Stars.CullOutOfView");
-
     // Six hours later the same spots of the picture show Orion's stars no more.
     SetSkyDay(kOrionEvening + 0.25);
     Draw();
