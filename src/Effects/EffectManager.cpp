@@ -3,6 +3,7 @@
 #include "Effects/EffectManager.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 
 #include <pugixml.hpp>
@@ -17,16 +18,18 @@ EffectManager* g_pEffectManager = nullptr;
 namespace
 {
 
-// Deletes a library still held when the process ends.
-struct EffectManagerCleanup
+// Deletes a library still held when the process ends. It runs from atexit,
+// registered when the first library is made: by then the storage the library
+// reads from (a function-local static such as the main storage) exists, so this
+// runs before that storage is destroyed and the library's open files can still
+// be closed through it. A namespace-scope static here would be destroyed after
+// the storage and close files on a dead storage.
+void DeleteEffectManagerAtExit()
 {
-    ~EffectManagerCleanup()
-    {
-        EffectManager* pManager = g_pEffectManager;
-        g_pEffectManager = nullptr;
-        delete pManager;
-    }
-} s_EffectManagerCleanup;
+    EffectManager* pManager = g_pEffectManager;
+    g_pEffectManager = nullptr;
+    delete pManager;
+}
 
 } // namespace
 
@@ -142,7 +145,11 @@ EffectManager::~EffectManager() = default;
 EffectManager* EffectManager::GetInstance(Storage::IStorage* pStorage)
 {
     if (!g_pEffectManager)
+    {
+        static const bool s_bDeleteAtExit = std::atexit(DeleteEffectManagerAtExit) == 0;
+        (void)s_bDeleteAtExit;
         g_pEffectManager = new EffectManager(pStorage);
+    }
     return g_pEffectManager;
 }
 
