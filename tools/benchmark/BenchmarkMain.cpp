@@ -1,4 +1,4 @@
-// The Windows side of scripts/benchmark.sh, one program with five commands:
+// The Windows side of scripts/benchmark.sh, one program with six commands:
 //   landscape PLAYER COPY PACK TUNING
 //       writes the landscape-only copy of the player (LandscapeCopy.h), the
 //       landscape pack it draws and its tuning text
@@ -6,6 +6,9 @@
 //       writes a copy of the player with those tuning keys set: what one part
 //       of the frame costs is the copy without it against the player, run
 //       turn about in one sitting
+//   without PLAYER COPY NAME...
+//       writes a copy of the player whose packs leave out the objects named
+//       (NAME* for all beginning so), for what an object costs
 //   draw [--views FILE] [--tuning FILE] [--frames N] [--warmup N] [--width W] [--height H] [--picture PNG] PACK...
 //       the bare drawing of the packs (BareScene.h) under the tuning text's
 //       fog and ambient light, along the views the player's test run
@@ -381,6 +384,23 @@ int Tuned(int argc, char** argv)
     return 0;
 }
 
+int Without(int argc, char** argv)
+{
+    if (argc < 5)
+    {
+        std::fprintf(stderr, "usage: without PLAYER COPY NAME...\n");
+        return 2;
+    }
+    const std::vector<std::string> names(argv + 4, argv + argc);
+    std::string strProblem;
+    if (!LandscapeCopy::WriteWithout(argv[2], argv[3], names, &strProblem))
+    {
+        std::fprintf(stderr, "without: %s\n", strProblem.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int Close()
 {
     int nClosed = 0;
@@ -403,6 +423,8 @@ int main(int argc, char** argv)
         nStatus = Landscape(argc, argv);
     else if (strCommand == "tuned")
         nStatus = Tuned(argc, argv);
+    else if (strCommand == "without")
+        nStatus = Without(argc, argv);
     else if (strCommand == "draw")
         nStatus = Draw(argc, argv);
     else if (strCommand == "parse")
@@ -410,7 +432,7 @@ int main(int argc, char** argv)
     else if (strCommand == "close")
         nStatus = Close();
     else
-        std::fprintf(stderr, "usage: VellumarBenchmark landscape|tuned|draw|parse|close ...\n");
+        std::fprintf(stderr, "usage: VellumarBenchmark landscape|tuned|without|draw|parse|close ...\n");
     std::fflush(stdout);
     return nStatus;
 }

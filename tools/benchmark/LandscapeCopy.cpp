@@ -44,6 +44,19 @@ const char* const kSkyOff[][2] = {
     {"StarrySky.Space.Visible", "0"}, // the space boxes behind them
 };
 
+// A name ending in '*' stands for every name it begins.
+bool MatchesAny(const std::string& strName, const std::vector<std::string>& patterns)
+{
+    for (const std::string& strPattern : patterns)
+    {
+        const bool bPrefix = !strPattern.empty() && strPattern.back() == '*';
+        if (bPrefix ? strName.compare(0, strPattern.size() - 1, strPattern, 0, strPattern.size() - 1) == 0
+                    : strName == strPattern)
+            return true;
+    }
+    return false;
+}
+
 bool WriteFile(const std::string& strPath, const std::string& strBytes)
 {
     std::ofstream file(strPath, std::ios::binary);
@@ -167,6 +180,41 @@ bool WriteTuned(const std::string& strPlayer, const std::string& strCopy, const 
         *pProblem = "cannot write the player's copy " + strCopy;
         return false;
     }
+    return true;
+}
+bool WriteWithout(const std::string& strPlayer, const std::string& strCopy, const std::vector<std::string>& names,
+                  std::string* pProblem)
+{
+    std::vector<ProgramResources::Replacement> replacements;
+    std::string strRemoved;
+    for (const PackEdit& edit : kPackEdits)
+    {
+        ScenePack::Scene pack;
+        const std::string strBytes = ProgramResources::Read(strPlayer, edit.pszResource);
+        if (strBytes.empty() || !pack.ParseFromString(strBytes))
+        {
+            *pProblem = std::string("the player carries no readable ") + edit.pszResource;
+            return false;
+        }
+        std::vector<std::string> packNames;
+        for (const auto& object : pack.geomobject())
+            packNames.push_back(object.object().name());
+        for (const std::string& strName : packNames)
+        {
+            if (!MatchesAny(strName, names) || !ScenePackEdits::RemoveGeomObject(pack, strName))
+                continue;
+            strRemoved += std::string(strRemoved.empty() ? "" : ", ") + strName;
+        }
+        std::string strEdited;
+        pack.SerializeToString(&strEdited);
+        replacements.push_back({edit.pszResource, ProgramResources::kRawDataType, strEdited});
+    }
+    if (!ProgramResources::WriteCopy(strPlayer, strCopy, replacements))
+    {
+        *pProblem = "cannot write the player's copy " + strCopy;
+        return false;
+    }
+    std::printf("Copy without: %s\n", strRemoved.empty() ? "nothing" : strRemoved.c_str());
     return true;
 }
 } // namespace LandscapeCopy

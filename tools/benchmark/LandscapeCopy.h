@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace LandscapeCopy
 {
@@ -24,6 +25,12 @@ bool Write(const std::string& strPlayer, const std::string& strCopy, const std::
 // frame costs: the same player with one part switched off through its key.
 bool WriteTuned(const std::string& strPlayer, const std::string& strCopy, const char* const (*pValues)[2],
                 size_t nValues, std::string* pProblem);
+
+// Writes a copy of the player at strCopy whose packs leave out the objects
+// named (a name ending in '*' stands for every name it begins); its tuning
+// stays. What an object costs is the copy without it against the player.
+bool WriteWithout(const std::string& strPlayer, const std::string& strCopy, const std::vector<std::string>& names,
+                  std::string* pProblem);
 
 // The tuning text with each key set: its line's value replaced where it has a
 // line, a line of its own added where it has none.
