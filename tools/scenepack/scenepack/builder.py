@@ -6,7 +6,7 @@ refused, so that a misspelt key is never silently ignored."""
 import json
 import sys
 
-from . import flights, matrices, paintings, scatter, shapes, terrain
+from . import alphacut, flights, matrices, paintings, scatter, shapes, terrain
 from .colors import parse_color
 from .encoder import Encoder, raw_field
 from .errors import DescriptionError
@@ -102,6 +102,7 @@ class PackBuilder:
         _check_keys(d, TOP_KEYS, "description")
         self.partial = bool(d.get("partial", False))
         shapes.register(d.get("shapes", {}))
+        alphacut.register_images(d.get("images", []))
         # Scattered things are placed first, so camera flights can keep clear of them.
         self.scattered = scatter.Scattered(d.get("scatter", []), objects=d.get("objects", []))
         paintings.set_plants(self.scattered.stands)

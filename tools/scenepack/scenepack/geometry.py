@@ -17,6 +17,7 @@ from .colors import parse_color
 from .errors import DescriptionError
 from .images import make_picture
 from .noise import value_noise
+from .alphacut import cut_quad
 from .shapes import dome_mesh, shape_mesh, water_mesh
 
 # Flexible-vertex-format bits used by packs.
@@ -153,7 +154,7 @@ def _pair(desc, key, where, default=None):
 AXES = {"+x": 0, "-x": 0, "+y": 1, "-y": 1, "+z": 2, "-z": 2}
 
 
-def _quad(desc, where):
+def _quad(desc, where, base_dir=".", dependencies=None):
     width, height = _pair(desc, "size", where, [1, 1])
     facing = desc.get("facing", "-z")
     if facing not in AXES:
@@ -162,15 +163,19 @@ def _quad(desc, where):
     sign = 1.0 if facing[0] == "+" else -1.0
     u_axis, v_axis = [(2, 1), (0, 2), (0, 1)][axis]
     su, sv = _pair(desc, "uvScale", where, [1, 1])
-    p = np.zeros((4, 3))
-    uv = np.zeros((4, 1, 2))
-    for i, (fu, fv) in enumerate(((0, 0), (1, 0), (0, 1), (1, 1))):
-        p[i, u_axis] = (fu - 0.5) * width
-        p[i, v_axis] = (0.5 - fv) * height
-        uv[i, 0] = (fu * su, fv * sv)
-    n = np.zeros((4, 3))
-    n[:, axis] = sign
-    return {"p": p, "n": n, "uv": uv}, np.array([0, 1, 2, 1, 3, 2])
+
+    def corner(fu, fv):
+        fu, fv = np.asarray(fu, dtype=np.float64), np.asarray(fv, dtype=np.float64)
+        p = np.zeros((len(fu), 3))
+        p[:, u_axis] = (fu - 0.5) * width
+        p[:, v_axis] = (0.5 - fv) * height
+        n = np.zeros((len(fu), 3))
+        n[:, axis] = sign
+        return {"p": p, "n": n, "uv": np.stack([fu * su, fv * sv], axis=1)[:, None, :]}
+
+    if "cutByAlpha" in desc:
+        return cut_quad(desc, where, base_dir, [] if dependencies is None else dependencies, corner)
+    return corner([0, 1, 0, 1], [0, 0, 1, 1]), np.array([0, 1, 2, 1, 3, 2])
 
 
 def _box(desc, where):
@@ -306,7 +311,7 @@ def make_geometry(desc, where, base_dir, dependencies):
         data, indices = _explicit(desc, where)
     else:
         if generator == "quad":
-            data, indices = _quad(desc, where)
+            data, indices = _quad(desc, where, base_dir, dependencies)
         elif generator == "box":
             data, indices = _box(desc, where)
         elif generator == "grid":

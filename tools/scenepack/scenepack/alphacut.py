@@ -1,0 +1,117 @@
+"""A quad cut down to where its picture shows: "cutByAlpha" of the quad
+generator.
+
+A wide see-through layer (a sheet of cloud over the whole sky) is mostly
+clear, yet every fragment of it is shaded and blended. Cut into a grid of
+"cells" x "cells", only the cells in which the drawing can read alpha above
+zero are kept: with bilinear filtering a point reads the 2 x 2 texels round
+it, and a grazing view reads small mip levels whose texels each stand for
+2^level x 2^level texels of the picture; "mipLevels" is the smallest level
+(0: the picture itself) the margin holds. The kept cells share their
+vertices and keep the whole quad's texture coordinates, so what is drawn is
+what the whole quad drew.
+
+    "cutByAlpha": {"image": "Clouds01.dds", "cells": 48, "mipLevels": 5}
+
+"image" names an image of the description (its "picture" is what is read);
+the quad's "uvScale" stays 1 (the picture spans the quad once)."""
+
+import numpy as np
+
+from .errors import DescriptionError
+from .images import make_picture
+
+KEYS = {"comment", "image", "cells", "mipLevels"}
+
+_images = {}
+_alpha = {}
+
+
+def register_images(images):
+    """Replaces the images a cut can name with those of a description."""
+    _images.clear()
+    _alpha.clear()
+    for image in images if isinstance(images, list) else []:
+        if isinstance(image, dict) and isinstance(image.get("name"), str):
+            _images[image["name"]] = image
+
+
+def _whole_int(desc, key, where, low, high):
+    value = desc.get(key)
+    if not isinstance(value, int) or isinstance(value, bool) or not low <= value <= high:
+        raise DescriptionError(where, f"\"{key}\" must be a whole number from {low} to {high}")
+    return value
+
+
+def _alpha_of(name, where, base_dir, dependencies):
+    if name not in _alpha:
+        image = _images.get(name)
+        if image is None or not isinstance(image.get("picture"), dict):
+            raise DescriptionError(where, f"\"image\" must name an image of the description made from a "
+                                          f"\"picture\"; no such image {name!r}")
+        _alpha[name] = make_picture(image["picture"], f"{where} ({name})", base_dir, dependencies)[:, :, 3]
+    return _alpha[name]
+
+
+def _read_range(edges, size, level):
+    """First and last texel of the picture under the texels that bilinear
+    filtering of a level reads between each pair of neighbouring edges
+    (fractions of the picture, clamped as the clamp address mode does)."""
+    n = max(1, size >> level)
+    first = np.clip(np.floor(edges[:-1] * n - 0.5).astype(np.int64), 0, n - 1)
+    last = np.clip(np.floor(edges[1:] * n - 0.5).astype(np.int64) + 1, 0, n - 1)
+    # A texel of a level is the box mean of the picture's texels under it.
+    return first * size // n, -(-(last + 1) * size // n) - 1
+
+
+def kept_cells(alpha, cells, mip_levels):
+    """(rows, columns) of booleans: the cells (row 0 at v = 0) in which any
+    texel that filtering can read has alpha above zero."""
+    h, w = alpha.shape
+    covered = np.zeros((h + 1, w + 1), dtype=np.int64)
+    covered[1:, 1:] = (alpha > 0).cumsum(axis=0).cumsum(axis=1)
+    edges = np.linspace(0.0, 1.0, cells + 1)
+    keep = np.zeros((cells, cells), dtype=bool)
+    for level in range(mip_levels + 1):
+        c0, c1 = _read_range(edges, w, level)
+        r0, r1 = _read_range(edges, h, level)
+        c1, r1 = c1 + 1, r1 + 1
+        inside = (covered[r1][:, c1] - covered[r0][:, c1] - covered[r1][:, c0] + covered[r0][:, c0])
+        keep |= inside > 0
+        if (w >> level) <= 1 and (h >> level) <= 1:
+            break
+    return keep
+
+
+def cut_quad(desc, where, base_dir, dependencies, corner):
+    """Vertex data and triangles of the kept cells; corner(fu, fv) gives
+    positions, normals and texture coordinates at fractions of the quad."""
+    cut = desc["cutByAlpha"]
+    where = f"{where}.cutByAlpha"
+    if not isinstance(cut, dict):
+        raise DescriptionError(where, "\"cutByAlpha\" is {\"image\", \"cells\", \"mipLevels\"}")
+    unknown = set(cut) - KEYS
+    if unknown:
+        raise DescriptionError(where, f"unknown keys {sorted(unknown)}; allowed: {sorted(KEYS)}")
+    if desc.get("uvScale", [1, 1]) not in (1, [1, 1]):
+        raise DescriptionError(where, "needs \"uvScale\" 1: the cut reads the picture spread once over the quad")
+    # 256 x 256 cells would need 257^2 vertices, more than 16-bit indices reach.
+    cells = _whole_int(cut, "cells", where, 1, 255)
+    mip_levels = _whole_int(cut, "mipLevels", where, 0, 16)
+    name = cut.get("image")
+    if not isinstance(name, str):
+        raise DescriptionError(where, "\"image\" names the image whose alpha is read")
+    keep = kept_cells(_alpha_of(name, where, base_dir, dependencies), cells, mip_levels)
+    if not keep.any():
+        raise DescriptionError(where, f"the picture of {name!r} is clear everywhere: the layer would draw "
+                                      "nothing (leave it out)")
+    rows, columns = np.nonzero(keep)
+    stride = cells + 1
+    a = rows * stride + columns
+    # The whole quad's two triangles, cell by cell: (0,0) (1,0) (0,1), (1,0) (1,1) (0,1).
+    triangles = np.stack([a, a + 1, a + stride, a + 1, a + stride + 1, a + stride], axis=1).reshape(-1)
+    used, triangles = np.unique(triangles, return_inverse=True)
+    fu = (used % stride) / cells
+    fv = (used // stride) / cells
+    data = corner(fu, fv)
+    return data, triangles.reshape(-1)
