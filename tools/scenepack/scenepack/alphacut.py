@@ -11,7 +11,19 @@ it, and a grazing view reads small mip levels whose texels each stand for
 vertices and keep the whole quad's texture coordinates, so what is drawn is
 what the whole quad drew.
 
-    "cutByAlpha": {"image": "Clouds01.dds", "cells": 48, "mipLevels": 5}
+Which level a point is read from depends on how far and how slantwise the
+eye sees it. With "view" the deepest level of each cell is worked out from
+the farthest and flattest an eye can see it: the eyes stay within
+"eyeRadius" metres of the quad's middle (in its plane) and at least "below"
+metres from its plane, looking through windows of at least "rows" pixels
+over "fovY" degrees. A cell d metres from an eye (along the plane) is seen
+at (d^2 + below^2) / below metres a pixel's angle; over the picture's texel
+that gives the level of detail, widened by the square root of 2 that a
+renderer's estimate of it may add, and the next level that trilinear
+filtering also reads. "mipLevels" stays the cap for every cell.
+
+    "cutByAlpha": {"image": "Clouds01.dds", "cells": 48, "mipLevels": 5,
+                   "view": {"eyeRadius": 8000, "below": 3400, "rows": 600, "fovY": 55}}
 
 "image" names an image of the description (its "picture" is what is read);
 the quad's "uvScale" stays 1 (the picture spans the quad once)."""
@@ -21,7 +33,8 @@ import numpy as np
 from .errors import DescriptionError
 from .images import make_picture
 
-KEYS = {"comment", "image", "cells", "mipLevels"}
+KEYS = {"comment", "image", "cells", "mipLevels", "view"}
+VIEW_KEYS = {"eyeRadius", "below", "rows", "fovY"}
 
 _images = {}
 _alpha = {}
@@ -64,9 +77,38 @@ def _read_range(edges, size, level):
     return first * size // n, -(-(last + 1) * size // n) - 1
 
 
-def kept_cells(alpha, cells, mip_levels):
+def _number(desc, key, where, low, high):
+    value = desc.get(key)
+    if not isinstance(value, (int, float)) or isinstance(value, bool) or not low < value < high:
+        raise DescriptionError(where, f"\"{key}\" must be a number above {low} and below {high}")
+    return float(value)
+
+
+def cell_levels(view, cells, size, texels, mip_levels, where):
+    """(rows, columns): the deepest mip level an eye of the view reads each
+    cell from, capped at mip_levels."""
+    if not isinstance(view, dict) or set(view) != VIEW_KEYS:
+        raise DescriptionError(where, f"\"view\" has the keys {sorted(VIEW_KEYS)}")
+    radius = _number(view, "eyeRadius", where, -1e-9, 1e9)
+    below = _number(view, "below", where, 0, 1e9)
+    rows = _number(view, "rows", where, 0, 1e6)
+    fov = _number(view, "fovY", where, 0, 180)
+    pixel = 2.0 * np.tan(np.radians(fov) / 2.0) / rows
+    texel = min(size[0] / texels[0], size[1] / texels[1])
+    u = np.linspace(-size[0] / 2, size[0] / 2, cells + 1)
+    v = np.linspace(-size[1] / 2, size[1] / 2, cells + 1)
+    far_u = np.maximum(np.abs(u[:-1]), np.abs(u[1:]))
+    far_v = np.maximum(np.abs(v[:-1]), np.abs(v[1:]))
+    d = np.hypot(far_u[None, :], far_v[:, None]) + radius
+    texels_a_pixel = (d * d + below * below) / below * pixel / texel * np.sqrt(2.0)
+    level = np.floor(np.log2(np.maximum(texels_a_pixel, 1e-12))).astype(np.int64) + 1
+    return np.clip(level, 0, mip_levels)
+
+
+def kept_cells(alpha, cells, mip_levels, levels=None):
     """(rows, columns) of booleans: the cells (row 0 at v = 0) in which any
-    texel that filtering can read has alpha above zero."""
+    texel that filtering can read has alpha above zero; levels, if given,
+    is each cell's deepest mip level."""
     h, w = alpha.shape
     covered = np.zeros((h + 1, w + 1), dtype=np.int64)
     covered[1:, 1:] = (alpha > 0).cumsum(axis=0).cumsum(axis=1)
@@ -77,15 +119,16 @@ def kept_cells(alpha, cells, mip_levels):
         r0, r1 = _read_range(edges, h, level)
         c1, r1 = c1 + 1, r1 + 1
         inside = (covered[r1][:, c1] - covered[r0][:, c1] - covered[r1][:, c0] + covered[r0][:, c0])
-        keep |= inside > 0
+        keep |= (inside > 0) if levels is None else (inside > 0) & (levels >= level)
         if (w >> level) <= 1 and (h >> level) <= 1:
             break
     return keep
 
 
-def cut_quad(desc, where, base_dir, dependencies, corner):
+def cut_quad(desc, where, base_dir, dependencies, size, corner):
     """Vertex data and triangles of the kept cells; corner(fu, fv) gives
-    positions, normals and texture coordinates at fractions of the quad."""
+    positions, normals and texture coordinates at fractions of the quad of
+    size (width along u, height along v) metres."""
     cut = desc["cutByAlpha"]
     where = f"{where}.cutByAlpha"
     if not isinstance(cut, dict):
@@ -101,7 +144,11 @@ def cut_quad(desc, where, base_dir, dependencies, corner):
     name = cut.get("image")
     if not isinstance(name, str):
         raise DescriptionError(where, "\"image\" names the image whose alpha is read")
-    keep = kept_cells(_alpha_of(name, where, base_dir, dependencies), cells, mip_levels)
+    alpha = _alpha_of(name, where, base_dir, dependencies)
+    levels = None
+    if "view" in cut:
+        levels = cell_levels(cut["view"], cells, size, alpha.shape[::-1], mip_levels, f"{where}.view")
+    keep = kept_cells(alpha, cells, mip_levels, levels)
     if not keep.any():
         raise DescriptionError(where, f"the picture of {name!r} is clear everywhere: the layer would draw "
                                       "nothing (leave it out)")

@@ -174,7 +174,8 @@ def _quad(desc, where, base_dir=".", dependencies=None):
         return {"p": p, "n": n, "uv": np.stack([fu * su, fv * sv], axis=1)[:, None, :]}
 
     if "cutByAlpha" in desc:
-        return cut_quad(desc, where, base_dir, [] if dependencies is None else dependencies, corner)
+        return cut_quad(desc, where, base_dir, [] if dependencies is None else dependencies, (width, height),
+                        corner)
     return corner([0, 1, 0, 1], [0, 0, 1, 1]), np.array([0, 1, 2, 1, 3, 2])
 
 

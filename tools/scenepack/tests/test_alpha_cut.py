@@ -3,13 +3,17 @@ hold every texel the drawing can read with alpha above zero, at every mip
 level asked for, with the whole quad's positions and texture coordinates;
 a picture clear everywhere or cloud everywhere, and bad options."""
 
+import os
+import sys
 import unittest
 
 import numpy as np
 
-from scenepack import alphacut
-from scenepack.errors import DescriptionError
-from scenepack.geometry import make_geometry
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+from scenepack import alphacut  # noqa: E402
+from scenepack.errors import DescriptionError  # noqa: E402
+from scenepack.geometry import make_geometry  # noqa: E402
 
 
 def solid(name, size, alpha):
@@ -55,10 +59,37 @@ class CutByAlpha(unittest.TestCase):
         data, indices = make_geometry(quad(cut, **keys), "q", ".", [])
         return data, indices.reshape(-1, 3)
 
+    def deepest_level(self, cells, size, view, cap):
+        """Each cell's deepest mip level by brute force: the most texels a
+        pixel spans over the cell's corners seen from eyes round the rim and
+        at the middle of the eyes' disc."""
+        turns = np.linspace(0, 2 * np.pi, 64, endpoint=False)
+        eyes = np.concatenate([[[0, 0]], view["eyeRadius"] * np.stack([np.cos(turns), np.sin(turns)], axis=1)])
+        pixel = 2 * np.tan(np.radians(view["fovY"]) / 2) / view["rows"]
+        texel = min(size) / 64
+        level = np.zeros((cells, cells), dtype=int)
+        edges_u = np.linspace(-size[0] / 2, size[0] / 2, cells + 1)
+        edges_v = np.linspace(size[1] / 2, -size[1] / 2, cells + 1)
+        for r in range(cells):
+            for c in range(cells):
+                corners = np.array([[edges_u[c + i], edges_v[r + j]] for i in (0, 1) for j in (0, 1)])
+                d2 = ((corners[:, None, :] - eyes[None, :, :]) ** 2).sum(axis=2).max()
+                span = (d2 + view["below"] ** 2) / view["below"] * pixel / texel
+                level[r, c] = min(cap, max(0, int(np.floor(np.log2(span * np.sqrt(2)))) + 1))
+        return level
+
     def test_no_cell_left_out_can_read_alpha_at_any_level(self):
-        for cells, levels in ((8, 0), (16, 0), (10, 2), (64, 3), (5, 6), (48, 1)):
-            with self.subTest(cells=cells, mipLevels=levels):
-                data, triangles = self.build({"image": "blobs.dds", "cells": cells, "mipLevels": levels})
+        near = {"eyeRadius": 50, "below": 60, "rows": 400, "fovY": 60}
+        cases = [(8, 0, None), (16, 0, None), (10, 2, None), (64, 3, None), (5, 6, None), (48, 1, None),
+                 (32, 6, near), (48, 4, dict(near, rows=100)), (20, 6, dict(near, below=20, eyeRadius=0))]
+        for cells, levels, view in cases:
+            with self.subTest(cells=cells, mipLevels=levels, view=view):
+                cut = {"image": "blobs.dds", "cells": cells, "mipLevels": levels}
+                if view:
+                    cut["view"] = view
+                data, triangles = self.build(cut)
+                deepest = (self.deepest_level(cells, (700, 700), view, levels) if view
+                           else np.full((cells, cells), levels))
                 uv = data["uv"][:, 0]
                 kept = np.zeros((cells, cells), dtype=bool)
                 low = np.rint(uv[triangles].min(axis=1) * cells).astype(int)
@@ -74,7 +105,7 @@ class CutByAlpha(unittest.TestCase):
                     n = 64 >> level
                     seen = self.alpha.reshape(n, 64 // n, n, 64 // n).max(axis=(1, 3)) > 0
                     centres = (np.arange(n) + 0.5) / n
-                    for r, c in zip(*np.nonzero(~kept)):
+                    for r, c in zip(*np.nonzero(~kept & (deepest >= level))):
                         near_u = (centres > c / cells - 1 / n) & (centres < (c + 1) / cells + 1 / n)
                         near_v = (centres > r / cells - 1 / n) & (centres < (r + 1) / cells + 1 / n)
                         near_u[0] |= c == 0
@@ -83,6 +114,14 @@ class CutByAlpha(unittest.TestCase):
                         near_v[-1] |= r == cells - 1
                         self.assertFalse(seen[np.ix_(near_v, near_u)].any(),
                                          f"cell {r},{c} left out reads alpha at level {level}")
+
+    def test_a_near_view_keeps_fewer_cells_than_the_cap_alone(self):
+        cut = {"image": "blobs.dds", "cells": 32, "mipLevels": 5}
+        capped = self.build(cut)[1]
+        viewed = self.build(dict(cut, view={"eyeRadius": 50, "below": 60, "rows": 400, "fovY": 60}))[1]
+        far = self.build(dict(cut, view={"eyeRadius": 50, "below": 60, "rows": 1, "fovY": 170}))[1]
+        self.assertLess(len(viewed), len(capped) * 0.8)
+        self.assertEqual(len(far), len(capped), "a view that reads the cap everywhere keeps what the cap keeps")
 
     def test_the_cut_lies_on_the_whole_quad_with_its_texture_coordinates(self):
         for facing, size in (("-z", (700, 500)), ("+x", (300, 900)), ("+y", (40, 40))):
@@ -126,12 +165,15 @@ class CutByAlpha(unittest.TestCase):
             (dict(good, image="nothing.dds"), "no such image 'nothing.dds'"),
             (dict(good, image=3), "\"image\" names"),
             (dict(good, margin=2), "unknown keys ['margin']"),
+            (dict(good, view={"eyeRadius": 1, "below": 1, "rows": 600}), "\"view\" has the keys"),
+            (dict(good, view={"eyeRadius": 1, "below": 0, "rows": 600, "fovY": 55}), "\"below\" must be a number"),
+            (dict(good, view={"eyeRadius": 1, "below": 5, "rows": 600, "fovY": 180}), "\"fovY\" must be a number"),
         ]
         for cut, text in cases:
             with self.subTest(text=text, cut=cut):
                 with self.assertRaises(DescriptionError) as raised:
                     self.build(cut)
-                self.assertEqual(raised.exception.where, "q.cutByAlpha")
+                self.assertTrue(raised.exception.where.startswith("q.cutByAlpha"))
                 self.assertIn(text, str(raised.exception))
         with self.assertRaises(DescriptionError) as raised:
             make_geometry(dict(quad(good), uvScale=[2, 2]), "q", ".", [])
