@@ -124,9 +124,12 @@ bool BillBoard::FindLitRing(const std::vector<float>& radialLight, BYTE alpha, u
 
 bool BillBoard::BuildLitShape()
 {
-    // Drawn smaller than twice the picture the square samples the smaller
-    // mip levels too, whose texels reach farther: whole.
-    if (!m_bLitPartOnly || m_RadialLight.empty() || m_nSize < 2 * m_nTextureEdge)
+    // Drawn smaller than its picture the square samples the smaller mip
+    // levels too, whose texels reach farther: whole. Larger it is magnified
+    // and reads the full picture alone; half as large again leaves room for
+    // a rasterizer that rounds its level of detail up (a turned square's
+    // texel steps measured along the axes are up to a root of two longer).
+    if (!m_bLitPartOnly || m_RadialLight.empty() || 2 * m_nSize < 3 * m_nTextureEdge)
         return false;
     float rInner = 0.0f, rOuter = 0.0f;
     if (!FindLitRing(m_RadialLight, m_Alpha, m_nTextureEdge, rInner, rOuter))

@@ -256,9 +256,13 @@ TEST_F(LensFlarePicture, ABigFlareDrawnAsItsLitRingLeavesTheFrameAsItsWholeSquar
     {
         unsigned nSize;
         BYTE alpha;
+        float fRotation;
     };
-    // Big enough to be drawn as a ring, at full and at a low strength.
-    const Case cases[] = {{600, 255}, {1500, 255}, {1500, 40}};
+    // Big enough to be drawn as a ring, at full and at a low strength; just
+    // large enough for that (a mid-sized flare on a small screen), where a
+    // square that sampled a smaller mip level would reach beyond the ring,
+    // turned by an eighth, where its texel steps along the axes are longest.
+    const Case cases[] = {{384, 255, 0.785f}, {384, 25, 0.785f}, {600, 255, 0.3f}, {1500, 255, 0.3f}, {1500, 40, 0.3f}};
     D3DXMATRIX placement;
     D3DXMatrixTranslation(&placement, kWidth / 2.0f + 37.0f, kHeight / 2.0f - 21.0f, 0.0f);
     for (int nPicture = 1; nPicture <= 9; ++nPicture)
@@ -270,7 +274,7 @@ TEST_F(LensFlarePicture, ABigFlareDrawnAsItsLitRingLeavesTheFrameAsItsWholeSquar
         {
             flare.m_nSize = c.nSize;
             flare.m_Alpha = c.alpha;
-            flare.m_fRotation = 0.3f;
+            flare.m_fRotation = c.fRotation;
             const Pixels whole = DrawOneFlare(m_pDevice, flare, false);
             const Pixels ring = DrawOneFlare(m_pDevice, flare, true);
             ASSERT_FALSE(whole.Empty());
@@ -314,6 +318,6 @@ TEST_F(LensFlarePicture, ABigFlareDrawnAsItsLitRingLeavesTheFrameAsItsWholeSquar
     float rInner = 0.0f, rOuter = 0.0f;
     ASSERT_TRUE(BillBoard::FindLitRing(glow.m_RadialLight, glow.m_Alpha, 256, rInner, rOuter));
     EXPECT_LT(rOuter, 0.95f);
-    BillBoard small(m_pDevice, "Flare03.jpg", 300, placement, true);
+    BillBoard small(m_pDevice, "Flare03.jpg", 383, placement, true);
     EXPECT_FALSE(small.BuildLitShape());
 }
