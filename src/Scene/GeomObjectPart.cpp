@@ -9,17 +9,59 @@
 #include "Scene/GeomObject.h"
 #include "Scene/Mesh.h"
 
-// Group numbers of the Direct3D vertex buffers, in first-seen order, shared
-// by every scene and never cleared.
-std::map<IDirect3DVertexBuffer9*, int> g_VertexBufferGroupIds;
+namespace
+{
+// What decides the shared Direct3D buffer a mesh's vertices live in: the
+// buffer pools put every buffer of one format, usage and memory pool into
+// the same one. A mesh without buffers of its own counts by its format.
+struct VertexBufferKind
+{
+    DWORD dwFVF;
+    DWORD dwUsage;
+    D3DPOOL pool;
+
+    bool operator<(const VertexBufferKind& other) const
+    {
+        if (dwFVF != other.dwFVF)
+            return dwFVF < other.dwFVF;
+        if (dwUsage != other.dwUsage)
+            return dwUsage < other.dwUsage;
+        return pool < other.pool;
+    }
+};
+
+VertexBufferKind KindOf(const Mesh& mesh)
+{
+    if (const CManagedVertexBuffer* pBuffer = mesh.m_pVertexBuffer.get())
+        return {pBuffer->GetFormat(), pBuffer->GetUsage(), pBuffer->GetPool()};
+    return {mesh.GetFVF(), 0, D3DPOOL_DEFAULT};
+}
+
+// The opaque group of a kind: kinds are numbered in the order parts first
+// meet them, which is the order the scenes were loaded in. Nothing here
+// depends on the Direct3D buffers, which a pool makes only at its first
+// upload and makes again when it grows: a number taken from them, on
+// whichever frame or pass first asked, changed with what had been drawn
+// (or taken out of the queue) before, and with it which of two surfaces
+// tied in depth was drawn last.
+int OpaqueGroupOf(const Mesh& mesh)
+{
+    static std::map<VertexBufferKind, int> s_GroupNumbers;
+    auto it = s_GroupNumbers.emplace(KindOf(mesh), static_cast<int>(s_GroupNumbers.size())).first;
+    return GeomObjectPart::kOpaqueGroup + it->second;
+}
+} // namespace
 
 GeomObjectPart::GeomObjectPart(GeomObject* pOwner, unsigned nIndex)
-    : m_pOwner(pOwner), m_nIndex(nIndex), m_bGroupKeyComputed(false), m_bTransparent(false)
+    : m_pOwner(pOwner), m_nIndex(nIndex), m_bTransparent(false)
 {
     const std::vector<Mesh*>& meshes = pOwner->GetMeshes();
+    m_nGroupKey = kOpaqueGroup;
     if (nIndex < meshes.size())
+    {
         m_bTransparent = meshes[nIndex]->m_bAlpha;
-    m_nGroupKey = m_bTransparent ? kTransparentGroup : kOpaqueGroup;
+        m_nGroupKey = m_bTransparent ? static_cast<int>(kTransparentGroup) : OpaqueGroupOf(*meshes[nIndex]);
+    }
 }
 
 void GeomObjectPart::Draw()
@@ -66,22 +108,5 @@ void GeomObjectPart::ComputeSortKeys()
     }
     m_fDistanceKey = fDistance + static_cast<float>(m_nIndex) * 0.0001f;
     if (m_bTransparent)
-    {
         m_fDistanceKey = -m_fDistanceKey;
-        return;
-    }
-    if (m_bGroupKeyComputed)
-        return;
-    m_bGroupKeyComputed = true;
-    IDirect3DVertexBuffer9* pBuffer = nullptr;
-    const std::vector<Mesh*>& meshes = m_pOwner->GetMeshes();
-    if (m_nIndex < meshes.size() && meshes[m_nIndex]->m_pVertexBuffer)
-    {
-        meshes[m_nIndex]->m_pVertexBuffer->Update();
-        pBuffer = meshes[m_nIndex]->m_pVertexBuffer->GetBuffer();
-    }
-    auto it = g_VertexBufferGroupIds.find(pBuffer);
-    if (it == g_VertexBufferGroupIds.end())
-        it = g_VertexBufferGroupIds.emplace(pBuffer, static_cast<int>(g_VertexBufferGroupIds.size())).first;
-    m_nGroupKey = kOpaqueGroup + it->second;
 }

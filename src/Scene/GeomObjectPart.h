@@ -1,7 +1,9 @@
 // The render-queue part of one mesh of a geometry object. Transparent parts
 // (their mesh's material has an alpha map) go in one group after every
 // opaque one and are drawn farthest first; opaque parts are grouped by the
-// pooled vertex buffer their mesh lives in.
+// pooled vertex buffer their mesh lives in (known from its format, usage and
+// memory pool, so the group is fixed when the part is made: the same in the
+// depth and the colour pass and on every frame).
 #pragma once
 
 #include "Scene/RenderQueueObject.h"
@@ -22,13 +24,13 @@ public:
 
     // Blend and alpha-test states for its kind, then the owner draws the mesh.
     void Draw() override;
+    // The distance key only: the group was fixed when the part was made.
     void ComputeSortKeys() override;
     // Opaque parts only, with the blend and alpha-test states Draw sets.
     bool DrawDepth() override;
 
     GeomObject* m_pOwner; // not owned
     unsigned m_nIndex;
-    bool m_bGroupKeyComputed;
     bool m_bTransparent;
 
 private:

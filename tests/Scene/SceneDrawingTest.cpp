@@ -26,8 +26,6 @@
 #include "Scene/Scene.h"
 #include "SceneTestSupport.h"
 
-extern std::map<IDirect3DVertexBuffer9*, int> g_VertexBufferGroupIds;
-
 using SceneTest::Translation;
 
 namespace
@@ -160,33 +158,97 @@ TEST_F(SceneDrawingTest, SortKeysFollowDistancePartIndexAndVertexBuffer)
             EXPECT_TRUE(CompareRenderQueueParts(pParts[0], pParts[1])) << c.pszWhat;
     }
 
-    // Opaque groups by vertex buffer: two meshes sharing one buffer share a
-    // group, a buffer seen next gets the next number, and a part keeps its
-    // group even when its mesh moves to another buffer later.
-    CVertexBufferManager* pPool = CVertexBufferManager::Instance();
-    std::shared_ptr<CManagedVertexBuffer> pShared = pPool->CreateBuffer(96, D3DFVF_XYZ, 0, D3DPOOL_MANAGED, true, "a");
-    std::shared_ptr<CManagedVertexBuffer> pOther = pPool->CreateBuffer(96, D3DFVF_XYZ, 0, D3DPOOL_MANAGED, true, "b");
+    // Opaque groups by the pool a mesh's vertices live in, known from its
+    // buffer's format, usage and memory pool: two meshes of one kind share a
+    // group (nearer first) whether or not the pool has made its Direct3D
+    // buffer yet, and another format is another group.
+    CVertexBufferManager* pPools = CVertexBufferManager::Instance();
+    auto PooledBuffer = [pPools](DWORD dwFVF) {
+        return pPools->CreateBuffer(96, dwFVF, D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT, false, "box");
+    };
     std::unique_ptr<GeomObject> pNear(BoxObject("Near", {false})), pFar(BoxObject("Far", {false})),
         pApart(BoxObject("Apart", {false}));
-    pNear->GetMeshes()[0]->m_pVertexBuffer = pShared;
-    pFar->GetMeshes()[0]->m_pVertexBuffer = pShared;
-    pApart->GetMeshes()[0]->m_pVertexBuffer = pOther;
+    pNear->GetMeshes()[0]->m_pVertexBuffer = PooledBuffer(D3DFVF_XYZ | D3DFVF_TEX1);
+    pFar->GetMeshes()[0]->m_pVertexBuffer = PooledBuffer(D3DFVF_XYZ | D3DFVF_TEX1);
+    pApart->GetMeshes()[0]->m_pVertexBuffer = PooledBuffer(D3DFVF_XYZ | D3DFVF_TEX2);
     Place(pNear.get(), 0, 0, 5);
     Place(pFar.get(), 0, 0, 50);
     Place(pApart.get(), 0, 0, 1);
-    const int nFirst = 100000 + static_cast<int>(g_VertexBufferGroupIds.size());
-    pFar->GetPart(0)->ComputeSortKeys();
-    pNear->GetPart(0)->ComputeSortKeys();
-    pApart->GetPart(0)->ComputeSortKeys();
-    EXPECT_EQ(pFar->GetPart(0)->m_nGroupKey, nFirst);
-    EXPECT_EQ(pNear->GetPart(0)->m_nGroupKey, nFirst);
-    EXPECT_EQ(pApart->GetPart(0)->m_nGroupKey, nFirst + 1);
-    EXPECT_TRUE(CompareRenderQueueParts(pNear->GetPart(0), pFar->GetPart(0)));
-    EXPECT_TRUE(CompareRenderQueueParts(pFar->GetPart(0), pApart->GetPart(0)));
-    pNear->GetMeshes()[0]->m_pVertexBuffer = pOther;
-    pNear->GetPart(0)->ComputeSortKeys();
-    EXPECT_EQ(pNear->GetPart(0)->m_nGroupKey, nFirst);
+    RenderQueueObjectPart* pFarPart = pFar->GetPart(0);
+    pNear->GetMeshes()[0]->m_pVertexBuffer->Update(); // the pool's Direct3D buffer from here on
+    RenderQueueObjectPart* pNearPart = pNear->GetPart(0);
+    RenderQueueObjectPart* pApartPart = pApart->GetPart(0);
+    for (RenderQueueObjectPart* pPart : {pFarPart, pNearPart, pApartPart})
+        pPart->ComputeSortKeys();
+    EXPECT_EQ(pFarPart->m_nGroupKey, pNearPart->m_nGroupKey);
+    EXPECT_NE(pApartPart->m_nGroupKey, pNearPart->m_nGroupKey);
+    EXPECT_GE(pApartPart->m_nGroupKey, 100000);
+    EXPECT_LT(pApartPart->m_nGroupKey, 200000);
+    EXPECT_TRUE(CompareRenderQueueParts(pNearPart, pFarPart));
     g_pActiveCamera = nullptr;
+}
+
+// The sky layers take the falling star out of the queue during the first
+// frame, after the depth pass has asked for the keys and before the colour
+// pass does. Two surfaces tied in depth (the water and the ground at one
+// distance, of two vertex-buffer kinds) must still be drawn in one order,
+// with the depth pass or without it, on the first frame and on later ones:
+// the winner of a tie must not depend on which pass first asked.
+TEST_F(SceneDrawingTest, TiedSurfacesKeepTheirOrderWhetherTheDepthPassAskedFirst)
+{
+    // Each run its own formats, so that nothing it meets was seen before.
+    struct Run
+    {
+        bool bDepthPass;
+        DWORD dwWaterFVF, dwGroundFVF;
+    } runs[] = {
+        {true, D3DFVF_XYZ | D3DFVF_TEX3, D3DFVF_XYZ | D3DFVF_TEX4},
+        {false, D3DFVF_XYZ | D3DFVF_TEX5, D3DFVF_XYZ | D3DFVF_TEX6},
+    };
+    std::vector<std::vector<std::string>> orders;
+    for (const Run& run : runs)
+    {
+        SCOPED_TRACE(run.bDepthPass ? "depth pass first" : "colour pass only");
+        Scene scene(m_pDevice);
+        Camera* pCamera = new Camera("Eye");
+        scene.AddObject(pCamera);
+        scene.SetCurrentCamera(pCamera);
+        struct Entry
+        {
+            const char* pszName;
+            DWORD dwFVF;
+            D3DXVECTOR3 position;
+        } entries[] = {
+            {"Star", run.dwWaterFVF, {0, 0, -80}},
+            {"Ground", run.dwGroundFVF, {3, 0, -10}},
+            {"Water", run.dwWaterFVF, {-3, 0, -10}},
+        };
+        GeomObject* pStar = nullptr;
+        for (const Entry& entry : entries)
+        {
+            GeomObject* pObject = BoxObject(entry.pszName, {false});
+            pObject->GetMeshes()[0]->m_pVertexBuffer = CVertexBufferManager::Instance()->CreateBuffer(
+                96, entry.dwFVF, D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT, false, entry.pszName);
+            Place(pObject, entry.position.x, entry.position.y, entry.position.z);
+            scene.AddObject(pObject);
+            pStar = pStar ? pStar : pObject;
+        }
+
+        std::vector<std::string> framesOrders[2];
+        for (std::vector<std::string>& order : framesOrders)
+        {
+            if (run.bDepthPass)
+                scene.RenderDepth();
+            scene.RemoveFromRenderQueue(pStar);
+            scene.Render();
+            for (RenderQueueObjectPart* pPart : scene.GetRenderQueue())
+                order.push_back(static_cast<GeomObjectPart*>(pPart)->m_pOwner->GetName());
+        }
+        ASSERT_EQ(framesOrders[0].size(), 2u);
+        EXPECT_EQ(framesOrders[0], framesOrders[1]) << "the second frame's order";
+        orders.push_back(framesOrders[0]);
+    }
+    EXPECT_EQ(orders[0], orders[1]);
 }
 
 TEST_F(SceneDrawingTest, RenderDrawsOpaqueNearestFirstThenTransparentFarthestFirst)
