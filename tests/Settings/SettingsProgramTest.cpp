@@ -211,7 +211,9 @@ TEST_F(SettingsProgram, PreviewCoversTheHostWindowUntilItGoes)
         GetClientRect(hPreview, &previewRect);
         EXPECT_EQ(previewRect.right, hostRect.right);
         EXPECT_EQ(previewRect.bottom, hostRect.bottom);
-        EXPECT_TRUE(IsWindowVisible(hPreview));
+        // Visible only once the host has shown its own window too, which the
+        // host process may do after the preview found it.
+        EXPECT_TRUE(WaitFor(kPatience, [&] { return IsWindowVisible(hPreview) != FALSE; }));
         EXPECT_TRUE(settings.IsRunning());
 
         if (bHostExits)
