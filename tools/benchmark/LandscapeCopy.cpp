@@ -57,6 +57,16 @@ bool MatchesAny(const std::string& strName, const std::vector<std::string>& patt
     return false;
 }
 
+// One of the packs the player carries, parsed.
+bool ReadPack(const std::string& strPlayer, const char* pszResource, ScenePack::Scene& pack, std::string* pProblem)
+{
+    const std::string strBytes = ProgramResources::Read(strPlayer, pszResource);
+    if (!strBytes.empty() && pack.ParseFromString(strBytes))
+        return true;
+    *pProblem = std::string("the player carries no readable ") + pszResource;
+    return false;
+}
+
 bool WriteFile(const std::string& strPath, const std::string& strBytes)
 {
     std::ofstream file(strPath, std::ios::binary);
@@ -114,12 +124,8 @@ bool Write(const std::string& strPlayer, const std::string& strCopy, const std::
     {
         const PackEdit& edit = kPackEdits[i];
         ScenePack::Scene pack;
-        const std::string strBytes = ProgramResources::Read(strPlayer, edit.pszResource);
-        if (strBytes.empty() || !pack.ParseFromString(strBytes))
-        {
-            *pProblem = std::string("the player carries no readable ") + edit.pszResource;
+        if (!ReadPack(strPlayer, edit.pszResource, pack, pProblem))
             return false;
-        }
         // A name the pack no longer has is not drawn anyway.
         for (const char* pszName : edit.skyObjects)
         {
@@ -190,12 +196,8 @@ bool WriteWithout(const std::string& strPlayer, const std::string& strCopy, cons
     for (const PackEdit& edit : kPackEdits)
     {
         ScenePack::Scene pack;
-        const std::string strBytes = ProgramResources::Read(strPlayer, edit.pszResource);
-        if (strBytes.empty() || !pack.ParseFromString(strBytes))
-        {
-            *pProblem = std::string("the player carries no readable ") + edit.pszResource;
+        if (!ReadPack(strPlayer, edit.pszResource, pack, pProblem))
             return false;
-        }
         std::vector<std::string> packNames;
         for (const auto& object : pack.geomobject())
             packNames.push_back(object.object().name());
