@@ -38,10 +38,14 @@ const PackEdit kPackEdits[] = {
 // The index of the landscape's pack in kPackEdits: the bare drawing's pack.
 const size_t kLandscapePack = 0;
 
-// Tuning switches of sky parts drawn without an object of their own pack.
-const char* const kSkyOff[][2] = {
+// Tuning switches of the copy: the sky parts drawn without an object of their
+// own pack, and the depth pass, which lays the land's depth first only so that
+// the sky layers are shaded where they show. With the sky left out it would be
+// a second pass over the land that the bare drawing does not make.
+const char* const kLandscapeOnly[][2] = {
     {"StarrySky.Stars.Visible", "0"}, // the stars
     {"StarrySky.Space.Visible", "0"}, // the space boxes behind them
+    {"DepthPass.Enabled", "0"},
 };
 
 // A name ending in '*' stands for every name it begins.
@@ -151,7 +155,7 @@ bool Write(const std::string& strPlayer, const std::string& strCopy, const std::
         *pProblem = "the player carries no tuning text";
         return false;
     }
-    const std::string strTuned = WithValues(strText, kSkyOff, sizeof(kSkyOff) / sizeof(kSkyOff[0]));
+    const std::string strTuned = WithValues(strText, kLandscapeOnly, sizeof(kLandscapeOnly) / sizeof(kLandscapeOnly[0]));
     replacements.push_back({kTuningName, kTuningType, strTuned});
     replacements.push_back({kBuiltInValues, ProgramResources::kRawDataType, strTuned});
     if (!WriteFile(strTuning, strTuned))

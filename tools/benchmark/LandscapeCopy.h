@@ -6,7 +6,9 @@
 // bare drawing then draws the same landscape pack, and the two frame times
 // compare like with like. The player's own code is left as it is: the sky
 // parts it cannot find in a pack it simply does not draw, and the stars and
-// space boxes have tuning switches of their own.
+// space boxes have tuning switches of their own. The copy also draws without
+// the depth pass, which serves only the sky layers, so that both draw the
+// land once.
 #pragma once
 
 #include <string>
