@@ -52,6 +52,15 @@ void Place(Object* pObject, float x, float y, float z)
     pObject->m_WorldMatrix = pObject->m_LocalMatrix;
 }
 
+// The scene's current camera, at the origin looking down -Z.
+Camera* AddEye(Scene& scene)
+{
+    Camera* pCamera = new Camera("Eye");
+    scene.AddObject(pCamera);
+    scene.SetCurrentCamera(pCamera);
+    return pCamera;
+}
+
 class SceneDrawingTest : public FakeDeviceTest
 {
 protected:
@@ -210,9 +219,7 @@ TEST_F(SceneDrawingTest, TiedSurfacesKeepTheirOrderWhetherTheDepthPassAskedFirst
     {
         SCOPED_TRACE(run.bDepthPass ? "depth pass first" : "colour pass only");
         Scene scene(m_pDevice);
-        Camera* pCamera = new Camera("Eye");
-        scene.AddObject(pCamera);
-        scene.SetCurrentCamera(pCamera);
+        AddEye(scene);
         struct Entry
         {
             const char* pszName;
@@ -254,9 +261,7 @@ TEST_F(SceneDrawingTest, TiedSurfacesKeepTheirOrderWhetherTheDepthPassAskedFirst
 TEST_F(SceneDrawingTest, RenderDrawsOpaqueNearestFirstThenTransparentFarthestFirst)
 {
     Scene scene(m_pDevice);
-    Camera* pCamera = new Camera("Eye");
-    scene.AddObject(pCamera);
-    scene.SetCurrentCamera(pCamera);
+    Camera* pCamera = AddEye(scene);
     // Camera at the origin looking down -Z; one object with an opaque and a
     // transparent mesh, more of each around it.
     struct Entry
@@ -554,9 +559,7 @@ TEST_F(SceneDrawingTest, AFrameOfLikePartsSetsEachStateOnceAndRestoresItAtTheEnd
     Material material;
     material.SetName("Plain");
     Scene scene(m_pDevice);
-    Camera* pCamera = new Camera("Eye");
-    scene.AddObject(pCamera);
-    scene.SetCurrentCamera(pCamera);
+    AddEye(scene);
     const float depths[] = {-5, -20, -40};
     for (size_t i = 0; i < std::size(depths); ++i)
     {
