@@ -3,7 +3,9 @@
 // the built player copied with some of its resources replaced.
 #include "LandscapeCopy.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -71,6 +73,41 @@ bool ReadPack(const std::string& strPlayer, const char* pszResource, ScenePack::
     return false;
 }
 
+// The packs of kPackEdits as the player carries them, each without the
+// objects bLeftOut picks: the copy's replacements, in kPackEdits' order, and
+// the names left out.
+bool EditPacks(const std::string& strPlayer, const std::function<bool(const PackEdit&, const std::string&)>& bLeftOut,
+               std::vector<ProgramResources::Replacement>& replacements, std::vector<std::string>& leftOut,
+               std::string* pProblem)
+{
+    for (const PackEdit& edit : kPackEdits)
+    {
+        ScenePack::Scene pack;
+        if (!ReadPack(strPlayer, edit.pszResource, pack, pProblem))
+            return false;
+        std::vector<std::string> names;
+        for (const auto& object : pack.geomobject())
+            names.push_back(object.object().name());
+        for (const std::string& strName : names)
+        {
+            if (bLeftOut(edit, strName) && ScenePackEdits::RemoveGeomObject(pack, strName))
+                leftOut.push_back(strName);
+        }
+        std::string strEdited;
+        pack.SerializeToString(&strEdited);
+        replacements.push_back({edit.pszResource, ProgramResources::kRawDataType, strEdited});
+    }
+    return true;
+}
+
+std::string Joined(const std::vector<std::string>& names, const char* pszNone)
+{
+    std::string strOut;
+    for (const std::string& strName : names)
+        strOut += (strOut.empty() ? "" : ", ") + strName;
+    return strOut.empty() ? pszNone : strOut;
+}
+
 bool WriteFile(const std::string& strPath, const std::string& strBytes)
 {
     std::ofstream file(strPath, std::ios::binary);
@@ -122,31 +159,20 @@ bool Write(const std::string& strPlayer, const std::string& strCopy, const std::
            const std::string& strTuning, std::string* pProblem)
 {
     std::vector<ProgramResources::Replacement> replacements;
-    std::string strRemoved;
-    int nRemoved = 0, nLookedFor = 0;
-    for (size_t i = 0; i < sizeof(kPackEdits) / sizeof(kPackEdits[0]); ++i)
+    std::vector<std::string> leftOut;
+    size_t nLookedFor = 0;
+    for (const PackEdit& edit : kPackEdits)
+        nLookedFor += edit.skyObjects.size();
+    // A name the pack no longer has is not drawn anyway.
+    const auto bSkyObject = [](const PackEdit& edit, const std::string& strName) {
+        return std::find(edit.skyObjects.begin(), edit.skyObjects.end(), strName) != edit.skyObjects.end();
+    };
+    if (!EditPacks(strPlayer, bSkyObject, replacements, leftOut, pProblem))
+        return false;
+    if (!WriteFile(strPack, replacements[kLandscapePack].bytes))
     {
-        const PackEdit& edit = kPackEdits[i];
-        ScenePack::Scene pack;
-        if (!ReadPack(strPlayer, edit.pszResource, pack, pProblem))
-            return false;
-        // A name the pack no longer has is not drawn anyway.
-        for (const char* pszName : edit.skyObjects)
-        {
-            ++nLookedFor;
-            if (!ScenePackEdits::RemoveGeomObject(pack, pszName))
-                continue;
-            ++nRemoved;
-            strRemoved += std::string(strRemoved.empty() ? "" : ", ") + pszName;
-        }
-        std::string strEdited;
-        pack.SerializeToString(&strEdited);
-        if (i == kLandscapePack && !WriteFile(strPack, strEdited))
-        {
-            *pProblem = "cannot write " + strPack;
-            return false;
-        }
-        replacements.push_back({edit.pszResource, ProgramResources::kRawDataType, strEdited});
+        *pProblem = "cannot write " + strPack;
+        return false;
     }
 
     const std::string strText = ProgramResources::Read(strPlayer, kTuningName, kTuningType);
@@ -168,8 +194,9 @@ bool Write(const std::string& strPlayer, const std::string& strCopy, const std::
         *pProblem = "cannot write the player's copy " + strCopy;
         return false;
     }
-    std::printf("Landscape copy: sky objects left out %d of %d: %s\n", nRemoved, nLookedFor,
-                strRemoved.empty() ? "none" : strRemoved.c_str());
+    std::printf("Landscape copy: sky objects left out %d of %d: %s\n", static_cast<int>(leftOut.size()),
+                static_cast<int>(nLookedFor),
+                Joined(leftOut, "none").c_str());
     return true;
 }
 
@@ -192,35 +219,21 @@ bool WriteTuned(const std::string& strPlayer, const std::string& strCopy, const 
     }
     return true;
 }
+
 bool WriteWithout(const std::string& strPlayer, const std::string& strCopy, const std::vector<std::string>& names,
                   std::string* pProblem)
 {
     std::vector<ProgramResources::Replacement> replacements;
-    std::string strRemoved;
-    for (const PackEdit& edit : kPackEdits)
-    {
-        ScenePack::Scene pack;
-        if (!ReadPack(strPlayer, edit.pszResource, pack, pProblem))
-            return false;
-        std::vector<std::string> packNames;
-        for (const auto& object : pack.geomobject())
-            packNames.push_back(object.object().name());
-        for (const std::string& strName : packNames)
-        {
-            if (!MatchesAny(strName, names) || !ScenePackEdits::RemoveGeomObject(pack, strName))
-                continue;
-            strRemoved += std::string(strRemoved.empty() ? "" : ", ") + strName;
-        }
-        std::string strEdited;
-        pack.SerializeToString(&strEdited);
-        replacements.push_back({edit.pszResource, ProgramResources::kRawDataType, strEdited});
-    }
+    std::vector<std::string> leftOut;
+    const auto bNamed = [&names](const PackEdit&, const std::string& strName) { return MatchesAny(strName, names); };
+    if (!EditPacks(strPlayer, bNamed, replacements, leftOut, pProblem))
+        return false;
     if (!ProgramResources::WriteCopy(strPlayer, strCopy, replacements))
     {
         *pProblem = "cannot write the player's copy " + strCopy;
         return false;
     }
-    std::printf("Copy without: %s\n", strRemoved.empty() ? "nothing" : strRemoved.c_str());
+    std::printf("Copy without: %s\n", Joined(leftOut, "nothing").c_str());
     return true;
 }
 } // namespace LandscapeCopy
