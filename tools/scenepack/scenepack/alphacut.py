@@ -32,6 +32,7 @@ import numpy as np
 
 from .errors import DescriptionError
 from .images import make_picture
+from .terrain import _whole
 
 KEYS = {"comment", "image", "cells", "mipLevels", "view"}
 VIEW_KEYS = {"eyeRadius", "below", "rows", "fovY"}
@@ -47,13 +48,6 @@ def register_images(images):
     for image in images if isinstance(images, list) else []:
         if isinstance(image, dict) and isinstance(image.get("name"), str):
             _images[image["name"]] = image
-
-
-def _whole_int(desc, key, where, low, high):
-    value = desc.get(key)
-    if not isinstance(value, int) or isinstance(value, bool) or not low <= value <= high:
-        raise DescriptionError(where, f"\"{key}\" must be a whole number from {low} to {high}")
-    return value
 
 
 def _alpha_of(name, where, base_dir, dependencies):
@@ -139,8 +133,8 @@ def cut_quad(desc, where, base_dir, dependencies, size, corner):
     if desc.get("uvScale", [1, 1]) not in (1, [1, 1]):
         raise DescriptionError(where, "needs \"uvScale\" 1: the cut reads the picture spread once over the quad")
     # 256 x 256 cells would need 257^2 vertices, more than 16-bit indices reach.
-    cells = _whole_int(cut, "cells", where, 1, 255)
-    mip_levels = _whole_int(cut, "mipLevels", where, 0, 16)
+    cells = _whole(cut.get("cells"), where, "cells", 1, 255)
+    mip_levels = _whole(cut.get("mipLevels"), where, "mipLevels", 0, 16)
     name = cut.get("image")
     if not isinstance(name, str):
         raise DescriptionError(where, "\"image\" names the image whose alpha is read")
