@@ -142,7 +142,7 @@ TEST_F(ProductPacks, EveryPackLoadsWithTheObjectsTheSceneryLooksUp)
     EXPECT_FALSE(pDiffuse->GetTextures().empty());
 }
 
-TEST_F(ProductPacks, CamerasFormShotGroupsWithOneResumingGroupAndOneMisnamedCamera)
+TEST_F(ProductPacks, CamerasFormShotGroupsWithOneResumingGroupAndNoMisnamedCamera)
 {
     const std::regex name("Camera(\\d+)_(\\d+)(c(\\d+))?.*");
     std::set<int> groups, resuming;
@@ -168,7 +168,9 @@ TEST_F(ProductPacks, CamerasFormShotGroupsWithOneResumingGroupAndOneMisnamedCame
     }
     EXPECT_GE(groups.size(), 3u);
     EXPECT_EQ(resuming.size(), 1u);
-    EXPECT_EQ(misnamed.size(), 1u);
+    // A camera outside the scheme makes no shot and puts a failure in every
+    // run's log: the shipped scene has none.
+    EXPECT_TRUE(misnamed.empty()) << *misnamed.begin();
     // Groups are numbered from 1 without gaps, so no shot falls on an empty group.
     EXPECT_EQ(*groups.rbegin(), static_cast<int>(groups.size()));
 }

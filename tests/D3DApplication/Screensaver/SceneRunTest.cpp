@@ -125,6 +125,7 @@ TEST_F(SceneRunTest, PlayerLoadsItsPacksAndItsPicturesShowTheWorld)
     EXPECT_EQ(std::string::npos, log.find("FAILED to load scene file")) << log;
     EXPECT_EQ(std::string::npos, log.find("FAILED to parse scene file")) << log;
     EXPECT_EQ(std::string::npos, log.find("No object")) << log;
+    EXPECT_EQ(std::string::npos, log.find("FAILED to match camera name")) << log;
     EXPECT_EQ(std::string::npos, log.find("Loading index:")) << "the loading total and the items loaded differ\n"
                                                             << log;
 
