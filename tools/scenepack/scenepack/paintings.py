@@ -761,9 +761,71 @@ def _ground_detail(desc, where):
     rgb = rgb * (1.0 - 0.45 * shade[:, :, None])
     grain = value_noise(w, h, w // 4, 2, seed + 2)
     rgb = rgb * (0.94 + 0.12 * grain)[:, :, None]
-    luminance = (rgb @ np.array([0.3, 0.59, 0.11])).mean()
-    rgb = rgb * (_num(desc, "mean", where, 0.85) / max(luminance, 1e-6))
+    rgb = _tussocks(desc, where, rgb, rng, seed)
+    luminance = rgb @ np.array([0.3, 0.59, 0.11])
+    mean = luminance.mean()
+    # "contrast" spreads the tones about their mean: the blades and stones
+    # are lost to the mip levels read a few tens of metres off, the clumps,
+    # patches and their shade are what the eye finds there.
+    contrast = _num(desc, "contrast", where, 1.0)
+    rgb = mean + (rgb - mean) * contrast
+    rgb = rgb * (_num(desc, "mean", where, 0.85) / max(mean, 1e-6))
     return np.concatenate([np.clip(rgb, 0.0, 1.0) * 255.0, np.full((h, w, 1), 255.0)], axis=2)
+
+
+def _wrapped_gaussian(a, sigma):
+    """A Gaussian blur of sigma pixels that wraps round the edges."""
+    h, w = a.shape
+    fy, fx = np.fft.fftfreq(h)[:, None], np.fft.fftfreq(w)[None, :]
+    kernel = np.exp(-2.0 * (math.pi * sigma) ** 2 * (fx ** 2 + fy ** 2))
+    return np.real(np.fft.ifft2(np.fft.fft2(a) * kernel))
+
+
+def _tussocks(desc, where, rgb, rng, seed):
+    """Clumps of coarser, darker grass ("tussocks" a thousand pixels, radii
+    "tussockSize" [smallest, largest] pixels at 512 across) as low mounds lit
+    from one side, and broad patches of paler and darker grass ("patches",
+    their strength): the ground's grain at the scale of a metre or a few,
+    which stays in the smaller levels that blades do not."""
+    h, w = rgb.shape[:2]
+    count = int(_num(desc, "tussocks", where, 0) * w * h / 1000.0)
+    patches = _num(desc, "patches", where, 0.0)
+    if patches > 0:
+        broad = value_noise(w, h, int(_num(desc, "patchScale", where, 10)), 4, seed + 5)
+        broad = np.clip((broad - 0.5) * 2.2, -1.0, 1.0)
+        dry = np.array(_color(desc.get("dry", "#FFF2C8"), where)[:3]) / 255.0
+        lush = np.array(_color(desc.get("lush", "#B8D0A0"), where)[:3]) / 255.0
+        up, down = np.clip(broad, 0, 1)[:, :, None], np.clip(-broad, 0, 1)[:, :, None]
+        rgb = rgb * (1.0 - patches * (up + down)) + patches * (up * dry * rgb.mean() / dry.mean() * 1.12
+                                                               + down * lush * rgb.mean() / lush.mean() * 0.8)
+    if count <= 0:
+        return rgb
+    small, large = desc.get("tussockSize", [4, 12])
+    scale = w / 512.0
+    mound = np.zeros((h, w))
+    radii = np.exp(rng.uniform(math.log(small), math.log(large), count)) * scale
+    cx, cy = rng.uniform(0, w, count), rng.uniform(0, h, count)
+    # Sizes in a few classes, each blurred once from its centres.
+    edges = np.exp(np.linspace(math.log(small * scale), math.log(large * scale), 5))
+    for lo, hi in zip(edges[:-1], edges[1:]):
+        pick = (radii >= lo) & (radii <= hi)
+        centres = np.zeros((h, w))
+        _splat(centres, cx[pick], cy[pick], 1.0)
+        sigma = 0.5 * (lo + hi) * 0.6
+        mound += _wrapped_gaussian(centres, sigma) * (2.0 * math.pi * sigma * sigma)
+    # Ragged, not round: the mounds broken by a fine noise.
+    mound *= 0.5 + value_noise(w, h, max(4, w // 16), 3, seed + 6)
+    mound = np.clip(mound, 0.0, 1.5) / 1.5
+    cover = np.clip((mound - 0.15) / 0.35, 0.0, 1.0)
+    # Lit from the upper left: the slope toward the light bright, the far side in shade.
+    slope = (np.roll(mound, 1, 1) - np.roll(mound, -1, 1) + np.roll(mound, 1, 0) - np.roll(mound, -1, 0)) * scale
+    light = np.clip(1.0 + 1.5 * slope, 0.7, 1.2)
+    clump = np.array(_color(desc.get("clump", "#B4BCA8"), where)[:3]) / 255.0
+    clump = clump * rgb.mean() / clump.mean() * 0.62
+    rgb = rgb * (1.0 - cover[:, :, None]) + clump[None, None, :] * cover[:, :, None]
+    # Shade round each clump's foot, where its blades hide the soil.
+    foot = np.clip((mound - 0.05) / 0.15, 0.0, 1.0) * (1.0 - cover)
+    return rgb * (light * (1.0 - 0.25 * foot))[:, :, None]
 
 
 GENERATORS = {

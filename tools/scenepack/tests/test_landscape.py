@@ -360,6 +360,29 @@ class DetailTexture(unittest.TestCase):
         self.assertLess(max(spread[3:]), 1)
         np.testing.assert_allclose(levels[3].mean(axis=(0, 1)), levels[0].mean(axis=(0, 1)), atol=2)
 
+    def test_clumps_keep_the_grain_in_the_smaller_levels_and_the_picture_still_tiles(self):
+        # Blades and stones average away in the levels read a few tens of
+        # metres off; clumps of coarse grass a metre across stay there. Their
+        # blur wraps round the edges, so the tiling shows no seam.
+        base = {"generator": "groundDetail", "size": [256, 256], "seed": 4}
+        plain = make_picture(base, "plain", ".", []).astype(float)[..., :3]
+        clumped = make_picture(dict(base, tussocks=1.5, tussockSize=[3, 10], patches=0.35, contrast=1.3),
+                               "clumped", ".", []).astype(float)[..., :3]
+
+        # The level a texel of which covers what 8 x 8 do in the 512 x 512 picture.
+        def level(picture, factor):
+            side = picture.shape[0] // factor
+            return picture.reshape(side, factor, side, factor, 3).mean(axis=(1, 3))
+
+        spread = [level(p, 4).reshape(-1, 3).std(axis=0).mean() for p in (plain, clumped)]
+        self.assertGreater(spread[1], spread[0] * 1.5)
+        grey = clumped.mean(axis=2)
+        seam = np.abs(grey[:, 0] - grey[:, -1]).mean()
+        inside = np.mean([np.abs(grey[:, i] - grey[:, i + 1]).mean() for i in range(grey.shape[1] - 1)])
+        self.assertLess(seam, inside * 1.5)
+        seam_rows = np.abs(grey[0] - grey[-1]).mean()
+        self.assertLess(seam_rows, inside * 1.5)
+
 
 class SpaceBox(unittest.TestCase):
     def face(self, name):
