@@ -42,7 +42,7 @@ double ReadSeconds(IMediaPosition* pPosition, const char* pszCall, Read read)
 DirectShowObject::DirectShowObject()
     : m_pGraphBuilder(nullptr), m_pMediaControl(nullptr), m_pMediaPosition(nullptr), m_pMediaEvent(nullptr),
       m_pBasicAudio(nullptr), m_bLoop(false), m_nState(STATE_NOT_OPENED),
-      m_hParkRequest(CreateEventA(nullptr, FALSE, FALSE, nullptr))
+      m_hParkRequest(CreateEventA(nullptr, FALSE, FALSE, nullptr)), m_hrOpen(S_OK)
 {
 }
 
@@ -54,7 +54,8 @@ DirectShowObject::~DirectShowObject()
 
 bool DirectShowObject::Open(const char* pszPath)
 {
-    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+    m_strPath = pszPath != nullptr ? pszPath : "";
+    HRESULT hr = m_hrOpen = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                   reinterpret_cast<void**>(&m_pGraphBuilder));
     if (FAILED(hr))
     {
@@ -93,11 +94,11 @@ bool DirectShowObject::Open(const char* pszPath)
     if (pszPath == nullptr ||
         MultiByteToWideChar(CP_ACP, 0, pszPath, -1, wszPath, kMaxPathCharacters + 1) == 0)
     {
-        LogPrintf(&g_Log, "m_pGraphBuilder->RenderFile FAILED: %x\n",
-                  static_cast<unsigned>(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)));
+        m_hrOpen = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+        LogPrintf(&g_Log, "m_pGraphBuilder->RenderFile FAILED: %x\n", static_cast<unsigned>(m_hrOpen));
         return false;
     }
-    hr = m_pGraphBuilder->RenderFile(wszPath, nullptr);
+    hr = m_hrOpen = m_pGraphBuilder->RenderFile(wszPath, nullptr);
     if (FAILED(hr))
     {
         LogPrintf(&g_Log, "m_pGraphBuilder->RenderFile FAILED: %x\n", static_cast<unsigned>(hr));
@@ -220,7 +221,7 @@ double DirectShowObject::GetDuration()
                        [](IMediaPosition* pPosition, REFTIME* pSeconds) { return pPosition->get_Duration(pSeconds); });
 }
 
-void DirectShowObject::ReadGraphEvents(bool* pbComplete, bool* pbAborted)
+void DirectShowObject::ReadGraphEvents(bool* pbComplete, HRESULT* phrAbort)
 {
     long nCode = 0;
     LONG_PTR nParam1 = 0;
@@ -228,12 +229,41 @@ void DirectShowObject::ReadGraphEvents(bool* pbComplete, bool* pbAborted)
     // Taking every waiting event resets the graph's event handle.
     while (m_pMediaEvent->GetEvent(&nCode, &nParam1, &nParam2, 0) == S_OK)
     {
-        m_pMediaEvent->FreeEventParams(nCode, nParam1, nParam2);
         if (nCode == EC_COMPLETE)
             *pbComplete = true;
         else if (nCode == EC_ERRORABORT || nCode == EC_USERABORT)
-            *pbAborted = true;
+            *phrAbort = nCode == EC_ERRORABORT && FAILED(static_cast<HRESULT>(nParam1)) ? static_cast<HRESULT>(nParam1)
+                                                                                     : E_ABORT;
+        m_pMediaEvent->FreeEventParams(nCode, nParam1, nParam2);
     }
+}
+
+bool DirectShowObject::ParkUntilPlaying()
+{
+    // A resume left over from an earlier play (or a play and stop that came
+    // before the worker looked) wakes the park once too often: only a play
+    // that still stands lets the worker watch the graph again.
+    while (m_nState != STATE_PLAYING)
+    {
+        if (!Park())
+            return false;
+    }
+    return true;
+}
+
+void DirectShowObject::EndPlayback()
+{
+    if (m_pMediaControl != nullptr && m_nState != STATE_STOPPED)
+    {
+        const HRESULT hr = m_pMediaControl->Stop();
+        if (FAILED(hr))
+        {
+            LogPrintf(&g_Log, "m_pMediaControl->Stop FAILED: %x\n", static_cast<unsigned>(hr));
+            return;
+        }
+    }
+    Rewind();
+    m_nState = STATE_STOPPED;
 }
 
 DWORD DirectShowObject::Run()
@@ -247,18 +277,19 @@ DWORD DirectShowObject::Run()
         LogPrintf(&g_Log, "m_pMediaEvent->WaitForCompletion FAILED: %x\n", static_cast<unsigned>(hr));
         return 1;
     }
+    // The worker lives as long as the object: it parks between plays and
+    // ends only when the object is closed, so every play of the track is
+    // seen to its end.
     for (;;)
     {
+        if (!ParkUntilPlaying())
+            return 0;
         HANDLE handles[3] = {GetStopEvent(), m_hParkRequest, reinterpret_cast<HANDLE>(hGraphEvent)};
         const DWORD dwWait = WaitForMultipleObjects(3, handles, FALSE, INFINITE);
         if (dwWait == WAIT_OBJECT_0 || IsStopRequested())
             return 0;
         if (dwWait == WAIT_OBJECT_0 + 1)
-        {
-            if (!Park())
-                return 0;
-            continue;
-        }
+            continue; // stopped: park until the next play
         if (dwWait != WAIT_OBJECT_0 + 2)
         {
             LogPrintf(&g_Log, "m_pMediaEvent->WaitForCompletion FAILED: %x\n",
@@ -267,30 +298,22 @@ DWORD DirectShowObject::Run()
         }
 
         bool bComplete = false;
-        bool bAborted = false;
-        ReadGraphEvents(&bComplete, &bAborted);
-        if (bAborted)
-            return 0; // the graph plays on without end-of-file handling
+        HRESULT hrAbort = S_OK;
+        ReadGraphEvents(&bComplete, &hrAbort);
+        if (FAILED(hrAbort))
+        {
+            // A decoder that fails part-way: the file is over for us, so
+            // that whoever waits for its end moves on.
+            LogPrintf(&g_Log, "DirectShow: playing \"%s\" stopped by an error: %x\n", m_strPath.c_str(),
+                      static_cast<unsigned>(hrAbort));
+            EndPlayback();
+            continue;
+        }
         if (!bComplete)
             continue;
 
         Rewind();
-        if (!m_bLoop && m_pMediaControl != nullptr && m_nState != STATE_STOPPED)
-        {
-            hr = m_pMediaControl->Stop();
-            if (FAILED(hr))
-            {
-                LogPrintf(&g_Log, "m_pMediaControl->Stop FAILED: %x\n", static_cast<unsigned>(hr));
-            }
-            else
-            {
-                Rewind();
-                m_nState = STATE_STOPPED;
-                if (!Park())
-                    return 0;
-            }
-        }
-        if (m_nState != STATE_PLAYING)
-            return 0;
+        if (!m_bLoop && m_nState != STATE_STOPPED)
+            EndPlayback(); // a running graph plays on from the start when looping
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include <windows.h>
 #include <control.h>
@@ -43,6 +44,8 @@ public:
     void Close();
 
     int GetState() const { return m_nState; }
+    // Why the last Open failed; S_OK after one that worked.
+    HRESULT GetOpenResult() const { return m_hrOpen; }
     // Seconds into the file and its length; 0 when unknown.
     double GetPosition();
     double GetDuration();
@@ -51,9 +54,13 @@ public:
     DWORD Run();
 
 private:
-    // The graph's events since the last look: whether the file completed or
-    // the graph gave up.
-    void ReadGraphEvents(bool* pbComplete, bool* pbAborted);
+    // The graph's events since the last look: whether the file completed,
+    // and the error when the graph gave up (S_OK when it did not).
+    void ReadGraphEvents(bool* pbComplete, HRESULT* phrAbort);
+    // Worker: waits while the track is stopped; false when asked to end.
+    bool ParkUntilPlaying();
+    // Worker: the file is over: the graph stopped and rewound, state stopped.
+    void EndPlayback();
 
     IGraphBuilder* m_pGraphBuilder;
     IMediaControl* m_pMediaControl;
@@ -64,4 +71,6 @@ private:
     std::atomic<bool> m_bLoop;
     std::atomic<int> m_nState;
     HANDLE m_hParkRequest; // set by Stop: the worker parks when it sees it
+    std::string m_strPath;  // for the log
+    HRESULT m_hrOpen;
 };
