@@ -1,5 +1,10 @@
-// The ring buffer and its watcher. A lost buffer is restored on the next
-// write and written at the device's write position.
+// The ring buffer and its watcher. Equal cursors mean an empty ring, so a
+// write never fills the ring to the last byte: a full ring would read as
+// empty and be written over. The watcher's counters are 64-bit and its clock
+// adds up the ticks between its turns, so neither the bytes of a track that
+// loops for days nor the millisecond clock's wrap after 49.7 days make it
+// stop a ring that still holds music. A lost buffer is restored when a write
+// or a start finds it lost, and written again at our own write cursor.
 #include "Audio/DirectSoundStream.h"
 
 #include <cstring>
@@ -15,7 +20,7 @@ const DWORD kRingSeconds = 3;
 
 DirectSoundStream::DirectSoundStream()
     : m_pSoundBuffer(nullptr), m_BufferCaps(), m_BufferDesc(), m_Format(), m_dwWriteCursor(0),
-      m_bEnded(false), m_dwTotalWritten(0), m_dwStartTime(0), m_nState(STATE_NO_BUFFER),
+      m_bEnded(false), m_qwTotalWritten(0), m_qwPlayedMs(0), m_dwLastTick(0), m_nState(STATE_NO_BUFFER),
       m_pOwnerLock(nullptr)
 {
 }
@@ -89,7 +94,7 @@ bool DirectSoundStream::AddSoundData(const BYTE* pData, DWORD dwSize)
 {
     if (m_pSoundBuffer == nullptr || pData == nullptr || dwSize == 0)
         return false;
-    if (GetAvailableSize() < dwSize)
+    if (GetAvailableSize() <= dwSize)
     {
         LogPrintf(&g_Log, "DirectSoundStream::AddSoundData: GetAvailableSize() < dwSize\n");
         return false;
@@ -99,12 +104,8 @@ bool DirectSoundStream::AddSoundData(const BYTE* pData, DWORD dwSize)
     DWORD dwFirst = 0;
     DWORD dwSecond = 0;
     HRESULT hr = m_pSoundBuffer->Lock(m_dwWriteCursor, dwSize, &pFirst, &dwFirst, &pSecond, &dwSecond, 0);
-    if (hr == DSERR_BUFFERLOST)
-    {
-        m_pSoundBuffer->Restore();
-        hr = m_pSoundBuffer->Lock(m_dwWriteCursor, dwSize, &pFirst, &dwFirst, &pSecond, &dwSecond,
-                                  DSBLOCK_FROMWRITECURSOR);
-    }
+    if (hr == DSERR_BUFFERLOST && RestoreLostBuffer())
+        hr = m_pSoundBuffer->Lock(m_dwWriteCursor, dwSize, &pFirst, &dwFirst, &pSecond, &dwSecond, 0);
     if (FAILED(hr))
     {
         LogPrintf(&g_Log, "m_pSoundBuffer->Lock FAILED: %x\n", static_cast<unsigned>(hr));
@@ -119,7 +120,7 @@ bool DirectSoundStream::AddSoundData(const BYTE* pData, DWORD dwSize)
         LogPrintf(&g_Log, "m_pSoundBuffer->Unlock FAILED: %x\n", static_cast<unsigned>(hr));
         return false;
     }
-    m_dwTotalWritten += dwSize;
+    m_qwTotalWritten += dwSize;
     m_dwWriteCursor = (m_dwWriteCursor + dwSize) % m_BufferCaps.dwBufferBytes;
     return true;
 }
@@ -131,14 +132,17 @@ bool DirectSoundStream::Play()
         LogPrintf(&g_Log, "DirectSoundStream == Can't play!\n");
         return false;
     }
-    const HRESULT hr = m_pSoundBuffer->Play(0, 0, DSBPLAY_LOOPING);
+    HRESULT hr = m_pSoundBuffer->Play(0, 0, DSBPLAY_LOOPING);
+    if (hr == DSERR_BUFFERLOST && RestoreLostBuffer())
+        hr = m_pSoundBuffer->Play(0, 0, DSBPLAY_LOOPING);
     if (FAILED(hr))
     {
         LogPrintf(&g_Log, "m_pSoundBuffer->Play FAILED: %x\n", static_cast<unsigned>(hr));
         return false;
     }
     m_bEnded = false;
-    m_dwStartTime = timeGetTime();
+    m_qwPlayedMs = 0;
+    m_dwLastTick = timeGetTime();
     m_nState = STATE_PLAYING;
     ResumeWorker();
     return true;
@@ -161,7 +165,7 @@ bool DirectSoundStream::Stop()
         return false;
     }
     m_dwWriteCursor = 0;
-    m_dwTotalWritten = 0;
+    m_qwTotalWritten = 0;
     m_nState = STATE_STOPPED;
     return true;
 }
@@ -206,14 +210,46 @@ void DirectSoundStream::CheckPlayedOut()
         EnterCriticalSection(m_pOwnerLock);
     if (m_nState == STATE_PLAYING)
     {
-        const DWORD dwPlayed = static_cast<DWORD>(static_cast<float>(m_Format.nAvgBytesPerSec) *
-                                                  static_cast<float>(timeGetTime() - m_dwStartTime) * 0.001f);
-        if (!m_bEnded && dwPlayed >= m_dwTotalWritten)
+        // Turns are 50 ms apart, so one difference of the clock never wraps.
+        const DWORD dwNow = timeGetTime();
+        m_qwPlayedMs += dwNow - m_dwLastTick;
+        m_dwLastTick = dwNow;
+        if (!m_bEnded && PlayedBytes(m_qwPlayedMs, m_Format.nAvgBytesPerSec) >= m_qwTotalWritten)
         {
             m_bEnded = true;
             Stop();
         }
     }
+    if (m_pOwnerLock != nullptr)
+        LeaveCriticalSection(m_pOwnerLock);
+}
+
+ULONGLONG DirectSoundStream::PlayedBytes(ULONGLONG qwPlayedMs, DWORD dwBytesPerSecond)
+{
+    return qwPlayedMs * dwBytesPerSecond / 1000;
+}
+
+bool DirectSoundStream::RestoreLostBuffer()
+{
+    // What the ring held is gone with the device; the worker writes on at
+    // our write cursor and the watcher's count of the written bytes lets an
+    // underrun restart it.
+    const HRESULT hr = m_pSoundBuffer->Restore();
+    if (FAILED(hr))
+    {
+        LogPrintf(&g_Log, "m_pSoundBuffer->Restore FAILED: %x\n", static_cast<unsigned>(hr));
+        return false;
+    }
+    return true;
+}
+
+void DirectSoundStream::StartCountersAt(ULONGLONG qwTotalWritten, ULONGLONG qwPlayedMs)
+{
+    if (m_pOwnerLock != nullptr)
+        EnterCriticalSection(m_pOwnerLock);
+    m_qwTotalWritten = qwTotalWritten;
+    m_qwPlayedMs = qwPlayedMs;
+    m_dwLastTick = timeGetTime();
     if (m_pOwnerLock != nullptr)
         LeaveCriticalSection(m_pOwnerLock);
 }

@@ -46,7 +46,7 @@ public:
     int GetState() const { return m_nState; }
     virtual DWORD GetRingSize() const { return m_BufferCaps.dwBufferBytes; }
     DWORD GetWriteCursor() const { return m_dwWriteCursor; }
-    DWORD GetTotalWritten() const { return m_dwTotalWritten; }
+    ULONGLONG GetTotalWritten() const { return m_qwTotalWritten; }
     const WAVEFORMATEX& GetFormat() const { return m_Format; }
     void SetFormat(const WAVEFORMATEX& format) { m_Format = format; }
     IDirectSoundBuffer* GetBuffer() const { return m_pSoundBuffer; }
@@ -56,6 +56,8 @@ public:
 
     // Free space of a ring of dwRingSize bytes with these cursors.
     static DWORD FreeSpace(DWORD dwPlayCursor, DWORD dwWriteCursor, DWORD dwRingSize);
+    // Bytes of this format played in this many milliseconds.
+    static ULONGLONG PlayedBytes(ULONGLONG qwPlayedMs, DWORD dwBytesPerSecond);
 
     enum
     {
@@ -64,9 +66,15 @@ public:
         STATE_PLAYING = 2
     };
 
-private:
+protected:
     // One watcher turn under the owner's lock.
     void CheckPlayedOut();
+    // For tests: the counters as after a long run.
+    void StartCountersAt(ULONGLONG qwTotalWritten, ULONGLONG qwPlayedMs);
+
+private:
+    // After DSERR_BUFFERLOST; false (logged) when the device still refuses.
+    bool RestoreLostBuffer();
 
     IDirectSoundBuffer* m_pSoundBuffer;
     DSBCAPS m_BufferCaps;
@@ -75,8 +83,9 @@ private:
     DWORD m_dwWriteCursor;
     CVolumeMute m_Mute;
     std::atomic<bool> m_bEnded;
-    DWORD m_dwTotalWritten;
-    DWORD m_dwStartTime;
+    ULONGLONG m_qwTotalWritten; // since the last stop
+    ULONGLONG m_qwPlayedMs;     // clock time played since the last start
+    DWORD m_dwLastTick;         // the clock at the watcher's last turn
     std::atomic<int> m_nState;
     CRITICAL_SECTION* m_pOwnerLock;
 };

@@ -1,9 +1,12 @@
 // Ogg streaming. The worker keeps the ring filled above a threshold that is
 // scaled to the ring, so that slow formats (whose three-second ring is
-// smaller than the usual threshold) stream too; its failure count counts
-// consecutive failures only, and after too many it stops the track and parks,
-// so a later play starts afresh. A read that yields nothing is the end of the
-// data, whatever the decoder's sample count promised.
+// smaller than the usual threshold) stream too; two blocks always fit in the
+// ring, which never fills to the last byte. Its failure count counts
+// consecutive failures only; it pauses after each, so a sound device that
+// fails for a moment does not use the count up at once, and only failures
+// that last longer than the ring's music stop the track, which then parks so
+// that a later play starts afresh. A read that yields nothing is the end of
+// the data, whatever the decoder's sample count promised.
 #include "Audio/OggStream.h"
 
 #include <cstdlib>
@@ -17,6 +20,10 @@
 namespace
 {
 const DWORD kIdleWaitMs = 10;
+// The pause after a failed fill, and how long failures in a row must have
+// lasted (besides their number) before the track is given up.
+const DWORD kFailurePauseMs = 100;
+const DWORD kGiveUpAfterMs = 3000;
 } // namespace
 
 COggStream::COggStream()
@@ -84,6 +91,9 @@ void COggStream::FillSizesForRing(DWORD dwRingSize, WORD wBlockAlign, DWORD* pdw
     if (dwThreshold > kFillThreshold)
         dwThreshold = kFillThreshold;
     DWORD dwBlock = dwThreshold < kDecodeBlock ? dwThreshold : kDecodeBlock;
+    // A write must leave a byte free, and the play writes two blocks.
+    if (dwRingSize > 0 && dwBlock > (dwRingSize - 1) / 2)
+        dwBlock = (dwRingSize - 1) / 2;
     if (wBlockAlign > 1)
         dwBlock -= dwBlock % wBlockAlign;
     *pdwThreshold = dwThreshold;
@@ -172,7 +182,7 @@ bool COggStream::FillBuffer()
         return false;
     Lock();
     bool bResult = false;
-    if (m_pOggStream != nullptr && m_pStream != nullptr && m_pStream->GetAvailableSize() >= m_dwBlockSize)
+    if (m_pOggStream != nullptr && m_pStream != nullptr && m_pStream->GetAvailableSize() > m_dwBlockSize)
     {
         bool bReadOn = true;
         if (m_pOggStream->GetRemaining() == 0)
@@ -264,11 +274,13 @@ double COggStream::GetDuration()
 DWORD COggStream::Run()
 {
     int nFailures = 0;
+    DWORD dwFirstFailure = 0;
     while (!IsStopRequested())
     {
         const int nState = m_nState;
         if (nState == STATE_STOPPED || nState == STATE_NOT_INITIALISED)
         {
+            nFailures = 0;
             if (!Park())
                 break;
             continue;
@@ -280,24 +292,39 @@ DWORD COggStream::Run()
         }
         else if (m_pStream->GetAvailableSize() > m_dwFillThreshold)
         {
-            while (nFailures < kMaxFailures && !IsStopRequested() &&
-                   (m_nState == STATE_PLAYING_ONCE || m_nState == STATE_PLAYING_LOOPED))
+            while (!IsStopRequested() && (m_nState == STATE_PLAYING_ONCE || m_nState == STATE_PLAYING_LOOPED))
             {
                 Lock();
                 const bool bRoom = m_pStream->GetAvailableSize() > m_dwFillThreshold;
+                bool bFailed = false;
                 if (bRoom)
                 {
                     if (FillBuffer())
+                    {
                         nFailures = 0;
+                    }
                     else
-                        ++nFailures;
-                    // An underrun stopped the ring: start it again once enough is queued.
-                    if (m_pStream->HasPlayedOut() && !m_pStream->IsPlaying() && QueuedBytes() > m_dwFillThreshold)
+                    {
+                        if (nFailures++ == 0)
+                            dwFirstFailure = timeGetTime();
+                        bFailed = true;
+                    }
+                    // An underrun stopped the ring: start it again once the
+                    // ring is filled, or with what is left when the data ended.
+                    if (m_pStream->HasPlayedOut() && !m_pStream->IsPlaying() &&
+                        (QueuedBytes() >= m_dwFillThreshold || m_nState == STATE_DRAINING))
                         m_pStream->Play();
                 }
                 Unlock();
                 if (!bRoom)
                     break;
+                if (bFailed)
+                {
+                    if (nFailures >= kMaxFailures && timeGetTime() - dwFirstFailure >= kGiveUpAfterMs)
+                        break;
+                    if (!Pause(kFailurePauseMs))
+                        break;
+                }
             }
         }
         else if (!Pause(kIdleWaitMs))
@@ -313,7 +340,7 @@ DWORD COggStream::Run()
             if (!bRefill)
                 m_nState = STATE_STOPPED; // the track is over
         }
-        if (nFailures >= kMaxFailures)
+        if (nFailures >= kMaxFailures && timeGetTime() - dwFirstFailure >= kGiveUpAfterMs)
         {
             LogPrintf(&g_Log, "OggStream::Run NumFails >= 10\n");
             m_pStream->Stop();

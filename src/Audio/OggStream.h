@@ -28,7 +28,8 @@ public:
     // the usual sizes.
     static const DWORD kDecodeBlock = 40960;
     static const DWORD kFillThreshold = 81920;
-    // Consecutive failures after which the worker gives the track up.
+    // Consecutive failures after which the worker gives the track up (once
+    // they have also lasted about as long as the ring's music).
     static const int kMaxFailures = 10;
 
     // Worker suspended, no reader, no ring.
