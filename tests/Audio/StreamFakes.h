@@ -159,7 +159,7 @@ private:
 class FakeOggStream : public COggStream
 {
 public:
-    FakeOggStream(FakeReader* pReader, FakeRing* pRing)
+    FakeOggStream(CSoundRead* pReader, DirectSoundStream* pRing)
     {
         Init();
         Attach(pReader, pRing);

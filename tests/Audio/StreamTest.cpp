@@ -4,6 +4,7 @@
 // on a WAVE file and on a file it cannot render.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -50,7 +51,8 @@ TEST(COggStream, FillSizesFollowTheRing)
         {"44100 Hz stereo", 44100, 2, 81920, 40960},
         {"22050 Hz mono", 22050, 1, 66150, 40960},
         {"11025 Hz mono", 11025, 1, 33075, 33074},
-        {"8000 Hz mono", 8000, 1, 24000, 24000},
+        {"8000 Hz mono: two blocks leave a byte of the ring free", 8000, 1, 24000, 23998},
+        {"12000 Hz mono", 12000, 1, 36000, 35998},
         {"11025 Hz stereo", 11025, 2, 66150, 40960},
     };
     for (const auto& c : cases)
@@ -65,8 +67,9 @@ TEST(COggStream, FillSizesFollowTheRing)
         EXPECT_EQ(dwBlock, c.dwBlock);
         EXPECT_EQ(dwBlock % wAlign, 0u);
         // The worker fills while the free space exceeds the threshold, so a
-        // block must always fit then.
+        // block must always fit then; the play's two blocks fit the ring.
         EXPECT_LE(dwBlock, dwThreshold);
+        EXPECT_LT(2 * dwBlock, dwRing);
     }
 }
 
@@ -166,6 +169,28 @@ TEST(COggStream, TheWorkerForgivesFailuresBetweenSuccesses)
     stream.Play(true);
     ASSERT_TRUE(WaitFor([&]() { return pRing->WriteCount() > nWrites + 20; }));
     EXPECT_EQ(stream.GetState(), COggStream::STATE_PLAYING_LOOPED);
+    stream.Stop();
+}
+
+TEST(COggStream, ABriefFailureOfTheDeviceDoesNotStopTheMusic)
+{
+    // Every write fails for a moment: the worker pauses between its tries,
+    // so the moment does not use up its failures and the music goes on.
+    FakeReader* pReader = new FakeReader(200000, 4);
+    FakeRing* pRing = new FakeRing(44100, 2);
+    pRing->m_bEndlessRoom = true;
+    FakeOggStream stream(pReader, pRing);
+    LogMark mark;
+    stream.Play(true);
+    ASSERT_TRUE(WaitFor([&]() { return pRing->WriteCount() > 10; }));
+    const int nFailFrom = pRing->AttemptCount() + 1;
+    pRing->m_nFailFrom = nFailFrom;
+    ASSERT_TRUE(WaitFor([&]() { return pRing->AttemptCount() >= nFailFrom + 1; }));
+    pRing->m_nFailFrom = 0; // the device is back
+    const size_t nWrites = pRing->WriteCount();
+    ASSERT_TRUE(WaitFor([&]() { return pRing->WriteCount() > nWrites + 10 || !stream.IsPlaying(); }));
+    EXPECT_EQ(stream.GetState(), COggStream::STATE_PLAYING_LOOPED);
+    EXPECT_EQ(mark.Since().find("NumFails"), std::string::npos) << mark.Since();
     stream.Stop();
 }
 
@@ -331,6 +356,153 @@ TEST_F(DeviceTest, TheRingStopsItselfOnceEverythingWrittenHasPlayed)
     EXPECT_EQ(ring.GetVolume(), 70);
 }
 
+// A ring on the device whose starts are counted, and whose watcher's turn
+// and counters a test may drive.
+class CountedRing : public DirectSoundStream
+{
+public:
+    bool Play() override
+    {
+        ++m_nPlays;
+        return DirectSoundStream::Play();
+    }
+    using DirectSoundStream::CheckPlayedOut;
+    using DirectSoundStream::StartCountersAt;
+    std::atomic<int> m_nPlays{0};
+};
+
+// A reader whose reads from the given one on hang until the test lets them
+// go, and then fail once: a decoder or disk that stalls.
+class StallingReader : public FakeReader
+{
+public:
+    StallingReader(int nStallAt, WORD wBlockAlign)
+        : FakeReader(0x7FFFFFFF, wBlockAlign), m_nStallAt(nStallAt), m_hRelease(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    {
+    }
+    ~StallingReader() override { CloseHandle(m_hRelease); }
+    HRESULT Read(DWORD dwSize, BYTE* pBuffer, DWORD* pdwRead) override
+    {
+        if (++m_nCalls == m_nStallAt)
+        {
+            m_bStalled = true;
+            WaitForSingleObject(m_hRelease, INFINITE);
+            *pdwRead = 0;
+            return E_FAIL;
+        }
+        return FakeReader::Read(dwSize, pBuffer, pdwRead);
+    }
+    void Release() { SetEvent(m_hRelease); }
+
+    std::atomic<bool> m_bStalled{false};
+
+private:
+    int m_nCalls = 0;
+    int m_nStallAt;
+    HANDLE m_hRelease;
+};
+
+WAVEFORMATEX PcmFormat(DWORD dwRate, WORD wChannels)
+{
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = wChannels;
+    format.nSamplesPerSec = dwRate;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = static_cast<WORD>(wChannels * 2);
+    format.nAvgBytesPerSec = dwRate * format.nBlockAlign;
+    return format;
+}
+
+TEST_F(DeviceTest, AStalledStreamStartsAgainForEveryRingSize)
+{
+    // Every ring size of the fill table, the two-block rings of slow mono
+    // formats among them: after a stall longer than the queued music the
+    // watcher stops the ring, and once refilled it must play again.
+    const struct
+    {
+        DWORD dwRate;
+        WORD wChannels;
+    } formats[] = {{44100, 2}, {22050, 1}, {11025, 1}, {8000, 1}, {12000, 1}, {11025, 2}};
+    for (const auto& f : formats)
+    {
+        SCOPED_TRACE(::testing::Message() << f.dwRate << " Hz, " << f.wChannels << " channel(s)");
+        const WAVEFORMATEX format = PcmFormat(f.dwRate, f.wChannels);
+        {
+            // Filled to the brim, a stopped ring must not read as empty.
+            DirectSoundStream ring;
+            ASSERT_TRUE(ring.Create(g_pDS, format));
+            DWORD dwThreshold = 0;
+            DWORD dwBlock = 0;
+            COggStream::FillSizesForRing(ring.GetRingSize(), format.nBlockAlign, &dwThreshold, &dwBlock);
+            std::vector<BYTE> block(dwBlock, 0x11);
+            DWORD dwWritten = 0;
+            for (int i = 0; i < 4 && ring.AddSoundData(block.data(), dwBlock); ++i)
+                dwWritten += dwBlock;
+            EXPECT_GE(dwWritten, 2 * dwBlock) << "the play's two blocks fit";
+            EXPECT_EQ(ring.GetAvailableSize(), ring.GetRingSize() - dwWritten);
+        }
+
+        StallingReader* pReader = new StallingReader(3, format.nBlockAlign);
+        CountedRing* pRing = new CountedRing();
+        ASSERT_TRUE(pRing->Create(g_pDS, format));
+        FakeOggStream stream(pReader, pRing);
+        const DWORD dwStart = GetTickCount();
+        stream.Play(true);
+        ASSERT_TRUE(WaitFor([&]() { return pReader->m_bStalled.load(); }));
+        // The stall outlasts everything queued before it.
+        const ULONGLONG qwQueued = pRing->GetTotalWritten();
+        ASSERT_TRUE(WaitFor([&]() {
+            return DirectSoundStream::PlayedBytes(GetTickCount() - dwStart, format.nAvgBytesPerSec) > qwQueued + format.nAvgBytesPerSec / 5;
+        }));
+        pReader->Release();
+        EXPECT_TRUE(WaitFor([&]() { return pRing->m_nPlays >= 2 && pRing->IsPlaying(); }))
+            << "the ring was started " << pRing->m_nPlays << " time(s)";
+        EXPECT_EQ(stream.GetState(), COggStream::STATE_PLAYING_LOOPED);
+        stream.Stop();
+    }
+}
+
+TEST_F(DeviceTest, TheWatcherCountsPastFourGigabytes)
+{
+    // A looped track writes 2^32 bytes in 6.76 hours at 44.1 kHz stereo: the
+    // counters cross that mark here with 2.6 s of music still queued, which
+    // must play on; once all of it has played the ring stops.
+    const WAVEFORMATEX format = PcmFormat(44100, 2);
+    const ULONGLONG qwWrap = 1ull << 32;
+    const ULONGLONG qwQueued = 26 * format.nAvgBytesPerSec / 10;
+    const ULONGLONG starts[] = {qwWrap - 1000, qwWrap - 40960, qwWrap - 1, 3 * qwWrap - 4};
+    for (const ULONGLONG qwStart : starts)
+    {
+        SCOPED_TRACE(::testing::Message() << "written " << qwStart);
+        CRITICAL_SECTION lock;
+        InitializeCriticalSection(&lock);
+        {
+            CountedRing ring;
+            ring.SetOwnerLock(&lock);
+            ASSERT_TRUE(ring.Create(g_pDS, format));
+            std::vector<BYTE> block(40960, 0x11);
+            ASSERT_TRUE(ring.AddSoundData(block.data(), 40960));
+            ASSERT_TRUE(ring.Play());
+            EnterCriticalSection(&lock);
+            const ULONGLONG qwWritten = qwStart + 40960;
+            ring.StartCountersAt(qwStart, (qwWritten - qwQueued) * 1000 / format.nAvgBytesPerSec);
+            ASSERT_TRUE(ring.AddSoundData(block.data(), 40960));
+            EXPECT_EQ(ring.GetTotalWritten(), qwWritten);
+            LeaveCriticalSection(&lock);
+            ring.CheckPlayedOut();
+            EXPECT_TRUE(ring.IsPlaying());
+            EXPECT_FALSE(ring.HasPlayedOut());
+
+            ring.StartCountersAt(qwWritten, qwWritten * 1000 / format.nAvgBytesPerSec + 1);
+            ring.CheckPlayedOut();
+            EXPECT_FALSE(ring.IsPlaying());
+            EXPECT_TRUE(ring.HasPlayedOut());
+        }
+        DeleteCriticalSection(&lock);
+    }
+}
+
 TEST_F(DeviceTest, DirectShowPlaysAWaveFileToItsEnd)
 {
     // 0.5 s of tone.
@@ -368,6 +540,44 @@ TEST_F(DeviceTest, DirectShowPlaysAWaveFileToItsEnd)
     EXPECT_LT(GetTickCount() - dwStart, 5000u);
     EXPECT_EQ(track.GetState(), DirectShowObject::STATE_NOT_OPENED);
     EXPECT_TRUE(track.HasEnded());
+}
+
+TEST_F(DeviceTest, DirectShowSeesEveryPlayOfATrackToItsEnd)
+{
+    // A playlist comes back to the same file again and again: each play
+    // must end by itself, the later ones as the first. The second file's
+    // header claims a second of sound of which a quarter is there.
+    const std::vector<uint8_t> tone = ToneSamples(22050, 1, 500.0, 5512);
+    std::vector<uint8_t> truncated = RiffBuilder()
+                                         .Chunk("fmt ", FormatChunk(WAVE_FORMAT_PCM, 1, 22050, 16))
+                                         .ShortChunk("data", 44100, tone)
+                                         .Bytes();
+    const struct
+    {
+        const char* pszFile;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"replayed.wav", PcmWave(22050, 1, tone)},
+        {"replayed_truncated.wav", truncated},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszFile);
+        WriteFileBytes(c.pszFile, c.bytes);
+        char szPath[MAX_PATH];
+        GetFullPathNameA(c.pszFile, MAX_PATH, szPath, nullptr);
+        DirectShowObject track;
+        ASSERT_TRUE(track.Open(szPath));
+        for (int nPlay = 1; nPlay <= 3; ++nPlay)
+        {
+            SCOPED_TRACE(::testing::Message() << "play " << nPlay);
+            track.Play(false);
+            ASSERT_TRUE(WaitFor([&track]() { return track.GetState() == DirectShowObject::STATE_STOPPED; }, 30000));
+            EXPECT_FALSE(track.HasEnded()) << "the worker waits for the next play";
+        }
+        track.Close();
+        EXPECT_TRUE(track.HasEnded());
+    }
 }
 
 TEST_F(DeviceTest, DirectShowRefusesAFileItCannotRender)
