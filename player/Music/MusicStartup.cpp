@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "Audio/MusicFileCheck.h"
 #include "Audio/MusicPlayer.h"
 #include "Audio/MusicPlaylist.h"
 #include "Utils/Registry.h"
@@ -87,16 +90,21 @@ void CVellumarApp::InitSound()
         m_pMusicPlayer->AddTrack(kBuiltInTrack, 0, kTrackOgg, 0, 100);
         return;
     }
-    // The user's list: one path a line; files that are gone are left out.
+    // The user's list: one path a line; files that are gone are left out,
+    // each with a line in the log. The tracks open one at a time as they
+    // come to play: a list of thousands of files costs no more than one.
     std::string strText;
     RegReadString(HKEY_LOCAL_MACHINE, GetProductKey(), kPlayListValue, strText, true);
     MusicPlaylist playlist;
-    playlist.Parse("", strText);
+    std::vector<std::string> skipped;
+    playlist.Parse("", strText, &skipped);
+    for (const std::string& strLine : skipped)
+        LogSkippedMusic(strLine, MusicFileProblem(strLine));
     for (size_t i = 0; i < playlist.GetCount(); ++i)
     {
         const std::string strEntry = playlist.GetEntry(i);
         // Any case: "SONG.OGG" is an Ogg file too.
         const int nKind = PathHasExtension(strEntry, "ogg") ? kTrackOgg : kTrackDirectShow;
-        m_pMusicPlayer->AddTrack(strEntry, 0, nKind, 0, 100);
+        m_pMusicPlayer->AddTrackOpenedWhenPlayed(strEntry, 0, nKind, 0, 100);
     }
 }

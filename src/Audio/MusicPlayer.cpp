@@ -6,14 +6,14 @@
 // not repeated at once but after a pause, so a broken list does not open
 // files on every frame. The next track's commands are queued for the running
 // Update rather than started by a nested Play, so one failing track costs one
-// frame and a long list of them cannot exhaust the stack.
+// frame and a long list of them cannot exhaust the stack. A playlist's track
+// is opened when it is about to start and closed once stopped, so a list of
+// thousands of files holds the threads and buffers of one; an entry that
+// cannot be opened is logged once and passed over for the rest of the run.
 #include "Audio/MusicPlayer.h"
 
 #include "Audio/AudioLibrary.h"
-#include "Audio/DirectShowObject.h"
-#include "Audio/OggStream.h"
-#include "Audio/SoundObject.h"
-#include "Audio/SoundResource.h"
+#include "Audio/MusicFileCheck.h"
 #include "Utils/Log.h"
 #include "Utils/Timer.h"
 
@@ -72,54 +72,24 @@ CMusicPlayer::~CMusicPlayer()
 bool CMusicPlayer::AddTrack(const std::string& strName, WORD wResourceId, int nKind, int nMinVolume, int nMaxVolume)
 {
     CMusicTrack* pTrack = new CMusicTrack();
-    if (m_bLibraryUsable)
+    pTrack->Describe(strName, wResourceId, nKind);
+    if (!pTrack->Open(m_bLibraryUsable))
     {
-        const SoundResource resource = FindSoundResource(wResourceId, strName.c_str());
-        if (resource.bFound)
-        {
-            if (resource.pData == nullptr)
-            {
-                LogPrintf(&g_Log, "  CMusicPlayer::AddTrack::LockResource error: returned NULL\n");
-                delete pTrack;
-                return false;
-            }
-            // The library reads the mapped resource in place; it stays mapped.
-            pTrack->m_hLibraryStream = g_AudioLibrary.BASS_StreamCreateFile(TRUE, resource.pData, 0, resource.dwSize, 0);
-        }
-        if (pTrack->m_hLibraryStream == 0)
-        {
-            pTrack->m_hLibraryStream = g_AudioLibrary.BASS_StreamCreateFile(FALSE, strName.c_str(), 0, 0, 0);
-            if (pTrack->m_hLibraryStream == 0)
-                LogPrintf(&g_Log, "BASS_StreamCreateFile FAILED with error: %d!\n",
-                          g_AudioLibrary.BASS_ErrorGetCode != nullptr ? g_AudioLibrary.BASS_ErrorGetCode() : 0);
-        }
-    }
-    if (pTrack->m_hLibraryStream == 0)
-    {
-        bool bOpened = false;
-        if (nKind == 2)
-        {
-            pTrack->m_pDirectShowObject = new DirectShowObject();
-            bOpened = pTrack->m_pDirectShowObject->Open(strName.c_str());
-        }
-        else if (nKind == 1)
-        {
-            pTrack->m_pOggStream = new COggStream();
-            bOpened = pTrack->m_pOggStream->Init() && pTrack->m_pOggStream->Open(wResourceId, strName.c_str());
-        }
-        else
-        {
-            pTrack->m_pSoundObject = new SoundObject();
-            bOpened = SUCCEEDED(pTrack->m_pSoundObject->Create(wResourceId, strName.c_str(), nKind));
-        }
-        if (!bOpened)
-        {
-            delete pTrack; // closes what was built
-            return false;
-        }
+        LogSkippedMusic(strName, pTrack->GetOpenFailure());
+        delete pTrack; // closes what was built
+        return false;
     }
     AppendTrack(pTrack, nMinVolume, nMaxVolume);
     return true;
+}
+
+void CMusicPlayer::AddTrackOpenedWhenPlayed(const std::string& strName, WORD wResourceId, int nKind, int nMinVolume,
+                                            int nMaxVolume)
+{
+    CMusicTrack* pTrack = new CMusicTrack();
+    pTrack->Describe(strName, wResourceId, nKind);
+    pTrack->m_bOpenWhenPlayed = true;
+    AppendTrack(pTrack, nMinVolume, nMaxVolume);
 }
 
 void CMusicPlayer::AppendTrack(CMusicTrack* pTrack, int nMinVolume, int nMaxVolume)
@@ -202,15 +172,20 @@ void CMusicPlayer::Execute()
     {
     case CMD_STOP:
         if (pPlaying != nullptr)
+        {
             pPlaying->Stop();
+            if (pPlaying->m_bOpenWhenPlayed && pPlaying->IsOpen())
+                pPlaying->Close(); // its threads and buffers go until its next turn
+        }
         m_nPlayingTrack = -1;
         break;
     case CMD_START_ONCE:
     case CMD_START_LOOPED:
         m_nPlayingTrack = m_nCurrentTrack;
         pPlaying = PlayingTrack();
-        if (pPlaying != nullptr)
+        if (pPlaying != nullptr && OpenForPlay(pPlaying))
         {
+            LogPrintf(&g_Log, "Music: playing \"%s\"\n", pPlaying->GetName().c_str());
             pPlaying->Start(m_nState == CMD_START_LOOPED);
             if (pPlaying->IsPlaying())
                 m_bRoundStarted = true;
@@ -231,21 +206,12 @@ void CMusicPlayer::Execute()
         m_FadeInTimer.SetTime(0.0f);
         return;
     case CMD_NEXT_TRACK:
-        ++m_nCurrentTrack;
-        if (static_cast<size_t>(m_nCurrentTrack) >= m_Tracks.size())
+        // Entries found unplayable are passed over without a frame each.
+        for (size_t n = 0; n < m_Tracks.size(); ++n)
         {
-            m_nCurrentTrack = 0;
-            // A whole round without one track that started: pause before the
-            // next, so that a list of broken files is not opened every frame.
-            if (!m_bRoundStarted)
-            {
-                if (!m_bRetryLogged)
-                    LogPrintf(&g_Log, "Music: no track of the playlist could be played, trying again in %d s\n",
-                              static_cast<int>(kRetrySeconds));
-                m_bRetryLogged = true;
-                m_dRetryAt = m_pClock->GetTime() + kRetrySeconds;
-            }
-            m_bRoundStarted = false;
+            AdvanceCurrentTrack();
+            if (!m_Tracks[static_cast<size_t>(m_nCurrentTrack)]->m_bUnplayable)
+                break;
         }
         m_nState = CMD_IDLE;
         // The next track's commands; the running Update works them off, so a
@@ -260,6 +226,38 @@ void CMusicPlayer::Execute()
         break;
     }
     m_nState = CMD_IDLE;
+}
+
+void CMusicPlayer::AdvanceCurrentTrack()
+{
+    ++m_nCurrentTrack;
+    if (static_cast<size_t>(m_nCurrentTrack) < m_Tracks.size())
+        return;
+    m_nCurrentTrack = 0;
+    // A whole round without one track that started: pause before the next,
+    // so that a list of broken files is not opened every frame.
+    if (!m_bRoundStarted)
+    {
+        if (!m_bRetryLogged)
+            LogPrintf(&g_Log, "Music: no track of the playlist could be played, trying again in %d s\n",
+                      static_cast<int>(kRetrySeconds));
+        m_bRetryLogged = true;
+        m_dRetryAt = m_pClock->GetTime() + kRetrySeconds;
+    }
+    m_bRoundStarted = false;
+}
+
+bool CMusicPlayer::OpenForPlay(CMusicTrack* pTrack)
+{
+    if (!pTrack->m_bOpenWhenPlayed || pTrack->IsOpen())
+        return true;
+    if (pTrack->m_bUnplayable)
+        return false;
+    if (pTrack->Open(m_bLibraryUsable))
+        return true;
+    LogSkippedMusic(pTrack->GetName(), pTrack->GetOpenFailure());
+    pTrack->m_bUnplayable = true;
+    return false;
 }
 
 bool CMusicPlayer::Waiting()

@@ -57,6 +57,11 @@ public:
     // strName; tried through the audio library first when it is usable.
     // False, with nothing added, when no back-end could be set up.
     bool AddTrack(const std::string& strName, WORD wResourceId, int nKind, int nMinVolume, int nMaxVolume);
+    // Adds a track that opens when it is about to play and closes when it
+    // has stopped (the user's playlist, which may name thousands of files);
+    // an entry that cannot be opened then is logged and passed over.
+    void AddTrackOpenedWhenPlayed(const std::string& strName, WORD wResourceId, int nKind, int nMinVolume,
+                                  int nMaxVolume);
     // Appends a track made elsewhere (tests' scripted tracks), silent.
     void AppendTrack(CMusicTrack* pTrack, int nMinVolume = 0, int nMaxVolume = 100);
 
@@ -92,6 +97,11 @@ private:
     void Take();
     void Execute();
     CMusicTrack* PlayingTrack() const;
+    // The next index, wrapping, with the pause after a round in which no
+    // track started.
+    void AdvanceCurrentTrack();
+    // Opens a playlist's track for its start; false when it cannot play.
+    bool OpenForPlay(CMusicTrack* pTrack);
     // Whether the retry pause holds the player back.
     bool Waiting();
 

@@ -20,7 +20,7 @@ bool PathExists(const std::string& strPath)
 }
 } // namespace
 
-bool MusicPlaylist::Parse(const std::string& strFolder, const std::string& strText)
+bool MusicPlaylist::Parse(const std::string& strFolder, const std::string& strText, std::vector<std::string>* pSkipped)
 {
     size_t nStart = 0;
     while (nStart <= strText.size())
@@ -37,6 +37,8 @@ bool MusicPlaylist::Parse(const std::string& strFolder, const std::string& strTe
             m_Entries.push_back(strCandidate);
         else if (PathExists(strPiece))
             m_Entries.push_back(strPiece);
+        else if (pSkipped != nullptr)
+            pSkipped->push_back(strPiece);
     }
     return !m_Entries.empty();
 }

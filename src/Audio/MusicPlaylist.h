@@ -14,8 +14,9 @@ public:
     // first tried as folder + line (plain concatenation, so a non-empty folder
     // ends with a backslash), then as written. Lines are cut at "\n" only and
     // not trimmed; empty lines and lines starting with "#" are skipped. True
-    // when the list holds an entry afterwards, counting earlier ones.
-    bool Parse(const std::string& strFolder, const std::string& strText);
+    // when the list holds an entry afterwards, counting earlier ones. The
+    // lines that name nothing existing are appended to pSkipped when given.
+    bool Parse(const std::string& strFolder, const std::string& strText, std::vector<std::string>* pSkipped = nullptr);
 
     std::string GetEntry(size_t nIndex) const;
     size_t GetCount() const { return m_Entries.size(); }

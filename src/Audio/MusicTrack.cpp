@@ -6,16 +6,110 @@
 #include "Audio/AudioLibrary.h"
 #include "Audio/DirectShowObject.h"
 #include "Audio/DirectSoundStream.h"
+#include "Audio/MusicFileCheck.h"
 #include "Audio/OggStream.h"
 #include "Audio/SoundObject.h"
+#include "Audio/SoundResource.h"
+#include "Utils/Log.h"
 
 int CMusicTrack::s_nLibraryMutedTracks = 0;
 int CMusicTrack::s_nLibraryVolume = 0;
 
 CMusicTrack::CMusicTrack()
     : m_pSoundObject(nullptr), m_pDirectShowObject(nullptr), m_pOggStream(nullptr), m_hLibraryStream(0),
-      m_nLibraryVolume(0), m_bLibraryMuted(false), m_nMinVolume(0), m_nMaxVolume(100), m_nVolume(100)
+      m_nLibraryVolume(0), m_bLibraryMuted(false), m_nMinVolume(0), m_nMaxVolume(100), m_nVolume(100),
+      m_bOpenWhenPlayed(false), m_bUnplayable(false), m_wResourceId(0), m_nKind(0), m_bVolumeGiven(false), m_bMuted(false)
 {
+}
+
+void CMusicTrack::Describe(const std::string& strName, WORD wResourceId, int nKind)
+{
+    m_strName = strName;
+    m_wResourceId = wResourceId;
+    m_nKind = nKind;
+}
+
+bool CMusicTrack::IsOpen() const
+{
+    return m_pSoundObject != nullptr || m_pDirectShowObject != nullptr || m_pOggStream != nullptr ||
+           m_hLibraryStream != 0;
+}
+
+bool CMusicTrack::Open(bool bUseLibrary)
+{
+    m_strOpenFailure.clear();
+    if (IsOpen())
+        return true;
+    if (!OpenBackEnd(bUseLibrary))
+    {
+        m_strOpenFailure = WhyNotOpened();
+        CMusicTrack::Close(); // whatever was built
+        return false;
+    }
+    if (m_bVolumeGiven)
+        SetBackEndVolume(m_nVolume);
+    if (m_bMuted)
+        ToggleBackEndMute();
+    return true;
+}
+
+std::string CMusicTrack::WhyNotOpened() const
+{
+    // A file that is not there, or empty, is told as such; the back-ends'
+    // own lines give only an error code.
+    if (!FindSoundResource(m_wResourceId, m_strName.c_str()).bFound)
+    {
+        const std::string strProblem = MusicFileProblem(m_strName);
+        if (!strProblem.empty())
+            return strProblem;
+    }
+    if (m_nKind == 1)
+        return "it is not an Ogg Vorbis file that can be played";
+    if (m_nKind != 2)
+        return "it is not a WAVE sound that can be played";
+    const HRESULT hr = m_pDirectShowObject != nullptr ? m_pDirectShowObject->GetOpenResult() : E_FAIL;
+    char szCode[16];
+    wsprintfA(szCode, "%x", static_cast<unsigned>(hr));
+    return std::string("DirectShow cannot play it (error ") + szCode + ")";
+}
+
+bool CMusicTrack::OpenBackEnd(bool bUseLibrary)
+{
+    if (bUseLibrary)
+    {
+        const SoundResource resource = FindSoundResource(m_wResourceId, m_strName.c_str());
+        if (resource.bFound)
+        {
+            if (resource.pData == nullptr)
+            {
+                LogPrintf(&g_Log, "  CMusicPlayer::AddTrack::LockResource error: returned NULL\n");
+                return false;
+            }
+            // The library reads the mapped resource in place; it stays mapped.
+            m_hLibraryStream = g_AudioLibrary.BASS_StreamCreateFile(TRUE, resource.pData, 0, resource.dwSize, 0);
+        }
+        if (m_hLibraryStream == 0)
+        {
+            m_hLibraryStream = g_AudioLibrary.BASS_StreamCreateFile(FALSE, m_strName.c_str(), 0, 0, 0);
+            if (m_hLibraryStream == 0)
+                LogPrintf(&g_Log, "BASS_StreamCreateFile FAILED with error: %d!\n",
+                          g_AudioLibrary.BASS_ErrorGetCode != nullptr ? g_AudioLibrary.BASS_ErrorGetCode() : 0);
+        }
+        if (m_hLibraryStream != 0)
+            return true;
+    }
+    if (m_nKind == 2)
+    {
+        m_pDirectShowObject = new DirectShowObject();
+        return m_pDirectShowObject->Open(m_strName.c_str());
+    }
+    if (m_nKind == 1)
+    {
+        m_pOggStream = new COggStream();
+        return m_pOggStream->Init() && m_pOggStream->Open(m_wResourceId, m_strName.c_str());
+    }
+    m_pSoundObject = new SoundObject();
+    return SUCCEEDED(m_pSoundObject->Create(m_wResourceId, m_strName.c_str(), m_nKind));
 }
 
 CMusicTrack::~CMusicTrack()
@@ -77,8 +171,13 @@ bool CMusicTrack::IsPlaying()
 
 void CMusicTrack::SetVolume(int nPercent)
 {
-    const int nVolume = MapVolume(nPercent, m_nMinVolume, m_nMaxVolume);
-    m_nVolume = nVolume;
+    m_nVolume = MapVolume(nPercent, m_nMinVolume, m_nMaxVolume);
+    m_bVolumeGiven = true;
+    SetBackEndVolume(m_nVolume);
+}
+
+void CMusicTrack::SetBackEndVolume(int nVolume)
+{
     if (m_pSoundObject != nullptr)
         m_pSoundObject->SetVolume(nVolume);
     else if (m_pDirectShowObject != nullptr)
@@ -98,6 +197,12 @@ void CMusicTrack::SetVolume(int nPercent)
 }
 
 void CMusicTrack::ToggleMute()
+{
+    m_bMuted = !m_bMuted;
+    ToggleBackEndMute();
+}
+
+void CMusicTrack::ToggleBackEndMute()
 {
     if (m_pSoundObject != nullptr)
         m_pSoundObject->ToggleMute();

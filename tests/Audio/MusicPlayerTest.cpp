@@ -44,10 +44,23 @@ public:
     }
     float GetPosition() override { return m_fPosition; }
     float GetDuration() override { return m_fDuration; }
-    void Close() override { Note("close"); }
+    void Close() override
+    {
+        Note("close");
+        m_bOpen = false;
+    }
+    bool Open(bool) override
+    {
+        Note("open");
+        m_bOpen = m_bOpens;
+        return m_bOpen;
+    }
+    bool IsOpen() const override { return m_bOpen; }
 
     bool m_bPlaying = false;
     bool m_bStarts = true; // false: a file that fails to play
+    bool m_bOpens = true;  // false: a file that cannot be opened
+    bool m_bOpen = true;
     bool m_bMuted = false;
     float m_fPosition = 0.0f;
     float m_fDuration = 60.0f;
@@ -296,6 +309,53 @@ TEST_F(QueueTest, ARoundWithoutATrackThatStartsPausesBeforeTheNext)
     EXPECT_EQ(Trace(), (Lines{"1:stop", "0:start once", "0:volume 100"})) << "no pause after it";
     const std::string log = mark.Since();
     EXPECT_EQ(log.find(kLine), log.rfind(kLine)) << "one line only";
+}
+
+TEST_F(QueueTest, PlaylistTracksAreOpenOnlyForTheirTurn)
+{
+    // A playlist of thousands of files holds one open at a time; an entry
+    // that cannot be opened is logged once and passed over after that.
+    ScriptedTrack* pFirst = Add();
+    ScriptedTrack* pBroken = Add();
+    ScriptedTrack* pThird = Add();
+    const char* names[] = {"C:\\music\\first.wav", "C:\\music\\broken.mp3", "C:\\music\\third.ogg"};
+    for (size_t i = 0; i < m_Tracks.size(); ++i)
+    {
+        m_Tracks[i]->Describe(names[i], 0, 2);
+        m_Tracks[i]->m_bOpenWhenPlayed = true;
+        m_Tracks[i]->m_bOpen = false;
+    }
+    pBroken->m_bOpens = false;
+    LogMark mark;
+    Trace();
+    m_pPlayer->Play(false, false);
+    EXPECT_EQ(Trace(), (Lines{"0:open", "0:start once", "0:volume 100"}));
+    pFirst->m_bPlaying = false;
+    Frame();
+    Frame();
+    EXPECT_EQ(Trace(), (Lines{"0:stop", "0:close", "1:open", "1:volume 100"}));
+    EXPECT_FALSE(pFirst->IsOpen());
+    Frame();
+    Frame();
+    EXPECT_EQ(Trace(), (Lines{"1:stop", "2:open", "2:start once", "2:volume 100"}));
+
+    // The second round passes the broken entry over without trying it.
+    for (int nRound = 0; nRound < 2; ++nRound)
+    {
+        pThird->m_bPlaying = false;
+        Frame();
+        Frame();
+        EXPECT_EQ(Trace(), (Lines{"2:stop", "2:close", "0:open", "0:start once", "0:volume 100"}));
+        pFirst->m_bPlaying = false;
+        Frame();
+        Frame();
+        EXPECT_EQ(Trace(), (Lines{"0:stop", "0:close", "2:open", "2:start once", "2:volume 100"}));
+    }
+    const std::string log = mark.Since();
+    const std::string kSkipped = "Music: skipped \"C:\\music\\broken.mp3\": ";
+    EXPECT_NE(log.find(kSkipped), std::string::npos) << log;
+    EXPECT_EQ(log.find(kSkipped), log.rfind(kSkipped)) << "one line for the entry";
+    EXPECT_NE(log.find("Music: playing \"C:\\music\\third.ogg\"\n"), std::string::npos) << log;
 }
 
 TEST(MusicPlayerLifetime, TheDestructorClosesEveryTrack)

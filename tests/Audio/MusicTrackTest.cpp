@@ -4,8 +4,12 @@
 // out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include <windows.h>
+#include <tlhelp32.h>
 
 #include "Audio/DirectShowObject.h"
 #include "Audio/DirectSoundSetup.h"
@@ -20,6 +24,18 @@ using namespace AudioTest;
 
 namespace
 {
+size_t ThreadsOfThisProcess()
+{
+    const HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    size_t nThreads = 0;
+    for (BOOL bMore = Thread32First(hSnapshot, &entry); bMore; bMore = Thread32Next(hSnapshot, &entry))
+        nThreads += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+    CloseHandle(hSnapshot);
+    return nThreads;
+}
+
 template <class T>
 void ReleaseAndClear(T*& pObject)
 {
@@ -152,5 +168,48 @@ TEST_F(RealTracks, APlaylistPlaysTrackAfterTrack)
     ASSERT_TRUE(bWrapped);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 0}));
     EXPECT_TRUE(m_pPlayer->GetTrack(0)->IsPlaying() || m_pPlayer->GetState() == CMusicPlayer::CMD_IDLE);
+}
+TEST_F(RealTracks, AThousandsLongPlaylistHoldsOneTrackOpen)
+{
+    const std::string ogg = File("tone_stereo_44100_short.ogg");
+    const std::string wav = File("tone_stereo_44100_short.wav");
+    const size_t nThreads = ThreadsOfThisProcess();
+    for (int i = 0; i < 2000; ++i)
+        m_pPlayer->AddTrackOpenedWhenPlayed(i % 2 == 0 ? ogg : wav, 0, i % 2 == 0 ? 1 : 2, 0, 100);
+    EXPECT_EQ(m_pPlayer->GetTrackCount(), 2000u);
+    EXPECT_EQ(ThreadsOfThisProcess(), nThreads) << "nothing is opened before it plays";
+
+    // A track muted and given a volume while closed opens with both.
+    m_pPlayer->ToggleMute();
+    m_pPlayer->SetVolume(30);
+    m_pPlayer->Play(false, false);
+    CMusicTrack* pFirst = m_pPlayer->GetTrack(0);
+    ASSERT_TRUE(pFirst->IsOpen());
+    EXPECT_EQ(pFirst->m_pOggStream->GetStream()->GetVolume(), 0);
+    m_pPlayer->ToggleMute();
+    EXPECT_EQ(pFirst->m_pOggStream->GetStream()->GetVolume(), 30);
+
+    // Track after track, each closed once it has played.
+    int nLast = 0;
+    int nChanges = 0;
+    size_t nMostOpen = 0;
+    ASSERT_TRUE(WaitFor(60000, [&]() {
+        m_pPlayer->Update();
+        size_t nOpen = 0;
+        for (size_t i = 0; i < 6; ++i)
+            nOpen += m_pPlayer->GetTrack(i)->IsOpen() ? 1 : 0;
+        nMostOpen = std::max(nMostOpen, nOpen);
+        const int nPlaying = m_pPlayer->GetPlayingTrack();
+        if (nPlaying >= 0 && nPlaying != nLast)
+        {
+            EXPECT_EQ(nPlaying, nLast + 1);
+            nLast = nPlaying;
+            ++nChanges;
+        }
+        Sleep(20);
+        return nChanges >= 4;
+    }));
+    EXPECT_EQ(nMostOpen, 1u);
+    EXPECT_FALSE(pFirst->IsOpen());
 }
 } // namespace
