@@ -18,6 +18,8 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # test sounds (Ogg encoder) and a real-time sound sink that the audio tests record
   vorbis-tools pulseaudio pulseaudio-utils
+  # MP3 test sounds for the playlist test (DirectShow decodes them)
+  lame
   # the built-in music: MIDI from a script, rendered with a General MIDI sound font, mixed
   python3-mido fluidsynth fluid-soundfont-gm sox
   # header-only libraries and the scene-pack compiler
