@@ -13,6 +13,7 @@
 #include "Audio/DirectSoundStream.h"
 #include "Audio/OggSoundRead.h"
 #include "Audio/OggStream.h"
+#include "FakeSoundDevice.h"
 #include "StreamFakes.h"
 #include "Support/SoundDevice.h"
 #include "TestSounds.h"
@@ -412,6 +413,38 @@ WAVEFORMATEX PcmFormat(DWORD dwRate, WORD wChannels)
     format.nBlockAlign = static_cast<WORD>(wChannels * 2);
     format.nAvgBytesPerSec = dwRate * format.nBlockAlign;
     return format;
+}
+
+TEST(DirectSoundStream, ALostBufferIsRestoredAndWrittenAtOurCursor)
+{
+    // Another program took the sound device: the buffer is lost, and the
+    // device refuses to restore it twice before it gives it back.
+    FakeSoundDevice device;
+    DirectSoundStream ring;
+    ASSERT_TRUE(ring.Create(&device, PcmFormat(22050, 1)));
+    FakeSoundBuffer* pBuffer = device.m_pBuffer;
+    std::vector<BYTE> block(20000, 0x22);
+    ASSERT_TRUE(ring.AddSoundData(block.data(), 20000));
+    pBuffer->m_bLost = true;
+    pBuffer->m_nRestoresRefused = 2;
+    LogMark mark;
+    EXPECT_FALSE(ring.AddSoundData(block.data(), 20000));
+    EXPECT_NE(mark.Since().find("m_pSoundBuffer->Restore FAILED: 88780096\n"), std::string::npos) << mark.Since();
+    EXPECT_FALSE(ring.Play());
+
+    // Given back: the write goes where our own cursor stands (the ring's
+    // bookkeeping counts from there), not where the device would write.
+    pBuffer->m_dwPlayCursor = 1000;
+    ASSERT_TRUE(ring.AddSoundData(block.data(), 20000));
+    EXPECT_EQ(pBuffer->m_LockOffsets.back(), 20000u);
+    EXPECT_EQ(pBuffer->m_LockFlags.back(), 0u);
+    EXPECT_EQ(ring.GetWriteCursor(), 40000u);
+
+    // A start that finds the buffer lost restores it and plays.
+    pBuffer->m_bLost = true;
+    EXPECT_TRUE(ring.Play());
+    EXPECT_TRUE(pBuffer->m_bPlaying);
+    ring.Stop();
 }
 
 TEST_F(DeviceTest, AStalledStreamStartsAgainForEveryRingSize)
