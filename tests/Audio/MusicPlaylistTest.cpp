@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Audio/MusicFileCheck.h"
 #include "Audio/MusicPlaylist.h"
+#include "Utils/Log.h"
 
 namespace
 {
@@ -187,5 +189,67 @@ TEST(PathHasExtension, ComparesWithoutCase)
     };
     for (const auto& c : cases)
         EXPECT_EQ(PathHasExtension(c.pszPath, c.pszExtension), c.bExpected) << c.pszPath;
+}
+TEST_F(PlaylistFolder, EverySkippedLineIsToldWithItsReason)
+{
+    const std::string good = Write("good.ogg");
+    const std::string empty = Write("empty.wav", "");
+    const std::string missing = m_Folder + "gone.mp3";
+    const std::string longLine = m_Folder + std::string(1 << 20, 'x') + ".mp3";
+    // A name with characters no ANSI code page but UTF-8 holds, and its UTF-8
+    // bytes as a list written in UTF-8 would hold them.
+    const std::wstring wideName = L"\x4E50\x66F2.wav";
+    std::vector<WCHAR> wideFolder(m_Folder.size() + 1);
+    MultiByteToWideChar(CP_ACP, 0, m_Folder.c_str(), -1, wideFolder.data(), static_cast<int>(wideFolder.size()));
+    const std::wstring widePath = std::wstring(wideFolder.data()) + wideName;
+    // Wine without a UTF-8 locale of the system cannot store such a name.
+    const HANDLE hFile = CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const bool bWideNames = hFile != INVALID_HANDLE_VALUE;
+    if (bWideNames)
+    {
+        DWORD dwWritten = 0;
+        WriteFile(hFile, "abc", 3, &dwWritten, nullptr);
+        CloseHandle(hFile);
+    }
+    else
+    {
+        std::printf("The file system here takes no name outside ASCII: the UTF-8 name reads as missing\n");
+    }
+    char utf8[MAX_PATH * 4];
+    WideCharToMultiByte(CP_UTF8, 0, widePath.c_str(), -1, utf8, sizeof(utf8), nullptr, nullptr);
+    const std::string utf8Path = utf8;
+
+    MusicPlaylist list;
+    std::vector<std::string> skipped;
+    list.Parse("", good + "\n" + missing + "\n#comment\n" + longLine + "\n" + empty + "\n" + utf8Path + "\n", &skipped);
+    const bool bUtf8CodePage = GetACP() == CP_UTF8;
+    std::vector<std::string> expectedSkipped = {missing, longLine};
+    if (!bUtf8CodePage || !bWideNames)
+        expectedSkipped.push_back(utf8Path);
+    EXPECT_EQ(skipped, expectedSkipped);
+
+    const struct
+    {
+        const char* pszWhat;
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {"a file that is there", good, ""},
+        {"missing", missing, "no such file"},
+        {"empty", empty, "the file is empty"},
+        {"a folder", m_Folder + "cwd", "it is a folder"},
+        {"a 1 MB line", longLine, "the path is longer than Windows allows (" + std::to_string(longLine.size()) + " characters)"},
+        {"a UTF-8 name", utf8Path,
+         !bWideNames ? "no such file" : bUtf8CodePage ? "" : "the name has characters outside the system's code page"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MusicFileProblem(c.path), c.reason) << c.pszWhat;
+
+    // One line, the long path cut to its start.
+    const size_t nMark = g_Log.GetText().size();
+    LogSkippedMusic(longLine, MusicFileProblem(longLine));
+    const std::string line = g_Log.GetText().substr(nMark);
+    EXPECT_NE(line.find("Music: skipped \"" + longLine.substr(0, 300) + "...\": the path is longer"), std::string::npos);
+    EXPECT_LT(line.size(), 500u);
 }
 } // namespace
