@@ -115,6 +115,18 @@ bool DirectShowObject::Open(const char* pszPath)
     return true;
 }
 
+void DirectShowObject::AttachGraph(const char* pszPath, IMediaControl* pControl, IMediaEvent* pEvent)
+{
+    m_strPath = pszPath;
+    m_pMediaControl = pControl;
+    m_pMediaEvent = pEvent;
+    if (pControl != nullptr)
+        pControl->AddRef();
+    if (pEvent != nullptr)
+        pEvent->AddRef();
+    m_nState = STATE_STOPPED;
+}
+
 void DirectShowObject::Play(bool bLoop)
 {
     if (m_pMediaControl == nullptr)

@@ -53,6 +53,11 @@ public:
     // The worker's loop.
     DWORD Run();
 
+protected:
+    // For tests: a graph of the test's own in place of one built by Open
+    // (the object takes a reference to each; null parts stay missing).
+    void AttachGraph(const char* pszPath, IMediaControl* pControl, IMediaEvent* pEvent);
+
 private:
     // The graph's events since the last look: whether the file completed,
     // and the error when the graph gave up (S_OK when it did not).

@@ -13,6 +13,7 @@
 #include "Audio/DirectSoundStream.h"
 #include "Audio/OggSoundRead.h"
 #include "Audio/OggStream.h"
+#include "FakeFilterGraph.h"
 #include "FakeSoundDevice.h"
 #include "StreamFakes.h"
 #include "Support/SoundDevice.h"
@@ -611,6 +612,49 @@ TEST_F(DeviceTest, DirectShowSeesEveryPlayOfATrackToItsEnd)
         track.Close();
         EXPECT_TRUE(track.HasEnded());
     }
+}
+
+// A DirectShow track over a graph of the test's own.
+class TrackOnFakeGraph : public DirectShowObject
+{
+public:
+    TrackOnFakeGraph(IMediaControl* pControl, IMediaEvent* pEvent) { AttachGraph("C:\\music\\broken.mp3", pControl, pEvent); }
+};
+
+TEST(DirectShowObject, AGraphThatGivesUpEndsTheTrack)
+{
+    // A decoder that fails part-way: the graph posts an abort. The track
+    // must end, so that the playlist moves on, and be playable again.
+    FakeMediaControl control;
+    FakeMediaEvent events;
+    TrackOnFakeGraph track(&control, &events);
+    const struct
+    {
+        const char* pszWhat;
+        long nCode;
+        LONG_PTR nParam;
+        const char* pszLogLine;
+    } cases[] = {
+        {"an error abort", EC_ERRORABORT, static_cast<LONG_PTR>(E_FAIL),
+         "DirectShow: playing \"C:\\music\\broken.mp3\" stopped by an error: 80004005\n"},
+        {"the end of the file", EC_COMPLETE, 0, nullptr},
+        {"a user abort", EC_USERABORT, 0, "stopped by an error: 80004004\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        LogMark mark;
+        track.Play(false);
+        ASSERT_EQ(track.GetState(), DirectShowObject::STATE_PLAYING);
+        events.Post(c.nCode, c.nParam);
+        ASSERT_TRUE(WaitFor([&track]() { return track.GetState() == DirectShowObject::STATE_STOPPED; }));
+        EXPECT_FALSE(control.m_bRunning) << "the graph is stopped";
+        if (c.pszLogLine != nullptr)
+        {
+            EXPECT_NE(mark.Since().find(c.pszLogLine), std::string::npos) << mark.Since();
+        }
+    }
+    track.Close();
 }
 
 TEST_F(DeviceTest, DirectShowRefusesAFileItCannotRender)
