@@ -1,6 +1,7 @@
 // The Moon's orbit, placement, orientation and light.
 #include "Scenery/Moon.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Effects/Material.h"
@@ -21,6 +22,15 @@ const char kMoonEffectName[] = "Moon";
 const char kLightParamsName[] = "MoonLightParams";
 const char kAmbientName[] = "MoonAmbient";
 const char kIntensityName[] = "MoonLightIntensity";
+const char kSunwardColourName[] = "MoonSunwardColour";
+
+DWORD PackDirection(const D3DXVECTOR3& v)
+{
+    auto channel = [](float f) {
+        return (DWORD)std::lround(std::min(1.0f, std::max(0.0f, f * 0.5f + 0.5f)) * 255.0f);
+    };
+    return D3DCOLOR_ARGB(255, channel(v.x), channel(v.y), channel(v.z));
+}
 }
 
 CMoon::CMoon()
@@ -33,6 +43,7 @@ CMoon::~CMoon()
     m_pLightParams.reset();
     m_pAmbient.reset();
     m_pIntensity.reset();
+    m_pSunwardColour.reset();
 }
 
 void CMoon::BindTuning(TuningControl& tuning)
@@ -57,10 +68,10 @@ void CMoon::BindTuning(TuningControl& tuning)
 
 bool CMoon::LookUpVariables(bool bLog)
 {
-    EffectVariablePtr* const pHandles[] = {&m_pLightParams, &m_pAmbient, &m_pIntensity};
-    const char* const pszNames[] = {kLightParamsName, kAmbientName, kIntensityName};
+    EffectVariablePtr* const pHandles[] = {&m_pLightParams, &m_pAmbient, &m_pIntensity, &m_pSunwardColour};
+    const char* const pszNames[] = {kLightParamsName, kAmbientName, kIntensityName, kSunwardColourName};
     bool bAll = true;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
     {
         Technique* pTechnique = GetLightTechnique();
         *pHandles[i] = pTechnique ? pTechnique->GetVariable(pszNames[i]).pVariable : nullptr;
@@ -199,6 +210,7 @@ void CMoon::SetLightValues(const D3DXVECTOR3& vLight)
     m_pLightParams->SetVector(D3DXVECTOR4(vLight.x, vLight.y, vLight.z, m_fLightPower));
     m_pAmbient->SetVector(D3DXVECTOR4(m_fAmbientRed, m_fAmbientGreen, m_fAmbientBlue, 0.0f));
     m_pIntensity->SetVector(D3DXVECTOR4(m_fLightIntensity, 0.0f, 0.0f, 0.0f));
+    m_pSunwardColour->SetDWORD(PackDirection(-vLight));
 }
 
 void CMoon::OnEffectUpdate(std::shared_ptr<Effect> pEffect)
@@ -208,5 +220,6 @@ void CMoon::OnEffectUpdate(std::shared_ptr<Effect> pEffect)
         m_pLightParams.reset();
         m_pAmbient.reset();
         m_pIntensity.reset();
+        m_pSunwardColour.reset();
     }
 }

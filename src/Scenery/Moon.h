@@ -44,7 +44,7 @@ public:
     // when there is one, else that of the scene object's first material.
     void SetLightTechnique(Technique* pTechnique) { m_pLightTechnique = pTechnique; }
     Technique* GetLightTechnique() const;
-    bool HasLightVariables() const { return m_pLightParams && m_pAmbient && m_pIntensity; }
+    bool HasLightVariables() const { return m_pLightParams && m_pAmbient && m_pIntensity && m_pSunwardColour; }
 
     // Degrees, written by the Sun object every frame.
     double m_dNode = 0.0;
@@ -65,4 +65,7 @@ private:
     EffectVariablePtr m_pLightParams;
     EffectVariablePtr m_pAmbient;
     EffectVariablePtr m_pIntensity;
+    // The direction toward the Sun packed as a colour (each component x 0.5
+    // + 0.5), for the texture stages that light the Moon without shaders.
+    EffectVariablePtr m_pSunwardColour;
 };

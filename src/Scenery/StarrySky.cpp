@@ -338,6 +338,10 @@ void StarrySky::DrawStars()
     D3DXMatrixMultiply(&worldViewProjection, &worldView, &pCache->GetTransform(D3DTS_PROJECTION));
     D3DXMatrixTranspose(&transposed, &worldViewProjection);
     m_StarsTechnique.GetVariable("WorldViewProjectionMatrix").pVariable->SetMatrix(transposed);
+    // A pass without shaders draws the vertices as they are stored; a
+    // shader pass sets its own shader and declaration over these.
+    pDevice->SetVertexShader(nullptr);
+    pDevice->SetFVF(kStarVertexFvf);
     m_StarsTechnique.GetPasses()[0].Apply();
 
     m_pIndexBuffer->Update();

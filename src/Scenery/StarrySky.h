@@ -51,6 +51,7 @@ public:
         float u, v;
         float fPhase1, fPhase2;
     };
+    static constexpr DWORD kStarVertexFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2;
 
     StarrySky();
     ~StarrySky();

@@ -36,7 +36,7 @@ void StarrySky::BuildStars()
 
     m_nVertexCount = 4 * nCount;
     m_pVertexBuffer = CVertexBufferManager::Instance()->CreateBuffer(
-        m_nVertexCount * sizeof(StarVertex), D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2, 0, D3DPOOL_DEFAULT, false,
+        m_nVertexCount * sizeof(StarVertex), kStarVertexFvf, 0, D3DPOOL_DEFAULT, false,
         "Stars");
     StarVertex* pVertex = reinterpret_cast<StarVertex*>(m_pVertexBuffer->Lock(true));
 

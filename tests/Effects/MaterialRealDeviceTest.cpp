@@ -1,10 +1,12 @@
 // The player's effect library drawn through materials on Wine's real device:
-// every effect draws a small quad into its own cell of one picture, with maps
-// of plain colours, and each cell's colour is measured. The picture is saved
-// as "MaterialEffects.png" in the working folder for a look. Also the
-// normalization cube map's texels.
+// every effect draws a small quad into its own cell of one picture with each
+// of its techniques (as a device that refused the ones before it would),
+// with maps of plain colours, and each cell's colour is measured. The
+// picture is saved as "MaterialEffects.png" in the working folder for a
+// look. Also the normalization cube map's texels.
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +32,7 @@ namespace
 
 const int kCell = 32;
 const int kColumns = 8;
-const int kRows = 3;
+const int kRows = 5;
 
 // Stream 0 as the meshes give it, and the tangent stream of bump effects.
 struct Vertex
@@ -45,6 +47,15 @@ struct TangentVertex
     float bx, by, bz, bw;
 };
 const DWORD kFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX2;
+// A star's corner as the star field stores it: colour, sprite corner, phases.
+struct StarVertex
+{
+    float x, y, z;
+    D3DCOLOR colour;
+    float u, v;
+    float fPhase1, fPhase2;
+};
+const DWORD kStarFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2;
 
 class MaterialRealDeviceTest : public SharedDeviceTest
 {
@@ -94,6 +105,8 @@ protected:
             m_pVertices->Release();
         if (m_pTangents)
             m_pTangents->Release();
+        if (m_pStars)
+            m_pStars->Release();
         m_pTextures.reset();
     }
 
@@ -103,10 +116,14 @@ protected:
                                       nullptr);
         m_pDevice->CreateVertexBuffer(sizeof(TangentVertex) * 4 * kColumns * kRows, 0, 0, D3DPOOL_MANAGED,
                                       &m_pTangents, nullptr);
+        m_pDevice->CreateVertexBuffer(sizeof(StarVertex) * 4 * kColumns * kRows, 0, kStarFvf, D3DPOOL_MANAGED,
+                                      &m_pStars, nullptr);
         Vertex* pVertices = nullptr;
         TangentVertex* pTangents = nullptr;
+        StarVertex* pStars = nullptr;
         ASSERT_EQ(S_OK, m_pVertices->Lock(0, 0, reinterpret_cast<void**>(&pVertices), 0));
         ASSERT_EQ(S_OK, m_pTangents->Lock(0, 0, reinterpret_cast<void**>(&pTangents), 0));
+        ASSERT_EQ(S_OK, m_pStars->Lock(0, 0, reinterpret_cast<void**>(&pStars), 0));
         for (int nCell = 0; nCell < kColumns * kRows; ++nCell)
         {
             // Clip space with identity transforms; the quad faces the viewer (-z).
@@ -120,10 +137,14 @@ protected:
             {
                 pVertices[nCell * 4 + i] = quad[i];
                 pTangents[nCell * 4 + i] = TangentVertex{1, 0, 0, 0, 0, 1, 0, 1};
+                // An orange star filling the cell, both phases at 0.
+                pStars[nCell * 4 + i] = StarVertex{quad[i].x, quad[i].y, quad[i].z, 0xFFFFC864, quad[i].u0,
+                                                   quad[i].v0, 0.0f, 0.0f};
             }
         }
         m_pVertices->Unlock();
         m_pTangents->Unlock();
+        m_pStars->Unlock();
     }
 
     // A texture of one colour, held by the test's cache.
@@ -159,8 +180,47 @@ protected:
         return material;
     }
 
-    // Draws the material's passes on the quad of the cell, as the meshes do.
-    void Draw(Material& material, int nCell)
+    // Leaves the material's effect copy with its techniques from the given
+    // one on, as a device that refused the ones before it would, and sets
+    // that one up. Returns the effect's technique count; the technique's name
+    // goes to strName.
+    size_t UseTechnique(Material& material, size_t nTechnique, std::string& strName)
+    {
+        material.GetPassCount(); // selects the effect and sets its first technique up
+        MaterialEffectBinding& binding = material.GetBinding();
+        std::vector<Technique>& techniques = binding.m_Effect.m_Techniques;
+        const size_t nCount = techniques.size();
+        if (nTechnique >= nCount)
+            return nCount;
+        strName = techniques[nTechnique].GetName();
+        if (nTechnique > 0)
+        {
+            techniques.erase(techniques.begin(), techniques.begin() + static_cast<std::ptrdiff_t>(nTechnique));
+            binding.m_bPerLight = false; // as a fresh selection leaves it
+            binding.SetupTechnique();
+        }
+        return nCount;
+    }
+
+    // Whether a technique draws without any shader: what every device can.
+    static bool WithoutShaders(const Technique& technique)
+    {
+        for (const Pass& pass : technique.GetPasses())
+            if (!pass.m_VertexShaders.empty() || !pass.m_PixelShaders.empty())
+                return false;
+        return true;
+    }
+
+    enum class Geometry
+    {
+        kGround, // a mesh quad; its maps read one mip level each
+        kSky,    // a mesh quad of a sky object, whose maps blend mip levels
+        kStars,  // a star of the star field
+    };
+
+    // Draws the material's passes on the quad of the cell, as the meshes (or
+    // the star field) do.
+    void Draw(Material& material, int nCell, Geometry geometry = Geometry::kGround)
     {
         const int nPasses = material.GetPassCount();
         ASSERT_GT(nPasses, 0) << material.GetName();
@@ -170,11 +230,20 @@ protected:
             m_pCache->PushStates();
             m_pDevice->SetVertexShader(nullptr);
             m_pDevice->SetPixelShader(nullptr);
-            m_pDevice->SetFVF(kFvf);
-            m_pDevice->SetStreamSource(0, m_pVertices, 0, sizeof(Vertex));
-            m_pDevice->SetStreamSource(1, m_pTangents, 0, sizeof(TangentVertex));
+            if (geometry == Geometry::kStars)
+            {
+                m_pDevice->SetFVF(kStarFvf);
+                m_pDevice->SetStreamSource(0, m_pStars, 0, sizeof(StarVertex));
+            }
+            else
+            {
+                m_pDevice->SetFVF(kFvf);
+                m_pDevice->SetStreamSource(0, m_pVertices, 0, sizeof(Vertex));
+                m_pDevice->SetStreamSource(1, m_pTangents, 0, sizeof(TangentVertex));
+            }
             EXPECT_EQ(S_OK, material.Apply(m_pDevice, i)) << material.GetName();
-            ExpectOneMipLevelPerMap(material);
+            if (geometry == Geometry::kGround)
+                ExpectOneMipLevelPerMap(material);
             EXPECT_EQ(S_OK, m_pDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, nCell * 4, 2)) << material.GetName();
             m_pCache->PopStates();
         }
@@ -234,6 +303,7 @@ protected:
 
     IDirect3DVertexBuffer9* m_pVertices = nullptr;
     IDirect3DVertexBuffer9* m_pTangents = nullptr;
+    IDirect3DVertexBuffer9* m_pStars = nullptr;
     std::unique_ptr<MapTextureCache> m_pTextures;
     std::vector<std::unique_ptr<Material>> m_Materials;
     std::unique_ptr<Light> m_pLight;
@@ -241,65 +311,103 @@ protected:
 };
 
 
-TEST_F(MaterialRealDeviceTest, EveryEffectOfTheLibraryDrawsItsColours)
+TEST_F(MaterialRealDeviceTest, EveryEffectOfTheLibraryDrawsItsColoursWithEachOfItsTechniques)
 {
     struct Cell
     {
-        const char* pszEffect;
+        std::string label;
         Rgb expected;
         int nTolerance;
     };
     std::vector<Cell> cells;
-    auto expect = [&](Material& material, const char* pszEffect, Rgb expected, int nTolerance = 3) {
-        Draw(material, static_cast<int>(cells.size()));
-        EXPECT_EQ(pszEffect, material.GetBinding().m_Effect.GetName());
-        cells.push_back(Cell{pszEffect, expected, nTolerance});
+    // Draws a new material of make's making with each technique of its
+    // effect, a cell each: the effect has a technique for each colour
+    // expected, the last one without shaders. prepare sets the effect's own
+    // variables once the technique is set up.
+    auto expect = [&](const std::function<Material&()>& make, const char* pszEffect, const std::vector<Rgb>& expected,
+                      int nTolerance = 3, Geometry geometry = Geometry::kGround,
+                      const std::function<void(Technique&)>& prepare = nullptr) {
+        for (size_t k = 0; k < expected.size(); ++k)
+        {
+            Material& material = make();
+            std::string strTechnique;
+            const size_t nCount = UseTechnique(material, k, strTechnique);
+            EXPECT_EQ(expected.size(), nCount) << pszEffect;
+            Technique* pTechnique = material.GetBinding().GetCurrentTechnique();
+            if (k >= nCount || pTechnique == nullptr)
+                return;
+            if (k + 1 == nCount)
+            {
+                EXPECT_EQ("Without shaders", strTechnique) << pszEffect;
+                EXPECT_TRUE(WithoutShaders(*pTechnique)) << pszEffect;
+            }
+            if (prepare)
+                prepare(*pTechnique);
+            Draw(material, static_cast<int>(cells.size()), geometry);
+            EXPECT_EQ(pszEffect, material.GetBinding().m_Effect.GetName());
+            cells.push_back(Cell{std::string(pszEffect) + ", " + strTechnique, expected[k], nTolerance});
+        }
+    };
+    auto plain = [&](const std::string& strName, const std::vector<std::pair<int, D3DCOLOR>>& maps) {
+        return [=]() -> Material& { return NewMaterial(strName, maps); };
     };
 
-    Material& basic = NewMaterial("Basic", {});
-    basic.m_D3DMaterial.Ambient = D3DCOLORVALUE{0.5f, 1.0f, 1.0f, 1.0f};
-    expect(basic, "Basic", Rgb{128, 255, 255});
+    expect(
+        [&]() -> Material& {
+            Material& basic = NewMaterial("Basic", {});
+            basic.m_D3DMaterial.Ambient = D3DCOLORVALUE{0.5f, 1.0f, 1.0f, 1.0f};
+            return basic;
+        },
+        "Basic", {{128, 255, 255}});
 
-    expect(NewMaterial("Diffuse", {{kSlotDiffuse, 0xFFFF0000}}), "BasicDiffuse", Rgb{255, 0, 0});
+    expect(plain("Diffuse", {{kSlotDiffuse, 0xFFFF0000}}), "BasicDiffuse", {{255, 0, 0}});
 
     // A merged diffuse-alpha map: its alpha against the alpha reference.
-    Material& kept = NewMaterial("Kept", {{kSlotDiffuseAlpha, 0x40FFFF00}});
-    kept.m_nAlphaRef = 0x30;
-    expect(kept, "BasicDiffuse", Rgb{255, 255, 0});
-    Material& cut = NewMaterial("Cut", {{kSlotDiffuseAlpha, 0x40FFFF00}});
-    cut.m_nAlphaRef = 0x80;
-    expect(cut, "BasicDiffuse", Rgb{0, 0, 255});
+    auto alphaTested = [&](const char* pszName, int nAlphaRef) {
+        return [=]() -> Material& {
+            Material& material = NewMaterial(pszName, {{kSlotDiffuseAlpha, 0x40FFFF00}});
+            material.m_nAlphaRef = nAlphaRef;
+            return material;
+        };
+    };
+    expect(alphaTested("Kept", 0x30), "BasicDiffuse", {{255, 255, 0}});
+    expect(alphaTested("Cut", 0x80), "BasicDiffuse", {{0, 0, 255}});
 
     // A separate alpha map blends the diffuse colour over the blue background.
-    expect(NewMaterial("Glass", {{kSlotDiffuse, 0xFF00FF00}, {kSlotAlpha, 0x80FFFFFF}}), "BasicDiffuseAlpha",
-           Rgb{0, 128, 127});
+    expect(plain("Glass", {{kSlotDiffuse, 0xFF00FF00}, {kSlotAlpha, 0x80FFFFFF}}), "BasicDiffuseAlpha",
+           {{0, 128, 127}});
 
     // The light map darkens the diffuse texture (a meta effect: Lua writes the stages).
-    expect(NewMaterial("Lit", {{kSlotDiffuse, 0xFFFFFFFF}, {kSlotLight, 0xFF804080}}), "BasicDiffuseLight",
-           Rgb{128, 64, 128});
+    expect(plain("Lit", {{kSlotDiffuse, 0xFFFFFFFF}, {kSlotLight, 0xFF804080}}), "BasicDiffuseLight", {{128, 64, 128}});
 
     // Water: a quarter of the diffuse colour over the reflection.
-    expect(NewMaterial("Water", {{kSlotDiffuse, 0x40FF0000}, {kSlotEnvironment, 0xFF0000FF}}),
-           "BasicDiffuseEnvironment", Rgb{64, 0, 191});
+    expect(plain("Water", {{kSlotDiffuse, 0x40FF0000}, {kSlotEnvironment, 0xFF0000FF}}), "BasicDiffuseEnvironment",
+           {{64, 0, 191}});
 
-    // Bump: the flat normal map faces the light that shines straight in.
+    // Bump: the flat normal map faces the light that shines straight in;
+    // without shaders the quad's own normal does.
     D3DLIGHT9 sun = {};
     sun.Type = D3DLIGHT_DIRECTIONAL;
     sun.Diffuse = D3DCOLORVALUE{0.5f, 0.25f, 1.0f, 1.0f};
     sun.Direction = D3DVECTOR{0.0f, 0.0f, 1.0f};
     AddLight(sun);
     m_pCache->SetRenderState(D3DRS_AMBIENT, 0);
-    Material& bump = NewMaterial("Bump", {{kSlotDiffuse, 0xFFFFFFFF}, {kSlotBump, 0xFF8080FF}});
-    bump.m_D3DMaterial.Diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
-    expect(bump, "BasicDiffuseBump", Rgb{128, 64, 255}, 6);
+    auto bump = [&](const char* pszName) {
+        return [=]() -> Material& {
+            Material& material = NewMaterial(pszName, {{kSlotDiffuse, 0xFFFFFFFF}, {kSlotBump, 0xFF8080FF}});
+            material.m_D3DMaterial.Diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
+            return material;
+        };
+    };
+    expect(bump("Bump"), "BasicDiffuseBump", {{128, 64, 255}, {128, 64, 255}}, 6);
     // ... and at sixty degrees from the normal, half of it.
     sun.Direction = D3DVECTOR{0.0f, 0.8660254f, 0.5f};
     AddLight(sun);
-    Material& slanted = NewMaterial("Slanted", {{kSlotDiffuse, 0xFFFFFFFF}, {kSlotBump, 0xFF8080FF}});
-    slanted.m_D3DMaterial.Diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
-    expect(slanted, "BasicDiffuseBump", Rgb{64, 32, 128}, 8);
+    expect(bump("Slanted"), "BasicDiffuseBump", {{64, 32, 128}, {64, 32, 128}}, 8);
 
-    // Per light: the ambient pass, then the lamp in front of the quad adds its colour.
+    // Per light: the ambient pass, then the lamp in front of the quad adds its
+    // colour; without shaders the fixed-function lighting sums the same in
+    // one pass.
     D3DLIGHT9 lamp = {};
     lamp.Type = D3DLIGHT_POINT;
     lamp.Diffuse = D3DCOLORVALUE{0.5f, 0.25f, 0.0f, 1.0f};
@@ -307,51 +415,101 @@ TEST_F(MaterialRealDeviceTest, EveryEffectOfTheLibraryDrawsItsColours)
     lamp.Attenuation0 = 1.0f;
     lamp.Range = 100.0f;
     m_pCache->SetRenderState(D3DRS_AMBIENT, 0x00202020);
-    Material& omni = NewMaterial("Omni", {{kSlotDiffuse, 0xFFFFFFFF}});
-    omni.m_D3DMaterial.Diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
-    omni.SetEffectPattern("Omni.*");
-    // The lamp sits in front of this cell's centre.
-    const int nOmniCell = static_cast<int>(cells.size());
-    lamp.Position.x = -1.0f + 2.0f * (nOmniCell % kColumns + 0.5f) / kColumns;
-    lamp.Position.y = 1.0f - 2.0f * (nOmniCell / kColumns + 0.5f) / kRows;
-    AddLight(lamp);
+    auto omni = [&]() -> Material& {
+        Material& material = NewMaterial("Omni", {{kSlotDiffuse, 0xFFFFFFFF}});
+        material.m_D3DMaterial.Diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
+        material.SetEffectPattern("Omni.*");
+        // The lamp sits in front of the centre of the cell the material draws in.
+        const int nCell = static_cast<int>(cells.size());
+        lamp.Position.x = -1.0f + 2.0f * (nCell % kColumns + 0.5f) / kColumns;
+        lamp.Position.y = 1.0f - 2.0f * (nCell / kColumns + 0.5f) / kRows;
+        AddLight(lamp);
+        return material;
+    };
     // Lit per vertex: seen from the corners the lamp lies 13 degrees off the
     // normal (cosine 0.973).
-    expect(omni, "OmniDiffuse", Rgb{156, 94, 32}, 4);
-    EXPECT_EQ(2, omni.GetPassCount());
+    expect(omni, "OmniDiffuse", {{156, 94, 32}, {156, 94, 32}}, 4);
+    EXPECT_EQ(2, m_Materials[m_Materials.size() - 2]->GetPassCount()) << "the ambient pass and the lamp's";
+    EXPECT_EQ(1, m_Materials.back()->GetPassCount()) << "one pass for all lights";
     RemoveLight();
     m_pCache->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
 
     // The two diffuse maps mixed by the metadata's mode: the lower layer
-    // (200, 100, 50), the upper (100, 200, 0).
+    // (200, 100, 50), the upper (100, 200, 0). Texture stages multiply, add
+    // and screen alike; their overlay is lower + upper - 0.5 and their colour
+    // mix the upper layer.
     struct Mix
     {
         const char* pszMetadata;
-        Rgb expected;
+        Rgb withShader;
+        Rgb withoutShaders;
     } mixes[] = {
-        {R"({"diffuseMixMode": "MULTIPLY"})", {78, 78, 0}},
-        {R"({"diffuseMixMode": "OVERLAY"})", {188, 157, 0}},
-        {R"({"diffuseMixMode": "ADD"})", {255, 255, 50}},
-        {R"({"diffuseMixMode": "COLOR"})", {77, 177, 0}},
-        {R"({"diffuseMixMode": "SCREEN"})", {222, 222, 50}},
-        {R"({"diffuseMixMode": "OVERLAY", "diffuseMixIndex": 1})", {157, 188, 0}},
+        {R"({"diffuseMixMode": "MULTIPLY"})", {78, 78, 0}, {78, 78, 0}},
+        {R"({"diffuseMixMode": "OVERLAY"})", {188, 157, 0}, {172, 172, 0}},
+        {R"({"diffuseMixMode": "ADD"})", {255, 255, 50}, {255, 255, 50}},
+        {R"({"diffuseMixMode": "COLOR"})", {77, 177, 0}, {100, 200, 0}},
+        {R"({"diffuseMixMode": "SCREEN"})", {222, 222, 50}, {222, 222, 50}},
+        {R"({"diffuseMixMode": "OVERLAY", "diffuseMixIndex": 1})", {157, 188, 0}, {172, 172, 0}},
     };
     for (const Mix& mix : mixes)
     {
-        Material& material = NewMaterial(mix.pszMetadata, {{kSlotDiffuse, 0xFFC86432}, {kSlotDiffuse2, 0xFF64C800}});
-        material.m_Metadata = nlohmann::json::parse(mix.pszMetadata);
-        expect(material, "MatDiffMix", mix.expected, 4);
+        expect(
+            [&]() -> Material& {
+                Material& material =
+                    NewMaterial(mix.pszMetadata, {{kSlotDiffuse, 0xFFC86432}, {kSlotDiffuse2, 0xFF64C800}});
+                material.m_Metadata = nlohmann::json::parse(mix.pszMetadata);
+                return material;
+            },
+            "MatDiffMix", {mix.withShader, mix.withoutShaders}, 4);
     }
-    Material& mixLight = NewMaterial("Mixed and lit", {{kSlotDiffuse, 0xFFC86432}, {kSlotDiffuse2, 0xFF64C800},
-                                                       {kSlotLight, 0xFF808080}});
-    mixLight.m_Metadata = nlohmann::json::parse(R"({"diffuseMixMode": "ADD"})");
-    expect(mixLight, "MatDiffMixLight", Rgb{128, 128, 25}, 4);
+    expect(
+        [&]() -> Material& {
+            Material& material = NewMaterial("Mixed and lit", {{kSlotDiffuse, 0xFFC86432},
+                                                               {kSlotDiffuse2, 0xFF64C800},
+                                                               {kSlotLight, 0xFF808080}});
+            material.m_Metadata = nlohmann::json::parse(R"({"diffuseMixMode": "ADD"})");
+            return material;
+        },
+        "MatDiffMixLight", {{128, 128, 25}, {128, 128, 25}}, 4);
+
+    // The Moon's light added onto the sky (the blue background): its
+    // (200, 100, 50) texture where the Sun shines straight at the quad,
+    // nothing where the Sun is behind it.
+    auto moon = [&]() -> Material& {
+        Material& material = NewMaterial("Moon", {{kSlotDiffuse, 0xFFC86432}});
+        material.SetEffectPattern("Moon");
+        return material;
+    };
+    auto sunlight = [](float fTravel) {
+        // fTravel: the z of the direction sunlight travels in.
+        return [=](Technique& technique) {
+            technique.GetVariable("MoonLightParams").pVariable->SetVector(D3DXVECTOR4(0.0f, 0.0f, fTravel, 1.0f));
+            technique.GetVariable("MoonAmbient").pVariable->SetVector(D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f));
+            technique.GetVariable("MoonLightIntensity").pVariable->SetVector(D3DXVECTOR4(1.0f, 0.0f, 0.0f, 0.0f));
+            // Toward the Sun, packed as a colour.
+            technique.GetVariable("MoonSunwardColour").pVariable->SetDWORD(fTravel > 0 ? 0xFF808000 : 0xFF8080FF);
+        };
+    };
+    expect(moon, "Moon", {{200, 100, 255}, {200, 100, 255}}, 4, Geometry::kSky, sunlight(1.0f));
+    expect(moon, "Moon", {{0, 0, 255}, {0, 0, 255}}, 4, Geometry::kSky, sunlight(-1.0f));
+
+    // A star, its sprite white: its orange added onto the sky at the twinkle's
+    // alpha (0.84 with both phases at 0), steady at 0.84 without shaders.
+    expect([&]() -> Material& {
+        Material& material = NewMaterial("Star", {{kSlotDiffuse, 0xFFFFFFFF}});
+        material.SetEffectPattern("StarsEffect");
+        return material;
+    },
+           "StarsEffect", {{214, 168, 255}, {214, 168, 255}}, 4, Geometry::kStars, [](Technique& technique) {
+               technique.GetVariable("StarsParams").pVariable->SetVector(D3DXVECTOR4(0.84f, 0.0f, 0.0f, 1.0f));
+           });
+    ASSERT_LE(cells.size(), static_cast<size_t>(kColumns * kRows));
 
     const Pixels pixels = ReadBackBuffer(m_pDevice);
     ASSERT_FALSE(pixels.Empty());
     for (size_t i = 0; i < cells.size(); ++i)
         EXPECT_TRUE(Near(CellColour(pixels, static_cast<int>(i)), cells[i].expected, cells[i].nTolerance))
-            << "cell " << i << ": " << cells[i].pszEffect;
+            << "cell " << i << ": " << cells[i].label;
     IDirect3DSurface9* pBackBuffer = nullptr;
     if (SUCCEEDED(m_pDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &pBackBuffer)))
     {

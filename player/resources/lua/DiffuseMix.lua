@@ -7,7 +7,9 @@
 --   Variable.MatDiffMixIndex  0: "Diffuse2" lies on top of "Diffuse";
 --                             1: "Diffuse" lies on top of "Diffuse2"
 -- Each map is read through the coordinate set its material gives it.
--- Effects load it with require("DiffuseMix") and print what it returns.
+-- Effects load it with require("DiffuseMix") and print what it returns:
+-- DiffuseMixPass for a device with pixel shaders, DiffuseMixStages for one
+-- without.
 -- Maps are read from their nearest mip level, as StageGenerator's stages.
 
 -- r0 is the lower layer, r1 the upper one; the mix goes to r2.
@@ -35,6 +37,18 @@ add_sat r2, r1, r3.x
 mad r2, -r0, r1, r0
 add_sat r2, r2, r1
 ]],
+}
+
+-- The texture-stage operation that comes closest to each mix: multiply,
+-- add and screen are exact; overlay becomes "add signed" (lower + upper -
+-- 0.5, which meets overlay at mid grey and stays near it elsewhere), and
+-- colour keeps the upper layer as it is.
+local MixOp = {
+  [1] = "Modulate",
+  [2] = "AddSigned",
+  [3] = "Add",
+  [4] = "SelectArg1",
+  [5] = "AddSmooth",
 }
 
 -- One stage that only supplies a texture and its coordinates to the shader.
@@ -93,4 +107,55 @@ function DiffuseMixPass(lightMap)
   end
   return table.concat(stages) ..
     "      <PixelShader><Code><![CDATA[" .. table.concat(shader, "\n") .. "\n]]></Code></PixelShader>\n"
+end
+
+-- One stage of the fixed-function mix: the map's texture combined with what
+-- the stages before it made.
+local function MixStage(map, colorOp, alphaOp)
+  return string.format([[
+      <Stage>
+        <Texture Value="Variable:%s"/>
+        <TextureStageState State="TexCoordIndex" Value="%d"/>
+        <TextureStageState State="TextureTransformFlags" Value="Disable"/>
+        <TextureStageState State="ColorOp" Value="%s"/>
+        <TextureStageState State="ColorArg1" Value="Texture"/>
+        <TextureStageState State="ColorArg2" Value="Current"/>
+        <TextureStageState State="AlphaOp" Value="%s"/>
+        <TextureStageState State="AlphaArg1" Value="Texture"/>
+        <TextureStageState State="AlphaArg2" Value="Current"/>
+        <SamplerState State="AddressU" Value="Variable:%sAddressU"/>
+        <SamplerState State="AddressV" Value="Variable:%sAddressV"/>
+        <SamplerState State="MagFilter" Value="Linear"/>
+        <SamplerState State="MinFilter" Value="Linear"/>
+        <SamplerState State="MipFilter" Value="Point"/>
+      </Stage>
+]], map, Variable[map .. "TexCoordIndex"], colorOp, alphaOp, map, map)
+end
+
+-- The same mix by texture stages alone: the lower layer, the upper one
+-- mixed onto it, the light map, then the lit colour over all of it. The
+-- alpha is the lower layer's, lit, as the shader has it.
+function DiffuseMixStages(lightMap)
+  local lower, upper = "Diffuse", "Diffuse2"
+  if Variable.MatDiffMixIndex == 1 then
+    lower, upper = "Diffuse2", "Diffuse"
+  end
+  local stages = {
+    MixStage(lower, "SelectArg1", "SelectArg1"),
+    MixStage(upper, MixOp[Variable.MatDiffMixType] or MixOp[1], "SelectArg2"),
+  }
+  if lightMap then
+    table.insert(stages, MixStage(lightMap, "Modulate", "SelectArg2"))
+  end
+  table.insert(stages, [[
+      <Stage>
+        <TextureStageState State="ColorOp" Value="Modulate"/>
+        <TextureStageState State="ColorArg1" Value="Current"/>
+        <TextureStageState State="ColorArg2" Value="Diffuse"/>
+        <TextureStageState State="AlphaOp" Value="Modulate"/>
+        <TextureStageState State="AlphaArg1" Value="Current"/>
+        <TextureStageState State="AlphaArg2" Value="Diffuse"/>
+      </Stage>
+]])
+  return table.concat(stages)
 end

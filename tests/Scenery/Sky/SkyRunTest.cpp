@@ -654,3 +654,94 @@ TEST_F(SkyRunTest, TheDepthPassAndTheSpaceBoxLeftOutUnderTheGradientChangeNoPixe
     EXPECT_EQ(0, ChangedPixels(depthFirst[0], allLayers[0], 0, whole)) << "with the depth pass and without";
     EXPECT_EQ(0, ChangedPixels(depthFirst[0], wholeSpaceBox[0], 0, whole)) << "the space box left out and drawn whole";
 }
+
+namespace
+{
+// Wine's Direct3D capped at shader model 0 for the player's copies: the
+// device reports no shaders and refuses to make any, as a card without them
+// does. Wine reads it when the program starts.
+class ShadersRefused
+{
+public:
+    static constexpr const char* kKey = "Software\\Wine\\AppDefaults\\Vellumar 3D Screensaver.exe\\Direct3D";
+    ShadersRefused()
+    {
+        const DWORD dwNone = 0;
+        for (const char* pszName : {"MaxShaderModelVS", "MaxShaderModelPS"})
+            EXPECT_EQ(ERROR_SUCCESS,
+                      RegSetKeyValueA(HKEY_CURRENT_USER, kKey, pszName, REG_DWORD, &dwNone, sizeof(dwNone)));
+    }
+    ~ShadersRefused() { RegDeleteTreeA(HKEY_CURRENT_USER, kKey); }
+};
+} // namespace
+
+TEST_F(SkyRunTest, WithShadersRefusedTheMoonAndTheStarsShowByTheirTechniquesWithoutShaders)
+{
+    const ShadersRefused refused;
+    std::vector<std::string> logs;
+
+    // Orion's seven bright stars over the gradient, as above.
+    {
+        ClockAsPlayer clock(kOrionEvening);
+        StarrySky sky;
+        sky.Update(0.0);
+        std::vector<D3DXVECTOR3> directions;
+        for (const CatalogueStar& star : kOrion)
+            directions.push_back(StarDirection(sky, star));
+        const StillCamera camera = {D3DXVECTOR3(0, 0, 6000), directions[4], D3DXToRadian(50.0f)};
+        std::map<std::string, std::string> values = ClockValues(kOrionEvening);
+        values["StarrySky.Space.Visible"] = "0";
+        values["StarrySky.Stars.EarthMode.MinVisibleMagnitude"] = "3.5";
+        values["StarrySky.Stars.EarthMode.MinVisibleScale"] = "1";
+        values["StarrySky.ScalePowerFactor"] = "1";
+        const std::vector<Pixels> pictures =
+            RunCopy(camera, values, "/TESTINGMODE=1,4,1", 1, "SkyRunOrionWithoutShaders");
+        logs.push_back(Log());
+        ASSERT_EQ(1u, pictures.size());
+        ASSERT_FALSE(pictures[0].Empty());
+        for (size_t i = 0; i < directions.size(); ++i)
+        {
+            POINT pt;
+            ASSERT_TRUE(camera.Project(camera.vEye + directions[i] * 300000.0f, pictures[0].width,
+                                       pictures[0].height, pt));
+            const double dBackground = RingMean(pictures[0], pt, 12.0, 20.0);
+            EXPECT_GT(PeakNear(pictures[0], pt, 4), dBackground + 25) << kOrion[i].pszName << " not seen";
+        }
+    }
+
+    // The first quarter Moon: lit on its sunward half, the sky through the other.
+    {
+        const MoonPlace moon = ComputeMoonPlace(kFirstQuarter);
+        const float fAngularRadius = std::atan(moon.fRadius / D3DXVec3Length(&moon.vPosition));
+        const StillCamera camera = {D3DXVECTOR3(0, 0, 6000), moon.vPosition, fAngularRadius * 12.0f};
+        const std::vector<Pixels> pictures =
+            RunCopy(camera, ClockValues(kFirstQuarter), "/TESTINGMODE=1,4,1", 1, "SkyRunMoonWithoutShaders");
+        logs.push_back(Log());
+        ASSERT_EQ(1u, pictures.size());
+        const Pixels& picture = pictures[0];
+        ASSERT_FALSE(picture.Empty());
+        POINT ptCentre, ptSunSide, ptFarSide;
+        ASSERT_TRUE(camera.Project(moon.vPosition, picture.width, picture.height, ptCentre));
+        ASSERT_TRUE(camera.Project(moon.vPosition + moon.vTowardSun * moon.fRadius * 0.5f, picture.width,
+                                   picture.height, ptSunSide));
+        ASSERT_TRUE(camera.Project(moon.vPosition - moon.vTowardSun * moon.fRadius * 0.5f, picture.width,
+                                   picture.height, ptFarSide));
+        const double dSpot = picture.height / 12.0 * 0.15;
+        const double dLit = RingMean(picture, ptSunSide, 0.0, dSpot);
+        const double dDark = RingMean(picture, ptFarSide, 0.0, dSpot);
+        const POINT ptSkyBeside = {ptCentre.x + (ptFarSide.x - ptCentre.x) * 6,
+                                   ptCentre.y + (ptFarSide.y - ptCentre.y) * 6};
+        EXPECT_GT(dLit, dDark + 90) << "the half toward the Sun is lit: " << dLit << " against " << dDark;
+        EXPECT_NEAR(RingMean(picture, ptSkyBeside, 0.0, dSpot), dDark, 30.0) << "the dark half shows the sky";
+    }
+
+    // The device refused the shader techniques of the sky's effects, and
+    // every effect kept one to draw with.
+    for (const std::string& log : logs)
+    {
+        for (const char* pszEffect : {"Moon", "StarsEffect"})
+            EXPECT_NE(std::string::npos, log.find(std::string("Effect ") + pszEffect + ": Failed to create"))
+                << pszEffect << "\n" << log;
+        EXPECT_EQ(std::string::npos, log.find("Can't find valid technique")) << log;
+    }
+}
