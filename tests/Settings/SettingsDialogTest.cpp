@@ -627,17 +627,47 @@ TEST(SettingsAnalytics, TheDialogReportsItsScreenViewUnlessDisabled)
         GTEST_SKIP() << "needs the stand-in collector of SettingsAnalyticsTest.sh";
     const std::string record = szRecord;
     const std::string clientId = "7E570000-5E77-4BBB-8CCC-0123456789AB";
-    SetMachineText("Software\\Corvanta", "ClientGuid", clientId, true);
-    SetMachineText("Software\\Corvanta", "SessionCount", "6", true);
+    const char kMakerKey[] = "Software\\Corvanta";
+    SetMachineText(kMakerKey, "SessionCount", "6", true);
     const std::string scr = FromBuildPath(VELLUMAR_SETTINGS_SCR);
-    for (bool bDisabled : {false, true})
+    // The opt-out in each form an administrator may store it: its presence
+    // counts, whatever its type.
+    const DWORD one = 1;
+    const BYTE bytes[] = {1};
+    const struct
     {
-        SCOPED_TRACE(bDisabled ? "disabled" : "enabled");
+        const char* name;
+        DWORD dwType; // REG_NONE: no opt-out
+        const void* pData;
+        DWORD dwSize;
+    } cases[] = {
+        {"enabled", REG_NONE, nullptr, 0},
+        {"disabled by the text 0", REG_SZ, "0", 2},
+        {"disabled by DWORD 1", REG_DWORD, &one, sizeof(one)},
+        {"disabled by bytes", REG_BINARY, bytes, sizeof(bytes)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool bDisabled = c.dwType != REG_NONE;
         if (bDisabled)
-            SetMachineText("Software\\Corvanta", "DisableAnalytics", "0", true);
+        {
+            HKEY hKey = nullptr;
+            ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kMakerKey, 0, nullptr, 0, KEY_SET_VALUE,
+                                                     nullptr, &hKey, nullptr));
+            EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(hKey, "DisableAnalytics", 0, c.dwType,
+                                                    static_cast<const BYTE*>(c.pData), c.dwSize));
+            RegCloseKey(hKey);
+            DeleteMachineValue(kMakerKey, "ClientGuid");
+        }
         else
-            DeleteMachineValue("Software\\Corvanta", "DisableAnalytics");
+        {
+            DeleteMachineValue(kMakerKey, "DisableAnalytics");
+            SetMachineText(kMakerKey, "ClientGuid", clientId, true);
+        }
         DeleteFileA(record.c_str());
+        std::string sessionsBefore;
+        ReadMachineRaw(kMakerKey, "SessionCount", sessionsBefore);
         Process settings;
         ASSERT_TRUE(settings.Start(scr, "/c"));
         HWND hDialog = settings.WaitForWindow("#32770");
@@ -652,10 +682,16 @@ TEST(SettingsAnalytics, TheDialogReportsItsScreenViewUnlessDisabled)
         }
         PostMessageA(hDialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         EXPECT_EQ(settings.WaitForExit(), 0);
+        // The program waits for its last hit before it ends.
         const std::string text = ReadWholeFile(record);
         if (bDisabled)
         {
-            EXPECT_EQ(text.find("cid=" + clientId), std::string::npos) << text;
+            // Without an id no hit can be sent; other programs on this
+            // machine may post to the collector meanwhile.
+            std::string stored;
+            EXPECT_FALSE(ReadMachineRaw(kMakerKey, "ClientGuid", stored)) << "no client id may be made: " << stored;
+            EXPECT_TRUE(ReadMachineRaw(kMakerKey, "SessionCount", stored));
+            EXPECT_EQ(sessionsBefore, stored) << "no session may be counted";
         }
         else
         {
@@ -664,7 +700,8 @@ TEST(SettingsAnalytics, TheDialogReportsItsScreenViewUnlessDisabled)
             EXPECT_NE(text.find("upn.screen_count=1"), std::string::npos) << text;
         }
     }
-    DeleteMachineValue("Software\\Corvanta", "DisableAnalytics");
+    DeleteMachineValue(kMakerKey, "DisableAnalytics");
+    SetMachineText(kMakerKey, "ClientGuid", clientId, true);
 }
 
 // Run by SettingsTwoMonitorsTest.sh on a display of two screens.

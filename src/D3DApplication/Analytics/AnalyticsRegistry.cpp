@@ -46,8 +46,14 @@ bool WriteMakerValue(const char* pszName, const std::string& text)
 
 bool IsAnalyticsDisabled()
 {
-    std::string text;
-    return ReadMakerValue(kDisableAnalyticsValue, text);
+    // Administrators set policies as numbers as often as texts: the value's
+    // presence is the opt-out, whatever its type or content.
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMakerKey, 0, RegAccessFor(KEY_QUERY_VALUE, true), &hKey) != ERROR_SUCCESS)
+        return false;
+    const LONG result = RegQueryValueExA(hKey, kDisableAnalyticsValue, nullptr, nullptr, nullptr, nullptr);
+    RegCloseKey(hKey);
+    return result == ERROR_SUCCESS;
 }
 
 std::string GetClientGuid(bool& bCreated)

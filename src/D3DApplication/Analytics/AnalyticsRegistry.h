@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-// True when "DisableAnalytics" exists as a text value, whatever its content.
+// True when "DisableAnalytics" exists, whatever its type and content.
 bool IsAnalyticsDisabled();
 
 // The stored client id, or a new GUID text stored now (bCreated then true).

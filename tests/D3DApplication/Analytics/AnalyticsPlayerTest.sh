@@ -4,7 +4,8 @@
 # 127.0.0.1:443 with the set-up script's certificate for "localhost"):
 #  1. a test-mode run sends the start timing, the page view, the screen view
 #     and "end", with the fixed query, the session fields and the headers;
-#  2. with "DisableAnalytics" present nothing is sent;
+#  2. with "DisableAnalytics" present, as text, number or bytes, no client id
+#     is made and no session counted;
 #  3. with the server down the player runs and exits as usual.
 # Other tests' players may post to the same port meanwhile: hits are told
 # apart by this test's own client id.
@@ -103,14 +104,22 @@ PY
 count=$("$VELLUMAR_WINE" reg query 'HKLM\Software\Corvanta' /v SessionCount /reg:64 2>/dev/null | tr -d '\r' | awk '/SessionCount/ {print $3}')
 [ "$count" = 42 ] || fail "SessionCount must read 42 after the run, not '$count'"
 
-# 2. Opted out: nothing goes out, nothing is counted.
-reg_maker add 'HKLM\Software\Corvanta' /v DisableAnalytics /t REG_SZ /d 0 /f
-: > requests.jsonl
-run_player
-[ -z "$(our_hits)" ] || fail "hits were sent although DisableAnalytics is present"
-count=$("$VELLUMAR_WINE" reg query 'HKLM\Software\Corvanta' /v SessionCount /reg:64 2>/dev/null | tr -d '\r' | awk '/SessionCount/ {print $3}')
-[ "$count" = 42 ] || fail "an opted-out run must not count a session (SessionCount '$count')"
+# 2. Opted out, in every form an administrator may store the value: no client
+#    id is made (without one no hit can be sent, and other players on this
+#    machine may post to the same port meanwhile) and nothing is counted.
+for form in "REG_SZ 0" "REG_DWORD 1" "REG_BINARY 01"; do
+  set -- $form
+  reg_maker add 'HKLM\Software\Corvanta' /v DisableAnalytics /t "$1" /d "$2" /f
+  reg_maker delete 'HKLM\Software\Corvanta' /v ClientGuid /f || true
+  : > requests.jsonl
+  run_player
+  ! "$VELLUMAR_WINE" reg query 'HKLM\Software\Corvanta' /v ClientGuid /reg:64 >/dev/null 2>&1 ||
+    fail "a client id was written although DisableAnalytics is present as $form"
+  count=$("$VELLUMAR_WINE" reg query 'HKLM\Software\Corvanta' /v SessionCount /reg:64 2>/dev/null | tr -d '\r' | awk '/SessionCount/ {print $3}')
+  [ "$count" = 42 ] || fail "an opted-out run must not count a session (SessionCount '$count', $form)"
+done
 reg_maker delete 'HKLM\Software\Corvanta' /v DisableAnalytics /f
+reg_maker add 'HKLM\Software\Corvanta' /v ClientGuid /t REG_SZ /d "$client_id" /f
 
 # 3. The server down: the player runs and exits as usual.
 vellumar_stop_server

@@ -65,19 +65,37 @@ std::string ReadRaw(const char* pszName, DWORD& dwType)
 }
 } // namespace
 
-TEST(AnalyticsRegistryTest, OptOutIsAnyTextValue)
+TEST(AnalyticsRegistryTest, OptOutIsTheValuesPresenceWhateverItsTypeAndContent)
 {
     Delete("DisableAnalytics");
     EXPECT_FALSE(IsAnalyticsDisabled());
-    const char* texts[] = {"1", "0", ""};
-    for (const char* text : texts)
+    const DWORD one = 1;
+    const DWORD zero = 0;
+    const BYTE bytes[] = {1, 0};
+    const struct
     {
-        SetText("DisableAnalytics", text);
-        EXPECT_TRUE(IsAnalyticsDisabled()) << "\"" << text << "\"";
+        const char* name;
+        DWORD dwType;
+        const void* pData;
+        DWORD dwSize;
+    } cases[] = {
+        {"text 1", REG_SZ, "1", 2},
+        {"text 0", REG_SZ, "0", 2},
+        {"empty text", REG_SZ, "", 1},
+        {"DWORD 1, the usual policy form", REG_DWORD, &one, sizeof(one)},
+        {"DWORD 0", REG_DWORD, &zero, sizeof(zero)},
+        {"binary", REG_BINARY, bytes, sizeof(bytes)},
+        {"empty binary", REG_BINARY, nullptr, 0},
+        {"expandable text", REG_EXPAND_SZ, "1", 2},
+        {"multiple texts", REG_MULTI_SZ, "1\0", 3},
+    };
+    for (const auto& c : cases)
+    {
+        SetRaw("DisableAnalytics", c.dwType, c.pData, c.dwSize);
+        EXPECT_TRUE(IsAnalyticsDisabled()) << c.name;
     }
-    SetNumber("DisableAnalytics", 1);
-    EXPECT_FALSE(IsAnalyticsDisabled());
     Delete("DisableAnalytics");
+    EXPECT_FALSE(IsAnalyticsDisabled());
 }
 
 TEST(AnalyticsRegistryTest, ClientGuidIsCreatedOnceAndKept)
