@@ -6,6 +6,7 @@
 
 #include <d3dx9tex.h>
 
+#include "Graphics/ClearFlags.h"
 #include "Graphics/DeviceStateCache.h"
 #include "Graphics/ResourceManager.h"
 #include "Graphics/SourceLocationLog.h"
@@ -23,16 +24,6 @@ std::vector<IDirect3DSurface9*>& DepthSurfaceCache()
 {
     static std::vector<IDirect3DSurface9*> s_cache;
     return s_cache;
-}
-
-const D3DFORMAT kStencilDepthFormats[] = {D3DFMT_D24S8, D3DFMT_D24X4S4, D3DFMT_D24FS8};
-
-bool IsStencilFormat(D3DFORMAT format)
-{
-    for (D3DFORMAT stencilFormat : kStencilDepthFormats)
-        if (stencilFormat == format)
-            return true;
-    return false;
 }
 
 BYTE ColorChannel(float value)
@@ -226,7 +217,7 @@ HRESULT CRenderToTexture::Init(IDirect3DDevice9* pDevice, bool bDepth, UINT nWid
             ReleaseAndClear(pCurrentDepth);
             return hr;
         }
-        m_bDepthHasStencil = IsStencilFormat(depthFormat);
+        m_bDepthHasStencil = DepthFormatHasStencil(depthFormat);
     }
 
     ReleaseAndClear(pCurrentDepth);

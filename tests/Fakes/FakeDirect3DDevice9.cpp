@@ -7,6 +7,10 @@
 
 namespace
 {
+bool FormatHasStencil(D3DFORMAT format)
+{
+    return format == D3DFMT_D15S1 || format == D3DFMT_D24S8 || format == D3DFMT_D24X4S4 || format == D3DFMT_D24FS8;
+}
 
 uint64_t StageKey(DWORD unit, DWORD type)
 {
@@ -730,7 +734,28 @@ HRESULT STDMETHODCALLTYPE FakeDirect3DDevice9::EndScene()
 
 HRESULT STDMETHODCALLTYPE FakeDirect3DDevice9::Clear(DWORD rect_count, const D3DRECT * rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
-    return Record("Clear", {static_cast<uint64_t>(rect_count), Pointer(rects), static_cast<uint64_t>(flags), static_cast<uint64_t>(color), Bits(z), static_cast<uint64_t>(stencil)});
+    const HRESULT hr = Record("Clear", {static_cast<uint64_t>(rect_count), Pointer(rects), static_cast<uint64_t>(flags), static_cast<uint64_t>(color), Bits(z), static_cast<uint64_t>(stencil)});
+    if (FAILED(hr))
+        return hr;
+    // As Windows (Wine accepts these): a depth or stencil clear without a
+    // depth surface, or a stencil clear of a depth format without stencil,
+    // fails the whole call.
+    D3DSURFACE_DESC depth = {};
+    const bool bDepth = m_pDepthStencil != nullptr && SUCCEEDED(m_pDepthStencil->GetDesc(&depth));
+    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !bDepth)
+        return D3DERR_INVALIDCALL;
+    if ((flags & D3DCLEAR_STENCIL) && !FormatHasStencil(depth.Format))
+        return D3DERR_INVALIDCALL;
+    // A 32-bit colour target that a test has locked (so that it has bytes)
+    // takes the colour, so the test sees what a clear leaves.
+    FakeSurface* pTarget = dynamic_cast<FakeSurface*>(m_pRenderTarget);
+    if ((flags & D3DCLEAR_TARGET) && rect_count == 0 && pTarget != nullptr && !pTarget->m_Bytes.empty() &&
+        (pTarget->m_Desc.Format == D3DFMT_X8R8G8B8 || pTarget->m_Desc.Format == D3DFMT_A8R8G8B8))
+    {
+        for (size_t i = 0; i + 4 <= pTarget->m_Bytes.size(); i += 4)
+            std::memcpy(&pTarget->m_Bytes[i], &color, 4);
+    }
+    return D3D_OK;
 }
 
 HRESULT STDMETHODCALLTYPE FakeDirect3DDevice9::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX * matrix)

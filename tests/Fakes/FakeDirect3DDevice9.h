@@ -1,7 +1,8 @@
 // A stand-in for a Direct3D 9 device in tests: records every call it gets,
 // keeps the state it was given, hands out in-memory resources, and can be
 // told to refuse a call or to report other capabilities. Like a real device
-// it refuses Reset while default-pool resources are alive.
+// it refuses Reset while default-pool resources are alive, and, as Windows
+// does, a Clear that names a depth or stencil buffer it does not have.
 #pragma once
 
 #include <cstdint>

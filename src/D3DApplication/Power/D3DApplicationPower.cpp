@@ -7,7 +7,9 @@
 
 #include <mmsystem.h>
 
+#include "Graphics/ClearFlags.h"
 #include "Graphics/DXUtil.h"
+#include "Utils/ErrorNames.h"
 #include "Utils/Log.h"
 #include "Utils/Timer.h"
 
@@ -107,10 +109,16 @@ void CD3DApplication::SwitchMonitorOff()
     LogPrintf(&g_Log, "PM: sending SC_MONITORPOWER\n");
     m_bMonitorOff = TRUE;
 
-    // The last picture before the monitor goes dark is black.
+    // The last picture before the monitor goes dark is black. The clear names
+    // only the buffers the device has: one it lacks fails the whole call and
+    // would leave the last frame on the screen.
     if (m_pd3dDevice != nullptr)
     {
-        m_pd3dDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+        const HRESULT hrClear =
+            m_pd3dDevice->Clear(0, nullptr, ClearFlagsForBoundTargets(m_pd3dDevice), 0, 1.0f, 0);
+        if (FAILED(hrClear))
+            LogPrintf(&g_Log, "PM: clearing the screen before the monitor goes off failed: %s\n",
+                      GetErrorName(hrClear));
         if (m_bMultiHead)
             PresentToAllMonitors();
         IDirect3DSwapChain9* pSwapChain = nullptr;

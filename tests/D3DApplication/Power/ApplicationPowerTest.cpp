@@ -5,10 +5,13 @@
 // wallpaper's polled monitor state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "../Framework/TestApplication.h"
 #include "FakePowerSystem.h"
+#include "Fakes/FakeResources.h"
 #include "Graphics/DXUtil.h"
 
 namespace
@@ -100,6 +103,67 @@ TEST_F(ApplicationPowerTest, MonitorGoesOffWhenTheTimeoutLessTheIdleTimeHasBeenR
         EXPECT_EQ(c.bOff ? 1 : 0, system.m_nMonitorOffBroadcasts) << c.name;
         EXPECT_EQ(c.bOff ? "off " : "", app.m_strPowerChanges) << c.name;
         EXPECT_EQ(c.bOff, mark.Since().find("PM: sending SC_MONITORPOWER\n") != std::string::npos) << c.name;
+        DXUtil::Timer(DXUtil::TIMER_START); // the switch-off stopped it
+    }
+}
+
+// Direct3D refuses a whole clear that names a buffer the device lacks; the
+// player's depth buffer usually has no stencil.
+TEST_F(ApplicationPowerTest, TheLastFrameBeforeTheMonitorGoesOffIsBlackWhateverTheDepthBuffer)
+{
+    const struct
+    {
+        const char* name;
+        BOOL bDepth;
+        D3DFORMAT depthFormat;
+        bool bClearRefused; // the device fails the clear for its own reasons
+    } cases[] = {
+        {"depth with stencil", TRUE, D3DFMT_D24S8, false},
+        {"depth without stencil", TRUE, D3DFMT_D24X8, false},
+        {"16-bit depth", TRUE, D3DFMT_D16, false},
+        {"no depth buffer", FALSE, D3DFMT_UNKNOWN, false},
+        {"the device refuses the clear", TRUE, D3DFMT_D24X8, true},
+    };
+    for (const auto& c : cases)
+    {
+        FakePowerSystem system;
+        system.m_Policy.nVideoTimeoutAc = 60;
+        PowerApplication app;
+        app.UsePowerSystem(&system);
+        ASSERT_NE(nullptr, app.CreateTestWindow());
+        D3DPRESENT_PARAMETERS params = {};
+        params.BackBufferWidth = 64;
+        params.BackBufferHeight = 48;
+        params.BackBufferFormat = D3DFMT_X8R8G8B8;
+        params.Windowed = TRUE;
+        params.EnableAutoDepthStencil = c.bDepth;
+        params.AutoDepthStencilFormat = c.depthFormat;
+        FakeDirect3DDevice9* pDevice = new FakeDirect3DDevice9(nullptr, &params);
+        app.m_pd3dDevice = pDevice;
+        // The last frame rendered: white.
+        D3DLOCKED_RECT locked = {};
+        pDevice->BackBuffer()->LockRect(&locked, nullptr, 0);
+        std::fill(pDevice->BackBuffer()->m_Bytes.begin(), pDevice->BackBuffer()->m_Bytes.end(), BYTE{0xFF});
+        if (c.bClearRefused)
+            pDevice->Refuse("Clear", D3DERR_INVALIDCALL);
+        app.m_bActive = TRUE;
+        app.SetUpPower(0.0f);
+        app.StopwatchPassed(61.0f);
+        LogMark mark;
+
+        app.MonitorPowerOffCountdown();
+
+        ASSERT_TRUE(app.m_bMonitorOff) << c.name;
+        ASSERT_EQ(1u, pDevice->CountCalls("Clear")) << c.name;
+        const std::vector<BYTE>& pixels = pDevice->BackBuffer()->m_Bytes;
+        size_t nBlack = 0;
+        for (size_t i = 0; i + 4 <= pixels.size(); i += 4)
+            nBlack += pixels[i] == 0 && pixels[i + 1] == 0 && pixels[i + 2] == 0;
+        EXPECT_EQ(c.bClearRefused ? 0u : pixels.size() / 4, nBlack) << c.name;
+        EXPECT_EQ(c.bClearRefused,
+                  mark.Since().find("PM: clearing the screen before the monitor goes off failed: "
+                                    "D3DERR_INVALIDCALL\n") != std::string::npos)
+            << c.name << "\n" << mark.Since();
         DXUtil::Timer(DXUtil::TIMER_START); // the switch-off stopped it
     }
 }
