@@ -4,7 +4,6 @@
 #include "ScreensaverCommandLine.h"
 
 #include <cctype>
-#include <cstdlib>
 
 namespace
 {
@@ -23,13 +22,30 @@ const char* SkipProgramName(const char* p)
     return *p ? p + 1 : p;
 }
 
-// The number that follows the switch letter, wherever its digits begin; a
-// sign before them is skipped like any other character.
+// The window number that follows the switch letter, wherever its digits
+// begin. Windows writes a handle as the decimal of its 32-bit value, signed
+// ("-131805") or unsigned ("4294836515"): both give the same handle. A
+// number that fits neither form names no window.
 int32_t ReadWindowNumber(const char* p)
 {
     while (*p && !isdigit(static_cast<unsigned char>(*p)))
         ++p;
-    return *p ? static_cast<int32_t>(strtol(p, nullptr, 10)) : 0;
+    if (!*p)
+        return 0;
+    const bool bNegative = p[-1] == '-';
+    // Leading zeros carry nothing; eleven digits more are out of range anyway.
+    while (p[0] == '0' && isdigit(static_cast<unsigned char>(p[1])))
+        ++p;
+    uint64_t value = 0;
+    for (int nDigits = 0; isdigit(static_cast<unsigned char>(*p)); ++p, ++nDigits)
+    {
+        if (nDigits == 10)
+            return 0;
+        value = value * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    if (bNegative)
+        return value <= 0x80000000ull ? static_cast<int32_t>(-static_cast<int64_t>(value)) : 0;
+    return value <= 0xFFFFFFFFull ? static_cast<int32_t>(static_cast<uint32_t>(value)) : 0;
 }
 
 } // namespace

@@ -16,12 +16,13 @@ enum ScreensaverMode
 struct ScreensaverCommand
 {
     ScreensaverMode mode;
-    // The window Windows names for "/c" (owner) and "/p" (parent); read and
-    // unused for "/a"; 0 otherwise.
+    // The window Windows names for "/c" (owner) and "/p" (parent), the
+    // handle's 32-bit value; read and unused for "/a"; 0 otherwise.
     int32_t number;
 };
 
 // Reads the whole command line, program name first: the first "/" or "-"
 // after the name and the letter after it choose the mode; for "a", "c" and
-// "p" the first decimal number after the letter is the window handle.
+// "p" the first decimal number after the letter is the window handle, signed
+// or unsigned.
 ScreensaverCommand ParseScreensaverCommandLine(const char* pszCommandLine);

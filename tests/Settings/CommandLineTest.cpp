@@ -1,4 +1,6 @@
 // The screensaver switches as Windows and users write them.
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "ScreensaverCommandLine.h"
@@ -34,8 +36,21 @@ INSTANTIATE_TEST_SUITE_P(
         // The name's blanks inside quotes do not end it; its slashes and dashes are not switches.
         CommandLineCase{"\"C:\\Program Files\\my-saver\\Vellumar 3D Screensaver.scr\" /p 1234", ModePreview, 1234},
         CommandLineCase{"C:\\WINDOWS\\SYSTEM32\\VELLUM~1.SCR /p 65802", ModePreview, 65802},
-        // A minus sign before the digits is skipped like any other character.
-        CommandLineCase{"saver.scr /p:-77", ModePreview, 77},
+        // Windows writes a handle as the decimal of its 32-bit value, signed or
+        // unsigned: both forms give the same value; one that fits neither form
+        // names no window.
+        CommandLineCase{"saver.scr /p:-77", ModePreview, -77},
+        CommandLineCase{"saver.scr /p -131805", ModePreview, -131805},
+        CommandLineCase{"saver.scr /p 4294835491", ModePreview, -131805},
+        CommandLineCase{"saver.scr /p 4294836515", ModePreview, -130781},
+        CommandLineCase{"saver.scr /c:2147483647", ModeSettings, 2147483647},
+        CommandLineCase{"saver.scr /c:2147483648", ModeSettings, INT32_MIN},
+        CommandLineCase{"saver.scr /c -2147483648", ModeSettings, INT32_MIN},
+        CommandLineCase{"saver.scr /c 4294967295", ModeSettings, -1},
+        CommandLineCase{"saver.scr /p 00000000004294835491", ModePreview, -131805},
+        CommandLineCase{"saver.scr /p 4294967296", ModePreview, 0},
+        CommandLineCase{"saver.scr /p -2147483649", ModePreview, 0},
+        CommandLineCase{"saver.scr /p 99999999999999999999999", ModePreview, 0},
         CommandLineCase{"saver.scr /a 4321", ModeChangePassword, 4321},
         CommandLineCase{"saver.scr /s", ModeRun, 0}, CommandLineCase{"saver.scr /S", ModeRun, 0},
         CommandLineCase{"saver.scr -S", ModeRun, 0}, CommandLineCase{"saver.scr -s", ModeRun, 0},
