@@ -4,7 +4,6 @@
 // occlusion queries (on the fake device).
 #include <cmath>
 #include <algorithm>
-#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -169,13 +168,25 @@ TEST(LensFlareFade, TurningRoundHalfWayGoesOnFromTheLevelReached)
 }
 
 // A query that keeps a script of answers.
+// An occlusion query whose answer the test sets. Counted like a real one: a
+// query made on the heap lives until its last holder lets go of it, whatever
+// the order in which the test's objects end (a sun query may still hold one
+// when the test's frames are gone).
 class ScriptedQuery : public IDirect3DQuery9
 {
 public:
     explicit ScriptedQuery(HRESULT hr, DWORD dwPixels = 0) : m_hr(hr), m_dwPixels(dwPixels) {}
+    virtual ~ScriptedQuery() = default;
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_nRefs; }
+    // Only for queries made with new; one on the stack is never released.
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const ULONG nRefs = --m_nRefs;
+        if (nRefs == 0)
+            delete this;
+        return nRefs;
+    }
     HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9**) override { return E_NOTIMPL; }
     D3DQUERYTYPE STDMETHODCALLTYPE GetType() override { return D3DQUERYTYPE_OCCLUSION; }
     DWORD STDMETHODCALLTYPE GetDataSize() override { return sizeof(DWORD); }
@@ -195,6 +206,9 @@ public:
     DWORD m_dwPixels;
     int m_nAsked = 0;
     int m_nIssued = 0;
+
+private:
+    ULONG m_nRefs = 1;
 };
 
 TEST(LensFlareQuery, AQueryThatNeverAnswersDoesNotHoldTheFrame)
@@ -219,6 +233,15 @@ TEST(LensFlareQuery, AQueryThatNeverAnswersDoesNotHoldTheFrame)
 class SunQueryFrames
 {
 public:
+    SunQueryFrames() = default;
+    SunQueryFrames(const SunQueryFrames&) = delete;
+    SunQueryFrames& operator=(const SunQueryFrames&) = delete;
+    ~SunQueryFrames()
+    {
+        for (ScriptedQuery* pQuery : m_Queries)
+            pQuery->Release();
+    }
+
     // One frame; the answer the flares get.
     bool Step(LensFlareSunQuery& query, HRESULT hrFresh, DWORD dwPixels = 0)
     {
@@ -227,15 +250,19 @@ public:
         m_bStepped = query.Step(
             [&]() -> IDirect3DQuery9* {
                 ++m_nCreated;
-                m_Queries.emplace_back(new ScriptedQuery(hrFresh, dwPixels));
-                return m_Queries.back().get();
+                // One reference for the sun query, as CreateQuery hands out,
+                // and one the frames keep to look at it.
+                ScriptedQuery* pQuery = new ScriptedQuery(hrFresh, dwPixels);
+                pQuery->AddRef();
+                m_Queries.push_back(pQuery);
+                return pQuery;
             },
             [&] { ++m_nDrawn; }, bVisible);
         return bVisible;
     }
     ScriptedQuery& Last() { return *m_Queries.back(); }
 
-    std::vector<std::unique_ptr<ScriptedQuery>> m_Queries;
+    std::vector<ScriptedQuery*> m_Queries; // one reference each
     int m_nCreated = 0;
     int m_nDrawn = 0;
     bool m_bStepped = false;
