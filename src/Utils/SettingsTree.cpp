@@ -1,6 +1,10 @@
 #include "Utils/SettingsTree.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "Utils/Log.h"
@@ -147,19 +151,28 @@ void SettingsTree::LoadValue(const std::string& strName, const char* pData, size
     if (nTab != std::string::npos)
         strText.resize(nTab);
 
+    // A number that does not fit its kind (an integer past 32 bits, an
+    // infinite or undefined float) is no more usable than a malformed one.
     SettingsEntry entry;
     bool bParsed = true;
+    bool bFits = true;
     if (nKind == SettingsEntry::KIND_FLOAT)
     {
         float fValue = 0.0f;
         bParsed = sscanf(strText.c_str(), "%f", &fValue) == 1;
+        bFits = std::isfinite(fValue);
         entry = SettingsEntry(fValue);
     }
     else if (nKind == SettingsEntry::KIND_INT)
     {
-        int nValue = 0;
-        bParsed = sscanf(strText.c_str(), "%i", &nValue) == 1;
-        entry = SettingsEntry(nValue);
+        // The forms of "%i": decimal, 0x hexadecimal, 0 octal.
+        const char* pszStart = strText.c_str();
+        char* pszEnd = nullptr;
+        errno = 0;
+        const long long nValue = strtoll(pszStart, &pszEnd, 0);
+        bParsed = pszEnd != pszStart;
+        bFits = errno == 0 && nValue >= INT_MIN && nValue <= INT_MAX;
+        entry = SettingsEntry(static_cast<int>(bFits ? nValue : 0));
     }
     else
     {
@@ -169,6 +182,12 @@ void SettingsTree::LoadValue(const std::string& strName, const char* pData, size
     {
         LogPrintf(&g_Log, "Warning: Settings value \"%s\" is not a number (\"%s\"), skipped\n", strName.c_str(),
                   strText.c_str());
+        return;
+    }
+    if (!bFits)
+    {
+        LogPrintf(&g_Log, "Warning: Settings value \"%s\" does not fit its kind (\"%s\"), skipped\n",
+                  strName.c_str(), strText.c_str());
         return;
     }
 

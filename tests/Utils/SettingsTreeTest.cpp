@@ -1,4 +1,5 @@
 // The settings tree: path lookup, and loading from Wine's real registry.
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -126,7 +127,16 @@ INSTANTIATE_TEST_SUITE_P(
                       // not numbers: skipped, the default stays
                       LoadCase{"BadFloat", "1: abc", SettingsEntry::KIND_INT, 0.0f, -7, ""},
                       LoadCase{"BadInt", "2: zz", SettingsEntry::KIND_INT, 0.0f, -7, ""},
-                      LoadCase{"EmptyInt", "2: ", SettingsEntry::KIND_INT, 0.0f, -7, ""}),
+                      LoadCase{"EmptyInt", "2: ", SettingsEntry::KIND_INT, 0.0f, -7, ""},
+                      // numbers their kind cannot hold: skipped, the default stays
+                      LoadCase{"IntLimit", "2: 2147483647", SettingsEntry::KIND_INT, 0.0f, 2147483647, ""},
+                      LoadCase{"NegativeIntLimit", "2: -2147483648", SettingsEntry::KIND_INT, 0.0f, INT32_MIN, ""},
+                      LoadCase{"PastTheInts", "2: 2147483648", SettingsEntry::KIND_INT, 0.0f, -7, ""},
+                      LoadCase{"FarPastTheInts", "2: 99999999999", SettingsEntry::KIND_INT, 0.0f, -7, ""},
+                      LoadCase{"FarBelowTheInts", "2: -99999999999", SettingsEntry::KIND_INT, 0.0f, -7, ""},
+                      LoadCase{"PastTheIntsInHex", "2: 0x100000000", SettingsEntry::KIND_INT, 0.0f, -7, ""},
+                      LoadCase{"InfiniteFloat", "1: 1e999", SettingsEntry::KIND_INT, 0.0f, -7, ""},
+                      LoadCase{"UndefinedFloat", "1: nan", SettingsEntry::KIND_INT, 0.0f, -7, ""}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.pszName; });
 
 TEST_F(SettingsTreeRegistry, LoadsOverDefaultsAndKeepsTheRest)
@@ -167,6 +177,7 @@ TEST_F(SettingsTreeRegistry, NamesThroughValuesAndBadNumbersAreSkippedAndLogged)
     SetText("Quality/Child", "2: 5");
     SetText("Gamma", "1: bright");
     SetText("Other", "2: 6");
+    SetText("Huge", "2: 99999999999");
     ASSERT_TRUE(tree.LoadFromRegistry(HKEY_CURRENT_USER, m_strKeyPath));
     EXPECT_EQ(tree.GetNode("Quality").GetInt(), 2);
     EXPECT_EQ(tree.GetNode("Gamma").GetFloat(), 1.0f);
@@ -175,6 +186,8 @@ TEST_F(SettingsTreeRegistry, NamesThroughValuesAndBadNumbersAreSkippedAndLogged)
     EXPECT_NE(strLog.find("Warning: Settings value \"Quality/Child\" lies under a value that is not a subtree, skipped\n"),
               std::string::npos);
     EXPECT_NE(strLog.find("Warning: Settings value \"Gamma\" is not a number (\"bright\"), skipped\n"),
+              std::string::npos);
+    EXPECT_NE(strLog.find("Warning: Settings value \"Huge\" does not fit its kind (\"99999999999\"), skipped\n"),
               std::string::npos);
 }
 

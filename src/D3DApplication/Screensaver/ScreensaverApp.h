@@ -39,6 +39,7 @@
 #include "Graphics/CachedText.h"
 #include "Graphics/Font.h"
 #include "Scene/Scene.h"
+#include "Utils/SettingsRanges.h"
 #include "Utils/SettingsTree.h"
 #include "Utils/TuningControl.h"
 
@@ -199,6 +200,8 @@ public:
     static InstanceObjectNames GetInstanceObjectNames(bool bWallpaperMode);
     // An integer setting; a missing entry or one of another kind reads as 0.
     int GetIntSetting(const std::string& strName) const;
+    // The check of the ranges of every integer setting the player reads.
+    static SettingsRangeCheck PlayerSettingsRangeCheck();
     // The text-size factor for a back buffer of that width.
     float GetTextScaleFactor(UINT nBackBufferWidth) const;
 
@@ -291,6 +294,9 @@ protected:
     bool m_bMusicMutedByPause;
 
     SettingsTree m_Settings;
+    // Keeps every setting the player reads inside its range; remembers what
+    // it has logged, so that a reading again says nothing new.
+    SettingsRangeCheck m_SettingsRangeCheck;
     float m_fGammaFactor;
     int m_nShowFPS;
     bool m_bShowFPSChanged;

@@ -1,6 +1,6 @@
 // The user's settings: the settings tree filled with the defaults and then
-// the registry key the settings program writes, the integer reading rule,
-// and the language of the player's texts.
+// the registry key the settings program writes, each kept inside its range,
+// the integer reading rule, and the language of the player's texts.
 #include "D3DApplication/Screensaver/ScreensaverApp.h"
 
 #include "D3DApplication/Screensaver/ScreensaverNames.h"
@@ -32,6 +32,44 @@ const DefaultSetting kBaseDefaults[] = {
     {"HighQualityTextures", 1},
 };
 
+const int kBiggestInt = 0x7FFFFFFF;
+
+// What each integer setting the player reads may hold; anything else is
+// replaced by the default when the settings are read.
+const SettingRange kSettingRanges[] = {
+    {"EnableMultiMonitorMode", 0, 1, false},
+    {"ShowBlackScreens", 0, 1, false},
+    {"CurMonitor", 0, kMaxAdapters - 1, false}, // an index into the adapter table
+    {"ShowFPS", 0, 1, false},
+    {"GammaControl", 0, 100, false},
+    {"DisableOnMouseActivate", 0, 1, false},
+    {"SoundsVolumePercentage", 0, 100, false},
+    {"MusicVolumePercentage", 0, 100, false},
+    {"DisableSound", 0, 1, false},
+    {"DisableMusic", 0, 1, false},
+    {"MonitorAspectRatio", 0, 5, false},
+    {"WidescreenMode", 0, 1, false},
+    {"HighQualityTextures", 0, 1, false},
+    {"GraphicsQuality", 0, 4, false},
+    {"UseDesktopRes", 0, 1, true},
+    // Direct3D 9 surfaces are at most 16384 pixels wide and high.
+    {"ModeWidth", 0, 16384, true},
+    {"ModeHeight", 0, 16384, true},
+    // Display formats are small numbers (no FOURCC format is one).
+    {"ModeFormat", 0, 255, true},
+    // Every level from 3 up asks for eight samples, the most there is; the
+    // device then grants what it supports.
+    {"AntialisingLevel", 0, kBiggestInt, false},
+    {"EnableAntialiasing", 0, 1, false},
+    // Limited to what the device reports when the device is made.
+    {"AntialiasingQualityLevel", 0, kBiggestInt, false},
+    {"DisableMonitorSleep", 0, 1, false},
+    {"DisableAnisotropicFiltering", 0, 1, false},
+    {"SoundsInWallpaper", 0, 1, false},
+    {"MusicInWallpaper", 0, 1, false},
+    {"UsePlaylist", 0, 1, false},
+};
+
 struct LanguageOfValue
 {
     const char* pszStoredText; // the settings tree's text form of a string
@@ -51,11 +89,18 @@ HRESULT CScreensaverApp::ReadSettings()
 {
     LogPrintf(&g_Log, "Reading m_Settings\n");
     SetDefaultSettings();
+    const SettingsTree defaults = m_Settings;
     if (m_Settings.Contains("GraphicsQuality", SettingsEntry::KIND_INT))
         LogPrintf(&g_Log, "Autodetected graphics quality: %i\n", GetIntSetting("GraphicsQuality"));
     if (!m_Settings.LoadFromRegistry(HKEY_LOCAL_MACHINE, GetProductKey()))
         LogPrintf(&g_Log, "Warning: Can't load m_Settings!\n");
+    m_SettingsRangeCheck.Apply(m_Settings, defaults);
     return S_OK;
+}
+
+SettingsRangeCheck CScreensaverApp::PlayerSettingsRangeCheck()
+{
+    return SettingsRangeCheck(kSettingRanges, sizeof(kSettingRanges) / sizeof(kSettingRanges[0]));
 }
 
 void CScreensaverApp::SetDefaultSettings()

@@ -1,6 +1,7 @@
 // The player's settings: every entry it reads has its default (the base
-// class's, then the product's) and reads as 0 when missing or of another
-// kind; the registry loads over the defaults on every reading; the language
+// class's, then the product's) and its range; a value out of its range or of
+// another kind is replaced by the default (0 when there is none) and logged
+// once; the registry loads over the defaults on every reading; the language
 // and the maker-wide switches are plain registry texts.
 #include <gtest/gtest.h>
 
@@ -24,37 +25,49 @@ struct SettingRow
     const char* pszName;
     int nBaseDefault;    // the framework's default, 0 when it has none
     int nProductDefault; // the product's, before the adapter is known
+    int nMin;
+    int nMax;
 };
+
+const int kBiggestInt = 2147483647;
 
 // Every integer entry the player reads.
 const SettingRow kSettings[] = {
-    {"EnableMultiMonitorMode", 1, 1},
-    {"ShowBlackScreens", 1, 1},
-    {"CurMonitor", 0, 0},
-    {"ShowFPS", 0, 0},
-    {"GammaControl", 50, 50},
-    {"DisableOnMouseActivate", 1, 1},
-    {"SoundsVolumePercentage", 100, 80},
-    {"MusicVolumePercentage", 100, 60},
-    {"DisableSound", 0, 0},
-    {"DisableMusic", 0, 0},
-    {"MonitorAspectRatio", 4, 4},
-    {"WidescreenMode", 0, 0},
-    {"HighQualityTextures", 1, 1},
-    {"GraphicsQuality", 0, 0},
-    {"UseDesktopRes", 0, 0},
-    {"ModeWidth", 0, 800},
-    {"ModeHeight", 0, 600},
-    {"ModeFormat", 0, 23}, // no video memory known yet: 16 bits
-    {"AntialisingLevel", 0, 0},
-    {"EnableAntialiasing", 0, 0},
-    {"AntialiasingQualityLevel", 0, 0},
-    {"DisableMonitorSleep", 0, 0},
-    {"DisableAnisotropicFiltering", 0, 0},
-    {"SoundsInWallpaper", 0, 0},
-    {"MusicInWallpaper", 0, 0},
-    {"UsePlaylist", 0, 0},
+    {"EnableMultiMonitorMode", 1, 1, 0, 1},
+    {"ShowBlackScreens", 1, 1, 0, 1},
+    {"CurMonitor", 0, 0, 0, 9},
+    {"ShowFPS", 0, 0, 0, 1},
+    {"GammaControl", 50, 50, 0, 100},
+    {"DisableOnMouseActivate", 1, 1, 0, 1},
+    {"SoundsVolumePercentage", 100, 80, 0, 100},
+    {"MusicVolumePercentage", 100, 60, 0, 100},
+    {"DisableSound", 0, 0, 0, 1},
+    {"DisableMusic", 0, 0, 0, 1},
+    {"MonitorAspectRatio", 4, 4, 0, 5},
+    {"WidescreenMode", 0, 0, 0, 1},
+    {"HighQualityTextures", 1, 1, 0, 1},
+    {"GraphicsQuality", 0, 0, 0, 4},
+    {"UseDesktopRes", 0, 0, 0, 1},
+    {"ModeWidth", 0, 800, 0, 16384},
+    {"ModeHeight", 0, 600, 0, 16384},
+    {"ModeFormat", 0, 23, 0, 255}, // no video memory known yet: 16 bits
+    {"AntialisingLevel", 0, 0, 0, kBiggestInt},
+    {"EnableAntialiasing", 0, 0, 0, 1},
+    {"AntialiasingQualityLevel", 0, 0, 0, kBiggestInt},
+    {"DisableMonitorSleep", 0, 0, 0, 1},
+    {"DisableAnisotropicFiltering", 0, 0, 0, 1},
+    {"SoundsInWallpaper", 0, 0, 0, 1},
+    {"MusicInWallpaper", 0, 0, 0, 1},
+    {"UsePlaylist", 0, 0, 0, 1},
 };
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
 
 class SettingsTest : public ::testing::Test
 {
@@ -77,27 +90,44 @@ protected:
     }
 };
 
-TEST_F(SettingsTest, EveryEntryHasItsDefaultAndReadsZeroWhenOfAnotherKind)
+TEST_F(SettingsTest, EveryEntryHasItsDefaultAndItsRange)
 {
+    // How each row's stored value is made, and what it reads as: the value
+    // itself, or the default.
     struct Variant
     {
         const char* pszName;
-        const char* pszStored; // the text in the registry, none for a missing key
-        int nExpected;         // -1: the default
+        std::string (*stored)(const SettingRow& row); // null: no key at all
+        bool bKept;
+        int (*kept)(const SettingRow& row);
     };
     const Variant variants[] = {
-        {"no key", nullptr, -1},
-        {"an integer", "2: 7", 7},
-        {"a text", "3: 7", 0},
-        {"a float", "1: 7.5", 0},
-        {"a malformed integer", "2: seven", -1},
+        {"no key", nullptr, false, nullptr},
+        {"its lowest value", [](const SettingRow& r) { return "2: " + std::to_string(r.nMin); }, true,
+         [](const SettingRow& r) { return r.nMin; }},
+        {"its highest value", [](const SettingRow& r) { return "2: " + std::to_string(r.nMax); }, true,
+         [](const SettingRow& r) { return r.nMax; }},
+        {"one below its range", [](const SettingRow& r) { return "2: " + std::to_string(r.nMin - 1); }, false,
+         nullptr},
+        {"one above its range",
+         [](const SettingRow& r) {
+             return r.nMax == kBiggestInt ? std::string("2: 2147483648") : "2: " + std::to_string(r.nMax + 1);
+         },
+         false, nullptr},
+        {"past 32 bits", [](const SettingRow&) { return std::string("2: 99999999999"); }, false, nullptr},
+        {"a text", [](const SettingRow& r) { return "3: " + std::to_string(r.nMin); }, false, nullptr},
+        {"a float", [](const SettingRow& r) { return "1: " + std::to_string(r.nMin); }, false, nullptr},
+        {"a malformed integer", [](const SettingRow&) { return std::string("2: seven"); }, false, nullptr},
     };
     for (const Variant& variant : variants)
     {
         SCOPED_TRACE(variant.pszName);
         PlayerRegistry::DeleteKey(kTestProductKey);
-        if (variant.pszStored != nullptr)
-            WriteEverySetting(variant.pszStored);
+        if (variant.stored != nullptr)
+        {
+            for (const SettingRow& row : kSettings)
+                PlayerRegistry::SetText(kTestProductKey, row.pszName, variant.stored(row));
+        }
 
         TestScreensaverApp base("", "VellumarSettingsTest");
         TestVellumarApp product("", kTestApplicationName);
@@ -106,10 +136,66 @@ TEST_F(SettingsTest, EveryEntryHasItsDefaultAndReadsZeroWhenOfAnotherKind)
         for (const SettingRow& row : kSettings)
         {
             SCOPED_TRACE(row.pszName);
-            EXPECT_EQ(base.GetIntSetting(row.pszName), variant.nExpected < 0 ? row.nBaseDefault : variant.nExpected);
-            EXPECT_EQ(product.GetIntSetting(row.pszName),
-                      variant.nExpected < 0 ? row.nProductDefault : variant.nExpected);
+            EXPECT_EQ(base.GetIntSetting(row.pszName), variant.bKept ? variant.kept(row) : row.nBaseDefault);
+            EXPECT_EQ(product.GetIntSetting(row.pszName), variant.bKept ? variant.kept(row) : row.nProductDefault);
         }
+    }
+}
+
+// A monitor's own display mode out of its range leaves that monitor to the
+// setting for all monitors.
+TEST_F(SettingsTest, AMonitorsOwnValueOutOfRangeFallsBackToTheSettingForAllMonitors)
+{
+    PlayerRegistry::SetText(kTestProductKey, "ModeWidth", "2: 1280");
+    PlayerRegistry::SetText(kTestProductKey, "ModeWidth1", "2: -1280");
+    PlayerRegistry::SetText(kTestProductKey, "ModeWidth2", "2: 1024");
+    PlayerRegistry::SetText(kTestProductKey, "UseDesktopRes1", "2: 2");
+    TestVellumarApp app("", kTestApplicationName);
+    const size_t mark = g_Log.GetText().size();
+    app.ReadSettings();
+    const std::string log = g_Log.GetText().substr(mark);
+    EXPECT_EQ(app.m_Settings.GetNodeOr("ModeWidth1", "ModeWidth").GetInt(), 1280);
+    EXPECT_EQ(app.m_Settings.GetNodeOr("ModeWidth2", "ModeWidth").GetInt(), 1024);
+    EXPECT_EQ(app.m_Settings.GetNodeOr("UseDesktopRes1", "UseDesktopRes").GetInt(), 0);
+    EXPECT_NE(log.find("Warning: Settings value \"ModeWidth1\" (2: -1280) is not an integer of 0 to 16384: "
+                       "the setting for all monitors is used\n"),
+              std::string::npos)
+        << log;
+}
+
+// A music volume out of 0..100 made the volume call fail, and say so, on
+// every frame; one below 0 went through an undefined conversion. It is
+// replaced when it is read, and the range says so once however often the
+// settings are read again.
+TEST_F(SettingsTest, MusicVolumeIsReadIntoItsRangeAndAValueOutOfItIsLoggedOnce)
+{
+    const struct
+    {
+        const char* pszStored;
+        int nExpected;
+        size_t nRangeWarnings; // values the loader cannot read at all it skips, saying so
+    } cases[] = {
+        {"2: -5", 60, 1},  {"2: 0", 0, 0},           {"2: 50", 50, 0},  {"2: 100", 100, 0},
+        {"2: 101", 60, 1}, {"2: 99999999999", 60, 0}, {"2: nan", 60, 0}, {"1: nan", 60, 0},
+        {"3: loud", 60, 1}, {"1: 50", 60, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszStored);
+        PlayerRegistry::SetText(kTestProductKey, "MusicVolumePercentage", c.pszStored);
+        TestVellumarApp app("", kTestApplicationName);
+        const size_t mark = g_Log.GetText().size();
+        const int nReadings = 3;
+        for (int nReading = 0; nReading < nReadings; ++nReading)
+        {
+            app.ReadSettings();
+            EXPECT_EQ(app.GetIntSetting("MusicVolumePercentage"), c.nExpected);
+        }
+        const std::string log = g_Log.GetText().substr(mark);
+        EXPECT_EQ(c.nRangeWarnings, Occurrences(log, "Warning: Settings value \"MusicVolumePercentage\" (")) << log;
+        EXPECT_LE(Occurrences(log, "Warning: Settings value \"MusicVolumePercentage\""),
+                  static_cast<size_t>(nReadings))
+            << log;
     }
 }
 
