@@ -184,13 +184,27 @@ HRESULT STDMETHODCALLTYPE FakeDirect3D9::CheckDeviceFormat(UINT Adapter, D3DDEVT
     return D3D_OK;
 }
 
-HRESULT STDMETHODCALLTYPE FakeDirect3D9::CheckDeviceMultiSampleType(UINT Adapter, D3DDEVTYPE, D3DFORMAT, WINBOOL,
-                                                                    D3DMULTISAMPLE_TYPE MultiSampleType,
+bool FakeDirect3D9::RefusesMultiSample(const FakeAdapter& adapter, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples)
+{
+    return samples != D3DMULTISAMPLE_NONE && (adapter.refusedMultiSamples.count({format, samples}) ||
+                                              adapter.refusedMultiSamples.count({D3DFMT_UNKNOWN, samples}));
+}
+
+HRESULT STDMETHODCALLTYPE FakeDirect3D9::CheckDeviceMultiSampleType(UINT Adapter, D3DDEVTYPE, D3DFORMAT SurfaceFormat,
+                                                                    WINBOOL, D3DMULTISAMPLE_TYPE MultiSampleType,
                                                                     DWORD* pQualityLevels)
 {
+    const HRESULT hr = Record("CheckDeviceMultiSampleType", {Adapter, static_cast<uint64_t>(SurfaceFormat),
+                                                             static_cast<uint64_t>(MultiSampleType)});
     const FakeAdapter* pAdapter = this->Adapter(Adapter);
-    if (pAdapter == nullptr)
-        return D3DERR_INVALIDCALL;
+    if (FAILED(hr) || pAdapter == nullptr)
+        return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
+    if (RefusesMultiSample(*pAdapter, SurfaceFormat, MultiSampleType))
+    {
+        if (pQualityLevels != nullptr)
+            *pQualityLevels = 0;
+        return D3DERR_NOTAVAILABLE;
+    }
     if (pQualityLevels != nullptr)
         *pQualityLevels = MultiSampleType == D3DMULTISAMPLE_NONMASKABLE ? pAdapter->nonMaskableQualityLevels : 1;
     return D3D_OK;
@@ -252,6 +266,16 @@ HRESULT STDMETHODCALLTYPE FakeDirect3D9::CreateDevice(UINT Adapter, D3DDEVTYPE D
     }
     if (SUCCEEDED(hr) && (pAdapter == nullptr || pPresentationParameters == nullptr))
         hr = D3DERR_INVALIDCALL;
+    for (UINT i = 0; SUCCEEDED(hr) && i < nParams; ++i)
+    {
+        const D3DPRESENT_PARAMETERS& params = pPresentationParameters[i];
+        const D3DFORMAT backBufferFormat =
+            params.BackBufferFormat == D3DFMT_UNKNOWN ? pAdapter->desktopMode.Format : params.BackBufferFormat;
+        if (RefusesMultiSample(*pAdapter, backBufferFormat, params.MultiSampleType) ||
+            (params.EnableAutoDepthStencil &&
+             RefusesMultiSample(*pAdapter, params.AutoDepthStencilFormat, params.MultiSampleType)))
+            hr = D3DERR_NOTAVAILABLE;
+    }
     call.result = hr;
     m_CreateDeviceCalls.push_back(call);
 

@@ -31,6 +31,11 @@ struct FakeAdapter
     std::set<std::pair<D3DFORMAT, D3DFORMAT>> refusedDepthMatches;
     // Quality levels of the non-maskable multisample type.
     DWORD nonMaskableQualityLevels;
+    // (surface format, multisample type) pairs the adapter does not support
+    // (D3DFMT_UNKNOWN: for any format): CheckDeviceMultiSampleType refuses
+    // them, and CreateDevice refuses a back buffer or depth surface that asks
+    // for one, as Windows does.
+    std::set<std::pair<D3DFORMAT, D3DMULTISAMPLE_TYPE>> refusedMultiSamples;
     HMONITOR hMonitor;
 };
 
@@ -96,6 +101,7 @@ public:
 private:
     virtual ~FakeDirect3D9() = default;
     const FakeAdapter* Adapter(UINT ordinal) const;
+    static bool RefusesMultiSample(const FakeAdapter& adapter, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples);
 
     ULONG m_nRefs = 1;
 };

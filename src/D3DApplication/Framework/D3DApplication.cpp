@@ -172,7 +172,9 @@ HRESULT CD3DApplication::Create(HINSTANCE hInstance)
 
     LogSystemInfo();
 
-    m_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
+    // A Direct3D object given before (a test's stand-in) is kept.
+    if (m_pD3D == nullptr)
+        m_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
     if (m_pD3D == nullptr)
     {
         DisplayErrorMsg(kAppErrorNoDirect3D);
@@ -250,6 +252,8 @@ HRESULT CD3DApplication::Create(HINSTANCE hInstance)
         CloseWindow(m_hWnd);
         if (hr == D3DERR_OUTOFVIDEOMEMORY || hr == E_OUTOFMEMORY)
             DisplayErrorMsg(hr);
+        else if (FAILED(m_hrDeviceCreation) && hr != D3DERR_DEVICELOST)
+            DisplayErrorMsg(kAppErrorNoHardwareDevice); // no device in any fall-back: the machine's limit, not a fault
         else if (hr != D3DERR_DEVICELOST)
             ReportFatalError(kFatalErrorSource, __LINE__);
         // The overlay wallpaper may already have taken over the desktop.

@@ -250,6 +250,14 @@ protected:
     IDirect3DPixelShader9* m_pOverlayPixelShader;
 
 private:
+    // The multisampling of m_d3dpp by the antialiasing mode and level, as
+    // far as the device supports it for the back buffer and the depth format
+    // (D3DFMT_UNKNOWN: no depth surface).
+    void ChooseMultiSampling(D3DDEVTYPE deviceType, D3DFORMAT depthFormat);
+    // The result of the last device creation with all its fall-backs: a
+    // start-up that could make no device says so to the user, while one
+    // whose device objects failed is a fault worth a report.
+    HRESULT m_hrDeviceCreation = S_OK;
     HRESULT CreateDeviceWithFallbacks(DWORD dwBehavior, const ModeInfo& mode, D3DDEVTYPE deviceType,
                                       UINT iCreateAdapter);
     HRESULT CreateMultiHeadFallbackDevice(DWORD dwBehavior, D3DDEVTYPE deviceType);

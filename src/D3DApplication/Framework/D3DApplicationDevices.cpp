@@ -53,6 +53,33 @@ D3DMULTISAMPLE_TYPE SampleCountForLevel(DWORD dwLevel)
     return D3DMULTISAMPLE_8_SAMPLES;
 }
 
+// The next smaller sample count a device may support: 8, 4, 2, none.
+D3DMULTISAMPLE_TYPE FewerSamples(D3DMULTISAMPLE_TYPE samples)
+{
+    return samples > D3DMULTISAMPLE_2_SAMPLES ? static_cast<D3DMULTISAMPLE_TYPE>(samples / 2) : D3DMULTISAMPLE_NONE;
+}
+
+// Whether the device can multisample the back buffer and the depth surface
+// (D3DFMT_UNKNOWN: none) that way, and the quality levels both allow.
+bool SupportsMultiSample(IDirect3D9* pD3D, UINT iAdapter, D3DDEVTYPE deviceType, BOOL bWindowed,
+                         D3DFORMAT backBufferFormat, D3DFORMAT depthFormat, D3DMULTISAMPLE_TYPE samples,
+                         DWORD& dwQualityLevels)
+{
+    DWORD dwTargetLevels = 0;
+    if (FAILED(pD3D->CheckDeviceMultiSampleType(iAdapter, deviceType, backBufferFormat, bWindowed, samples,
+                                                &dwTargetLevels)))
+        return false;
+    dwQualityLevels = dwTargetLevels;
+    if (depthFormat == D3DFMT_UNKNOWN)
+        return true;
+    DWORD dwDepthLevels = 0;
+    if (FAILED(pD3D->CheckDeviceMultiSampleType(iAdapter, deviceType, depthFormat, bWindowed, samples,
+                                                &dwDepthLevels)))
+        return false;
+    dwQualityLevels = std::min(dwTargetLevels, dwDepthLevels);
+    return true;
+}
+
 struct CandidateMode
 {
     DWORD Width;
@@ -476,19 +503,6 @@ HRESULT CD3DApplication::Initialize3DEnvironment()
     m_d3dpp.AutoDepthStencilFormat = mode.DepthStencilFormat;
     m_d3dpp.hDeviceWindow = m_hWnd;
 
-    if (m_dwAntialiasingMode == 1)
-    {
-        DWORD dwLevels = 0;
-        m_pD3D->CheckDeviceMultiSampleType(m_dwAdapter, device.DeviceType, adapter.d3ddmDesktop.Format, m_bWindowed,
-                                           D3DMULTISAMPLE_NONMASKABLE, &dwLevels);
-        m_d3dpp.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE;
-        m_d3dpp.MultiSampleQuality = dwLevels > 0 ? std::min(m_dwAntialiasingLevel, dwLevels - 1) : 0;
-    }
-    else if (m_dwAntialiasingMode == 2)
-    {
-        m_d3dpp.MultiSampleType = SampleCountForLevel(m_dwAntialiasingLevel);
-    }
-
     m_d3dpp.PresentationInterval = m_bVSync ? D3DPRESENT_INTERVAL_ONE : D3DPRESENT_INTERVAL_IMMEDIATE;
 
     if (m_bWallpaperMode && m_bDesktopTarget)
@@ -510,6 +524,8 @@ HRESULT CD3DApplication::Initialize3DEnvironment()
         m_d3dpp.BackBufferHeight = mode.Height;
         m_d3dpp.BackBufferFormat = mode.Format;
     }
+
+    ChooseMultiSampling(device.DeviceType, m_bUseDepthBuffer ? mode.DepthStencilFormat : D3DFMT_UNKNOWN);
 
     UINT iCreateAdapter = m_dwAdapter;
     D3DDEVTYPE deviceType = device.DeviceType;
@@ -559,6 +575,7 @@ HRESULT CD3DApplication::Initialize3DEnvironment()
     }
 
     HRESULT hr = CreateDeviceWithFallbacks(dwBehavior, mode, deviceType, iCreateAdapter);
+    m_hrDeviceCreation = hr;
     if (FAILED(hr))
         return hr;
 
@@ -634,6 +651,43 @@ HRESULT CD3DApplication::Initialize3DEnvironment()
     return hr;
 }
 
+void CD3DApplication::ChooseMultiSampling(D3DDEVTYPE deviceType, D3DFORMAT depthFormat)
+{
+    // Asked for and not supported, multisampling fails the device in every
+    // fall-back: the request is made only of what the device reports for
+    // the back buffer and the depth surface alike.
+    m_d3dpp.MultiSampleType = D3DMULTISAMPLE_NONE;
+    m_d3dpp.MultiSampleQuality = 0;
+    DWORD dwLevels = 0;
+    if (m_dwAntialiasingMode == 1)
+    {
+        if (SupportsMultiSample(m_pD3D, m_dwAdapter, deviceType, m_d3dpp.Windowed, m_d3dpp.BackBufferFormat,
+                                depthFormat, D3DMULTISAMPLE_NONMASKABLE, dwLevels) &&
+            dwLevels > 0)
+        {
+            m_d3dpp.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE;
+            m_d3dpp.MultiSampleQuality = std::min(m_dwAntialiasingLevel, dwLevels - 1);
+        }
+        else
+        {
+            LogPrintf(&g_Log, "Antialiasing: the device has no quality levels, none used\n");
+        }
+    }
+    else if (m_dwAntialiasingMode == 2)
+    {
+        const D3DMULTISAMPLE_TYPE wanted = SampleCountForLevel(m_dwAntialiasingLevel);
+        D3DMULTISAMPLE_TYPE samples = wanted;
+        while (samples != D3DMULTISAMPLE_NONE &&
+               !SupportsMultiSample(m_pD3D, m_dwAdapter, deviceType, m_d3dpp.Windowed, m_d3dpp.BackBufferFormat,
+                                    depthFormat, samples, dwLevels))
+            samples = FewerSamples(samples);
+        if (samples != wanted)
+            LogPrintf(&g_Log, "Antialiasing: %u samples are not supported, %u used\n", static_cast<unsigned>(wanted),
+                      static_cast<unsigned>(samples));
+        m_d3dpp.MultiSampleType = samples;
+    }
+}
+
 HRESULT CD3DApplication::CreateDeviceWithFallbacks(DWORD dwBehavior, const ModeInfo& mode, D3DDEVTYPE deviceType,
                                                    UINT iCreateAdapter)
 {
@@ -657,6 +711,15 @@ HRESULT CD3DApplication::CreateDeviceWithFallbacks(DWORD dwBehavior, const ModeI
         m_pPresentParams = &m_d3dpp;
         hr = m_pD3D->CreateDevice(m_dwAdapter, deviceType, m_hWndFocus, dwBehavior | D3DCREATE_FPU_PRESERVE, &m_d3dpp,
                                   &m_pd3dDevice);
+    }
+    if (mayTryNext() && m_d3dpp.MultiSampleType != D3DMULTISAMPLE_NONE)
+    {
+        LogPrintf(&g_Log, "ERROR: Failed to create device %s\n", GetErrorName(hr));
+        LogPrintf(&g_Log, "       Trying to create device without antialiasing\n");
+        m_d3dpp.MultiSampleType = D3DMULTISAMPLE_NONE;
+        m_d3dpp.MultiSampleQuality = 0;
+        hr = m_pD3D->CreateDevice(iCreateAdapter, deviceType, m_hWndFocus, dwBehavior | D3DCREATE_FPU_PRESERVE,
+                                  m_pPresentParams, &m_pd3dDevice);
     }
     if (mayTryNext() && !m_d3dpp.Windowed)
     {

@@ -196,6 +196,78 @@ TEST_F(DeviceCreationTest, MultisamplingByAntialiasingModeAndLevel)
     }
 }
 
+// Multisampling the device does not support fails the device in every
+// fall-back: the request steps down to what the device reports for the back
+// buffer and for the depth surface (D24X8 here) alike.
+TEST_F(DeviceCreationTest, MultisamplingStepsDownToWhatTheDeviceSupports)
+{
+    typedef std::pair<D3DFORMAT, D3DMULTISAMPLE_TYPE> Refusal;
+    const D3DFORMAT ANY = D3DFMT_UNKNOWN;
+    const D3DFORMAT BACK = D3DFMT_X8R8G8B8;
+    const D3DFORMAT DEPTH = D3DFMT_D24X8;
+    struct Case
+    {
+        const char* name;
+        DWORD mode;
+        DWORD level;
+        std::vector<Refusal> refused;
+        D3DMULTISAMPLE_TYPE expectedType;
+        DWORD expectedQuality;
+    };
+    const Case cases[] = {
+        {"eight supported", 2, 3, {}, D3DMULTISAMPLE_8_SAMPLES, 0},
+        {"no eight", 2, 3, {{ANY, D3DMULTISAMPLE_8_SAMPLES}}, D3DMULTISAMPLE_4_SAMPLES, 0},
+        {"a high level, no eight", 2, 9, {{ANY, D3DMULTISAMPLE_8_SAMPLES}}, D3DMULTISAMPLE_4_SAMPLES, 0},
+        {"the depth format allows only two", 2, 3,
+         {{DEPTH, D3DMULTISAMPLE_8_SAMPLES}, {DEPTH, D3DMULTISAMPLE_4_SAMPLES}}, D3DMULTISAMPLE_2_SAMPLES, 0},
+        {"the back buffer allows none", 2, 2,
+         {{BACK, D3DMULTISAMPLE_8_SAMPLES}, {BACK, D3DMULTISAMPLE_4_SAMPLES}, {BACK, D3DMULTISAMPLE_2_SAMPLES}},
+         D3DMULTISAMPLE_NONE, 0},
+        {"no quality levels", 1, 2, {{ANY, D3DMULTISAMPLE_NONMASKABLE}}, D3DMULTISAMPLE_NONE, 0},
+        {"no quality levels for the depth format", 1, 2, {{DEPTH, D3DMULTISAMPLE_NONMASKABLE}},
+         D3DMULTISAMPLE_NONE, 0},
+    };
+    for (const Case& c : cases)
+    {
+        TestApplication app;
+        FakeDirect3D9* pFake = app.UseFakeDirect3D();
+        pFake->m_Adapters[0].refusedMultiSamples.insert(c.refused.begin(), c.refused.end());
+        ASSERT_EQ(S_OK, app.BuildDeviceList());
+        app.SetMonitorsFromAdapters(*pFake);
+        app.CreateTestWindow();
+        app.m_dwAntialiasingMode = c.mode;
+        app.m_dwAntialiasingLevel = c.level;
+        ASSERT_EQ(S_OK, app.Initialize3DEnvironment()) << c.name;
+        ASSERT_EQ(1u, pFake->m_CreateDeviceCalls.size()) << c.name << ": the first attempt is made as it can be";
+        const D3DPRESENT_PARAMETERS& params = pFake->m_CreateDeviceCalls.at(0).params.at(0);
+        ASSERT_EQ(BACK, params.BackBufferFormat);
+        ASSERT_EQ(DEPTH, params.AutoDepthStencilFormat);
+        EXPECT_EQ(c.expectedType, params.MultiSampleType) << c.name;
+        EXPECT_EQ(c.expectedQuality, params.MultiSampleQuality) << c.name;
+    }
+}
+
+// A device that claims the multisampling and then fails with it is made
+// without, before the window and the last-resort mode are tried.
+TEST_F(DeviceCreationTest, ADeviceThatFailsWithAntialiasingIsMadeWithout)
+{
+    m_pFake->m_CreateDeviceResults = {D3DERR_NOTAVAILABLE};
+    Prepare();
+    m_App.m_bWindowed = FALSE;
+    m_App.m_dwAntialiasingMode = 2;
+    m_App.m_dwAntialiasingLevel = 2;
+    LogMark mark;
+    ASSERT_EQ(S_OK, m_App.Initialize3DEnvironment());
+    ASSERT_EQ(2u, m_pFake->m_CreateDeviceCalls.size());
+    const D3DPRESENT_PARAMETERS& first = m_pFake->m_CreateDeviceCalls[0].params.at(0);
+    const D3DPRESENT_PARAMETERS& second = m_pFake->m_CreateDeviceCalls[1].params.at(0);
+    EXPECT_EQ(D3DMULTISAMPLE_4_SAMPLES, first.MultiSampleType);
+    EXPECT_EQ(D3DMULTISAMPLE_NONE, second.MultiSampleType);
+    EXPECT_FALSE(second.Windowed) << "still full screen";
+    EXPECT_NE(std::string::npos, mark.Since().find("       Trying to create device without antialiasing\n"))
+        << mark.Since();
+}
+
 TEST_F(DeviceCreationTest, ImmediatePresentationWithoutVSync)
 {
     Prepare();

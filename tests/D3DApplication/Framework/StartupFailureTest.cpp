@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "D3DApplication/Framework/AppErrorCodes.h"
+#include "Utils/FatalError.h"
 #include "TestApplication.h"
 
 namespace
@@ -109,6 +110,26 @@ TEST(StartupFailureDeathTest, NoUsableDeviceEndsTheProcessWithAFailureCode)
         {
             MessageBoxWatcher watcher("Demanding Test");
             DemandingApplication app;
+            app.Create(GetModuleHandleA(nullptr));
+        },
+        ::testing::ExitedWithCode(kStartupFailureExitCode), "");
+}
+
+// No device in any fall-back is the machine's limit, not a fault of the
+// program: the user is told so and the process ends with the failure code,
+// without the crash report that a fatal error starts.
+TEST(StartupFailureDeathTest, NoDeviceInAnyFallBackEndsWithTheMessageNotTheCrashReport)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int kCrashReportExitCode = 77;
+    EXPECT_EXIT(
+        {
+            g_pfnFatalErrorHandler = [] { ExitProcess(kCrashReportExitCode); };
+            MessageBoxWatcher watcher("Device Failure Test");
+            TestApplication app;
+            app.m_strWindowTitle = "Device Failure Test";
+            FakeDirect3D9* pFake = app.UseFakeDirect3D();
+            pFake->m_CreateDeviceResults.assign(8, D3DERR_NOTAVAILABLE);
             app.Create(GetModuleHandleA(nullptr));
         },
         ::testing::ExitedWithCode(kStartupFailureExitCode), "");

@@ -615,4 +615,54 @@ TEST_F(PlayerRunTest, FrameRateOverlayShowsWhenTheMakerAllowsIt)
     }
 }
 
+// Settings a hand, a policy or a damaged disk put out of reach of the player
+// (values past 32 bits, far below every range, an antialiasing level the
+// device does not support) made device creation fail in every fall-back and
+// the player end in its crash report. It runs its test mode with them and
+// shows the scene.
+TEST_F(PlayerRunTest, OutOfRangeSettingsStillShowTheScene)
+{
+    const char* const kEverySetting[] = {
+        "EnableMultiMonitorMode", "ShowBlackScreens", "CurMonitor", "ShowFPS", "GammaControl",
+        "DisableOnMouseActivate", "SoundsVolumePercentage", "MusicVolumePercentage", "DisableSound", "DisableMusic",
+        "MonitorAspectRatio", "WidescreenMode", "HighQualityTextures", "GraphicsQuality", "UseDesktopRes",
+        "UseDesktopRes0", "ModeWidth", "ModeWidth0", "ModeHeight", "ModeHeight0", "ModeFormat", "ModeFormat0",
+        "AntialisingLevel", "EnableAntialiasing", "AntialiasingQualityLevel", "DisableMonitorSleep",
+        "DisableAnisotropicFiltering", "SoundsInWallpaper", "MusicInWallpaper", "UsePlaylist",
+    };
+    const struct
+    {
+        const char* pszName;
+        const char* pszSetting; // null: every setting
+        const char* pszStored;
+    } cases[] = {
+        {"every setting past 32 bits", nullptr, "2: 99999999999"},
+        {"every setting far below its range", nullptr, "2: -99999"},
+        {"eight samples asked for", "AntialisingLevel", "2: 3"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        SetUp();
+        if (c.pszSetting != nullptr)
+        {
+            PlayerRegistry::SetText(PlayerRegistry::kPlayerProductKey, c.pszSetting, c.pszStored);
+        }
+        else
+        {
+            for (const char* pszSetting : kEverySetting)
+                PlayerRegistry::SetText(PlayerRegistry::kPlayerProductKey, pszSetting, c.pszStored);
+        }
+        ASSERT_TRUE(RunTestMode("/TESTINGMODE=1,4,1"));
+        const std::string log = Log();
+        EXPECT_EQ(log.find("Error in "), std::string::npos) << log;
+        EXPECT_EQ(log.find("Can't CreateDevice"), std::string::npos) << log;
+        const Pixels shot = LoadJpegPixels(PictureName(1));
+        ASSERT_FALSE(shot.Empty()) << log;
+        EXPECT_TRUE(shot.AnyIn(0, 0, shot.width, shot.height,
+                               [](uint32_t p) { return Pixels::Red(p) + Pixels::Green(p) + Pixels::Blue(p) > 150; }))
+            << "the scene is drawn";
+    }
+}
+
 } // namespace
