@@ -6,8 +6,8 @@
 // throws, and the technique reader drops the technique.
 #include "Effects/EffectXmlReader.h"
 
+#include <climits>
 #include <cstdlib>
-#include <regex>
 
 #include <d3dx9.h>
 #include <tinyxml.h>
@@ -67,17 +67,100 @@ std::string Attribute(const TiXmlElement* pElement, const char* pszName)
     return pszValue ? pszValue : "";
 }
 
+// The line and column a compiler message names. The messages are read by
+// hand, not with std::regex: its matcher recurses once per character, and
+// Wine copies identifiers into its messages, so an identifier of a few
+// thousand characters would run the main thread out of stack.
+struct ErrorPosition
+{
+    unsigned long nLine = 0;
+    unsigned long nColumn = 0;
+    bool bColumn = false;
+};
+
+// Decimal digits (at least one) at nPos; nPos moves past them. A number
+// too large for its type saturates, so it names no line of any source.
+bool ReadNumber(const std::string& strLine, size_t& nPos, unsigned long& nValue)
+{
+    const size_t nStart = nPos;
+    nValue = 0;
+    for (; nPos < strLine.size() && strLine[nPos] >= '0' && strLine[nPos] <= '9'; ++nPos)
+    {
+        const unsigned long nDigit = static_cast<unsigned long>(strLine[nPos] - '0');
+        nValue = nValue > (ULONG_MAX - nDigit) / 10 ? ULONG_MAX : nValue * 10 + nDigit;
+    }
+    return nPos > nStart;
+}
+
+bool ReadChar(const std::string& strLine, size_t& nPos, char c)
+{
+    if (nPos >= strLine.size() || strLine[nPos] != c)
+        return false;
+    ++nPos;
+    return true;
+}
+
+// Microsoft's compilers write "file(line,col): error X...": the last such
+// pair of the line counts, as the file name may hold one too.
+bool FindMicrosoftForm(const std::string& strLine, ErrorPosition& position)
+{
+    for (size_t nOpen = strLine.rfind('('); nOpen != std::string::npos; nOpen = strLine.rfind('(', nOpen - 1))
+    {
+        size_t nPos = nOpen + 1;
+        ErrorPosition found;
+        if (ReadNumber(strLine, nPos, found.nLine) && ReadChar(strLine, nPos, ',') &&
+            ReadNumber(strLine, nPos, found.nColumn) && ReadChar(strLine, nPos, ')') && ReadChar(strLine, nPos, ':'))
+        {
+            found.bColumn = true;
+            position = found;
+            return true;
+        }
+        if (nOpen == 0)
+            break;
+    }
+    return false;
+}
+
+// Wine's HLSL compiler writes "file:line:col: E...".
+bool FindWineForm(const std::string& strLine, ErrorPosition& position)
+{
+    size_t nPos = strLine.find(':');
+    if (nPos == std::string::npos)
+        return false;
+    ++nPos;
+    ErrorPosition found;
+    if (!ReadNumber(strLine, nPos, found.nLine) || !ReadChar(strLine, nPos, ':') ||
+        !ReadNumber(strLine, nPos, found.nColumn) || !ReadChar(strLine, nPos, ':'))
+        return false;
+    found.bColumn = true;
+    position = found;
+    return true;
+}
+
+// Wine's assembler writes "Line N: ..." without a column.
+bool FindWineAssemblerForm(const std::string& strLine, ErrorPosition& position)
+{
+    static const char kPrefix[] = "Line ";
+    if (strLine.compare(0, sizeof(kPrefix) - 1, kPrefix) != 0)
+        return false;
+    size_t nPos = sizeof(kPrefix) - 1;
+    ErrorPosition found;
+    if (!ReadNumber(strLine, nPos, found.nLine) || !ReadChar(strLine, nPos, ':'))
+        return false;
+    position = found;
+    return true;
+}
+
+bool FindErrorPosition(const std::string& strLine, ErrorPosition& position)
+{
+    return FindMicrosoftForm(strLine, position) || FindWineForm(strLine, position) ||
+           FindWineAssemblerForm(strLine, position);
+}
+
 } // namespace
 
 std::string EffectXmlReader::ReportShaderErrors(const std::string& strSource, const std::string& strErrors)
 {
-    // Microsoft's compilers write "file(line,col): error X...", the last pair
-    // of the line counting; Wine's HLSL compiler writes "file:line:col: E...",
-    // and Wine's assembler "Line N: ..." without a column.
-    static const std::regex kMicrosoftForm(".*\\((\\d+),(\\d+)\\):.*");
-    static const std::regex kWineForm("[^:]*:(\\d+):(\\d+):.*");
-    static const std::regex kWineAssemblerForm("Line (\\d+):.*");
-
     // A damaged shader may draw an error for every character of a long line:
     // the report names the first errors and counts the rest, and quotes at
     // most the head of a source line.
@@ -90,17 +173,15 @@ std::string EffectXmlReader::ReportShaderErrors(const std::string& strSource, co
     size_t nLeftOut = 0;
     for (const std::string& strLine : SplitErrorLines(strErrors))
     {
-        std::smatch match;
-        const bool bColumn =
-            std::regex_match(strLine, match, kMicrosoftForm) || std::regex_match(strLine, match, kWineForm);
-        if (!bColumn && !std::regex_match(strLine, match, kWineAssemblerForm))
+        ErrorPosition position;
+        if (!FindErrorPosition(strLine, position))
             continue;
         if (nReported == kMaxReportedErrors)
         {
             ++nLeftOut;
             continue;
         }
-        const unsigned long nLine = strtoul(match[1].str().c_str(), nullptr, 10);
+        const unsigned long nLine = position.nLine;
         ++nReported;
         strReport += strLine.substr(0, kMaxQuotedColumns) + "\n";
         // A line outside the source has nothing to point at.
@@ -110,8 +191,8 @@ std::string EffectXmlReader::ReportShaderErrors(const std::string& strSource, co
         while (!strSourceLine.empty() && strSourceLine.back() == '\r')
             strSourceLine.pop_back();
         strReport += strSourceLine.substr(0, kMaxQuotedColumns) + "\n";
-        const unsigned long nColumn = bColumn ? strtoul(match[2].str().c_str(), nullptr, 10) : 0;
-        if (bColumn && nColumn <= kMaxQuotedColumns)
+        const unsigned long nColumn = position.nColumn;
+        if (position.bColumn && nColumn <= kMaxQuotedColumns)
             strReport += std::string(nColumn, ' ') + "^\n";
     }
     if (nLeftOut)

@@ -239,6 +239,26 @@ TEST_F(EffectReaderTest, HlslCodeGetsTheDeclarationsInFront)
         << Messages()[0];
 }
 
+TEST_F(EffectReaderTest, AnIdentifierOfThousandsOfCharactersIsReportedWithoutRunningOutOfStack)
+{
+    // The compiler copies the identifier into its message; reading that
+    // message once overflowed the main thread's stack.
+    const std::string strName = "u" + std::string(20000, 'n');
+    ASSERT_TRUE(ReadPass("<VertexShader>" + std::string(kPositionDeclaration) +
+                         "<Code Type=\"HLSL\"><![CDATA[float4 main(float4 p : POSITION) : POSITION {\n"
+                         "  return p + " + strName + ";\n}\n]]></Code></VertexShader>"));
+    ASSERT_EQ(1u, Messages().size());
+    EXPECT_EQ(0u, Messages()[0].find("Error in vertex shader: ")) << Messages()[0].substr(0, 300);
+    EXPECT_NE(std::string::npos, Messages()[0].find("\n  return p + unnnn")) << Messages()[0].substr(0, 300);
+    EXPECT_TRUE(FirstPass().m_VertexShaders.empty());
+
+    // Each message form with its position at the end of a long line.
+    const std::string strLong(100000, 'x');
+    for (const std::string& strLine : {strLong + "(1,2): error X3004", "<anonymous>:1:2: E5017: " + strLong,
+                                       "Line 1: " + strLong})
+        EXPECT_EQ(0u, EffectXmlReader::ReportShaderErrors("one", strLine).find(strLine.substr(0, 256) + "\none\n"));
+}
+
 TEST(ShaderErrorReportTest, ShowsTheNamedSourceLineWithACaret)
 {
     const std::string strSource = "line one\nline two\r\n\nline four\r\r\nline five";
