@@ -28,6 +28,33 @@ const ConstantTypeRow kConstantTypes[] = {
     {"Float4Array", SCT_Float4Array, 1, "float4"},
 };
 
+// The float constant registers of Direct3D 9 shaders: 256 for vertex
+// shaders, 224 for pixel shaders of model 3 (earlier models have fewer).
+// An array can hold no more than these; the frame's light arrays are filled
+// to the array's size on every pass, so a size past them would ask for
+// gigabytes, and -1 would wrap to four billion elements.
+const int kVertexFloatRegisters = 256;
+const int kPixelFloatRegisters = 224;
+
+// Registers one array element takes.
+int RegistersPerElement(int nType)
+{
+    switch (nType)
+    {
+    case SCT_Matrix:
+    case SCT_MatrixArray: return 4;
+    case SCT_MatrixArray4x3: return 3;
+    default: return 1;
+    }
+}
+
+// "ArraySize" as a decimal integer; text that is not a number counts as 0.
+// A number out of the range of long long saturates (and is refused).
+long long ParseArraySize(const char* pszText)
+{
+    return strtoll(pszText, nullptr, 10);
+}
+
 const char kConstantTypeNames[] = "\"Matrix\", \"Float4\", \"MatrixArray\", \"MatrixArray4x3\" or \"Float4Array\"";
 
 const ConstantTypeRow* FindConstantType(const std::string& strText)
@@ -90,7 +117,15 @@ void EffectXmlReader::ReadShaderConstant(const TiXmlElement* pElement, bool bVer
         long long n = -1;
         nRegister = ParseInteger(pszRegister, n) ? static_cast<int>(n) : -1;
     }
-    int nRegisterCount = pszArraySize ? atoi(pszArraySize) : 1;
+    const long long nArraySize = pszArraySize ? ParseArraySize(pszArraySize) : 1;
+    const int nMaxArraySize = (bVertex ? kVertexFloatRegisters : kPixelFloatRegisters) / RegistersPerElement(nType);
+    if (nArraySize < 0 || nArraySize > nMaxArraySize)
+    {
+        AddMessageF("Error in %s->ArraySize: Find %s; Expected Integer from 0 to %d\n", pszElement, pszArraySize,
+                    nMaxArraySize);
+        return;
+    }
+    int nRegisterCount = static_cast<int>(nArraySize);
     if (nType == SCT_MatrixArray4x3)
         nRegisterCount *= 3;
     nNextRegister = nRegister + nRegisterCount * type.nRegistersPerElement;

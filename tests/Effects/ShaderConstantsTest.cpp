@@ -121,4 +121,56 @@ TEST_F(EffectReaderTest, BadConstantsLeaveTheCounterAsThePartSays)
               m_Reader.DeclareConstants(""));
 }
 
+TEST_F(EffectReaderTest, ArraySizesPastTheRegisterFileAreRefused)
+{
+    // -1 once wrapped to a capacity of four billion registers, and a large
+    // size filled gigabytes of light values on every pass.
+    struct Case
+    {
+        const char* pszElement;
+        const char* pszType;
+        const char* pszSize;
+        int nMax; // the largest size that element takes; -1 where the size is taken
+    } cases[] = {
+        {"VertexShaderConstant", "Float4Array", "-1", 256},
+        {"VertexShaderConstant", "Float4Array", "257", 256},
+        {"VertexShaderConstant", "Float4Array", "2147483648", 256},
+        {"VertexShaderConstant", "Float4Array", "4294967296", 256},
+        {"VertexShaderConstant", "Float4Array", "99999999999999999999999", 256},
+        {"VertexShaderConstant", "MatrixArray", "65", 64},
+        {"VertexShaderConstant", "MatrixArray4x3", "86", 85},
+        {"VertexShaderConstant", "MatrixArray4x3", "-2147483648", 85},
+        {"PixelShaderConstant", "Float4Array", "225", 224},
+        {"PixelShaderConstant", "Matrix", "57", 56},
+        {"VertexShaderConstant", "Float4Array", "256", -1},
+        {"VertexShaderConstant", "MatrixArray4x3", "85", -1},
+        {"PixelShaderConstant", "Float4Array", "224", -1},
+        {"PixelShaderConstant", "Float4Array", "NaN", -1}, // not a number: 0
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.pszElement) + " " + c.pszType + " " + c.pszSize);
+        ASSERT_TRUE(ReadPass(std::string("<") + c.pszElement + " Type=\"" + c.pszType + "\" ArraySize=\"" + c.pszSize +
+                             "\" Value=\"Variable:LightPosition\"/>"
+                             "<" + c.pszElement + " Type=\"Float4\" Value=\"Variable:Next\"/>"));
+        const Pass& pass = FirstPass();
+        const bool bVertex = c.pszElement[0] == 'V';
+        const auto& constants = bVertex ? pass.m_VertexShaderConstants : pass.m_PixelShaderConstants;
+        if (c.nMax < 0)
+        {
+            EXPECT_TRUE(Messages().empty()) << AllMessages();
+            EXPECT_EQ(2u, constants.size());
+            continue;
+        }
+        EXPECT_EQ((std::vector<std::string>{std::string("Error in ") + c.pszElement + "->ArraySize: Find " + c.pszSize +
+                                            "; Expected Integer from 0 to " + std::to_string(c.nMax) + "\n"}),
+                  Messages());
+        // The refused element binds nothing and takes no registers.
+        ASSERT_EQ(1u, constants.size());
+        EXPECT_EQ("Next", constants[0].pVariable->m_strName);
+        EXPECT_EQ(0, constants[0].nRegister);
+        EXPECT_EQ(0u, FirstTechnique().GetVariables().count("LightPosition"));
+    }
+}
+
 } // namespace
