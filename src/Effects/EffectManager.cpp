@@ -97,6 +97,20 @@ bool EffectDescriptor::ReadHeader()
     m_pHeader->load_buffer(pData, nSize);
     const pugi::xml_node root = m_pHeader->document_element();
     m_strEffectName = root.child("Name").text().get();
+    // Selection matches names with a regular expression, whose matcher
+    // recurses once per character: a name of some thousands would run the
+    // main thread out of stack. Our names are a few words.
+    if (m_strEffectName.size() > kMaxEffectName)
+    {
+        LogPrintf(&g_Log, "Error: effect file %s names its effect with %u characters (at most %u); it is left out of "
+                          "the effect library\n",
+                  m_strFileName.c_str(), static_cast<unsigned>(m_strEffectName.size()),
+                  static_cast<unsigned>(kMaxEffectName));
+        m_strEffectName.clear();
+        m_pHeader.reset();
+        CloseFile();
+        return false;
+    }
     for (pugi::xml_node texture = root.child("Condition").child("Texture"); texture;
          texture = texture.next_sibling("Texture"))
         m_ConditionTextures.push_back(texture.text().get());

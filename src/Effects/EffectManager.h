@@ -60,6 +60,8 @@ public:
     // Opens the file (kept open) and reads Name and Condition; false (logged)
     // when the file cannot be opened or is empty.
     bool ReadHeader();
+    // The longest effect name the library takes.
+    static const size_t kMaxEffectName = 256;
     // Parsed on first request; a meta effect keeps its text and no techniques.
     std::shared_ptr<Effect> GetEffect();
 

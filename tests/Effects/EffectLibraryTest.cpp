@@ -83,6 +83,19 @@ TEST_F(EffectLibraryTest, SelectsTheFirstEffectWhoseNameAndExactMapSetMatch)
     EXPECT_EQ(8u, manager.GetLibrary().size());
 }
 
+TEST_F(EffectLibraryTest, AnEffectWithANameOfThousandsOfCharactersIsLeftOut)
+{
+    // Matching such a name against "Basic.*" once ran the main thread out of stack.
+    m_Storage.Add("Long.xml", EffectText("Basic" + std::string(100000, 'x'), {"Specular"}));
+    m_Storage.Add("Short.xml", EffectText("Basic" + std::string(251, 'x'), {"Specular"}));
+    EffectManager manager(&m_Storage);
+    Effect* pEffect = manager.FindEffect({"Specular"}, "Basic.*");
+    ASSERT_NE(nullptr, pEffect);
+    EXPECT_EQ(256u, pEffect->GetName().size());
+    EXPECT_NE(std::string::npos, LogSinceStart().find("Error: effect file Long.xml names its effect with 100005 "
+                                                      "characters (at most 256); it is left out of the effect library\n"));
+}
+
 TEST_F(EffectLibraryTest, ParsesEachFileOnceOnFirstChoiceAndKeepsMetaEffectsAsText)
 {
     EffectManager manager(&m_Storage);
