@@ -3,6 +3,7 @@
 // error only after the C++ objects of that work are gone.
 #include "Effects/LuaFunctions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct Evaluation
     std::set<std::string> loadedPaths;
     int nBlockIndex = 0;
     std::string strFileName;
+    size_t nLogged = 0; // bytes "PrintToLog" wrote in this evaluation
+    const char* pszError = nullptr; // why the running function refused its call
 };
 
 Evaluation& Current()
@@ -31,9 +34,21 @@ Evaluation& Current()
     return s_Evaluation;
 }
 
+// Names a block may read that the material lacks, in one evaluation: each
+// one becomes a variable of the material and part of its instance key.
+const size_t kMaxMissingNames = 256;
+const size_t kMaxVariableName = 256;
+
+// What the blocks of one evaluation may print (an effect text is a few
+// kilobytes) and write to the log; the strings a block makes are bounded
+// only by its memory budget, and every print would copy one again.
+const size_t kMaxOutput = 16u << 20;
+const size_t kMaxLogged = 64u << 10;
+
 // Where "require" looks for a module: the name with ".lua", then as given.
 const char* const kModulePatterns[] = {"?.lua", "?"};
 const size_t kMaxModuleName = 260;
+const size_t kMaxModulePaths = 64;
 
 bool IsTextArgument(lua_State* L, int nIndex)
 {
@@ -70,7 +85,9 @@ void RunModule(lua_State* L, Storage::IStorage* pStorage, const std::string& str
     std::vector<char> text(nSize + 1, '\0');
     const bool bRead = nSize == 0 || pFile->Read(text.data(), nSize);
     pStorage->CloseFile(pFile);
-    if (!bRead || luaL_loadbuffer(L, text.data(), nSize, strName.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0)
+    // Text only: LuaJIT runs bytecode without verifying it.
+    if (!bRead || luaL_loadbufferx(L, text.data(), nSize, strName.c_str(), "t") != 0 ||
+        lua_pcall(L, 0, LUA_MULTRET, 0) != 0)
     {
         LogPrintf(&g_Log, "Error LoadLuaLibraries in file '%s' = %i \n", strName.c_str(), 1);
         lua_settop(L, 0);
@@ -85,7 +102,15 @@ bool Print(lua_State* L)
     {
         if (!IsTextArgument(L, i))
             return false;
-        Current().strOutput += ArgumentText(L, i);
+        size_t nLength = 0;
+        const char* pszText = lua_tolstring(L, i, &nLength);
+        std::string& strOutput = Current().strOutput;
+        if (nLength > kMaxOutput - std::min(strOutput.size(), kMaxOutput))
+        {
+            Current().pszError = "print: the blocks' output passed 16 MB";
+            return false;
+        }
+        strOutput.append(pszText, nLength);
     }
     return true;
 }
@@ -97,8 +122,13 @@ bool PrintToLog(lua_State* L)
     {
         if (!IsTextArgument(L, i))
             return false;
+        // Past its share of the log the script's lines are dropped.
+        if (Current().nLogged >= kMaxLogged)
+            continue;
+        const std::string strText = ArgumentText(L, i).substr(0, kMaxLogged);
+        Current().nLogged += strText.size();
         LogPrintf(&g_Log, "%s(%i) ", Current().strFileName.c_str(), Current().nBlockIndex);
-        LogPrintf(&g_Log, "- %s \n", ArgumentText(L, i).c_str());
+        LogPrintf(&g_Log, "- %s \n", strText.c_str());
     }
     return true;
 }
@@ -133,8 +163,15 @@ bool Require(lua_State* L)
             std::string strKey = strPath;
             for (char& c : strKey)
                 c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-            if (!Current().loadedPaths.insert(strKey).second)
+            if (Current().loadedPaths.count(strKey))
                 continue;
+            // Every new name is a search of the storage's folders.
+            if (Current().loadedPaths.size() >= kMaxModulePaths)
+            {
+                Current().pszError = "require: more than 64 module names in one evaluation";
+                return false;
+            }
+            Current().loadedPaths.insert(strKey);
             std::vector<std::string> files;
             pStorage->FindFiles(LiteralPattern(strPath).c_str(), &files);
             for (const std::string& strFile : files)
@@ -144,13 +181,14 @@ bool Require(lua_State* L)
     return true;
 }
 
-void PushVariable(lua_State* L)
+// False for a missing name past the bounds above.
+bool PushVariable(lua_State* L)
 {
     const int type = lua_type(L, 2);
     if (type != LUA_TSTRING && type != LUA_TNUMBER)
     {
         lua_pushvalue(L, 2);
-        return;
+        return true;
     }
     const std::string strName = ArgumentText(L, 2);
     const MetaVariableMap* pVariables = Current().pVariables;
@@ -158,10 +196,14 @@ void PushVariable(lua_State* L)
     if (pVariables && it != pVariables->end())
     {
         lua_pushnumber(L, it->second ? static_cast<lua_Number>(static_cast<int32_t>(*it->second)) : 0);
-        return;
+        return true;
     }
-    Current().missingNames.insert(strName);
+    std::set<std::string>& missing = Current().missingNames;
+    if (!missing.count(strName) && (missing.size() >= kMaxMissingNames || strName.size() > kMaxVariableName))
+        return false;
+    missing.insert(strName);
     lua_pushnumber(L, 0);
+    return true;
 }
 
 // Runs the work; a bad argument or a C++ exception becomes a Lua error once
@@ -169,6 +211,7 @@ void PushVariable(lua_State* L)
 int Guarded(lua_State* L, bool (*pWork)(lua_State*), int nResults)
 {
     bool bOk = false;
+    Current().pszError = nullptr;
     try
     {
         bOk = pWork(L);
@@ -178,7 +221,7 @@ int Guarded(lua_State* L, bool (*pWork)(lua_State*), int nResults)
         bOk = false;
     }
     if (!bOk)
-        return luaL_error(L, "incorrect argument");
+        return luaL_error(L, "%s", Current().pszError ? Current().pszError : "incorrect argument");
     return nResults;
 }
 
@@ -209,6 +252,7 @@ void Begin(const MetaVariableMap* pVariables)
     evaluation.loadedPaths.clear();
     evaluation.missingNames.clear();
     evaluation.strOutput.clear();
+    evaluation.nLogged = 0;
 }
 
 void End()
@@ -247,8 +291,17 @@ void RegisterEffectLuaFunctions(LuaHost& host)
 
 int LuaVariableIndex(lua_State* L)
 {
-    return Guarded(L, [](lua_State* state) {
-        PushVariable(state);
-        return true;
-    }, 1);
+    bool bOk = false;
+    try
+    {
+        bOk = PushVariable(L);
+    }
+    catch (...)
+    {
+        bOk = false;
+    }
+    if (!bOk)
+        return luaL_error(L, "Variable: more than %d unknown names, or a name longer than %d characters",
+                          static_cast<int>(kMaxMissingNames), static_cast<int>(kMaxVariableName));
+    return 1;
 }

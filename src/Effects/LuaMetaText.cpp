@@ -2,6 +2,8 @@
 // blocks with a material's variables.
 #include "Engine/LuaMetaText.h"
 
+#include <algorithm>
+
 #include <lua.hpp>
 
 #include "Effects/LuaFunctions.h"
@@ -57,14 +59,28 @@ std::set<std::string> CLuaMetaText::Update(const VariableMap& variables)
     {
         LuaEvaluation::SetBlockIndex(static_cast<int>(i));
         LuaEvaluation::Output().clear();
+        if (!m_pLuaHost->BeginBlock())
+        {
+            // Blocks that each ran up to their own budget would still hold
+            // the program for long: the evaluation has one too.
+            LogPrintf(&g_Log, "Error CLuaMetaText::Update: the blocks used up their budget of %ld instructions; "
+                              "the last %u blocks are not run\n",
+                      LuaHost::kEvaluationInstructions, static_cast<unsigned>(m_Blocks.size() - i));
+            for (; i < m_Blocks.size(); ++i)
+                m_Blocks[i].second.clear();
+            break;
+        }
         lua_State* L = m_pLuaHost->GetState();
         const std::string& strCode = m_Blocks[i].first;
-        if (luaL_loadbuffer(L, strCode.data(), strCode.size(), "block") != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0)
+        if (!m_pLuaHost->RunText(strCode.data(), strCode.size(), "block"))
         {
-            const char* pszError = lua_tostring(L, -1);
+            // A block may raise a message of megabytes, once a round.
+            size_t nLength = 0;
+            const char* pszError = lua_tolstring(L, -1, &nLength);
+            const std::string strError = pszError ? std::string(pszError, std::min<size_t>(nLength, 1024)) : "";
             LogPrintf(&g_Log, "Error CLuaMetaText::Update in block:\n");
             g_Log.Write((strCode + "\n").c_str());
-            LogPrintf(&g_Log, "Error message: %s\n", pszError ? pszError : "");
+            LogPrintf(&g_Log, "Error message: %s\n", strError.c_str());
         }
         lua_settop(L, 0);
         // Line ends as Windows text has them.

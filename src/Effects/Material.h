@@ -66,6 +66,10 @@ struct MaterialVariable
 class Material : public EffectUpdateObserver
 {
 public:
+    // Evaluations of a meta effect's blocks while they still read variables
+    // not read before.
+    static const int kMaxMetaEvaluations = 16;
+
     // White diffuse and ambient colours, two-sided, no map present.
     Material();
     // From a scene-pack message; the maps load their textures from the

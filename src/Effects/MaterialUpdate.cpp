@@ -6,6 +6,7 @@
 #include "Effects/LuaFunctions.h"
 #include "Effects/MaterialEffectBinding.h"
 #include "Graphics/DeviceStateCache.h"
+#include "Utils/Log.h"
 #include "Utils/Storage.h"
 
 void Material::UpdateEffect()
@@ -43,12 +44,22 @@ void Material::BuildMetaEffect()
         effect.m_bCompiled = false;
         // Each pass may ask for names the blocks had not read before (a
         // branch taken only with some value): evaluate until none is missing.
-        for (;;)
+        // A block that reads a new name on every run would never stop: the
+        // text of the last round is taken.
+        for (int nRound = 1;; ++nRound)
         {
             LuaEvaluation::SetFileName(effect.m_strFileName);
             const std::set<std::string> missing = effect.m_MetaText.Update(m_MetaVariables);
             if (missing.empty())
                 break;
+            if (nRound == kMaxMetaEvaluations)
+            {
+                LogPrintf(&g_Log,
+                          "Error: meta effect %s of material %s still reads new variables after %d evaluations; "
+                          "its last text is used\n",
+                          effect.m_strFileName.c_str(), m_strName.c_str(), kMaxMetaEvaluations);
+                break;
+            }
             for (const std::string& strName : missing)
             {
                 MaterialVariable& variable = m_Variables[strName];

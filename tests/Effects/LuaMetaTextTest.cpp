@@ -1,6 +1,10 @@
 // Lua blocks in effect text: splitting, evaluation with a material's
 // variables, the functions blocks may call, and what hostile blocks cannot do.
+#include <algorithm>
+
 #include <gtest/gtest.h>
+
+#include <lua.hpp>
 
 #include "Effects/LuaFunctions.h"
 #include "Effects/LuaHost.h"
@@ -126,6 +130,15 @@ TEST_F(LuaMetaTextTest, HostileBlocksCannotReachFilesOrProgramsAndNothingCrashes
         {"print({})", "", true},
         {"PrintToLog(print)", "", true},
         {"print(tostring(package), tostring(debug))", "nilnil", false},
+        // No chunk is loaded but the blocks' and modules' own text: LuaJIT
+        // runs bytecode without verifying it.
+        {"print(tostring(load), tostring(loadstring), tostring(string.dump), tostring(newproxy))", "nilnilnilnil",
+         false},
+        {"print('a') string.dump(print)", "a", true},
+        // Pattern matching backtracks in C, out of the instruction budget's reach.
+        {"print(tostring(string.find), tostring(string.gsub), tostring(string.match), tostring(string.gmatch))",
+         "nilnilnilnil", false},
+        {"print(string.format('%d-%s', 7, string.rep('ab', 2)), table.concat({1, 2}, ','))", "7-abab1,2", false},
     };
     for (const Case& c : cases)
     {
@@ -134,6 +147,71 @@ TEST_F(LuaMetaTextTest, HostileBlocksCannotReachFilesOrProgramsAndNothingCrashes
         const bool bError = g_Log.GetText().find("Error CLuaMetaText::Update", nMark) != std::string::npos;
         EXPECT_EQ(c.bError, bError) << c.pszBlock;
     }
+}
+
+TEST_F(LuaMetaTextTest, BlocksThatWouldHoldTheProgramAreStoppedWithALogLine)
+{
+    // Each block runs until its budget, its memory or its output bound
+    // stops it; the next block still runs.
+    const char* const kBlocks[] = {
+        "while true do end",
+        "local function f() return f() end f()",
+        "while true do pcall(function() while true do end end) end",
+        "while true do pcall(error) end",
+        "while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
+        "xpcall(function() error('x') end, function() while true do end end) while true do end",
+        "local t = {3, 1, 2} table.sort(t, function(a, b) while true do end end)",
+        "local s = 'x' while true do s = s .. s end",
+        "local t = {} while true do t[#t + 1] = string.rep('x', 65536) end",
+        "print(string.rep('x', 2^30))",
+        "local s = string.rep('x', 1e6) for i = 1, 1e6 do print(s) end",
+        "for i = 1, 1e7 do local v = Variable['v' .. i] end",
+        "print(Variable[string.rep('n', 1e6)])",
+        "for i = 1, 1e5 do require('m' .. i) end",
+    };
+    for (const char* pszBlock : kBlocks)
+    {
+        const size_t nMark = g_Log.GetText().size();
+        const std::string strResult = Evaluate(std::string("<lua>") + pszBlock + "</lua>|<lua>print('next')</lua>");
+        EXPECT_EQ("next", strResult.substr(strResult.size() - std::min<size_t>(strResult.size(), 4))) << pszBlock;
+        EXPECT_LE(strResult.size(), size_t(16u << 20) + 5) << pszBlock;
+        const std::string strLog = g_Log.GetText().substr(nMark);
+        EXPECT_NE(std::string::npos, strLog.find("Error CLuaMetaText::Update in block:\n")) << pszBlock;
+        EXPECT_LE(m_Missing.size(), 256u) << pszBlock;
+    }
+    const size_t nMark = g_Log.GetText().size();
+    Evaluate("<lua>while true do end</lua>");
+    EXPECT_NE(std::string::npos, g_Log.GetText().find("budget of 1000000 instructions", nMark));
+
+    // Blocks that each spend their own budget: the evaluation's ends them all.
+    std::string strText;
+    for (int i = 0; i < 100; ++i)
+        strText += "<lua>while true do end</lua>";
+    Evaluate(strText + "<lua>print('last')</lua>");
+    EXPECT_NE(std::string::npos, g_Log.GetText().find("the blocks used up their budget", nMark));
+}
+
+TEST_F(LuaMetaTextTest, BytecodeBlocksAndModulesAreRefused)
+{
+    // Bytecode of "print('ran')" made by a state of our own.
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    ASSERT_EQ(0, luaL_loadstring(L, "print('ran')"));
+    lua_getglobal(L, "string");
+    lua_getfield(L, -1, "dump");
+    lua_pushvalue(L, -3);
+    ASSERT_EQ(0, lua_pcall(L, 1, 1, 0));
+    size_t nLength = 0;
+    const char* pszCode = lua_tolstring(L, -1, &nLength);
+    const std::string strBytecode(pszCode, nLength);
+    lua_close(L);
+    ASSERT_EQ('\x1b', strBytecode[0]);
+
+    m_Modules.Add("BYTES.LUA", strBytecode);
+    EXPECT_EQ("", Evaluate("<lua>" + strBytecode + "</lua>"));
+    EXPECT_NE(std::string::npos, LogSinceStart().find("Error message: attempt to load chunk with wrong mode")) << LogSinceStart();
+    EXPECT_EQ("", Evaluate("<lua>require('Bytes')</lua>"));
+    EXPECT_NE(std::string::npos, LogSinceStart().find("Error LoadLuaLibraries in file 'BYTES.LUA' = 1 \n"));
 }
 
 TEST(MetaEffectTest, HeaderBlocksComeFromOneLineEachAndTheTextCompilesPerMaterial)

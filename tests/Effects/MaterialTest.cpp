@@ -396,6 +396,39 @@ TEST_F(MaterialTest, LightArraysFillTheirCapacityFromTheScenesLights)
     EXPECT_EQ(D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f), diffuse.m_pFloat4Array[3]);
 }
 
+TEST_F(MaterialTest, HostileEffectsAreRefusedAndTheMaterialStillDraws)
+{
+    // An array size of -1 once wrapped to four billion registers, and the
+    // first draw filled that many light positions.
+    m_Storage.Add("BasicLightArray.xml",
+                  EffectText("BasicLightArray", {"Light"}, "Arrays",
+                             {R"(<VertexShaderConstant Type="Float4Array" ArraySize="-1" Value="Variable:LightPosition"/>
+<VertexShaderConstant Type="Float4Array" ArraySize="100000000" Value="Variable:LightMaterialDiffuse"/>)"}));
+    // A block that reads a new name on every run (the clock's) once kept
+    // the material evaluating for good.
+    m_Storage.Add("BasicDiffuseSpecular.xml",
+                  "<Effect>\n<Name>BasicDiffuseSpecular</Name>\n"
+                  "<Condition><Texture>Diffuse</Texture><Texture>Specular</Texture></Condition>\n"
+                  "<Technique><Name>Clock</Name><Pass><lua>local c = os.clock() while os.clock() == c do end "
+                  "print(Variable['t' .. os.clock()])</lua></Pass></Technique></Effect>");
+    Material& lamp = NewMaterial("Lamp", {kSlotLight});
+    Material& clock = NewMaterial("Clock", {kSlotDiffuse, kSlotSpecular});
+    EnableLights({0, 1});
+    const size_t nMark = g_Log.GetText().size();
+    EXPECT_EQ(S_OK, lamp.Apply(m_pDevice, 0));
+    EXPECT_EQ(S_OK, lamp.Apply(m_pDevice, 0));
+    EXPECT_TRUE(lamp.GetTechnique()->GetPasses().at(0).m_VertexShaderConstants.empty());
+    EXPECT_EQ(S_OK, clock.Apply(m_pDevice, 0));
+    ASSERT_NE(nullptr, clock.GetTechnique());
+    const std::string strLog = g_Log.GetText().substr(nMark);
+    EXPECT_NE(std::string::npos, strLog.find("Error in VertexShaderConstant->ArraySize: Find -1; Expected Integer "
+                                             "from 0 to 256\n"))
+        << strLog;
+    EXPECT_NE(std::string::npos, strLog.find("Error: meta effect BasicDiffuseSpecular.xml of material Clock still "
+                                             "reads new variables after 16 evaluations; its last text is used\n"))
+        << strLog;
+}
+
 TEST_F(MaterialTest, PerLightPassesMapToTheEnabledSlotsWithDepthStates)
 {
     Material& material = NewMaterial("Torch", {kSlotDiffuse});
