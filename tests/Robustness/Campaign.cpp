@@ -277,6 +277,8 @@ std::string CaseInput(const InputFamily& family, const std::vector<std::string>&
     if (valid.empty())
         return std::string();
     const std::string& strBase = valid[nSeed % valid.size()];
+    if (family.generate)
+        return family.generate(strBase, nSeed * 0x2545F4914F6CDD1Dull ^ NameHash(family.strName));
     return Mutate(strBase, nSeed * 0x2545F4914F6CDD1Dull ^ NameHash(family.strName), family.kind);
 }
 

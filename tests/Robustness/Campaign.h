@@ -36,6 +36,10 @@ struct InputFamily
     // The time bound of one case unless the environment sets one: a family
     // whose library is slow on some damage (but ends) gets a longer one.
     int nCaseSeconds = 60;
+    // Makes the damaged input of a seed from a valid one in place of the
+    // byte damage, for families whose reader needs well-formed input to
+    // get far.
+    std::function<std::string(const std::string&, uint64_t)> generate;
 };
 
 // The files of a folder, whole, in the order of their names; none when the

@@ -9,6 +9,7 @@
 #include "Audio/MusicPlaylist.h"
 #include "Effects/EffectManager.h"
 #include "Effects/LuaFunctions.h"
+#include "Effects/Material.h"
 #include "ReadersFixture.h"
 #include "Utils/Localization.h"
 #include "Utils/SettingsTree.h"
@@ -73,7 +74,7 @@ TEST_F(Readers, EffectXml)
                            // name they had not read before (unknown names read as 0),
                            // then compile the text they made.
                            CLuaMetaText::VariableMap variables;
-                           for (;;)
+                           for (int nRound = 0; nRound < Material::kMaxMetaEvaluations; ++nRound)
                            {
                                LuaEvaluation::SetFileName(pEffect->m_strFileName);
                                const std::set<std::string> missing = pEffect->m_MetaText.Update(variables);

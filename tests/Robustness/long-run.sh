@@ -15,7 +15,7 @@ cases=${2:-20000}
 shift $(($# < 2 ? $# : 2))
 families=("$@")
 if [ ${#families[@]} -eq 0 ]; then
-  families=(ScenePack EffectXml TuningText BitmapFont Languages DdsHeader Wave Ogg StarCatalogue Playlist M3u
+  families=(ScenePack EffectXml EffectStructure TuningText BitmapFont Languages DdsHeader Wave Ogg StarCatalogue Playlist M3u
     RegistrySettings)
 fi
 folder="$build/tests/Robustness"
