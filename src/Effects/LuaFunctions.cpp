@@ -42,7 +42,7 @@ const size_t kMaxVariableName = 256;
 // What the blocks of one evaluation may print (an effect text is a few
 // kilobytes) and write to the log; the strings a block makes are bounded
 // only by its memory budget, and every print would copy one again.
-const size_t kMaxOutput = 16u << 20;
+const size_t kMaxOutput = 1u << 20;
 const size_t kMaxLogged = 64u << 10;
 
 // Where "require" looks for a module: the name with ".lua", then as given.
@@ -107,7 +107,7 @@ bool Print(lua_State* L)
         std::string& strOutput = Current().strOutput;
         if (nLength > kMaxOutput - std::min(strOutput.size(), kMaxOutput))
         {
-            Current().pszError = "print: the blocks' output passed 16 MB";
+            Current().pszError = "print: the blocks' output passed 1 MB";
             return false;
         }
         strOutput.append(pszText, nLength);

@@ -25,8 +25,8 @@ public:
     // Instructions one block may run (its modules included), and all the
     // blocks of one evaluation together. The shipped generators need a few
     // thousand.
-    static const long kBlockInstructions = 1000000;
-    static const long kEvaluationInstructions = 4000000;
+    static const long kBlockInstructions = 250000;
+    static const long kEvaluationInstructions = 1000000;
     // Memory of one state.
     static const size_t kMemoryBytes = 64u << 20;
 

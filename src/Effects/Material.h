@@ -68,7 +68,7 @@ class Material : public EffectUpdateObserver
 public:
     // Evaluations of a meta effect's blocks while they still read variables
     // not read before.
-    static const int kMaxMetaEvaluations = 16;
+    static const int kMaxMetaEvaluations = 8;
 
     // White diffuse and ambient colours, two-sided, no map present.
     Material();

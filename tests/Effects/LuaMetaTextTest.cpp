@@ -174,14 +174,14 @@ TEST_F(LuaMetaTextTest, BlocksThatWouldHoldTheProgramAreStoppedWithALogLine)
         const size_t nMark = g_Log.GetText().size();
         const std::string strResult = Evaluate(std::string("<lua>") + pszBlock + "</lua>|<lua>print('next')</lua>");
         EXPECT_EQ("next", strResult.substr(strResult.size() - std::min<size_t>(strResult.size(), 4))) << pszBlock;
-        EXPECT_LE(strResult.size(), size_t(16u << 20) + 5) << pszBlock;
+        EXPECT_LE(strResult.size(), size_t(1u << 20) + 5) << pszBlock;
         const std::string strLog = g_Log.GetText().substr(nMark);
         EXPECT_NE(std::string::npos, strLog.find("Error CLuaMetaText::Update in block:\n")) << pszBlock;
         EXPECT_LE(m_Missing.size(), 256u) << pszBlock;
     }
     const size_t nMark = g_Log.GetText().size();
     Evaluate("<lua>while true do end</lua>");
-    EXPECT_NE(std::string::npos, g_Log.GetText().find("budget of 1000000 instructions", nMark));
+    EXPECT_NE(std::string::npos, g_Log.GetText().find("budget of 250000 instructions", nMark));
 
     // Blocks that each spend their own budget: the evaluation's ends them all.
     std::string strText;

@@ -425,7 +425,7 @@ TEST_F(MaterialTest, HostileEffectsAreRefusedAndTheMaterialStillDraws)
                                              "from 0 to 256\n"))
         << strLog;
     EXPECT_NE(std::string::npos, strLog.find("Error: meta effect BasicDiffuseSpecular.xml of material Clock still "
-                                             "reads new variables after 16 evaluations; its last text is used\n"))
+                                             "reads new variables after 8 evaluations; its last text is used\n"))
         << strLog;
 }
 
