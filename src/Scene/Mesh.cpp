@@ -15,6 +15,28 @@ float Mesh::s_fDebugVectorsLength = 0.0f;
 namespace
 {
 const unsigned kMaxVertices = 65535;
+// Direct3D takes at most eight texture-coordinate sets a vertex.
+const unsigned kMaxTexCoordSets = 8;
+
+// The position types that have a size (12 bytes or more: every reader takes
+// the position as a vertex's first three floats). The mask leaves eight more
+// codes (0x4000, 0x4004 ... 0x400E) that describe no position at all: a
+// vertex size computed for them leaves the position out.
+bool HasSizedPosition(DWORD dwFVF)
+{
+    switch (dwFVF & D3DFVF_POSITION_MASK)
+    {
+    case D3DFVF_XYZ:
+    case D3DFVF_XYZRHW:
+    case D3DFVF_XYZB1:
+    case D3DFVF_XYZB2:
+    case D3DFVF_XYZB3:
+    case D3DFVF_XYZB4:
+    case D3DFVF_XYZB5:
+    case D3DFVF_XYZW: return true;
+    default: return false;
+    }
+}
 
 // Number of blend values after the position of a position type with blend
 // weights (D3DFVF_XYZB1 to D3DFVF_XYZB5); 0 for any other position.
@@ -95,6 +117,12 @@ bool Mesh::CheckMessage(const ScenePack::Mesh& message, std::string* pProblem)
         snprintf(szProblem, sizeof(szProblem), "negative vertex count %d", message.numvertices());
     else if (nVertices > 0 && (dwFVF & D3DFVF_POSITION_MASK) == 0)
         snprintf(szProblem, sizeof(szProblem), "vertex format 0x%lX has no position", static_cast<unsigned long>(dwFVF));
+    else if (nVertices > 0 && !HasSizedPosition(dwFVF))
+        snprintf(szProblem, sizeof(szProblem), "vertex format 0x%lX has a position type of no size",
+                 static_cast<unsigned long>(dwFVF));
+    else if (nVertices > 0 && ((dwFVF & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT) > kMaxTexCoordSets)
+        snprintf(szProblem, sizeof(szProblem), "vertex format 0x%lX has more than %u texture-coordinate sets",
+                 static_cast<unsigned long>(dwFVF), kMaxTexCoordSets);
     else if (static_cast<uint64_t>(nVertices) * nStride != message.vertices().size())
         snprintf(szProblem, sizeof(szProblem), "%u vertex bytes for %d vertices of %u bytes",
                  static_cast<unsigned>(message.vertices().size()), message.numvertices(),

@@ -6,12 +6,15 @@
 // frames a second step by 33 or 34 ms; their grid step is the exact 1000/30.
 #include "Scene/Object.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
 #include "Scene/MatrixHelpers.h"
 #include "Scene/Scene.pb.h"
+#include "Utils/Log.h"
 
 namespace
 {
@@ -21,10 +24,19 @@ const float kFrameStep30 = 33.333332f;
 const int kMaxKeyFrames = 65535;
 // Samples closer than this to the last one are skipped.
 const double kSampleEpsilon = 1e-5;
+// The most slots a table may hold: over nine hours at 30 frames a second in
+// 4 MiB. Keys far apart at a fine step would ask for gigabytes.
+const int64_t kMaxSlots = int64_t(1) << 20;
 
-int KeySlots(int nGap, float fStep)
+// Two int32 key times differ by up to 2^32: the gap is counted in 64 bits.
+int64_t KeyGap(const ScenePack::ObjectProperties& properties, int i)
 {
-    return static_cast<int>(roundf(static_cast<float>(nGap) / fStep));
+    return static_cast<int64_t>(properties.matrixframe(i).time()) - properties.matrixframe(i - 1).time();
+}
+
+int64_t KeySlots(int64_t nGap, float fStep)
+{
+    return static_cast<int64_t>(roundf(static_cast<float>(nGap) / fStep));
 }
 } // namespace
 
@@ -53,22 +65,27 @@ void Object::BuildKeyFrames(const ScenePack::ObjectProperties& properties)
     if (n == 1)
         return;
 
-    int nMinGap = std::numeric_limits<int>::max();
+    int64_t nMinGap = std::numeric_limits<int64_t>::max();
     for (int i = 1; i < n; ++i)
-    {
-        const int nGap = properties.matrixframe(i).time() - properties.matrixframe(i - 1).time();
-        if (nGap < nMinGap)
-            nMinGap = nGap;
-    }
-    const float fStep = std::abs(nMinGap - 33) <= 1 ? kFrameStep30 : static_cast<float>(nMinGap);
+        nMinGap = std::min(nMinGap, KeyGap(properties, i));
+    const float fStep = std::llabs(nMinGap - 33) <= 1 ? kFrameStep30 : static_cast<float>(nMinGap);
 
-    int nTotal = 1;
-    for (int i = 1; i < n; ++i)
+    // Counted exactly: a total summed in floats loses single slots past 2^24,
+    // and the table would then be shorter than the loop below fills.
+    int64_t nTotal = 1;
+    for (int i = 1; i < n && nTotal <= kMaxSlots; ++i)
+        nTotal += KeySlots(KeyGap(properties, i), fStep);
+    if (nTotal > kMaxSlots)
     {
-        const int nGap = properties.matrixframe(i).time() - properties.matrixframe(i - 1).time();
-        nTotal = static_cast<int>(static_cast<float>(nTotal) + roundf(static_cast<float>(nGap) / fStep));
+        LogPrintf(&g_Log, "ERROR: object %s, animation left out: keys from %d to %d ms would take more than %d slots\n",
+                  m_strName.c_str(), properties.matrixframe(0).time(), properties.matrixframe(n - 1).time(),
+                  static_cast<int>(kMaxSlots));
+        // The object stands still at its first key.
+        m_KeyMatrices.resize(1);
+        m_KeyTimes.assign(1, 0.0f);
+        return;
     }
-    m_SlotTable.assign(nTotal, 0);
+    m_SlotTable.assign(static_cast<size_t>(nTotal), 0);
 
     if (nMinGap == 33)
         m_fSlotDuration = kFrameStep30;
@@ -77,18 +94,19 @@ void Object::BuildKeyFrames(const ScenePack::ObjectProperties& properties)
     else
         m_fSlotDuration = 0.0f;
 
-    int s = 1;
+    int64_t s = 1;
     float fAccumulated = m_fSlotDuration;
-    for (int i = 1; i < n; ++i)
+    for (int i = 1; i < n && s < nTotal; ++i)
     {
-        const int nGap = properties.matrixframe(i).time() - properties.matrixframe(i - 1).time();
-        const int c = KeySlots(nGap, fStep);
-        for (int j = 0; j < c - 1; ++j)
+        const int64_t c = KeySlots(KeyGap(properties, i), fStep);
+        for (int64_t j = 0; j < c - 1 && s < nTotal; ++j)
         {
             m_SlotTable[s] = i - 1;
             fAccumulated += m_fSlotDuration;
             ++s;
         }
+        if (s == nTotal)
+            break;
         m_SlotTable[s] = i;
         MatrixFromMessage(properties.matrixframe(i).matrix(), &m_KeyMatrices[i]);
         m_KeyTimes[i] = static_cast<float>(static_cast<float>(static_cast<int>(roundf(fAccumulated))) * 0.001);
@@ -124,11 +142,10 @@ void Object::AdvanceAnimation()
         return;
     }
     // An animation end past the last key's slot would read past the table.
-    int nSlot = static_cast<int>((fPos / m_fSlotDuration) * 1000.0f);
-    if (nSlot < 0)
-        nSlot = 0;
-    if (nSlot >= static_cast<int>(m_SlotTable.size()))
-        nSlot = static_cast<int>(m_SlotTable.size()) - 1;
+    // Clamped before the conversion: a float past the int range has no int.
+    const float fSlot = (fPos / m_fSlotDuration) * 1000.0f;
+    const float fLastSlot = static_cast<float>(m_SlotTable.size() - 1);
+    const int nSlot = fSlot > 0.0f ? static_cast<int>(std::min(fSlot, fLastSlot)) : 0;
     const size_t k = static_cast<size_t>(m_SlotTable[nSlot]);
     if (k >= nLast)
     {

@@ -22,6 +22,7 @@
 #include "Fakes/FakeDirect3DDevice9.h"
 #include "Graphics/DeviceStateCache.h"
 #include "PackFolder.h"
+#include "SceneTestSupport.h"
 #include "Scene/Camera.h"
 #include "Scene/GeomObject.h"
 #include "Scene/Light.h"
@@ -465,6 +466,9 @@ TEST_F(SceneLoading, CorruptMeshesAreLeftOutWithTheirObjectsName)
         {"IndicesWithoutCount", "ERROR: object IndicesWithoutCount, mesh 0 left out: 12 index bytes for 0 indices\n"},
         {"PartTriangle", "ERROR: object PartTriangle, mesh 0 left out: 4 indices are no whole triangles\n"},
         {"IndexPastEnd", "ERROR: object IndexPastEnd, mesh 0 left out: index 4 of a mesh of 4 vertices\n"},
+        {"PositionOfNoSize", "ERROR: object PositionOfNoSize, mesh 0 left out: vertex format 0x4000 has a position type of no size\n"},
+        {"EightBytePosition", "ERROR: object EightBytePosition, mesh 0 left out: vertex format 0x4104 has a position type of no size\n"},
+        {"NineTextureSets", "ERROR: object NineTextureSets, mesh 0 left out: vertex format 0x902 has more than 8 texture-coordinate sets\n"},
         {"Mixed", "ERROR: object Mixed, mesh 0 left out: 12 index bytes for 3 indices\n"},
     };
     for (const Case& c : cases)
@@ -478,6 +482,59 @@ TEST_F(SceneLoading, CorruptMeshesAreLeftOutWithTheirObjectsName)
     EXPECT_EQ(pKept->GetVertexCount(), 24u);
     EXPECT_EQ(pKept->m_pVertexBuffer->GetName(), "Mixed_mesh00");
     EXPECT_EQ(m_pScene->GetRenderQueue().size(), 1u);
+}
+
+// A slot table that would outgrow what any animation needs is not built:
+// the object stands at its first key and the log says why.
+TEST_F(SceneLoading, AnimationsTooLongForTheirStepAreLeftOut)
+{
+    const size_t nMark = g_Log.GetText().size();
+    m_pScene->LoadScenePack("LongAnimations.SSS", nullptr);
+    const std::string strLog = LogSince(nMark);
+    struct Case
+    {
+        const char* pszObject;
+        size_t nKeys;
+        size_t nSlots;
+        const char* pszLine; // when left out
+    } cases[] = {
+        {"PastSingleFloats", 1, 1,
+         "ERROR: object PastSingleFloats, animation left out: keys from 0 to 16777217 ms would take more than "
+         "1048576 slots\n"},
+        {"Gigabytes", 1, 1,
+         "ERROR: object Gigabytes, animation left out: keys from 0 to 2000000000 ms would take more than 1048576 "
+         "slots\n"},
+        {"WideGap", 2, 2, nullptr},
+        {"LargestTable", 3, 1048576, nullptr},
+        {"OneSlotTooMany", 1, 1,
+         "ERROR: object OneSlotTooMany, animation left out: keys from 0 to 1048576 ms would take more than 1048576 "
+         "slots\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszObject);
+        const Object* pObject = m_pScene->FindObject(c.pszObject);
+        ASSERT_NE(pObject, nullptr);
+        EXPECT_EQ(pObject->GetKeyFrameCount(), c.nKeys);
+        EXPECT_EQ(pObject->GetSlotTable().size(), c.nSlots);
+        EXPECT_FLOAT_EQ(pObject->m_LocalMatrix._41, 1.0f);
+        if (c.pszLine)
+            EXPECT_TRUE(Contains(strLog, c.pszLine)) << strLog;
+        else
+            EXPECT_FALSE(Contains(strLog, std::string("object ") + c.pszObject)) << strLog;
+    }
+    // Played, every object stays within its keys.
+    m_pScene->GetRootObject()->StartAnimation(0.0f, 0, 2000000000u, 1.0f, -1, true, false);
+    for (double t : {0.0, 0.0005, 1.5, 1048.0, 16777.2165, 1.0e6})
+    {
+        SceneTest::SetClock(t);
+        m_pScene->GetRootObject()->UpdateTree();
+        for (const Case& c : cases)
+        {
+            const float x = m_pScene->FindObject(c.pszObject)->m_LocalMatrix._41;
+            EXPECT_TRUE(x >= 1.0f && x <= 3.0f) << c.pszObject << " at " << t << ": " << x;
+        }
+    }
 }
 
 TEST_F(SceneLoading, MissingPackIsLoggedAndAddsNothing)
