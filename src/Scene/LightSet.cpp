@@ -38,6 +38,14 @@ void LightSet::Update()
     {
         if (!pLight->m_bEnabled)
             continue;
+        // Past the eighth no slot is left; an index kept from an earlier
+        // frame would name another light's slot, which a geometry object
+        // excluding this light would then switch off.
+        if (nSlot == CDeviceStateCache::kLightSlots)
+        {
+            pLight->m_nDeviceLightIndex = -1;
+            continue;
+        }
         pLight->m_nDeviceLightIndex = nSlot;
         const D3DXVECTOR3* pPosition = pLight->GetPosition();
         pLight->m_Light.Position.x = pPosition->x;
@@ -52,7 +60,6 @@ void LightSet::Update()
             ++pCache->m_nEnabledLights;
         }
         m_ActiveLights.push_back(pLight);
-        if (++nSlot == CDeviceStateCache::kLightSlots)
-            break;
+        ++nSlot;
     }
 }

@@ -23,7 +23,7 @@ public:
     void AssignIndices();
     // The frame's device lights: every enabled slot off, then the enabled
     // lights into slots 0-7 in registration order; lights past the eighth get
-    // no slot and keep their index. Publishes this set in the cache.
+    // no slot and index -1. Publishes this set in the cache.
     void Update();
 
     const std::vector<Light*>& GetLights() const { return m_Lights; }

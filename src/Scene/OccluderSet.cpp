@@ -1,11 +1,13 @@
 #include "Scene/OccluderSet.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Scene/Camera.h"
 #include "Scene/GeomObject.h"
 #include "Scene/GeometryHelpers.h"
 #include "Scene/Mesh.h"
+#include "Utils/Log.h"
 
 namespace
 {
@@ -42,13 +44,26 @@ void OccluderSet::AddOccluder(GeomObject* pObject)
     const Mesh* pMesh = pObject->GetMeshes()[0];
     pMesh->GetBoundsMax(&hi, identity);
     pMesh->GetBoundsMin(&lo, identity);
-
     OccluderQuad quad = {};
     quad.corners[0] = D3DXVECTOR3(lo.x, lo.y, lo.z);
     quad.corners[1] = D3DXVECTOR3(lo.x, hi.y, hi.z);
     quad.corners[2] = D3DXVECTOR3(hi.x, hi.y, hi.z);
     quad.corners[3] = D3DXVECTOR3(hi.x, lo.y, hi.z);
     quad.pOwner = pObject;
+    // A mesh without vertices has the bounds of nothing (min above max); a
+    // vertex at infinity or NaN gives no finite box; a box of one point
+    // gives a quad of no area. Their volumes would have NaN or zero planes,
+    // which no point lies outside: they would hide everything.
+    const D3DXVECTOR3 vEdgeA = quad.corners[3] - quad.corners[0];
+    const D3DXVECTOR3 vEdgeB = quad.corners[1] - quad.corners[0];
+    D3DXVECTOR3 vNormal;
+    D3DXVec3Cross(&vNormal, &vEdgeA, &vEdgeB);
+    const float fArea = D3DXVec3Length(&vNormal);
+    if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z) || !(fArea > 0.0f) || !std::isfinite(fArea))
+    {
+        LogPrintf(&g_Log, "ERROR: occluder %s has no finite area: it hides nothing\n", pObject->GetName().c_str());
+        return;
+    }
     m_Quads.push_back(quad);
     m_bActive = true;
 }

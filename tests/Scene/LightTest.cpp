@@ -124,7 +124,7 @@ TEST_F(DeviceLights, TenLightsFillTheEightSlotsInOrder)
 {
     AddLights(10);
     EXPECT_EQ(m_Lights[9]->m_nDeviceLightIndex, 9);
-    m_Lights[8]->m_nDeviceLightIndex = 42; // to see that it is kept
+    m_Lights[8]->m_nDeviceLightIndex = 3; // as if left from an earlier frame
 
     m_Set.Update();
     EXPECT_EQ(m_pCache->m_pCurrentLightSet, &m_Set);
@@ -137,8 +137,10 @@ TEST_F(DeviceLights, TenLightsFillTheEightSlotsInOrder)
         EXPECT_FLOAT_EQ(m_pDevice->m_Lights[i].Position.x, static_cast<float>(i + 1));
         EXPECT_EQ(m_pCache->m_Lights[i].bEnabled, 1);
     }
-    EXPECT_EQ(m_Lights[8]->m_nDeviceLightIndex, 42);
-    EXPECT_EQ(m_Lights[9]->m_nDeviceLightIndex, 9);
+    // Lights without a slot name none: a slot index left from an earlier
+    // frame belongs to another light now.
+    EXPECT_EQ(m_Lights[8]->m_nDeviceLightIndex, -1);
+    EXPECT_EQ(m_Lights[9]->m_nDeviceLightIndex, -1);
     EXPECT_EQ(m_pCache->m_nEnabledLights, 8);
     EXPECT_EQ(m_pDevice->CountCalls("SetLight"), 8u);
     EXPECT_EQ(m_pDevice->CountCalls("LightEnable"), 8u);

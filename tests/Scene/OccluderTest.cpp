@@ -1,5 +1,7 @@
 // Occluder quads and volumes, and the small geometry helpers: vertex
 // layouts, spheres against boxes, segments against planes, box corners.
+#include <limits>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -137,6 +139,22 @@ TEST(Occluders, BoxesMeshlessObjectsAndAMissingCamera)
     OccluderSet occluders;
     occluders.AddOccluder(pEmpty.get());
     EXPECT_FALSE(occluders.IsActive()) << "an object without meshes adds nothing";
+    // Meshes whose box is no finite box, or a box of no area, would make
+    // volumes of NaN or zero planes, which hide every point.
+    const float fInfinity = std::numeric_limits<float>::infinity();
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<D3DXVECTOR3>> unbounded = {
+        {},
+        {{0, 0, 0}, {fInfinity, 1, 1}, {1, 1, 1}},
+        {{fNaN, fNaN, fNaN}, {fNaN, fNaN, fNaN}, {fNaN, fNaN, fNaN}},
+        {{2, 2, 2}, {2, 2, 2}, {2, 2, 2}},
+        {{fInfinity, 0, 0}, {fInfinity, 1, 1}, {fInfinity, 1, 0}}};
+    for (const std::vector<D3DXVECTOR3>& positions : unbounded)
+    {
+        std::unique_ptr<GeomObject> pUnbounded(MakeObject("UnboundedOccluder", positions));
+        occluders.AddOccluder(pUnbounded.get());
+        EXPECT_FALSE(occluders.IsActive()) << positions.size() << " vertices";
+    }
     occluders.AddOccluder(pBox.get());
     const OccluderQuad& quad = occluders.GetQuads().at(0);
     EXPECT_EQ(quad.corners[0], D3DXVECTOR3(0, 0, 0));

@@ -284,7 +284,7 @@ TEST_F(SceneLoading, EnvironmentAndLightExclusions)
 
     // Drawing the wall switches its excluded lights off around the draw:
     // Lamp07 holds a slot, Spot01 (ninth by name) none this frame.
-    EXPECT_EQ(pSpot->m_nDeviceLightIndex, 8);
+    EXPECT_EQ(pSpot->m_nDeviceLightIndex, -1);
     const uint64_t nLampSlot = static_cast<uint64_t>(pLamp7->m_nDeviceLightIndex);
     EXPECT_EQ(nLampSlot, 6u);
     m_pDevice->ClearCalls();
