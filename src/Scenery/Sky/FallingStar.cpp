@@ -79,9 +79,14 @@ void FallingStar::Update()
 {
     if (!m_pSwingDummy || !m_pSwing)
         return;
+    // A stopped swing never reaches the end: a star would stand in the sky
+    // for the rest of the run. None flies until the swing turns again.
+    const bool bStopped = m_pSwing->m_bStopped;
+    if (bStopped && !m_bFlying)
+        return;
     // The angle of the latest tree update: with a negative speed it grows
     // negative, so its size is what counts.
-    if (m_bFlying && std::fabs(m_pSwing->GetAngle()) > kEndAngle)
+    if (m_bFlying && (bStopped || std::fabs(m_pSwing->GetAngle()) > kEndAngle))
     {
         SetObjectTreeVisible(m_pSwingDummy, false);
         StartWait();

@@ -193,19 +193,39 @@ TEST(FallingStar, RigsAndTuningItHasToLiveWith)
         EXPECT_TRUE(bFlew);
     }
     {
-        // A stopped swing: a started star never ends.
+        // A stopped swing would never end a star: none starts, and a star in
+        // flight when the swing stops ends at once.
         Rig rig;
         rig.Tune(0.0f, 0.5f, 0.5f);
         rig.star.Init(rig.scene, rig.tuning);
         for (int i = 0; i < 1000; ++i)
+        {
             rig.Frame(0.02);
-        EXPECT_TRUE(rig.star.IsFlying());
-        EXPECT_TRUE(rig.pStar->IsVisible());
-        // Turned on live, the swing ends the star.
+            ASSERT_FALSE(rig.star.IsFlying()) << "frame " << i;
+            ASSERT_FALSE(rig.pStar->IsVisible()) << "frame " << i;
+        }
+        // Turned on live, stars fly again and end.
         rig.tuning.NotifyChange("FallingStar.Speed", -20.0f);
-        for (int i = 0; i < 20; ++i)
+        bool bFlew = false;
+        for (int i = 0; i < 100 && !bFlew; ++i)
+        {
             rig.Frame(0.02);
+            bFlew = rig.star.IsFlying() && rig.pStar->IsVisible();
+        }
+        ASSERT_TRUE(bFlew);
+        rig.tuning.NotifyChange("FallingStar.Speed", 0.0f);
+        rig.Frame(0.02);
+        EXPECT_FALSE(rig.star.IsFlying());
         EXPECT_FALSE(rig.pStar->IsVisible());
+        // A new wait is drawn, and a later swing starts its star after it.
+        rig.tuning.NotifyChange("FallingStar.Speed", -20.0f);
+        bFlew = false;
+        for (int i = 0; i < 100 && !bFlew; ++i)
+        {
+            rig.Frame(0.02);
+            bFlew = rig.star.IsFlying();
+        }
+        EXPECT_TRUE(bFlew);
     }
     {
         // No rig: nothing is set up, the star is left alone.
