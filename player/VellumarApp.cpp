@@ -50,6 +50,7 @@ void CVellumarApp::OnDeleteResources()
     DeleteMountains();
     m_pPlanetsScene.reset();
     m_pSkyboxScene.reset();
+    m_StarrySky.ReleaseDeviceObjects();
 }
 
 void CVellumarApp::OnValueChanged(const std::string& strKey, const float& /*fValue*/)

@@ -66,6 +66,14 @@ StarrySky::~StarrySky()
     m_pStarsVariable.reset();
 }
 
+void StarrySky::ReleaseDeviceObjects()
+{
+    m_pStarsVariable.reset();
+    m_StarsTechnique = Technique();
+    m_bHasTechnique = false;
+    m_pStarTexture = ComRef<IDirect3DTexture9>();
+}
+
 void StarrySky::RebuildIfInitialised()
 {
     if (m_bInitialised)

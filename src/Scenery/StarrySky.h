@@ -73,6 +73,11 @@ public:
     // drawn only inside them, each under a scissor rectangle: none, when the
     // list is empty (the sky gradient hides them there, see SkyGradientCover).
     void Render(const std::vector<RECT>* pSpaceAreas = nullptr);
+    // Lets go of the star texture and the stars' copy of their technique
+    // (its shaders), which hold the device: called with the application's
+    // other device resources, before the device goes. The stars are not
+    // drawn again.
+    void ReleaseDeviceObjects();
 
     // The catalogue file's bytes; empty when it cannot be opened.
     std::vector<uint8_t> ReadCatalogueFile();

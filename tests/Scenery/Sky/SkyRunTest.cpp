@@ -233,6 +233,8 @@ protected:
             return {};
         }
         RunTestMode(pszTestMode, m_Copy.Path());
+        // What the sky made on the device goes with the device.
+        EXPECT_EQ(std::string::npos, Log().find("references to the device remain")) << Log();
         return LoadPictures(nShots, pszKeepAs);
     }
 
