@@ -270,8 +270,10 @@ public:
 
 TEST(LensFlareQuery, TheCountIsReadAFrameLateAndTheFirstIsWaitedFor)
 {
-    LensFlareSunQuery query;
+    // The frames own the queries: they outlive the sun query, which lets go
+    // of the one still out when it goes.
     SunQueryFrames frames;
+    LensFlareSunQuery query;
     // The first frame waits for its own count: hidden at once.
     EXPECT_FALSE(frames.Step(query, S_OK, 0));
     EXPECT_TRUE(frames.m_bStepped);
@@ -313,9 +315,9 @@ TEST(LensFlareQuery, TheCountIsReadAFrameLateAndTheFirstIsWaitedFor)
 
 TEST(LensFlareQuery, AFirstCountThatNeverAnswersIsWaitedForOnceAndTheSunCountsAsSeen)
 {
+    SunQueryFrames frames;
     LensFlareSunQuery query;
     query.m_dwFirstWaitMs = 20;
-    SunQueryFrames frames;
     const size_t nLogStart = g_Log.GetText().size();
     EXPECT_TRUE(frames.Step(query, S_FALSE));
     EXPECT_TRUE(frames.m_bStepped);
