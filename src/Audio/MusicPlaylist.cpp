@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -14,9 +15,51 @@ namespace
 // most one less fits, the line feed not counted.
 const size_t kM3uLineBuffer = 2023;
 
+const char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
 bool PathExists(const std::string& strPath)
 {
     return GetFileAttributesA(strPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFile(const std::string& strPath)
+{
+    const DWORD dwAttributes = GetFileAttributesA(strPath.c_str());
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool IsBlank(const std::string& strLine)
+{
+    return strLine.find_first_not_of(" \t\v\f") == std::string::npos;
+}
+
+// The lines of an M3U file, whichever line ends its writer used (CR, LF or
+// CRLF) and without a UTF-8 byte-order mark; a last line needs no line end.
+// A line longer than the line buffer ends the list: it and everything after
+// it are left out.
+std::vector<std::string> ReadM3uLines(FILE* pFile)
+{
+    std::string bytes;
+    char chunk[4096];
+    size_t nRead = 0;
+    while ((nRead = std::fread(chunk, 1, sizeof(chunk), pFile)) > 0)
+        bytes.append(chunk, nRead);
+    size_t nStart = bytes.compare(0, 3, kUtf8ByteOrderMark) == 0 ? 3 : 0;
+
+    std::vector<std::string> lines;
+    while (nStart < bytes.size())
+    {
+        size_t nEnd = bytes.find_first_of("\r\n", nStart);
+        if (nEnd == std::string::npos)
+            nEnd = bytes.size();
+        if (nEnd - nStart >= kM3uLineBuffer)
+            break;
+        lines.push_back(bytes.substr(nStart, nEnd - nStart));
+        if (nEnd + 1 < bytes.size() && bytes[nEnd] == '\r' && bytes[nEnd + 1] == '\n')
+            ++nEnd;
+        nStart = nEnd + 1;
+    }
+    return lines;
 }
 } // namespace
 
@@ -73,27 +116,25 @@ bool ReadM3uPlaylist(MusicPlaylist& playlist, const std::string& strPath)
     const size_t nSlash = strPath.find_last_of('\\');
     const std::string strFolder = nSlash == std::string::npos ? std::string() : strPath.substr(0, nSlash + 1);
 
-    std::string strText;
-    // Text mode: a "\r\n" pair reads as "\n".
-    FILE* pFile = std::fopen(strPath.c_str(), "rt");
-    if (pFile != nullptr)
+    // Binary: the file's own line ends are taken apart below, a lone CR too.
+    FILE* pFile = std::fopen(strPath.c_str(), "rb");
+    if (pFile == nullptr)
+        return playlist.GetCount() > 0;
+    const std::vector<std::string> lines = ReadM3uLines(pFile);
+    std::fclose(pFile);
+
+    // Only files: a blank line or "." would otherwise name the list's own
+    // folder, which no player can play.
+    for (const std::string& strLine : lines)
     {
-        // One more than the line buffer, for the line feed that fgets keeps.
-        char buffer[kM3uLineBuffer + 1];
-        while (std::fgets(buffer, sizeof(buffer), pFile) != nullptr)
-        {
-            size_t nLength = std::strlen(buffer);
-            const bool bComplete = nLength > 0 && buffer[nLength - 1] == '\n';
-            if (bComplete)
-                --nLength;
-            else if (!std::feof(pFile))
-                break; // longer than the buffer: dropped with the rest of the file
-            strText.append(buffer, nLength);
-            strText += '\n';
-        }
-        std::fclose(pFile);
+        if (IsBlank(strLine) || strLine[0] == '#')
+            continue;
+        if (IsFile(strFolder + strLine))
+            playlist.AddEntry(strFolder + strLine);
+        else if (IsFile(strLine))
+            playlist.AddEntry(strLine);
     }
-    return playlist.Parse(strFolder, strText);
+    return playlist.GetCount() > 0;
 }
 
 bool PathHasExtension(const std::string& strPath, const char* pszExtension)

@@ -30,10 +30,12 @@ private:
     std::vector<std::string> m_Entries;
 };
 
-// Appends the entries of an M3U file (relative to its own folder or absolute)
-// to the playlist; the result is that of MusicPlaylist::Parse. An unreadable
-// file adds nothing. Reading stops at the first line longer than 2022
-// characters, which is dropped with everything after it.
+// Appends the files an M3U file names (relative to its own folder or
+// absolute) to the playlist; true when the playlist holds an entry afterwards,
+// counting earlier ones. Lines may end in CR, LF or CRLF, a UTF-8 byte-order
+// mark is skipped, and blank lines, "#" lines and lines naming a folder add
+// nothing. An unreadable file adds nothing. Reading stops at the first line
+// longer than 2022 characters, which is dropped with everything after it.
 bool ReadM3uPlaylist(MusicPlaylist& playlist, const std::string& strPath);
 
 // Whether the path's last characters are the extension, compared without case

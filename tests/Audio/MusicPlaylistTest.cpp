@@ -146,6 +146,38 @@ TEST_F(PlaylistFolder, AnM3uFileAddsItsRelativeAndAbsoluteEntries)
     EXPECT_EQ(Entries(list), (std::vector<std::string>{nearSong, farSong, nearSong}));
 }
 
+// Lists as other programs write them: their line ends, a byte-order mark,
+// blank lines, and lines that name the list's own folder.
+TEST_F(PlaylistFolder, AnM3uImportKeepsOnlyTheFilesItNames)
+{
+    const std::string a = Write("a.ogg");
+    const std::string b = Write("b.mp3");
+    const struct
+    {
+        const char* pszWhat;
+        std::string bytes;
+    } cases[] = {
+        {"line feeds", "a.ogg\nb.mp3\n"},
+        {"CRLF", "a.ogg\r\nb.mp3\r\n"},
+        {"carriage returns alone", "a.ogg\rb.mp3\r"},
+        {"a last line ending in a lone CR", "a.ogg\r\nb.mp3\r"},
+        {"a last line without a line end", "a.ogg\r\nb.mp3"},
+        {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" "a.ogg\r\nb.mp3\r\n"},
+        {"a byte-order mark before the header", "\xEF\xBB\xBF#EXTM3U\na.ogg\nb.mp3\n"},
+        {"blank and whitespace-only lines", "\n \na.ogg\n\t\n  \t \r\n\r\nb.mp3\n\n"},
+        {"lines naming a folder", ".\na.ogg\n.\\\ncwd\nb.mp3\n" + m_Folder + "\n"},
+    };
+    for (const auto& c : cases)
+    {
+        MusicPlaylist list;
+        EXPECT_TRUE(ReadM3uPlaylist(list, Write("list.m3u", c.bytes))) << c.pszWhat;
+        EXPECT_EQ(Entries(list), (std::vector<std::string>{a, b})) << c.pszWhat;
+    }
+    MusicPlaylist onlyFolders;
+    EXPECT_FALSE(ReadM3uPlaylist(onlyFolders, Write("folders.m3u", ".\n \n\n")));
+    EXPECT_EQ(onlyFolders.GetCount(), 0u);
+}
+
 TEST_F(PlaylistFolder, AnM3uLineTooLongForTheBufferEndsTheImport)
 {
     const std::string first = Write("first.ogg");
