@@ -8,7 +8,8 @@ void CSettingsDlg::ShowStartupState()
 {
     const std::string command = BuildStartupCommand();
     // Without a known installation there is no command to store: the box
-    // cannot do anything then.
+    // cannot do anything then, and the note beside it says why.
+    ::ShowWindow(GetDlgItem(IDC_RUN_AT_STARTUP_NOTE), command.empty() ? SW_SHOW : SW_HIDE);
     if (command.empty())
     {
         m_RunAtStartup.SetCheck(BST_UNCHECKED);

@@ -31,6 +31,7 @@
 #define IDC_USE_PLAYLIST 1069
 #define IDC_RUN_AT_STARTUP 1072
 #define IDC_HIGH_QUALITY 1073
+#define IDC_RUN_AT_STARTUP_NOTE 1074
 
 // Playlist dialog controls.
 #define IDC_PLAYLIST_LIST 1053

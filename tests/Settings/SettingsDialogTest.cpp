@@ -47,6 +47,7 @@ enum
     kUsePlaylist = 1069,
     kRunAtStartup = 1072,
     kHighQuality = 1073,
+    kRunAtStartupNote = 1074,
 };
 
 // A stand-in for a running player: a top-level "Direct3D Window" on a thread
@@ -527,6 +528,7 @@ TEST_F(SettingsDialog, AForeignRunValueShowsUncheckedAndWithoutAFolderTheBoxIsOf
         ASSERT_NE(hDialog, nullptr);
         Dialog dialog(hDialog);
         EXPECT_FALSE(dialog.Checked(kRunAtStartup));
+        EXPECT_FALSE(IsWindowVisible(dialog.Item(kRunAtStartupNote))) << "installed: no note";
         dialog.Click(kRunAtStartup);
         EXPECT_EQ(ReadRunValue(), "\"" + installed.Path() + "\\Vellumar 3D Screensaver.exe\" /w");
         PostMessageA(hDialog, WM_CLOSE, 0, 0);
@@ -540,6 +542,8 @@ TEST_F(SettingsDialog, AForeignRunValueShowsUncheckedAndWithoutAFolderTheBoxIsOf
     Dialog dialog(hDialog);
     EXPECT_FALSE(dialog.Checked(kRunAtStartup));
     EXPECT_FALSE(dialog.Enabled(kRunAtStartup)) << "no installed player to start";
+    EXPECT_TRUE(IsWindowVisible(dialog.Item(kRunAtStartupNote))) << "the box says nothing of why it is off";
+    EXPECT_EQ(dialog.Text(kRunAtStartupNote), "Available once the screensaver is installed");
     dialog.Press(IDCANCEL);
     EXPECT_EQ(second.WaitForExit(), 0);
 }
