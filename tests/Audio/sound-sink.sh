@@ -6,18 +6,22 @@
 # Needs: $work (the test's scratch folder) and $VELLUMAR_WINE.
 # Gives: start_sound_sink, stop_recording, $work/record.raw; the caller's EXIT
 # trap must call stop_sound_sink.
+# The server's socket and runtime folder lie in a short folder of their own
+# under /tmp, not in $work: a unix socket's path holds at most 108 bytes, and
+# $work may lie deep in a build folder.
 for tool in pulseaudio parec pactl; do
   command -v "$tool" >/dev/null || { echo "sound sink: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
-pulse_pid= record_pid=
+pulse_pid= record_pid= sink_runtime=
 
 start_sound_sink() {
-  mkdir -p "$work/run" "$work/home"
-  export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" PULSE_RUNTIME_PATH="$work/run"
-  export PULSE_SERVER="unix:$work/native"
+  mkdir -p "$work/home"
+  sink_runtime=$(mktemp -d /tmp/vsink.XXXXXX)
+  export HOME="$work/home" XDG_RUNTIME_DIR="$sink_runtime" PULSE_RUNTIME_PATH="$sink_runtime"
+  export PULSE_SERVER="unix:$sink_runtime/native"
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no --disallow-module-loading \
     -L "module-null-sink sink_name=vellumar_sink rate=44100 channels=2" \
-    -L "module-native-protocol-unix socket=$work/native auth-anonymous=1" \
+    -L "module-native-protocol-unix socket=$sink_runtime/native auth-anonymous=1" \
     >"$work/pulse.log" 2>&1 &
   pulse_pid=$!
   for _ in $(seq 200); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
@@ -51,5 +55,9 @@ stop_sound_sink() {
     kill "$pulse_pid" 2>/dev/null || true
     wait "$pulse_pid" 2>/dev/null || true
     pulse_pid=
+  fi
+  if [ -n "$sink_runtime" ]; then
+    rm -rf "$sink_runtime"
+    sink_runtime=
   fi
 }
