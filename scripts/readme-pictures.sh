@@ -4,13 +4,7 @@
 # keeps one picture from the middle of each camera group's shot, made
 # smaller, as docs/pictures/<group>.jpg.
 #
-# The test mode steps the scene by a fixed time a frame, so a run always
-# takes the same pictures of the same shots (within a group the player picks
-# a shot at random). The shots start with the tuned first group (2) and go
-# round the groups in order; their lengths are in the camera names of the
-# main pack (player/packs/Vellumar.json): 2 (35 s), 3 (40 s), 4, 5 and 6
-# (30 s), 1 (35 s). A first picture at 17 s and one every 33 s after it
-# falls inside each of them.
+# The groups, their order and the picture times: scripts/camera-groups.sh.
 #
 # Usage: scripts/readme-pictures.sh
 #   VELLUMAR_BUILD_DIR  build folder (default: build/)
@@ -18,8 +12,9 @@ set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VELLUMAR_BUILD_DIR:-$repo/build}
 say() { echo "readme-pictures: $*" >&2; }
-groups=(sunset-over-the-lake round-the-lake low-over-the-water under-the-stars cabin-and-jetty valley)
-test_mode=${#groups[@]},17,33
+. "$repo/scripts/camera-groups.sh"
+groups=("${vellumar_camera_groups[@]}")
+test_mode=$vellumar_every_group_test_mode
 
 "$repo/scripts/setup.sh" >/dev/null
 "$repo/scripts/configure.sh" "$build" >/dev/null

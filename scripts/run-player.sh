@@ -9,7 +9,9 @@
 #          screensaver run, which starts the player). Without a display it is shown
 #          on a virtual one, and a picture of the screen is saved once it shows.
 #   VELLUMAR_BUILD_DIR  build folder (default: build/)
-#   VELLUMAR_TEST_MODE  shots,warm-up,interval of a run without display (default: 3,1,1)
+#   VELLUMAR_TEST_MODE  the "/TESTINGMODE=" numbers of a run without display: pictures,
+#                       seconds before the first, seconds between them (default: one
+#                       picture of each camera group, scripts/camera-groups.sh)
 #   WINEPREFIX          Wine prefix (default: a prefix of its own in the build folder)
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,6 +20,7 @@ say() { echo "run-player: $*" >&2; }
 # Mesa's software renderer at full speed (allocator settings, CSMT off).
 . "$repo/scripts/wine-speed.sh"
 . "$repo/scripts/virtual-display.sh"
+. "$repo/scripts/camera-groups.sh"
 
 settings=0
 if [ "${1:-}" = "--settings" ]; then
@@ -104,16 +107,20 @@ fi
 
 args=("$@")
 if ! printf '%s\n' "${args[@]+"${args[@]}"}" | grep -q '^/TESTINGMODE='; then
-  args+=("/TESTINGMODE=${VELLUMAR_TEST_MODE:-3,1,1}")
+  args+=("/TESTINGMODE=${VELLUMAR_TEST_MODE:-$vellumar_every_group_test_mode}")
 fi
-pictures="$run_dir/pictures"
-rm -rf "$pictures"
+# Every run's pictures in a folder of their own: an earlier run's stay.
+pictures="$run_dir/pictures/$(date +%Y%m%d-%H%M%S)"
 mkdir -p "$pictures"
 cd "$pictures"
 say "no display: running on the virtual display $DISPLAY with ${args[*]}"
+if [ "${args[*]}" = "/TESTINGMODE=$vellumar_every_group_test_mode" ]; then
+  say "one picture of each camera group (${vellumar_camera_groups[*]}): a few minutes"
+fi
 status=0
 wine "$player" "${args[@]}" || status=$?
 say "the player ended with exit code $status"
 say "pictures: $pictures ($(ls "$pictures" | tr '\n' ' '))"
+say "earlier runs' pictures: $run_dir/pictures"
 say "log: $log"
 exit "$status"
