@@ -138,8 +138,8 @@ void CMoon::ApplyPerturbations(double dSunMeanAnomaly, double dSunPerihelion)
     m_dDistance += -0.58 * cos(Mm - 2 * D) - 0.46 * cos(2 * D);
 }
 
-void CMoon::GetEquatorialPosition(double, double, double dObliquity, double& dRightAscension, double& dDeclination,
-                                  double& dDistance)
+void CMoon::GetGeocentricPosition(double dObliquity, double& dRightAscension, double& dDeclination,
+                                  double& dEarthRadii) const
 {
     const double r = m_dDistance;
     const double dLon = m_dEclipticLongitude;
@@ -150,36 +150,66 @@ void CMoon::GetEquatorialPosition(double, double, double dObliquity, double& dRi
     const double xe = xg;
     const double ye = yg * std::cos(dObliquity) - zg * std::sin(dObliquity);
     const double ze = yg * std::sin(dObliquity) + zg * std::cos(dObliquity);
-    const double dAlpha = std::atan2(ye, xe);
-    const double dDelta = std::atan2(ze, std::sqrt(xe * xe + ye * ye));
-    const double dEarthRadii = std::sqrt(xe * xe + ye * ye + ze * ze);
-
-    // Parallax for an observer on the equator at longitude 0.
-    const double dHourAngle =
-        (FullSiderealAngle(SkyClock::Instance().GetJulianDay()) - dAlpha * kRadToDegKepler) * kDegToRadF;
-    const double dParallax = std::asin(1.0 / dEarthRadii);
-    dRightAscension = dAlpha - dParallax * std::sin(dHourAngle) / std::cos(dDelta);
-    dDeclination = dDelta + dParallax * std::sin(dDelta) * std::cos(dHourAngle);
-    dDistance = dEarthRadii * kEarthRadiusInAU;
+    dRightAscension = std::atan2(ye, xe);
+    dDeclination = std::atan2(ze, std::sqrt(xe * xe + ye * ye));
+    dEarthRadii = std::sqrt(xe * xe + ye * ye + ze * ze);
 }
 
-void CMoon::UpdateOrientation(const D3DXVECTOR3& vDirection)
+void CMoon::GetEquatorialPosition(double dJulianDay, double, double, double dObliquity, double& dRightAscension,
+                                  double& dDeclination, double& dDistance)
+{
+    double dAlpha, dDelta, dEarthRadii;
+    GetGeocentricPosition(dObliquity, dAlpha, dDelta, dEarthRadii);
+
+    // Seen from the site rather than from the Earth's centre: the site's
+    // place on the flattened Earth (in Earth radii, at sea level), turned to
+    // its local sidereal time, taken from the Moon's.
+    const double kPolarOverEquatorial = 0.99664719;
+    const double dLatitude = SkySite::kLatitude * kDegToRad;
+    const double u = std::atan(kPolarOverEquatorial * std::tan(dLatitude));
+    const double dAcross = std::cos(u); // from the Earth's axis
+    const double dAlong = kPolarOverEquatorial * std::sin(u); // along it
+    const double dLocalSidereal = (FullSiderealAngle(dJulianDay) + SkySite::kLongitude) * kDegToRad;
+    const double x = dEarthRadii * std::cos(dDelta) * std::cos(dAlpha) - dAcross * std::cos(dLocalSidereal);
+    const double y = dEarthRadii * std::cos(dDelta) * std::sin(dAlpha) - dAcross * std::sin(dLocalSidereal);
+    const double z = dEarthRadii * std::sin(dDelta) - dAlong;
+    // On the equator and equinox of J2000.0, as the stars it stands among.
+    double dRa = std::atan2(y, x) * kRadToDeg;
+    double dDec = std::atan2(z, std::sqrt(x * x + y * y)) * kRadToDeg;
+    PrecessToJ2000(dJulianDay, dRa, dDec);
+    dRightAscension = dRa * kDegToRad;
+    dDeclination = dDec * kDegToRad;
+    dDistance = std::sqrt(x * x + y * y + z * z) * kEarthRadiusInAU;
+}
+
+void CMoon::UpdateOrientation(double dJulianDay, const D3DXVECTOR3& vDirection)
 {
     if (!m_pObject)
         return;
     D3DXVECTOR3 p = -vDirection;
     D3DXVec3Normalize(&p, &p);
-    const float fTheta = 280.46061837f; // frac(0.77905727325) x 360: the date is not used here
-    const D3DXVECTOR3 q = SkyDirection(0.0f, -fTheta);
-    const double T = (SkyClock::Instance().GetJulianDay() - SkyClock::kJ2000) / 36525.0;
+    // The vernal equinox and the ecliptic's point of longitude 90 degrees,
+    // with the hour angles of J2000.0, turned into the world of the day as
+    // the stars are.
+    const float fTheta = 280.46061837f;
+    const double T = (dJulianDay - SkyClock::kJ2000) / 36525.0;
     const double dEpsilon = 23.43929111111111 - (46.815 * T + 0.00059 * T * T - 0.001813 * T * T * T) / 3600.0;
-    const D3DXVECTOR3 r = SkyDirection((float)dEpsilon, 90.0f - fTheta);
+    const D3DXMATRIX toWorld = SkyToWorld(dJulianDay);
+    const D3DXVECTOR3 qSky = SkyDirection(0.0f, -fTheta);
+    const D3DXVECTOR3 rSky = SkyDirection((float)dEpsilon, 90.0f - fTheta);
+    D3DXVECTOR3 q, r;
+    D3DXVec3TransformNormal(&q, &qSky, &toWorld);
+    D3DXVec3TransformNormal(&r, &rSky, &toWorld);
+    // +Y toward the viewer, +Z toward the ecliptic's north pole, +X across:
+    // a turn, not a mirror (b x p = c). A mirror would turn the sphere's
+    // faces inside out, and the culled sphere would show its far half and
+    // the light on that: a full Moon dark with a lit rim.
     D3DXVECTOR3 a, b, c;
     D3DXVec3Cross(&a, &r, &q);
     D3DXVec3Normalize(&a, &a);
     D3DXVec3Cross(&b, &p, &a);
     D3DXVec3Normalize(&b, &b);
-    D3DXVec3Cross(&c, &p, &b);
+    D3DXVec3Cross(&c, &b, &p);
     D3DXVec3Normalize(&c, &c);
     const D3DXMATRIX mRotation(b.x, b.y, b.z, 0.0f, p.x, p.y, p.z, 0.0f, c.x, c.y, c.z, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
     D3DXMATRIX mLocal;
@@ -188,17 +218,16 @@ void CMoon::UpdateOrientation(const D3DXVECTOR3& vDirection)
     m_pObject->ResetUpdated();
 }
 
-void CMoon::UpdatePosition(double dSunLongitude, double dSunDistance, double dObliquity)
+void CMoon::UpdatePosition(double dJulianDay, double dSunLongitude, double dSunDistance, double dObliquity)
 {
     if (!m_pObject)
         return;
     // The distance still holds this frame's Earth radii from the orbit.
     m_fDistanceFactor = kReferenceDistance / (float)m_dDistance;
-    CPlanet::UpdatePosition(dSunLongitude, dSunDistance, dObliquity);
+    CPlanet::UpdatePosition(dJulianDay, dSunLongitude, dSunDistance, dObliquity);
 
-    const SkyPlace sun = ComputeSunApparentPosition(0.0);
-    D3DXVECTOR3 vLight = -SkyDirection(sun.fDeclination, sun.fHourAngle);
-    D3DXVec3Normalize(&vLight, &vLight);
+    // Sunlight travels away from the Sun's place in the same world.
+    const D3DXVECTOR3 vLight = -SunInWorld(dJulianDay);
     if (HasLightVariables())
         SetLightValues(vLight);
     else

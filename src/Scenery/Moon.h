@@ -1,8 +1,10 @@
-// The Moon: its geocentric orbit with the main lunar perturbations and the
-// parallax of an observer on the equator, its scene object sized by its
-// distance and turned so that its +Y faces the viewer with X and Z along
-// the ecliptic, and the light of its "Moon" effect: the direction sunlight
-// travels, the ambient floor and the intensity.
+// The Moon: its geocentric orbit with the main lunar perturbations and its
+// parallax for the sky's site (the Moon is near enough for the place on
+// Earth to move it by up to a degree among the stars), its scene object
+// placed in the world of the day with the stars, sized by its distance and
+// turned (never mirrored) so that its +Y faces the viewer and its +Z the
+// ecliptic's north, and the light of its "Moon" effect: the direction
+// sunlight travels in the world, the ambient floor and the intensity.
 #pragma once
 
 #include <memory>
@@ -28,10 +30,17 @@ public:
 
     void BindTuning(TuningControl& tuning) override;
     void FindObject(Scene& scene, TuningControl& tuning) override;
-    void UpdateOrientation(const D3DXVECTOR3& vDirection) override;
-    void UpdatePosition(double dSunLongitude, double dSunDistance, double dObliquity) override;
-    void GetEquatorialPosition(double dSunLongitude, double dSunDistance, double dObliquity,
+    void UpdateOrientation(double dJulianDay, const D3DXVECTOR3& vDirection) override;
+    void UpdatePosition(double dJulianDay, double dSunLongitude, double dSunDistance, double dObliquity) override;
+    // The place seen from the site (SkySite) on the day, on the J2000.0
+    // equator and equinox of the star catalogue: right ascension and
+    // declination in radians, distance in astronomical units.
+    void GetEquatorialPosition(double dJulianDay, double dSunLongitude, double dSunDistance, double dObliquity,
                                double& dRightAscension, double& dDeclination, double& dDistance) override;
+    // The place seen from the Earth's centre, from the elements of the last
+    // update: radians and Earth radii.
+    void GetGeocentricPosition(double dObliquity, double& dRightAscension, double& dDeclination,
+                               double& dEarthRadii) const;
     std::string GetName() const override { return "Moon"; }
 
     // The main perturbations, with the Sun's mean anomaly and argument of

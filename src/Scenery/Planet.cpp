@@ -6,7 +6,6 @@
 
 #include "Scene/GeomObject.h"
 #include "Scene/Scene.h"
-#include "Scenery/SkyClock.h"
 #include "Scenery/SkyFrame.h"
 #include "Utils/TuningControl.h"
 
@@ -34,7 +33,7 @@ void CPlanet::FindObject(Scene& scene, TuningControl& tuning)
     BindTuning(tuning);
 }
 
-void CPlanet::UpdateOrientation(const D3DXVECTOR3&)
+void CPlanet::UpdateOrientation(double, const D3DXVECTOR3&)
 {
 }
 
@@ -82,7 +81,7 @@ void CPlanet::SolveOrbit(double dNode, double dInclination, double dSemiMajorAxi
     m_dMeanAnomaly = dM * kDegToRadF;
 }
 
-void CPlanet::GetEquatorialPosition(double dSunLongitude, double dSunDistance, double dObliquity,
+void CPlanet::GetEquatorialPosition(double, double dSunLongitude, double dSunDistance, double dObliquity,
                                     double& dRightAscension, double& dDeclination, double& dDistance)
 {
     const double r = m_dDistance;
@@ -99,21 +98,19 @@ void CPlanet::GetEquatorialPosition(double dSunLongitude, double dSunDistance, d
     dDistance = std::sqrt(xe * xe + ye * ye + ze * ze);
 }
 
-void CPlanet::UpdatePosition(double dSunLongitude, double dSunDistance, double dObliquity)
+void CPlanet::UpdatePosition(double dJulianDay, double dSunLongitude, double dSunDistance, double dObliquity)
 {
     if (!m_pObject)
         return;
     double dAlpha, dDelta, dDistance;
-    GetEquatorialPosition(dSunLongitude, dSunDistance, dObliquity, dAlpha, dDelta, dDistance);
+    GetEquatorialPosition(dJulianDay, dSunLongitude, dSunDistance, dObliquity, dAlpha, dDelta, dDistance);
     m_dDistance = dDistance;
     if (dAlpha < 0.0)
         dAlpha += 6.2831854820251465;
     dAlpha *= kRadToDegKepler;
     dDelta *= kRadToDegKepler;
 
-    const double dDays = SkyClock::Instance().GetJulianDay() - SkyClock::kJ2000;
-    const D3DXVECTOR3 vPosition =
-        SkyDirection((float)dDelta, (float)(dAlpha - ShortSiderealAngle(dDays))) * kSkyRadius;
+    const D3DXVECTOR3 vPosition = WorldDirection(dAlpha, dDelta, dJulianDay) * kSkyRadius;
 
     const float fScale = m_fDistanceFactor * m_fSizeScale;
     D3DXMATRIX mScale, mTranslation;
@@ -122,5 +119,5 @@ void CPlanet::UpdatePosition(double dSunLongitude, double dSunDistance, double d
     D3DXMatrixMultiply(&m_pObject->m_LocalMatrix, &mScale, &mTranslation);
     m_pObject->ResetUpdated();
 
-    UpdateOrientation(vPosition * (float)m_dDistance);
+    UpdateOrientation(dJulianDay, vPosition * (float)m_dDistance);
 }

@@ -30,12 +30,17 @@ public:
     virtual void BindTuning(TuningControl& tuning);
     // Finds "PLANET_" + name in the scene (possibly nothing), then binds.
     virtual void FindObject(Scene& scene, TuningControl& tuning);
-    virtual void UpdateOrientation(const D3DXVECTOR3& vDirection);
-    virtual void UpdatePosition(double dSunLongitude, double dSunDistance, double dObliquity);
-    // Geocentric right ascension, declination (radians) and distance (AU)
-    // of a body on a heliocentric orbit.
-    virtual void GetEquatorialPosition(double dSunLongitude, double dSunDistance, double dObliquity,
-                                       double& dRightAscension, double& dDeclination, double& dDistance);
+    // Turns the object for the day; the direction is its place in the world
+    // times its distance.
+    virtual void UpdateOrientation(double dJulianDay, const D3DXVECTOR3& vDirection);
+    // Places the object in the world of the day (SkyToWorld), where the
+    // stars of that day are.
+    virtual void UpdatePosition(double dJulianDay, double dSunLongitude, double dSunDistance, double dObliquity);
+    // Right ascension, declination (radians) and distance (AU) of a body on
+    // a heliocentric orbit, as seen on the day.
+    virtual void GetEquatorialPosition(double dJulianDay, double dSunLongitude, double dSunDistance,
+                                       double dObliquity, double& dRightAscension, double& dDeclination,
+                                       double& dDistance);
     virtual std::string GetName() const = 0;
 
     // Solves the orbit of a body whose argument of perihelion and mean

@@ -1,6 +1,11 @@
 // The sky frame and its angles. +Z points to the north celestial pole; the
 // direction whose right ascension equals the sidereal angle, on the
 // celestial equator, is (0, -1, 0). Angles are in degrees.
+//
+// The world the sky is drawn into is the observer's: the zenith of one fixed
+// place on Earth is +Z, north -X and east +Y. Everything in the sky (stars,
+// space boxes, the Moon and the sunlight on it) is turned into it by the one
+// matrix of SkyToWorld, so that they rise and set together.
 #pragma once
 
 #include <d3dx9math.h>
@@ -15,8 +20,15 @@ constexpr double kRadToDegKepler = 57.29577791868205;
 // Double precision, for the apparent Sun.
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
-// The star field turns this many times per solar day.
-constexpr double kSiderealPerSolarDay = 1.0027379038908448;
+}
+
+// The place the sky is seen from: degrees, east longitude positive. At 59
+// degrees north the Sun of a summer dusk stands north of north-west, where
+// the scene's setting sun is.
+namespace SkySite
+{
+constexpr float kLatitude = 59.0f;
+constexpr float kLongitude = -110.2427749633789f;
 }
 
 // The unit direction of a declination and an hour angle (degrees):
@@ -31,6 +43,27 @@ double ShortSiderealAngle(double dDays);
 // The full sidereal angle of a Julian day number, with the T^2 and T^3
 // terms, [0, 360).
 double FullSiderealAngle(double dJulianDay);
+
+// The rotation that takes the site's zenith in the sky frame to +Z (and the
+// world to the sky frame); it depends only on the site.
+D3DXMATRIX ObserverRotation();
+// The turn of the sky about the pole (radians) since the sidereal angle was
+// that of J2000.0: minus the full sidereal angle of the day less its value
+// at J2000.0, so the sky keeps the same time as the Sun and the Moon.
+float SiderealSpin(double dJulianDay);
+// The matrix that turns a direction given with the hour angle of J2000.0
+// (right ascension minus 280.46061837, as EquatorialToSky(ra, dec, 0) gives
+// it) into the world of the day: the spin about the pole, then the
+// observer's inverse rotation.
+D3DXMATRIX SkyToWorld(double dJulianDay);
+// The world direction of a right ascension and declination (degrees) on the
+// day, through SkyToWorld.
+D3DXVECTOR3 WorldDirection(double dRightAscension, double dDeclination, double dJulianDay);
+
+// A right ascension and declination (degrees) on the mean equator and
+// equinox of a day, carried to those of J2000.0, which the star catalogue's
+// places are given for (the 1976 precession angles).
+void PrecessToJ2000(double dJulianDay, double& dRightAscension, double& dDeclination);
 
 // Declination and hour angle (right ascension minus the short sidereal
 // angle of that day), degrees.
@@ -59,3 +92,6 @@ struct SunApparentDetail
     double dDeclination; // degrees
 };
 SkyPlace ComputeSunApparentPositionAt(double dJulianDay, SunApparentDetail* pDetail = nullptr);
+// The unit direction toward the Sun's apparent place in the world of the day
+// (SkyToWorld): where sunlight on the Moon comes from.
+D3DXVECTOR3 SunInWorld(double dJulianDay);

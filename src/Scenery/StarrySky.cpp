@@ -219,50 +219,17 @@ void StarrySky::InitSpace()
     }
 }
 
-float StarrySky::SpinAngle(double dDaysSinceJ2000)
-{
-    const double dTurns = SkyAngles::kSiderealPerSolarDay * dDaysSinceJ2000;
-    return (float)(-2.0 * D3DX_PI * (dTurns - std::floor(dTurns)));
-}
-
-D3DXMATRIX StarrySky::ObserverRotation()
-{
-    const D3DXVECTOR3 z = SkyDirection(kObserverLatitude, kObserverLongitude);
-    const D3DXVECTOR3 vPole(0.0f, 0.0f, 1.0f);
-    D3DXVECTOR3 a;
-    D3DXVec3Cross(&a, &z, &vPole);
-    D3DXVec3Normalize(&a, &a);
-    D3DXMATRIX r1;
-    D3DXMatrixRotationAxis(&r1, &a, -acosf(z.z));
-    const D3DXVECTOR3 vMinusX(-1.0f, 0.0f, 0.0f);
-    D3DXVECTOR3 xTurned;
-    D3DXVec3TransformNormal(&xTurned, &vMinusX, &r1);
-    D3DXVec3Normalize(&xTurned, &xTurned);
-    D3DXVECTOR3 w, b;
-    D3DXVec3Cross(&w, &a, &z);
-    D3DXVec3Normalize(&w, &w);
-    D3DXVec3Cross(&b, &xTurned, &w);
-    D3DXVec3Normalize(&b, &b);
-    D3DXMATRIX r2;
-    D3DXMatrixRotationAxis(&r2, &b, acosf(D3DXVec3Dot(&xTurned, &w)));
-    D3DXMATRIX r;
-    D3DXMatrixMultiply(&r, &r1, &r2);
-    return r;
-}
-
 void StarrySky::Update(double dFrameTime)
 {
-    const double dDays = SkyClock::Instance().GetJulianDay() - SkyClock::kJ2000;
-    D3DXMATRIX spin, inverseObserver, translation, spun;
-    D3DXMatrixRotationZ(&spin, SpinAngle(dDays));
-    static const D3DXMATRIX s_Observer = ObserverRotation();
-    D3DXMatrixInverse(&inverseObserver, nullptr, &s_Observer);
+    // The Sun object turns the Moon with the same matrix, for the same day.
+    const double dJulianDay = SkyClock::Instance().GetJulianDay();
+    const D3DXMATRIX toWorld = SkyToWorld(dJulianDay);
+    D3DXMATRIX translation;
     D3DXVECTOR3 vCamera(0.0f, 0.0f, 0.0f);
     if (m_pScene && m_pScene->GetCurrentCamera())
         vCamera = *m_pScene->GetCurrentCamera()->GetPosition();
     D3DXMatrixTranslation(&translation, vCamera.x, vCamera.y, vCamera.z);
-    D3DXMatrixMultiply(&spun, &spin, &inverseObserver);
-    D3DXMatrixMultiply(&m_StarFieldMatrix, &spun, &translation);
+    D3DXMatrixMultiply(&m_StarFieldMatrix, &toWorld, &translation);
 
     for (GeomObject* pObject : m_SpaceObjects)
     {
@@ -278,7 +245,7 @@ void StarrySky::Update(double dFrameTime)
     if (m_pStarsVariable)
         m_pStarsVariable->SetVector(D3DXVECTOR4(m_fTwinkleAmbient, TwinklePhaseA(), TwinklePhaseB(), 1.0f));
 
-    m_Sun.Update();
+    m_Sun.UpdateAt(dJulianDay);
 }
 
 void StarrySky::Render(const std::vector<RECT>* pSpaceAreas)

@@ -1,7 +1,7 @@
 // The starry sky of the night scene: the catalogue stars as small textured
 // squares on a sphere of radius 300,000 around the camera, in one pooled
 // vertex buffer drawn with one indexed call; turned with the sidereal time as
-// seen from one fixed place on Earth; twinkling in the vertex shader of the
+// seen from one fixed place on Earth (SkyToWorld); twinkling in the vertex shader of the
 // "StarsEffect" effect. It also turns the three "space" skybox objects with
 // the stars, and drives the Sun object, which moves the Moon.
 //
@@ -38,9 +38,6 @@ class StarrySky
 public:
     // The star field's radius around the camera.
     static constexpr float kStarSphereRadius = 300000.0f;
-    // The fixed place on Earth the sky is seen from (degrees; east longitude).
-    static constexpr float kObserverLatitude = 37.010555267333984f;
-    static constexpr float kObserverLongitude = -110.2427749633789f;
 
     // One star corner: position, colour, corner of the square, the star's
     // two twinkle phases.
@@ -87,11 +84,6 @@ public:
     // its zero byte is cut at its width, with one log line.
     void LoadCatalogue(std::vector<uint8_t>& bytes);
     void LoadCatalogue();
-
-    // The rotation from the sky frame to the observer's frame (zenith +Z).
-    static D3DXMATRIX ObserverRotation();
-    // The star field's turn about the pole for a number of days since J2000.
-    static float SpinAngle(double dDaysSinceJ2000);
 
     // --- State, for the tests and the application.
     const std::vector<StarLabelRecord>& GetStars() const { return m_Stars; }

@@ -120,3 +120,12 @@ SkyPlace ComputeSunApparentPosition(double dDayOffset)
 {
     return ComputeSunApparentPositionAt(SkyClock::Instance().GetJulianDay() + dDayOffset);
 }
+
+D3DXVECTOR3 SunInWorld(double dJulianDay)
+{
+    SunApparentDetail sun;
+    ComputeSunApparentPositionAt(dJulianDay, &sun);
+    D3DXVECTOR3 v = WorldDirection(sun.dRightAscension, sun.dDeclination, dJulianDay);
+    D3DXVec3Normalize(&v, &v);
+    return v;
+}

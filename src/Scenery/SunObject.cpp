@@ -47,5 +47,5 @@ void CSunObject::UpdateAt(double dJulianDay)
 
     m_dObliquity = (23.4393 - 3.563e-7 * d) * kDegToRadF;
     for (CPlanet* pBody : m_Bodies)
-        pBody->UpdatePosition(m_dEclipticLongitude, m_dDistance, m_dObliquity);
+        pBody->UpdatePosition(dJulianDay, m_dEclipticLongitude, m_dDistance, m_dObliquity);
 }

@@ -18,7 +18,8 @@ public:
 
     // For the sky clock's day.
     void Update();
-    // For a given Julian day number.
+    // For a given Julian day number: the elements, the Moon's place seen
+    // from the sky's site and its light, all for that day.
     void UpdateAt(double dJulianDay);
 
     CMoon& GetMoon() { return m_Moon; }

@@ -53,7 +53,7 @@ void SetShippedSkyValues(TuningControl& tuning)
         *tuning.DefineValue(value.first, 0.0f) = value.second;
 }
 
-// 2024 January 15, 05:00 UT: a winter evening in Arizona, Orion high in the south.
+// 2024 January 15, 05:00 UT: a winter evening at the sky's site, Orion in the south.
 const double kOrionEvening = 2460324.5 + 5.0 / 24.0;
 
 // The seven bright stars of Orion: right ascension, declination (degrees, J2000).
@@ -192,9 +192,10 @@ TEST_F(NightSkyPicture, OrionStandsWhereTheSkyClockPutsIt)
         return vWorld * StarrySky::kStarSphereRadius;
     };
     const D3DXVECTOR3 vBelt = WorldPlace(kOrion[4]);
-    // The belt stands 51.5 degrees high then (its local hour angle -5.1
-    // degrees at the place's latitude of 37 degrees).
-    EXPECT_NEAR(51.5f, asinf(vBelt.z / StarrySky::kStarSphereRadius) * 57.29578f, 0.1f);
+    // The belt stands 29.7 degrees high then, a little east of south, seen
+    // from the site's latitude of 59 degrees (an ephemeris gives 29.66 for
+    // the belt's middle star; the star field keeps the J2000 places).
+    EXPECT_NEAR(29.7f, asinf(vBelt.z / StarrySky::kStarSphereRadius) * 57.29578f, 0.2f);
     LookAlong(vBelt, D3DXToRadian(50.0f), 1000.0f, 1000000.0f);
 
     auto Draw = [&]() {
@@ -337,8 +338,7 @@ protected:
         pTexture->Release();
 
         // The Sun's direction across the view, from the Moon's middle.
-        const SkyPlace place = ComputeSunApparentPosition(0.0);
-        const D3DXVECTOR3 vSun = SkyDirection(place.fDeclination, place.fHourAngle);
+        const D3DXVECTOR3 vSun = SunInWorld(dJulianDay);
         D3DXVECTOR3 vView;
         D3DXVec3Normalize(&vView, &vMoon);
         D3DXVECTOR3 vAcross = vSun - vView * D3DXVec3Dot(&vSun, &vView);

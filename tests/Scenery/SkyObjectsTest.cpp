@@ -3,6 +3,7 @@
 // low-precision element model allows, the Moon's phases at published times
 // (US Naval Observatory phases of the Moon, 2024), and the placement, size,
 // orientation and light of the Moon's scene object.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -151,6 +152,9 @@ TEST(SunAndMoon, MoonObjectIsPlacedSizedAndTurnedTowardTheViewer)
     D3DXVec3Normalize(&vTowardViewer, &vTowardViewer);
     D3DXVec3Normalize(&vY, &vY);
     EXPECT_NEAR(1.0f, D3DXVec3Dot(&vTowardViewer, &vY), 1e-5f);
+    // Turned, not mirrored: a mirror turns the sphere's faces inside out,
+    // and the culled sphere shows its far half.
+    EXPECT_GT(D3DXMatrixDeterminant(&first), 0.0f);
     // The distance field ends in astronomical units.
     EXPECT_NEAR(0.00257, moon.m_dDistance, 0.0002);
 
@@ -185,9 +189,8 @@ TEST(SunAndMoon, LightValuesGoToTheMoonEffectVariables)
     sun.Update(); // writes them
     const EffectVariable& params = *technique.GetVariable("MoonLightParams").pVariable;
     ASSERT_EQ(TVVector, params.m_Kind);
-    const SkyPlace place = ComputeSunApparentPosition(0);
-    const D3DXVECTOR3 vSun = SkyDirection(place.fDeclination, place.fHourAngle);
-    // The light travels away from the Sun.
+    const D3DXVECTOR3 vSun = SunInWorld(2460334.5);
+    // The light travels away from the Sun, in the world the Moon stands in.
     EXPECT_NEAR(-1.0f, vSun.x * params.m_vValue.x + vSun.y * params.m_vValue.y + vSun.z * params.m_vValue.z, 1e-5f);
     EXPECT_EQ(0.6f, params.m_vValue.w);
     EXPECT_EQ(D3DXVECTOR4(0.25f, 0, 0, 0), technique.GetVariable("MoonAmbient").pVariable->m_vValue);
@@ -202,6 +205,41 @@ TEST(SunAndMoon, LightValuesGoToTheMoonEffectVariables)
     pMoonEffect->SetName("Moon");
     moon.OnEffectUpdate(pMoonEffect);
     EXPECT_FALSE(moon.HasLightVariables());
+}
+
+TEST(SunAndMoon, AnUpdateForADayPlacesAndLightsTheMoonForThatDay)
+{
+    // The Moon of 2024 January 25, 17:54 UT, once with the clock at that
+    // moment and once with the clock elsewhere and the day handed in: the
+    // same place, turn and light (the parallax and the turn of the sky are
+    // those of the day).
+    const double dJulianDay = 2460335.24583333;
+    auto PlaceAndLight = [&](bool bClockAtTheDay, D3DXMATRIX& placement, D3DXVECTOR4& light) {
+        FrozenSky frozen(bClockAtTheDay ? dJulianDay : dJulianDay - 40.3);
+        Scene scene(nullptr);
+        GeomObject* pObject = new GeomObject("PLANET_Moon");
+        scene.AddObject(pObject);
+        TuningControl tuning;
+        CSunObject sun;
+        sun.GetMoon().FindObject(scene, tuning);
+        Technique technique;
+        sun.GetMoon().SetLightTechnique(&technique);
+        for (int i = 0; i < 2; ++i) // finds the variables, then writes them
+            sun.UpdateAt(dJulianDay);
+        placement = pObject->m_LocalMatrix;
+        light = technique.GetVariable("MoonLightParams").pVariable->m_vValue;
+    };
+    D3DXMATRIX atTheDay, elsewhere;
+    D3DXVECTOR4 lightAtTheDay, lightElsewhere;
+    PlaceAndLight(true, atTheDay, lightAtTheDay);
+    PlaceAndLight(false, elsewhere, lightElsewhere);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(((const float*)atTheDay)[i], ((const float*)elsewhere)[i],
+                    1e-5f * std::max(1.0f, std::fabs(((const float*)atTheDay)[i])))
+            << "element " << i;
+    EXPECT_NEAR(lightAtTheDay.x, lightElsewhere.x, 1e-6f);
+    EXPECT_NEAR(lightAtTheDay.y, lightElsewhere.y, 1e-6f);
+    EXPECT_NEAR(lightAtTheDay.z, lightElsewhere.z, 1e-6f);
 }
 
 TEST(SunAndMoon, LightKeysChangeNothingWithoutTheSceneObject)

@@ -41,6 +41,8 @@ void SetKey(TuningControl& tuning, const std::string& strKey, float fValue)
 }
 
 const std::string kEarth = "StarrySky.Stars.EarthMode.";
+// A sidereal day in solar days.
+const double kSiderealDay = 0.99726956633;
 } // namespace
 
 TEST(StarField, SelectionSizesPlacesAndColours)
@@ -180,28 +182,29 @@ TEST(StarField, TuningRules)
 
 TEST(StarField, TheObserverSeesThePoleAtHisLatitude)
 {
-    const D3DXMATRIX observer = StarrySky::ObserverRotation();
+    const D3DXMATRIX observer = ObserverRotation();
     D3DXMATRIX inverse;
     D3DXMatrixInverse(&inverse, nullptr, &observer);
     // The zenith of the place goes to +Z.
-    const D3DXVECTOR3 vZenith = SkyDirection(StarrySky::kObserverLatitude, StarrySky::kObserverLongitude);
+    const D3DXVECTOR3 vZenith = SkyDirection(SkySite::kLatitude, SkySite::kLongitude);
     D3DXVECTOR3 vUp;
     D3DXVec3TransformNormal(&vUp, &vZenith, &inverse);
     EXPECT_NEAR(1.0f, vUp.z, 1e-5f);
-    // The celestial pole stands the latitude above the horizon, whatever the
-    // time.
+    // The celestial pole stands the latitude above the northern horizon
+    // (-X), whatever the time.
     for (double dDays : {0.0, 0.3, 8765.4})
     {
-        D3DXMATRIX spin, field;
-        D3DXMatrixRotationZ(&spin, StarrySky::SpinAngle(dDays));
-        D3DXMatrixMultiply(&field, &spin, &inverse);
+        const D3DXMATRIX field = SkyToWorld(SkyClock::kJ2000 + dDays);
         const D3DXVECTOR3 vPole(0, 0, 1);
         D3DXVECTOR3 vWorld;
         D3DXVec3TransformNormal(&vWorld, &vPole, &field);
-        EXPECT_NEAR(StarrySky::kObserverLatitude, asinf(vWorld.z) * 57.29578f, 1e-3f);
+        EXPECT_NEAR(SkySite::kLatitude, asinf(vWorld.z) * 57.29578f, 1e-3f);
+        EXPECT_LT(vWorld.x, 0.0f);
+        EXPECT_NEAR(0.0f, vWorld.y, 1e-5f);
     }
-    EXPECT_NEAR(0.0f, StarrySky::SpinAngle(0.0), 1e-6f);
-    EXPECT_NEAR(-2.0 * D3DX_PI * 0.5, StarrySky::SpinAngle(0.5 / SkyAngles::kSiderealPerSolarDay), 1e-4);
+    EXPECT_NEAR(0.0f, SiderealSpin(SkyClock::kJ2000), 1e-6f);
+    // Half a sidereal day on, half a turn.
+    EXPECT_NEAR(-2.0 * D3DX_PI * 0.5, SiderealSpin(SkyClock::kJ2000 + 0.5 * kSiderealDay), 1e-4);
 }
 
 TEST(StarField, TheStarFieldStaysCentredAndTurnsWithTheClock)
@@ -217,7 +220,7 @@ TEST(StarField, TheStarFieldStaysCentredAndTurnsWithTheClock)
     EXPECT_EQ(0.0f, first._42);
     EXPECT_EQ(0.0f, first._43);
     // Half a sidereal day later the field has turned half a turn about the pole.
-    SkyClock::Instance().SetOffsetDays(SkyClock::kJ2000 - SkyClock::kUnixEpoch + 0.5 / SkyAngles::kSiderealPerSolarDay);
+    SkyClock::Instance().SetOffsetDays(SkyClock::kJ2000 - SkyClock::kUnixEpoch + 0.5 * kSiderealDay);
     sky.Update(0.0);
     const D3DXMATRIX later = sky.GetStarFieldMatrix();
     const D3DXVECTOR3 vEquator(1, 0, 0);

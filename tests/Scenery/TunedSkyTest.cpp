@@ -1,8 +1,9 @@
 // The moment the shipped tuning freezes the sky at, against the shipped main
 // pack: the sky clock stands still, and at its moment the Moon stands above
-// the ridges and trees, more than half lit, lit from the side where the
-// pack's sun billboard stands, and inside the view of every star-gazing
-// shot (group 5) for a good part of it, whichever of them the player picks.
+// the ridges and trees at dusk, more than half lit, lit from the side where
+// the pack's sun billboard stands (the Sun, below the horizon, stands at its
+// compass bearing), and inside the view of every star-gazing shot (group 5)
+// for a good part of it, whichever of them the player picks.
 // A change of the clock's keys or of those shots' paths that loses the Moon
 // shows here.
 #include <algorithm>
@@ -110,11 +111,12 @@ TEST(TunedSky, TheShippedMomentShowsTheLitMoonToTheStarGazingShots)
     sun.Update();
     const D3DXVECTOR3 vMoon(pMoonObject->m_LocalMatrix._41, pMoonObject->m_LocalMatrix._42,
                             pMoonObject->m_LocalMatrix._43);
-    const SkyPlace sunPlace = ComputeSunApparentPosition(0.0);
-    const D3DXVECTOR3 vLightFrom = SkyDirection(sunPlace.fDeclination, sunPlace.fHourAngle);
+    const D3DXVECTOR3 vLightFrom = SunInWorld(SkyClock::Instance().GetJulianDay());
 
-    // Above the far ridges and the trees round the clearing.
+    // Above the far ridges and the trees round the clearing, at dusk: the
+    // Sun below the horizon.
     EXPECT_GT(ElevationOf(vMoon), 18.0f);
+    EXPECT_LT(ElevationOf(vLightFrom), -3.0f);
     // More than half lit: farther than a right angle from the Sun.
     EXPECT_GT(AngleBetween(vMoon, vLightFrom), 90.0f);
     // Lit from the side of the sun billboard: the Sun that lights the Moon
@@ -128,8 +130,21 @@ TEST(TunedSky, TheShippedMomentShowsTheLitMoonToTheStarGazingShots)
         }
     ASSERT_GT(D3DXVec3Length(&vBillboard), 0.0f) << "no sun billboard in the pack";
     const float fCompass = std::fabs(std::remainder(AzimuthOf(vLightFrom) - AzimuthOf(vBillboard), 360.0f));
-    EXPECT_LT(fCompass, 15.0f) << "the Moon is lit from azimuth " << AzimuthOf(vLightFrom)
-                               << ", the sun billboard stands at " << AzimuthOf(vBillboard);
+    EXPECT_LT(fCompass, 5.0f) << "the Moon is lit from azimuth " << AzimuthOf(vLightFrom)
+                              << ", the sun billboard stands at " << AzimuthOf(vBillboard);
+    // So on screen the Moon's lit limb faces the billboard: the two
+    // directions across the line of sight differ only by the billboard
+    // standing above the horizon and the dusk Sun below it.
+    D3DXVECTOR3 vView;
+    D3DXVec3Normalize(&vView, &vMoon);
+    auto Across = [&](const D3DXVECTOR3& v) {
+        D3DXVECTOR3 vUnit, vOut;
+        D3DXVec3Normalize(&vUnit, &v);
+        vOut = vUnit - vView * D3DXVec3Dot(&vUnit, &vView);
+        D3DXVec3Normalize(&vOut, &vOut);
+        return vOut;
+    };
+    EXPECT_LT(AngleBetween(Across(vLightFrom), Across(vBillboard)), 20.0f);
 
     // In view for a third of every star-gazing shot or more.
     int nShots = 0;

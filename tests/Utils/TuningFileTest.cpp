@@ -190,7 +190,7 @@ TEST(TuningFile, BuiltInFileLoadsWithoutMessages)
     EXPECT_EQ(0.0f, *tuning.GetValueRef("Tuning.EnableDraw"));
     EXPECT_EQ(10.0f, *tuning.GetValueRef("MipMapNumber"));
     EXPECT_EQ(-0.00001f, *tuning.GetValueRef("MultipassDepthBias"));
-    EXPECT_EQ(18708.0f + 16.75f / 24.0f, *tuning.GetValueRef("TimeOffset.Months") * 30.0f + *tuning.GetValueRef("TimeOffset.Days") +
+    EXPECT_EQ(18413.0f + 5.859375f / 24.0f, *tuning.GetValueRef("TimeOffset.Months") * 30.0f + *tuning.GetValueRef("TimeOffset.Days") +
                              *tuning.GetValueRef("TimeOffset.Hours") / 24.0f);
     EXPECT_EQ("Tuning.Colors.ActiveAdd.r 0.7900000215 0.0099999998 <0.0000000000, 1.0000000000>",
               WrittenLine(tuning.GetLeaf("Tuning.Colors.ActiveAdd.r"), "Tuning.Colors.ActiveAdd.r"));

@@ -8,6 +8,18 @@ Debian ships:
   names) and the Yale Bright Star Catalogue of xplanet (Flamsteed and Bayer
   designations with their constellation; its own position and magnitude for
   the few bright stars the star files lack).
+
+  The star files give most positions for the Hipparcos epoch 1991.25 and
+  some for 2000; each star takes its J2000.0 place (the epoch the sky turns
+  the stars from) from kstars-data's text catalogue stars.dat, whose places
+  are all for 2000, or is carried there by its proper motion. Their colour index 0.0 stands for "not measured" (Capella,
+  Procyon and alpha Centauri have it): such a star takes the index of the
+  same star in kstars-data's text catalogue stars.dat, else one from its
+  spectral type. A star the star files hold without its HD number takes the
+  number (and designation) of the bright-star record at its place, so that
+  record does not add it a second time; and a star the star files repeat
+  (a fast-moving star once for each sky cell it crosses, some stars once
+  from each source catalogue) is written once.
 - Star01.dds: the sprite every star is drawn with, a soft round glow with its
   mip levels, uncompressed 32-bit.
 
@@ -236,27 +248,179 @@ def make_record(hd, ra_degrees, dec, mag, parallax_mas, bv, spectral, constellat
                        text_field(name, 18))
 
 
+# --- Epoch, colour and identity of the star files' records.
+
+# Years from the Hipparcos epoch to J2000.0.
+YEARS_TO_J2000 = 2000.0 - 1991.25
+
+
+def position_at_j2000(ra_hours, dec, pm_ra, pm_dec):
+    """Right ascension (degrees) and declination of a star-file position
+    carried from 1991.25 to J2000.0 by its proper motion (milli-arc-seconds a
+    year; the one in right ascension already times cos(declination))."""
+    dec_2000 = dec + pm_dec * YEARS_TO_J2000 / 3600000.0
+    cos_dec = math.cos(math.radians(dec))
+    ra_shift = pm_ra * YEARS_TO_J2000 / 3600000.0 / cos_dec if cos_dec > 1e-9 else 0.0
+    return (ra_hours * 15.0 + ra_shift) % 360.0, dec_2000
+
+
+# B-V of the main sequence at the start of each spectral class and in its
+# middle (class, subclass 0 and 5); other subclasses lie on the line between.
+SPECTRAL_BV = [("O", -0.33, -0.32), ("B", -0.30, -0.16), ("A", 0.00, 0.15), ("F", 0.30, 0.44),
+               ("G", 0.58, 0.68), ("K", 0.81, 1.15), ("M", 1.40, 1.64)]
+
+
+def bv_from_spectral_type(spectral):
+    """The colour index of a spectral type such as 'G2' or 'K' (subclass 5
+    when none is given); None for a type it does not know."""
+    text = spectral.strip().upper()
+    classes = [c for c, _, _ in SPECTRAL_BV]
+    if not text or text[0] not in classes:
+        return None
+    i = classes.index(text[0])
+    subclass = int(text[1]) if len(text) > 1 and text[1].isdigit() else 5
+    start, middle = SPECTRAL_BV[i][1], SPECTRAL_BV[i][2]
+    end = SPECTRAL_BV[i + 1][1] if i + 1 < len(SPECTRAL_BV) else middle + (middle - start)
+    if subclass <= 5:
+        return start + (middle - start) * subclass / 5.0
+    return middle + (end - middle) * (subclass - 5) / 5.0
+
+
+def read_text_catalogue(path):
+    """kstars-data's stars.dat: (right ascension in degrees, declination,
+    magnitude, B-V) of each line; its positions are for J2000.0."""
+    stars = []
+    with open(path, encoding="latin-1") as f:
+        for line in f:
+            if line.startswith("#") or len(line) < 61:
+                continue
+            try:
+                ra = (int(line[0:2]) + int(line[2:4]) / 60.0 + float(line[4:9]) / 3600.0) * 15.0
+                sign = -1.0 if line[10] == "-" else 1.0
+                dec = sign * (int(line[11:13]) + int(line[13:15]) / 60.0 + float(line[15:19]) / 3600.0)
+                mag = float(line[46:51])
+                bv = float(line[51:56])
+            except ValueError:
+                continue
+            stars.append((ra, dec, mag, bv))
+    return stars
+
+
+class PlaceIndex:
+    """Finds the nearest star of a list of (ra, dec, ...) tuples (degrees) to
+    a place, within a radius, through cells of a fixed size in both angles."""
+
+    def __init__(self, stars, cell_degrees):
+        self.cell = cell_degrees
+        self.columns = int(math.ceil(360.0 / cell_degrees))
+        self.cells = {}
+        for star in stars:
+            self.add(star)
+
+    def add(self, star):
+        self.cells.setdefault(self._key(star[0], star[1]), []).append(star)
+
+    def _key(self, ra, dec):
+        return int(math.floor(dec / self.cell)), int(math.floor((ra % 360.0) / self.cell)) % self.columns
+
+    def nearest(self, ra, dec, radius_degrees, accept=lambda star: True):
+        best, best_distance = None, radius_degrees
+        row, column = self._key(ra, dec)
+        reach = int(math.ceil(radius_degrees / self.cell))
+        widest = math.cos(math.radians(min(90.0, abs(dec) + radius_degrees + self.cell)))
+        ra_reach = radius_degrees / widest if widest > 1e-6 else 360.0
+        column_reach = min(self.columns, int(math.ceil(ra_reach / self.cell)) + 1)
+        columns = range(self.columns) if 2 * column_reach + 1 >= self.columns else \
+            [(column + k) % self.columns for k in range(-column_reach, column_reach + 1)]
+        for r in range(row - reach, row + reach + 1):
+            for c in columns:
+                for star in self.cells.get((r, c), ()):
+                    d = angular_distance(ra, dec, star[0], star[1])
+                    if d <= best_distance and accept(star):
+                        best, best_distance = star, d
+        return best
+
+
+def angular_distance(ra1, dec1, ra2, dec2):
+    a1, d1, a2, d2 = map(math.radians, (ra1, dec1, ra2, dec2))
+    c = math.sin(d1) * math.sin(d2) + math.cos(d1) * math.cos(d2) * math.cos(a1 - a2)
+    return math.degrees(math.acos(max(-1.0, min(1.0, c))))
+
+
+def j2000_place(star, text_index):
+    """Right ascension (degrees) and declination of a star-file record for
+    J2000.0. The star files mix epochs: most places are for 1991.25, some
+    already for 2000. The text catalogue's places are all for 2000, so the
+    record takes the place of its entry there, found near either its own
+    place or that place carried by its proper motion; without an entry, the
+    carried place."""
+    raw = (star["RA"] * 15.0, star["Dec"])
+    moved = position_at_j2000(star["RA"], star["Dec"], star["dRA"], star["dDec"])
+    if text_index is None:
+        return moved
+    best, best_distance = None, None
+    for place in (moved, raw):
+        match = text_index.nearest(place[0], place[1], 2.0 / 3600.0, lambda t: abs(t[2] - star["mag"]) < 0.15)
+        if match is not None:
+            distance = angular_distance(place[0], place[1], match[0], match[1])
+            if best is None or distance < best_distance:
+                best, best_distance = match, distance
+    return (best[0], best[1]) if best is not None else moved
+
+
+def measured_bv(star, ra, dec, text_index):
+    """The star's colour index: its own, else (0.0 there meaning "not
+    measured") the text catalogue's at its place, else its spectral type's."""
+    bv = star["bv_index"]
+    if bv != 0.0:
+        return bv
+    if text_index is not None:
+        match = text_index.nearest(ra, dec, 3.0 / 3600.0, lambda s: abs(s[2] - star["mag"]) < 0.15)
+        if match is not None and match[3] != 0.0:
+            return match[3]
+    from_type = bv_from_spectral_type(star["spec_type"])
+    return from_type if from_type is not None else (0.0 if star["spec_type"] else None)
+
+
 def build_catalogue(kstars_dir, bsc_path):
     named = read_kstars_file(os.path.join(kstars_dir, "namedstars.dat"))
     unnamed = read_kstars_file(os.path.join(kstars_dir, "unnamedstars.dat"))
     names = read_kstars_file(os.path.join(kstars_dir, "starnames.dat"))
     if len(names) != len(named):
         raise ValueError("starnames.dat holds %d names for %d named stars" % (len(names), len(named)))
+    text_path = os.path.join(kstars_dir, "stars.dat")
+    text_index = PlaceIndex(read_text_catalogue(text_path), 0.5) if os.path.exists(text_path) else None
     bsc_by_hd = {}
     for star in read_bsc(bsc_path):
         if star["hd"]:
             bsc_by_hd.setdefault(star["hd"], star)
+    bsc_index = PlaceIndex([(b["ra_hours"] * 15.0, b["dec"], b["mag"], hd) for hd, b in bsc_by_hd.items()], 0.5)
 
     records = []
     used_hd = set()
+    # The star files hold a fast-moving star once for every sky cell it
+    # crosses, and a few stars twice, from their two source catalogues (a
+    # second record of about the same brightness within a few arc-seconds,
+    # without an HD number of its own): one record a star.
+    kept = PlaceIndex([], 0.5)
     for star, name in list(zip(named, names)) + [(s, None) for s in unnamed]:
+        ra, dec = j2000_place(star, text_index)
+        same = kept.nearest(ra, dec, 10.0 / 3600.0,
+                            lambda k: abs(k[2] - star["mag"]) <= 0.1 and (not star["HD"] or k[3] == star["HD"]))
+        if same is not None:
+            continue
+        kept.add((ra, dec, star["mag"], star["HD"]))
         hd = int(star["HD"])
+        if not hd:
+            # The bright-star record at its place (that catalogue's places
+            # are rounded to a few arc-minutes), of about its brightness.
+            match = bsc_index.nearest(ra, dec, 0.1, lambda b: abs(b[2] - star["mag"]) < 0.3 and b[3] not in used_hd)
+            hd = match[3] if match is not None else 0
         bsc = bsc_by_hd.get(hd)
         letter, superscript, constellation = parse_designation(bsc["designation"]) if bsc else ("", 0, "")
         proper = name["longName"] if name else ""
-        records.append(make_record(hd, star["RA"] * 15.0, star["Dec"], star["mag"], star["parallax"],
-                                   star["bv_index"], star["spec_type"], constellation, letter, superscript,
-                                   proper))
+        records.append(make_record(hd, ra, dec, star["mag"], star["parallax"], measured_bv(star, ra, dec, text_index),
+                                   star["spec_type"], constellation, letter, superscript, proper))
         if hd:
             used_hd.add(hd)
     for hd, bsc in sorted(bsc_by_hd.items()):

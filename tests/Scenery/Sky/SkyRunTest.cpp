@@ -22,6 +22,7 @@
 #include "Scenery/SkyFrame.h"
 #include "Scenery/StarrySky.h"
 #include "Scenery/SunObject.h"
+#include "../SkyReference.h"
 #include "Support/Pixels.h"
 #include "Support/PlayerCopy.h"
 #include "Support/PlayerRunFixture.h"
@@ -317,8 +318,8 @@ TEST_F(SkyRunTest, OrionStandsWhereTheSkyClockPutsItOverTheSkyGradient)
 
 namespace
 {
-// 2024 March 17, 04:11 UT: the first quarter Moon, high in the north of the
-// sky frame (Julian day 2460386.674, 19799.174 days after 1970).
+// 2024 March 17, 04:11 UT: the first quarter Moon, 48 degrees up in the
+// south-west at the sky's site (Julian day 2460386.674, 19799.174 days after 1970).
 const ClockTuning kFirstQuarter = {0.0f, 19799.0f, 4.1833333f};
 
 struct MoonPlace
@@ -346,8 +347,7 @@ MoonPlace ComputeMoonPlace(const ClockTuning& tuningClock)
     place.vPosition = D3DXVECTOR3(m._41, m._42, m._43);
     const D3DXVECTOR3 vRow(m._11, m._12, m._13);
     place.fRadius = 30.0f * D3DXVec3Length(&vRow);
-    const SkyPlace sunPlace = ComputeSunApparentPosition(0.0);
-    const D3DXVECTOR3 vSun = SkyDirection(sunPlace.fDeclination, sunPlace.fHourAngle);
+    const D3DXVECTOR3 vSun = SunInWorld(SkyClock::Instance().GetJulianDay());
     D3DXVECTOR3 vView;
     D3DXVec3Normalize(&vView, &place.vPosition);
     place.vTowardSun = vSun - vView * D3DXVec3Dot(&vSun, &vView);
@@ -398,6 +398,172 @@ TEST_F(SkyRunTest, TheMoonIsLitTowardTheSunAndGlows)
     EXPECT_GT(dHaloLit, dHaloDark + 15) << "halo " << dHaloLit << " beside the lit limb, " << dHaloDark
                                         << " beside the dark one";
     EXPECT_GT(dHaloLit, dFarOut + 15) << "halo " << dHaloLit << ", sky farther out " << dFarOut;
+}
+
+namespace
+{
+// The ephemeris's moment whose name begins so.
+const SkyReference::MoonReference* ReferenceMoment(const char* pszMoment)
+{
+    for (const SkyReference::MoonReference& moment : SkyReference::kMoonReferences)
+        if (std::strncmp(moment.pszMoment, pszMoment, std::strlen(pszMoment)) == 0)
+            return &moment;
+    return nullptr;
+}
+
+// The pixels of a picture brighter than the level (sum of the channels):
+// how many, and their middle.
+struct BrightArea
+{
+    int nPixels = 0;
+    double dX = 0.0, dY = 0.0;
+};
+
+BrightArea FindBright(const Pixels& pixels, int nLevel, RECT within)
+{
+    BrightArea area;
+    for (int y = std::max(0L, within.top); y < std::min((LONG)pixels.height, within.bottom); ++y)
+        for (int x = std::max(0L, within.left); x < std::min((LONG)pixels.width, within.right); ++x)
+            if (Brightness(pixels.At(x, y)) > nLevel)
+            {
+                ++area.nPixels;
+                area.dX += x;
+                area.dY += y;
+            }
+    if (area.nPixels > 0)
+        area.dX /= area.nPixels, area.dY /= area.nPixels;
+    return area;
+}
+
+// The sky of the night tests: no space box and no stars, or only the bright
+// stars, drawn large and steady.
+std::map<std::string, std::string> MoonSkyValues(bool bStars)
+{
+    std::map<std::string, std::string> values = {{"StarrySky.Space.Visible", "0"}};
+    if (!bStars)
+    {
+        values["StarrySky.Stars.Visible"] = "0";
+        return values;
+    }
+    values["StarrySky.Stars.EarthMode.MinVisibleMagnitude"] = "2.5";
+    values["StarrySky.Stars.EarthMode.MinVisibleScale"] = "1";
+    values["StarrySky.ScalePowerFactor"] = "1";
+    values["StarrySky.Stars.TwinkleAmbient"] = "1";
+    return values;
+}
+} // namespace
+
+TEST_F(SkyRunTest, TheFullMoonStandsBesidePolluxWhereTheEphemerisPutsIt)
+{
+    // 2023 January 7, 09:00 UT: the full Moon 55 degrees up at the site,
+    // 3.4 degrees from Pollux and 5.9 from Castor. Where the Moon should be
+    // comes from the ephemeris's topocentric place, turned into the world by
+    // the star field as the stars are: the picture must show the Moon's
+    // disc there and the two stars at their own places beside it.
+    const SkyReference::MoonReference* pMoment = ReferenceMoment("2023/1/7 09:00");
+    ASSERT_NE(nullptr, pMoment);
+    const ClockTuning clockTuning = {0.0f, 19364.0f, 9.0f};
+    ClockAsPlayer clock(clockTuning);
+    ASSERT_NEAR(pMoment->dJulianDay, SkyClock::Instance().GetJulianDay(), 1e-6);
+    StarrySky sky;
+    sky.Update(0.0);
+    const D3DXVECTOR3 vMoon =
+        StarDirection(sky, {"the Moon", pMoment->dTopocentricRa, pMoment->dTopocentricDec});
+    const StillCamera camera = {D3DXVECTOR3(0, 0, 6000), vMoon, D3DXToRadian(16.0f)};
+    std::map<std::string, std::string> values = MoonSkyValues(true);
+    const std::map<std::string, std::string> clockValues = ClockValues(clockTuning);
+    values.insert(clockValues.begin(), clockValues.end());
+    const std::vector<Pixels> pictures = RunCopy(camera, values, "/TESTINGMODE=1,4,1", 1, "SkyRunMoonByPollux");
+    ASSERT_EQ(1u, pictures.size());
+    const Pixels& picture = pictures[0];
+    ASSERT_FALSE(picture.Empty());
+
+    // The full Moon's bright disc (drawn about 1.2 degrees in radius): its
+    // middle where the ephemeris says, within a quarter of a degree (the
+    // element model's own error is up to about 0.2). The stars beside it lie
+    // outside the square looked in.
+    POINT ptMoon;
+    ASSERT_TRUE(camera.Project(camera.vEye + vMoon * 300000.0f, picture.width, picture.height, ptMoon));
+    const double dPixelsPerDegree = picture.height / 16.0;
+    const LONG nReach = (LONG)(2.0 * dPixelsPerDegree);
+    const BrightArea disc =
+        FindBright(picture, 3 * 150, {ptMoon.x - nReach, ptMoon.y - nReach, ptMoon.x + nReach, ptMoon.y + nReach});
+    EXPECT_GT(disc.nPixels, (int)(dPixelsPerDegree * dPixelsPerDegree)) << "no bright Moon in the picture";
+    EXPECT_LT(std::hypot(disc.dX - ptMoon.x, disc.dY - ptMoon.y), 0.25 * dPixelsPerDegree)
+        << "the Moon's disc centres on " << disc.dX << ", " << disc.dY << "; the ephemeris puts it at " << ptMoon.x
+        << ", " << ptMoon.y;
+    for (const SkyReference::NearStar& star : pMoment->stars)
+    {
+        POINT pt;
+        if (!camera.Project(camera.vEye + StarDirection(sky, {star.pszName, star.dRa, star.dDec}) * 300000.0f,
+                            picture.width, picture.height, pt))
+            continue;
+        const int nPeak = PeakNear(picture, pt, 3);
+        const double dBackground = RingMean(picture, pt, 10.0, 16.0);
+        EXPECT_GT(nPeak, dBackground + 25) << star.pszName << " not seen at " << pt.x << ", " << pt.y;
+    }
+}
+
+TEST_F(SkyRunTest, NoMoonIsDrawnWhileItIsBelowTheHorizon)
+{
+    // The whole sky more than 20 degrees up in one wide picture, without
+    // stars or falling stars, each moment run twice: as tuned, and with the
+    // Moon's size 0. At 2024 January 25, 17:54 UT the full Moon stands 5.5
+    // degrees below the horizon at the site: the two pictures are alike. At
+    // the shipped moment (the tuning text's own clock) the gibbous Moon
+    // stands 25 degrees up: the pictures differ round where the ephemeris
+    // puts it, and nowhere else.
+    const StillCamera camera = {D3DXVECTOR3(0, 0, 6000), D3DXVECTOR3(0.001f, 0.0f, 1.0f), D3DXToRadian(140.0f)};
+    std::map<std::string, std::string> values = MoonSkyValues(false);
+    values["FallingStar.TimeBetweenStarsMin"] = "100000";
+    values["FallingStar.TimeBetweenStarsMax"] = "100000";
+    std::map<std::string, std::string> belowTheHorizon = values;
+    const std::map<std::string, std::string> clockValues = ClockValues({0.0f, 19747.0f, 17.9f});
+    for (const auto& value : clockValues)
+        belowTheHorizon[value.first] = value.second;
+    auto WithoutMoon = [](std::map<std::string, std::string> tuned) {
+        tuned["StarrySky.Planets.Moon.size"] = "0";
+        return tuned;
+    };
+    const std::vector<Pixels> below = RunCopy(camera, belowTheHorizon, "/TESTINGMODE=1,4,1", 1, "SkyRunMoonBelowHorizon");
+    const std::vector<Pixels> belowNoMoon =
+        RunCopy(camera, WithoutMoon(belowTheHorizon), "/TESTINGMODE=1,4,1", 1, "SkyRunMoonBelowHorizonNone");
+    const std::vector<Pixels> shipped = RunCopy(camera, values, "/TESTINGMODE=1,4,1", 1, "SkyRunMoonShippedMoment");
+    const std::vector<Pixels> shippedNoMoon =
+        RunCopy(camera, WithoutMoon(values), "/TESTINGMODE=1,4,1", 1, "SkyRunMoonShippedMomentNone");
+    for (const std::vector<Pixels>* pRun : {&below, &belowNoMoon, &shipped, &shippedNoMoon})
+    {
+        ASSERT_EQ(1u, pRun->size());
+        ASSERT_FALSE((*pRun)[0].Empty());
+    }
+    const int nWidth = below[0].width, nHeight = below[0].height;
+    const RECT whole = {0, 0, nWidth, nHeight};
+    EXPECT_EQ(0, ChangedPixels(below[0], belowNoMoon[0], 30, whole)) << "a Moon below the horizon is drawn";
+
+    // Where the ephemeris puts the shipped moment's Moon, and how far six
+    // degrees (twice the Moon's drawn width with its halo, stretched near
+    // the picture's edge) reach there.
+    const SkyReference::MoonReference* pShipped = ReferenceMoment("2020/5/31 05:51:33.75");
+    ASSERT_NE(nullptr, pShipped);
+    ClockAsPlayer clock({0.0f, 18413.0f, 5.859375f});
+    ASSERT_NEAR(pShipped->dJulianDay, SkyClock::Instance().GetJulianDay(), 1e-6);
+    StarrySky sky;
+    sky.Update(0.0);
+    POINT ptMoon, ptAside;
+    ASSERT_TRUE(camera.Project(
+        camera.vEye + StarDirection(sky, {"the Moon", pShipped->dTopocentricRa, pShipped->dTopocentricDec}) * 300000.0f,
+        nWidth, nHeight, ptMoon));
+    ASSERT_TRUE(camera.Project(
+        camera.vEye +
+            StarDirection(sky, {"aside", pShipped->dTopocentricRa, pShipped->dTopocentricDec + 6.0}) * 300000.0f,
+        nWidth, nHeight, ptAside));
+    const double dNear = std::hypot(ptAside.x - ptMoon.x, ptAside.y - ptMoon.y);
+    const int nChanged = ChangedPixels(shipped[0], shippedNoMoon[0], 30, whole);
+    const RECT round = {ptMoon.x - (LONG)std::ceil(dNear), ptMoon.y - (LONG)std::ceil(dNear),
+                        ptMoon.x + (LONG)std::ceil(dNear) + 1, ptMoon.y + (LONG)std::ceil(dNear) + 1};
+    EXPECT_GT(nChanged, 10) << "no Moon at the shipped moment";
+    EXPECT_EQ(nChanged, ChangedPixels(shipped[0], shippedNoMoon[0], 30, round))
+        << "the Moon shows away from " << ptMoon.x << ", " << ptMoon.y << ", where the ephemeris puts it";
 }
 
 TEST_F(SkyRunTest, FallingStarsCrossTheSky)
