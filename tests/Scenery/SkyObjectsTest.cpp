@@ -126,10 +126,11 @@ TEST(SunAndMoon, MoonObjectIsPlacedSizedAndTurnedTowardTheViewer)
     CCapturedLog log;
     sun.GetMoon().FindObject(scene, tuning);
     ASSERT_EQ(pMoonObject, sun.GetMoon().GetSceneObject());
-    // Its material has no effect yet: the three variables are missing.
+    // Its material has no effect yet: the four variables are missing.
     EXPECT_EQ("Failed to find MoonLightParams variable in Moon material\n"
               "Failed to find MoonAmbient variable in Moon material\n"
-              "Failed to find MoonLightIntensity variable in Moon material\n",
+              "Failed to find MoonLightIntensity variable in Moon material\n"
+              "Failed to find MoonSunwardColour variable in Moon material\n",
               log.Text());
     EXPECT_EQ(4e9f, sun.GetMoon().GetSizeScale());
 
