@@ -7,6 +7,7 @@
 #include "Graphics/CachedText.h"
 #include "Graphics/Font.h"
 #include "ReadersFixture.h"
+#include "ScenePackFields.h"
 #include "Scene/GeomObject.h"
 #include "Scene/Scene.h"
 #include "Scenery/StarrySky.h"
@@ -17,27 +18,43 @@ using Robustness::InputFamily;
 using Robustness::RunCampaign;
 using Robustness::WriteWholeFile;
 
+// Loads a pack as the player does and plays a few frames of its key-frame
+// tracks.
+void Readers::ReadScenePack(const std::string& strFolder, const std::string& strInput)
+{
+    ASSERT_TRUE(WriteWholeFile(strFolder + "/Case.SSS", strInput));
+    // The fake device records every call; only the case's own count.
+    m_pDevice->ClearCalls();
+    // The lights a scene enables stay in the cache's slots.
+    for (DeviceLightSlot& slot : m_pCache->m_Lights)
+        slot = DeviceLightSlot();
+    m_pCache->m_nEnabledLights = 0;
+    m_pCache->m_pCurrentLightSet = nullptr;
+    Scene scene(m_pDevice);
+    scene.ParseScenePack("Case.SSS");
+    scene.LoadScenePack("Case.SSS", nullptr);
+    // A few frames of every key-frame track, looped.
+    scene.GetRootObject()->StartAnimation(0.0f, 0, 1000000, 1.0f, -1, true, false);
+    for (int i = 0; i < 3; ++i)
+        scene.GetRootObject()->UpdateTree();
+    m_pCache->m_pCurrentLightSet = nullptr;
+}
+
 TEST_F(Readers, ScenePack)
 {
     const std::string strFolder = UseCaseFolder("ScenePack");
-    InputFamily family{"ScenePack", {false, {}}, [&](const std::string& strInput) {
-                           ASSERT_TRUE(WriteWholeFile(strFolder + "/Case.SSS", strInput));
-                           // The fake device records every call; only the case's own count.
-                           m_pDevice->ClearCalls();
-                           // The lights a scene enables stay in the cache's slots.
-                           for (DeviceLightSlot& slot : m_pCache->m_Lights)
-                               slot = DeviceLightSlot();
-                           m_pCache->m_nEnabledLights = 0;
-                           m_pCache->m_pCurrentLightSet = nullptr;
-                           Scene scene(m_pDevice);
-                           scene.ParseScenePack("Case.SSS");
-                           scene.LoadScenePack("Case.SSS", nullptr);
-                           // A few frames of every key-frame track, looped.
-                           scene.GetRootObject()->StartAnimation(0.0f, 0, 1000000, 1.0f, -1, true, false);
-                           for (int i = 0; i < 3; ++i)
-                               scene.GetRootObject()->UpdateTree();
-                           m_pCache->m_pCurrentLightSet = nullptr;
-                       }};
+    InputFamily family{"ScenePack", {false, {}},
+                       [&](const std::string& strInput) { ReadScenePack(strFolder, strInput); }};
+    RunCampaign(family);
+}
+
+// The same reader, the packs damaged at the level of their messages.
+TEST_F(Readers, ScenePackFields)
+{
+    const std::string strFolder = UseCaseFolder("ScenePackFields");
+    InputFamily family{"ScenePackFields", {false, {}},
+                       [&](const std::string& strInput) { ReadScenePack(strFolder, strInput); }};
+    family.generate = Robustness::MutateScenePackFields;
     RunCampaign(family);
 }
 

@@ -156,6 +156,21 @@ void InstallLastWords()
     });
 }
 
+// Every heap of the process, walked whole: a write past a block that broke
+// the next block's header (or, under Wine's heap checking, WINEDEBUG=
+// warn+heap, a block's tail) fails it. Large blocks have no tail check.
+bool HeapsAreWhole()
+{
+    HANDLE heaps[256];
+    const DWORD nHeaps = GetProcessHeaps(256, heaps);
+    for (DWORD i = 0; i < nHeaps && i < 256; ++i)
+    {
+        if (!HeapValidate(heaps[i], 0, nullptr))
+            return false;
+    }
+    return true;
+}
+
 // The slowest case of the family so far, for the summary.
 int64_t g_nSlowestMs = 0;
 std::string g_strSlowest;
@@ -186,6 +201,8 @@ bool RunCase(const InputFamily& family, const std::string& strLabel, const std::
         strError = "exception of an unknown type";
     }
     g_Case.bRunning = false;
+    if (!HeapsAreWhole())
+        FailHard("heap corruption");
     g_Case.pInput = nullptr;
     const int64_t nMs = NowMs() - g_Case.nStartMs;
     if (nMs > g_nSlowestMs)

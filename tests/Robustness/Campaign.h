@@ -1,8 +1,8 @@
 // The case loop every input family shares: its valid inputs, then the
 // failing inputs kept from earlier runs, then a stream of damaged inputs,
 // each handed to the family's reader in this process. A crash, a case that
-// runs past its time bound or memory past its bound ends the program with a
-// line naming the family and the seed; a C++ exception out of a reader, or
+// runs past its time bound, memory past its bound or a heap left broken ends
+// the program with a line naming the family and the seed; a C++ exception out of a reader, or
 // memory that keeps growing from case to case, fails the test.
 //
 // The environment sets the run (the defaults are the short CI run):

@@ -30,5 +30,8 @@ protected:
         return strFolder;
     }
 
+    // The scene-pack families' reader: the input as a pack in the folder.
+    void ReadScenePack(const std::string& strFolder, const std::string& strInput);
+
     std::unique_ptr<Storage::CDiskStorage> m_pCaseStorage;
 };

@@ -8,6 +8,9 @@
 #
 #   tests/Robustness/long-run.sh [build folder] [cases a family] [family ...]
 # (several may run at once, each over its own families)
+# VELLUMAR_ROBUSTNESS_WINEDEBUG sets Wine's debug channels for the run:
+# warn+heap turns on Wine's heap checking (block tails, freed blocks), which
+# the campaign's heap walk after every case then sees; about ten times slower.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
@@ -15,7 +18,7 @@ cases=${2:-20000}
 shift $(($# < 2 ? $# : 2))
 families=("$@")
 if [ ${#families[@]} -eq 0 ]; then
-  families=(ScenePack EffectXml EffectStructure TuningText BitmapFont Languages DdsHeader Wave Ogg StarCatalogue Playlist M3u
+  families=(ScenePack ScenePackFields EffectXml EffectStructure TuningText BitmapFont Languages DdsHeader Wave Ogg StarCatalogue Playlist M3u
     RegistrySettings)
 fi
 folder="$build/tests/Robustness"
@@ -47,7 +50,8 @@ for family in "${families[@]}"; do
   while [ "$first" -lt "$end" ]; do
     run=$((run + 1))
     log="$logs/$family.$first_seed.$run.log"
-    (cd "$folder" && . "$harness/env" && export VELLUMAR_ROBUSTNESS_FIRST_SEED=$first \
+    (cd "$folder" && . "$harness/env" && export WINEDEBUG=${VELLUMAR_ROBUSTNESS_WINEDEBUG:-$WINEDEBUG} \
+      VELLUMAR_ROBUSTNESS_FIRST_SEED=$first \
       VELLUMAR_ROBUSTNESS_CASES=$((end - first)) && wine "$program" --gtest_filter="Readers.$family") >"$log" 2>&1
     rc=$?
     grep -E '^ROBUSTNESS (FAILURE|kept)|Failure|let out' "$log" | sed "s/^/  $family: /"
