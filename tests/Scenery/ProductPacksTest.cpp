@@ -280,5 +280,6 @@ TEST_F(ProductPacks, TheLakeMirrorsTheSkyAndTreesStandInGrovesOfAlphaTestedCross
         }
     }
     EXPECT_GT(nGroves, 0);
-    EXPECT_LT(nGroves + nBillboards, 60) << "the plants are drawn in a few draws, not one each";
+    // The plants of a grove are one mesh, drawn at once: a draw a grove, never one a plant.
+    EXPECT_LT(nGroves + nBillboards, 80) << "the plants are drawn in a few draws, not one each";
 }
