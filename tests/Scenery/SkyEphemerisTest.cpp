@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "SkyReference.h"
+#include "FrozenSky.h"
 #include "Scene/GeomObject.h"
 #include "Scene/Scene.h"
 #include "Scenery/SkyClock.h"
@@ -45,22 +46,6 @@ double AngleBetween(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
                       std::sqrt((double)b.x * b.x + (double)b.y * b.y + (double)b.z * b.z));
     return std::acos(std::max(-1.0, std::min(1.0, c))) * kRadToDeg;
 }
-
-// The sky clock frozen at a day for one scope.
-class FrozenSky
-{
-public:
-    explicit FrozenSky(double dJulianDay)
-    {
-        SkyClock::Instance().SetSpeed(0);
-        SkyClock::Instance().SetOffsetDays(dJulianDay - SkyClock::kUnixEpoch);
-    }
-    ~FrozenSky()
-    {
-        SkyClock::Instance().SetOffsetDays(0);
-        SkyClock::Instance().SetSpeed(1);
-    }
-};
 
 // A star's direction in the world, as the star field draws it.
 D3DXVECTOR3 StarInWorld(const StarrySky& sky, double dRa, double dDec)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../Utils/CapturedLog.h"
+#include "FrozenSky.h"
 #include "Engine/Technique.h"
 #include "Scene/GeomObject.h"
 #include "Scene/Scene.h"
@@ -34,23 +35,6 @@ double AngleBetween(double dA, double dB)
         d += 360.0;
     return d;
 }
-
-// The sky clock frozen at a day for one test.
-class FrozenSky
-{
-public:
-    explicit FrozenSky(double dJulianDay)
-    {
-        SkyClock::Instance().SetSpeed(0);
-        SkyClock::Instance().SetOffsetDays(dJulianDay - SkyClock::kUnixEpoch);
-    }
-    ~FrozenSky()
-    {
-        SkyClock::Instance().SetOffset(0, 0, 0);
-        SkyClock::Instance().SetSpeed(1);
-    }
-
-};
 
 std::unique_ptr<GeomObject> MakeMoonObject()
 {
