@@ -15,6 +15,7 @@
 #include "Fakes/FakeDirect3DDevice9.h"
 #include "Graphics/DeviceStateCache.h"
 #include "Scene/ControlledCamera.h"
+#include "Support/CameraPlacement.h"
 #include "Utils/Log.h"
 
 namespace
@@ -31,28 +32,10 @@ struct Keyboard
     }
 };
 
-// A placement at the eye looking along the direction, the world's Z up.
-D3DXMATRIX Placement(const D3DXVECTOR3& vEye, const D3DXVECTOR3& vDirection)
-{
-    D3DXVECTOR3 vForward, vRight, vUp;
-    const D3DXVECTOR3 vWorldUp(0, 0, 1);
-    D3DXVec3Normalize(&vForward, &vDirection);
-    D3DXVec3Cross(&vRight, &vWorldUp, &vForward);
-    D3DXVec3Normalize(&vRight, &vRight);
-    D3DXVec3Cross(&vUp, &vForward, &vRight);
-    D3DXMATRIX m;
-    D3DXMatrixIdentity(&m);
-    m._11 = vRight.x, m._12 = vRight.y, m._13 = vRight.z;
-    m._21 = vUp.x, m._22 = vUp.y, m._23 = vUp.z;
-    m._31 = -vForward.x, m._32 = -vForward.y, m._33 = -vForward.z;
-    m._41 = vEye.x, m._42 = vEye.y, m._43 = vEye.z;
-    return m;
-}
-
 SavedState StateAt(const D3DXVECTOR3& vEye, const D3DXVECTOR3& vDirection, float fFieldOfView = 1.0f)
 {
     SavedState state = {};
-    const D3DXMATRIX m = Placement(vEye, vDirection);
+    const D3DXMATRIX m = CameraPlacement(vEye, vDirection);
     std::memcpy(state.placement, &m, sizeof(state.placement));
     state.fFieldOfView = fFieldOfView;
     state.fNearPlane = 30.0f;
@@ -65,7 +48,7 @@ struct StartCamera : Camera
 {
     StartCamera() : Camera("Camera01")
     {
-        m_WorldMatrix = Placement(D3DXVECTOR3(100, 200, 300), D3DXVECTOR3(1, 0, 0));
+        m_WorldMatrix = CameraPlacement(D3DXVECTOR3(100, 200, 300), D3DXVECTOR3(1, 0, 0));
         m_LocalMatrix = m_WorldMatrix;
         m_fFieldOfView = 0.8f;
         m_fNearPlane = 30.0f;

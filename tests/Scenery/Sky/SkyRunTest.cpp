@@ -23,6 +23,7 @@
 #include "Scenery/StarrySky.h"
 #include "Scenery/SunObject.h"
 #include "../SkyReference.h"
+#include "Support/CameraPlacement.h"
 #include "Support/Pixels.h"
 #include "Support/PlayerCopy.h"
 #include "Support/PlayerRunFixture.h"
@@ -45,19 +46,7 @@ struct StillCamera
 
     D3DXMATRIX Placement() const
     {
-        D3DXVECTOR3 vForward, vRight, vUp;
-        const D3DXVECTOR3 vWorldUp(0, 0, 1);
-        D3DXVec3Normalize(&vForward, &vDirection);
-        D3DXVec3Cross(&vRight, &vWorldUp, &vForward);
-        D3DXVec3Normalize(&vRight, &vRight);
-        D3DXVec3Cross(&vUp, &vForward, &vRight);
-        D3DXMATRIX m;
-        D3DXMatrixIdentity(&m);
-        m._11 = vRight.x, m._12 = vRight.y, m._13 = vRight.z;
-        m._21 = vUp.x, m._22 = vUp.y, m._23 = vUp.z;
-        m._31 = -vForward.x, m._32 = -vForward.y, m._33 = -vForward.z;
-        m._41 = vEye.x, m._42 = vEye.y, m._43 = vEye.z;
-        return m;
+        return CameraPlacement(vEye, vDirection);
     }
 
     // Where a world point lands on a picture of that size.
