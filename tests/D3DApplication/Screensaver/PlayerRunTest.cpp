@@ -174,7 +174,7 @@ TEST_F(PlayerRunTest, MouseMovesEndTheRunOnlyWhenTheSettingAllowsIt)
         {"allowed: the first move only records", "2: 0", {{10, 10}}, false},
         {"allowed: the same place again", "2: 0", {{10, 10}, {10, 10}}, false},
         {"allowed: one pixel away", "2: 0", {{10, 10}, {11, 10}}, true},
-        {"a text where a number belongs reads 0", "3: 1", {{10, 10}, {40, 40}}, true},
+        {"a text where a number belongs takes the default", "3: 1", {{10, 10}, {40, 40}}, false},
     };
     for (const Case& c : cases)
     {
