@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "../Support/Pixels.h"
-#include "../Support/TestDevice.h"
+#include "../Support/SharedDeviceTest.h"
 #include "Graphics/DeviceStateCache.h"
 #include "Scene/Camera.h"
 #include "Scenery/BillBoard.h"
@@ -61,7 +61,7 @@ struct MountainVertex
     D3DCOLOR colour;
 };
 
-class LensFlarePicture : public ::testing::Test
+class LensFlarePicture : public SharedDeviceTest
 {
 protected:
     static void SetUpTestSuite()
@@ -69,21 +69,14 @@ protected:
         TestDevice::Options options;
         options.nWidth = kWidth;
         options.nHeight = kHeight;
-        s_pTestDevice = new TestDevice(options);
-    }
-
-    static void TearDownTestSuite()
-    {
-        LetDeviceObjectsGo();
-        delete s_pTestDevice;
-        s_pTestDevice = nullptr;
+        OpenDevice(options, CacheStart::EachTest);
     }
 
     void SetUp() override
     {
-        m_pDevice = s_pTestDevice->GetDevice();
-        ASSERT_NE(nullptr, m_pDevice) << "no Direct3D device on this display";
-        CDeviceStateCache::Instance()->SetDevice(m_pDevice);
+        SharedDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_pCamera.reset(new Camera("Eye"));
         // Up and to one side of the view, far beyond the far plane as the
         // sky's sun is.
@@ -161,16 +154,12 @@ protected:
         return nMost;
     }
 
-    static TestDevice* s_pTestDevice;
-    IDirect3DDevice9* m_pDevice = nullptr;
     std::unique_ptr<Camera> m_pCamera;
     D3DXMATRIX m_Sun;
     ScreenVertex m_SunOnScreen;
     ManualTimer m_Timer;
     TuningControl m_Tuning;
 };
-
-TestDevice* LensFlarePicture::s_pTestDevice = nullptr;
 
 TEST_F(LensFlarePicture, FlaresRunFromTheSunThroughTheCentreAndHideBehindAMountain)
 {

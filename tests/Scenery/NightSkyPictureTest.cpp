@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "../Support/Pixels.h"
-#include "../Support/TestDevice.h"
+#include "../Support/SharedDeviceTest.h"
 #include "../Utils/CapturedLog.h"
 #include "Effects/EffectManager.h"
 #include "Graphics/DeviceStateCache.h"
@@ -68,7 +68,7 @@ const CatalogueStar kOrion[] = {
     {"Saiph", 86.9391, -9.6696},
 };
 
-class NightSkyPicture : public ::testing::Test
+class NightSkyPicture : public SharedDeviceTest
 {
 protected:
     static void SetUpTestSuite()
@@ -76,21 +76,14 @@ protected:
         TestDevice::Options options;
         options.nWidth = kWidth;
         options.nHeight = kHeight;
-        s_pTestDevice = new TestDevice(options);
-    }
-
-    static void TearDownTestSuite()
-    {
-        LetDeviceObjectsGo();
-        delete s_pTestDevice;
-        s_pTestDevice = nullptr;
+        OpenDevice(options, CacheStart::EachTest);
     }
 
     void SetUp() override
     {
-        m_pDevice = s_pTestDevice->GetDevice();
-        ASSERT_NE(nullptr, m_pDevice) << "no Direct3D device on this display";
-        CDeviceStateCache::Instance()->SetDevice(m_pDevice);
+        SharedDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
         SkyClock::Instance().SetSpeed(0);
     }
 
@@ -152,12 +145,8 @@ protected:
         return Pixels::Red(c) + Pixels::Green(c) + Pixels::Blue(c);
     }
 
-    static TestDevice* s_pTestDevice;
-    IDirect3DDevice9* m_pDevice = nullptr;
     D3DXMATRIX m_View, m_Projection;
 };
-
-TestDevice* NightSkyPicture::s_pTestDevice = nullptr;
 
 TEST_F(NightSkyPicture, OrionStandsWhereTheSkyClockPutsIt)
 {
