@@ -11,6 +11,7 @@
 
 #include "D3DApplication/Wallpaper/DesktopFrameTransfer.h"
 #include "D3DApplication/Framework/FadeQuad.h"
+#include "D3DApplication/Framework/FramePacer.h"
 #include "D3DApplication/Framework/FrameStatistics.h"
 #include "D3DApplication/Framework/MonitorCopyRect.h"
 #include "Graphics/DXUtil.h"
@@ -21,6 +22,7 @@
 #include "Utils/Log.h"
 #include "Utils/Timer.h"
 #include "Utils/Timers/MultimediaTimer.h"
+#include "Utils/Timers/QueryPerformanceTimer.h"
 
 // Whether the last active idle turn presented a frame: the next frame is
 // rendered only then, so that a drawn frame waits for its turn.
@@ -35,7 +37,34 @@ const float kFadeOpaqueLevel = 0.99607843f; // 254/255
 const int kTestFramesPerSecond = 25;
 const float kTestFrameStep = 0.04f;
 
-CMultimediaTimer* g_pPacingClock = nullptr;
+// The longest single wait for a frame's slot: the turn's checks (another
+// instance's quit, the monitor's power) still come several times a second
+// when the frame rate is low.
+const DWORD kLongestFrameWaitMilliseconds = 50;
+
+// The performance counter: the millisecond clock's steps would make frames
+// due up to a millisecond late or early.
+CQueryPerformanceTimer* g_pPacingClock = nullptr;
+CFramePacer g_FramePacer;
+
+double PacingClockNow()
+{
+    if (g_pPacingClock == nullptr)
+        g_pPacingClock = new CQueryPerformanceTimer();
+    return g_pPacingClock->GetTime();
+}
+
+// The frames shown once the fade-in has ended, up to the last one: the paced
+// rate, apart from the start's slow frames (loading, the first uses of each
+// shader) that the run's average includes.
+struct ShownFrames
+{
+    bool bCounting = false;
+    double dFirst = 0.0;
+    double dLast = 0.0;
+    DWORD dwFrames = 0;
+};
+ShownFrames g_ShownFrames;
 
 struct RateClock
 {
@@ -44,6 +73,22 @@ struct RateClock
     double dLastMeasurement = 0.0;
 };
 RateClock* g_pRateClock = nullptr;
+
+void WaitForFrameSlot()
+{
+    // One wait until the slot rather than a turn every millisecond: each turn
+    // costs calls into the Wine server (or the kernel) that a loaded machine
+    // pays for, and each short sleep may oversleep. A message ends the wait
+    // at once, so input is answered without delay; a wait that ends late is
+    // made up by the pacer's grid.
+    const double dSeconds = g_FramePacer.SecondsUntilDue(PacingClockNow());
+    DWORD dwMilliseconds = static_cast<DWORD>(std::ceil(dSeconds * 1000.0));
+    if (dwMilliseconds < 1)
+        dwMilliseconds = 1;
+    if (dwMilliseconds > kLongestFrameWaitMilliseconds)
+        dwMilliseconds = kLongestFrameWaitMilliseconds;
+    MsgWaitForMultipleObjectsEx(0, nullptr, dwMilliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
 
 // Seconds since the process was created: how long the start-up and the
 // scene's loading took when the first frame is done.
@@ -64,6 +109,14 @@ INT CD3DApplication::Run()
     if (m_bTestMode)
         return RunTestMode();
 
+    // The finest timer period for the whole run: a sleep then lasts what it
+    // asks for (Windows' default period is 15.6 ms), and it is not set and
+    // reset at every wait.
+    timeBeginPeriod(m_dwTimerResolution);
+    // A run starts with a frame, on a grid of its own.
+    g_bRenderNextFrame = true;
+    g_FramePacer.Restart();
+    g_ShownFrames = ShownFrames();
     MSG msg = {};
     msg.message = WM_NULL;
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
@@ -91,10 +144,20 @@ INT CD3DApplication::Run()
             {
                 PresentFrame();
                 bPresented = true;
+                if (g_ShownFrames.bCounting)
+                {
+                    g_ShownFrames.dLast = PacingClockNow();
+                    ++g_ShownFrames.dwFrames;
+                }
+                else if (m_pSplashTarget == nullptr && m_fFadeLevel >= kFadeOpaqueLevel)
+                {
+                    g_ShownFrames.bCounting = true;
+                    g_ShownFrames.dFirst = g_ShownFrames.dLast = PacingClockNow();
+                }
             }
             else
             {
-                SleepPrecise(1);
+                WaitForFrameSlot();
             }
             g_bRenderNextFrame = bPresented;
             MonitorPowerOffCountdown();
@@ -107,21 +170,18 @@ INT CD3DApplication::Run()
         if (m_bMonitorOff)
             SleepPrecise(500);
     }
+    timeEndPeriod(m_dwTimerResolution);
+    const double dShownSeconds = g_ShownFrames.dLast - g_ShownFrames.dFirst;
+    if (g_ShownFrames.dwFrames > 0 && dShownSeconds > 0.0)
+        LogPrintf(&g_Log, "Frames shown after the fade: %lu in %.3f s, %.2f per second (cap %.1f)\n",
+                  static_cast<unsigned long>(g_ShownFrames.dwFrames), dShownSeconds,
+                  g_ShownFrames.dwFrames / dShownSeconds, m_fFrameRateLimit);
     return static_cast<INT>(msg.wParam);
 }
 
 bool CD3DApplication::IsFrameDue()
 {
-    if (g_pPacingClock == nullptr)
-        g_pPacingClock = new CMultimediaTimer();
-    double dElapsed = g_pPacingClock->GetTime();
-    double dInterval = 1.0 / m_fFrameRateLimit;
-    if (dElapsed < dInterval)
-        return false;
-    // A late frame keeps the cadence: the next one is due one interval after
-    // the time this one was due.
-    g_pPacingClock->SetTime(static_cast<float>(std::fmod(dElapsed, dInterval)));
-    return true;
+    return g_FramePacer.IsDue(PacingClockNow(), 1.0 / m_fFrameRateLimit);
 }
 
 bool CD3DApplication::CanRender()

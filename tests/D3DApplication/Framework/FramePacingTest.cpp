@@ -1,7 +1,13 @@
-// The frame-rate limiter on the fixed-step timer: a frame is due once an
-// interval has passed, and a late frame does not shift the cadence.
+// The frame-rate limiter: its bookkeeping on a simulated frame loop (frames
+// of given costs against the slots they are shown in), and the application's
+// limiter on the fixed-step timer: a frame is due once an interval has passed,
+// and a late frame does not shift the cadence.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "D3DApplication/Framework/FramePacer.h"
 #include "TestApplication.h"
 #include "Utils/Timer.h"
 #include "Utils/Timers/GlobalDebugTimer.h"
@@ -16,7 +22,82 @@ CGlobalDebugTimer* DebugTimer()
 {
     return dynamic_cast<CGlobalDebugTimer*>(GetGlobalTimer());
 }
+// The frame loop on a fake clock, as the player runs it: a frame is rendered
+// right after the previous one was shown, then waits until the pacer lets it
+// be shown; each wait ends oversleep seconds late. Returns how many frames
+// were shown up to the time span; the costs after the first ones repeat.
+int FramesShown(double dInterval, const std::vector<double>& firstCosts, const std::vector<double>& repeatedCosts,
+                double dOversleep, double dSpan)
+{
+    CFramePacer pacer;
+    double dNow = 0.0;
+    pacer.IsDue(dNow, dInterval);
+    int nShown = 0;
+    for (size_t iFrame = 0;; ++iFrame)
+    {
+        dNow += iFrame < firstCosts.size() ? firstCosts[iFrame]
+                                           : repeatedCosts[(iFrame - firstCosts.size()) % repeatedCosts.size()];
+        while (!pacer.IsDue(dNow, dInterval))
+            dNow += pacer.SecondsUntilDue(dNow) + dOversleep;
+        if (dNow > dSpan)
+            return nShown;
+        ++nShown;
+    }
+}
 } // namespace
+
+TEST(FramePacerTest, FramesShownForFrameCosts)
+{
+    const double k25 = 1.0 / 25.0;
+    const double k30 = 1.0 / 30.0;
+    struct Case
+    {
+        const char* what;
+        double interval;
+        std::vector<double> firstCosts;
+        std::vector<double> repeatedCosts;
+        double oversleep;
+        int expectedShown;
+    };
+    const Case cases[] = {
+        {"frames that fit: one a slot", k25, {}, {0.030}, 0.0, 250},
+        {"at 30 fps", k30, {}, {0.030}, 0.0, 300},
+        {"every wait 3 ms late", k25, {}, {0.030}, 0.003, 250},
+        {"every wait 15 ms late (a coarse timer)", k25, {}, {0.020}, 0.015, 250},
+        {"one frame over the interval", k25, {0.030, 0.045}, {0.030}, 0.0, 250},
+        {"one frame over two intervals, quick frames after it", k25, {0.030, 0.090}, {0.030}, 0.0, 250},
+        {"every other frame over the interval, the mean fits", k25, {}, {0.044, 0.034}, 0.0, 250},
+        {"the mean on the interval", k25, {}, {0.046, 0.034}, 0.0, 250},
+        {"costs spread around a mean that fits", k25, {}, {0.036, 0.052, 0.028, 0.041, 0.033, 0.030}, 0.0, 250},
+        {"one slow frame among frames that just fit", k25, {0.039, 0.070}, {0.039}, 0.0, 250},
+        {"frames over the interval: their own rate", k25, {}, {0.050}, 0.0, 200},
+        {"frames of 1.5 intervals", k30, {}, {0.050}, 0.0, 200},
+        // A stall of a second (a moved window, a paused run): the 24 slots it
+        // covers are lost; the quick frames after it make up no more than two
+        // slots' worth (three frames of 10 ms).
+        {"a stall of a second", k25, {0.030, 1.0}, {0.010}, 0.0, 250 - 24 + 3},
+    };
+    // Ten seconds, and half a slot so that no frame is shown on the edge.
+    const double kSpan = 10.02;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expectedShown, FramesShown(c.interval, c.firstCosts, c.repeatedCosts, c.oversleep, kSpan))
+            << c.what;
+}
+
+TEST(FramePacerTest, WaitEndsOnTheSlot)
+{
+    CFramePacer pacer;
+    EXPECT_DOUBLE_EQ(0.0, pacer.SecondsUntilDue(5.0)) << "not started: nothing to wait for";
+    EXPECT_FALSE(pacer.IsDue(5.0, 0.04)) << "the first call starts the grid";
+    EXPECT_NEAR(0.03, pacer.SecondsUntilDue(5.01), 1e-9);
+    EXPECT_FALSE(pacer.IsDue(5.039, 0.04));
+    EXPECT_TRUE(pacer.IsDue(5.0401, 0.04));
+    EXPECT_NEAR(0.0399, pacer.SecondsUntilDue(5.0401), 1e-9) << "the next slot, not one interval from now";
+    EXPECT_DOUBLE_EQ(0.0, pacer.SecondsUntilDue(5.2));
+    pacer.Restart();
+    EXPECT_FALSE(pacer.IsDue(9.0, 0.04)) << "a restart starts the grid again";
+    EXPECT_TRUE(pacer.IsDue(9.04, 0.04));
+}
 
 TEST(FramePacingTest, LateFrameKeepsTheCadence)
 {
