@@ -15,20 +15,35 @@
 #   3. state calls per frame the state cache passed and filtered, draw calls;
 #   4. the player's pack reading against protobuf's own parse of the largest
 #      pack, and the time from the player's start to its first frame;
-#   5. the paced player's CPU use at its frame cap against the unpaced cost.
+#   5. the paced player at its frame cap (the framework's, or the one given):
+#      the frame rate it shows against the cap, and its CPU use against the
+#      unpaced cost of as many frames.
 # Every figure judged is a ratio or a count of this one run; times are printed,
 # never asserted. Exits non-zero only when a program crashed or a figure is
 # missing.
 #
-# Usage: scripts/benchmark.sh [--short]
+# Usage: scripts/benchmark.sh [--short] [--cap 25|30]
 #   --short             the short form the test command runs (fewer frames)
+#   --cap N             the paced run's frame cap, set through the player's
+#                       "CustomFPSLimit" value: 30 is what a 60 Hz monitor
+#                       gives, 25 what the virtual display's 0 Hz gives (the
+#                       default: the framework's own choice)
 #   VELLUMAR_BUILD_DIR  build folder (default: build/)
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VELLUMAR_BUILD_DIR:-$repo/build}
 say() { echo "benchmark: $*" >&2; }
 short=0
-[ "${1:-}" = "--short" ] && short=1
+cap=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --short) short=1 ;;
+    --cap) cap=${2:-}; shift ;;
+    *) say "unknown argument $1"; exit 2 ;;
+  esac
+  shift
+done
+case "$cap" in ''|[1-9]|[1-9][0-9]|[1-9][0-9][0-9]) ;; *) say "--cap takes frames per second"; exit 2 ;; esac
 
 # The test run's first shot comes after 4 s of scene time, past the 3 s
 # fade-in; the frames after it are measured. The paced run is measured once
@@ -142,8 +157,15 @@ say "pack parse of $(basename "$largest_pack")"
 timeout 900 "${pin[@]}" wine "$tool" parse "Z:$(dirname "$largest_pack")" "$(basename "$largest_pack")" 3 \
   > "$results/parse.txt" || say "the pack parse failed"
 
-# 5: the paced player (its normal run), CPU time read from outside.
-say "paced player run, $paced_seconds s measured"
+# 5: the paced player (its normal run), CPU time read from outside; the cap
+# given goes where the player reads a custom limit, and goes again after.
+maker_key='HKLM\Software\Corvanta'
+if [ -n "$cap" ]; then
+  "${pin[@]}" wine reg add "$maker_key" /v CustomFPSLimit /t REG_SZ /d "$cap" /f /reg:64 >/dev/null 2>&1
+else
+  "${pin[@]}" wine reg delete "$maker_key" /v CustomFPSLimit /f /reg:64 >/dev/null 2>&1 || true
+fi
+say "paced player run, $paced_seconds s measured${cap:+, cap $cap fps}"
 touch "$results/paced-mark"
 "${pin[@]}" wine "$player" > "$results/paced.out" 2>&1 &
 player_pid=$!
@@ -165,6 +187,7 @@ if [ -n "$log" ] && kill -0 "$player_pid" 2>/dev/null; then
   if [ -n "$c0" ] && [ -n "$c1" ]; then
     awk -v c0="$c0" -v c1="$c1" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
       'BEGIN { printf "cpu %.3f\nwall %.3f\n", (c1 - c0) / hz, t1 - t0 }' > "$results/paced.txt"
+    [ -z "$cap" ] || echo "cap $cap" >> "$results/paced.txt"
   fi
   "${pin[@]}" wine "$tool" close >/dev/null || say "no player window to close"
   for _ in $(seq 300); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.2; done
@@ -176,6 +199,7 @@ fi
 wait "$player_pid" 2>/dev/null || true
 player_pid=
 [ -z "$log" ] || cp "$log" "$results/paced.log"
+[ -z "$cap" ] || "${pin[@]}" wine reg delete "$maker_key" /v CustomFPSLimit /f /reg:64 >/dev/null 2>&1 || true
 
 cd "$repo"
 echo

@@ -10,7 +10,8 @@ Usage: make_table.py RUN_FOLDER
   frame), landscape-run.log (the log of the landscape-only copy's test run),
   bare.txt (the bare drawing's output), parse.txt (the pack parse's output),
   paced.log (the player's log of its paced run) and paced.txt (the paced
-  run's CPU and wall seconds as lines "cpu 1.23" and "wall 10.0").
+  run's CPU and wall seconds as lines "cpu 1.23" and "wall 10.0", and the
+  cap it was given, when one was, as "cap 30").
 """
 import re
 import sys
@@ -24,6 +25,9 @@ FIRST_FRAME = re.compile(r"First frame drawn NUM s after the start".replace("NUM
 PARSE = re.compile(r"Pack parse statistics: pack (\S+), bytes (\d+), items (\d+), storage stream ms NUM, "
                    r"raw parse ms NUM, storage read alone ms NUM".replace("NUM", NUMBER))
 AVERAGE_FPS = re.compile(r"Average FPS: NUM".replace("NUM", NUMBER))
+# The paced rate once the fade-in has ended (the run's average above counts
+# the start's slow frames too).
+SHOWN_AFTER_FADE = re.compile(r"Frames shown after the fade: \d+ in NUM s, NUM per second".replace("NUM", NUMBER))
 MESHES = re.compile(r"meshes (\d+), triangles (\d+)")
 LEFT_OUT = re.compile(r"Landscape copy: sky objects left out (\d+ of \d+)")
 PACED = re.compile(r"^(cpu|wall|cap) NUM$".replace("NUM", NUMBER), re.M)
@@ -35,11 +39,19 @@ MONITOR = re.compile(r"Monitor 0 found\..* (\d+) Hz")
 TARGETS = {
     "overhead": (lambda v: v <= 1.2, "<= 1.2"),
     "cap": (lambda v: v <= 1.0, "<= 1: held"),
+    "cap30": (lambda v: v <= 0.9, "<= 0.9"),
+    "p95": (lambda v: v <= 1.0, "<= 1"),
     "pass-through": (lambda v: v <= 30.0, "<= 30 %"),
     "parse": (lambda v: v >= 0.8, ">= 0.8"),
-    "loading": (lambda v: v < 5.0, "< 5 s"),
-    "paced": (lambda v: 0.5 <= v <= 1.5, "close to 1"),
+    "loading": (lambda v: v < 4.0, "< 4 s"),
+    "paced-rate": (lambda v: v >= 0.98, ">= 0.98"),
+    "paced": (lambda v: v <= 1.1, "<= 1.1"),
 }
+# The 30 fps cap (a 60 Hz monitor's) whose frame the whole frame is also
+# measured against, with room to spare; and the frame its slow frames (p95)
+# must still fit, the 25 fps cap's.
+CAP30_FRAME_MS = 1000.0 / 30.0
+P95_FRAME_MS = 1000.0 / 25.0
 
 
 def read(folder, name):
@@ -67,7 +79,8 @@ def main():
     bare = frame_figures(bare_text)
     first = FIRST_FRAME.findall(read(folder, "test-run.log"))
     parse = PARSE.findall(read(folder, "parse.txt"))
-    fps = AVERAGE_FPS.findall(read(folder, "paced.log"))
+    fps = [rate for _, rate in SHOWN_AFTER_FADE.findall(read(folder, "paced.log"))] or \
+        AVERAGE_FPS.findall(read(folder, "paced.log"))
     paced = dict((k, float(v)) for k, v in PACED.findall(read(folder, "paced.txt")))
     meshes = MESHES.findall(bare_text)
     left_out = LEFT_OUT.findall(read(folder, "landscape.txt"))
@@ -104,6 +117,11 @@ def main():
             against = player["mean"] / (1000.0 / cap)
             row("1 whole frame / cap's frame (%.0f fps: %.0f ms), mean" % (cap, 1000.0 / cap), "%.2f" % against,
                 "cap", against)
+        against30 = player["mean"] / CAP30_FRAME_MS
+        row("1 whole frame / 30 fps cap's frame (%.1f ms), mean" % CAP30_FRAME_MS, "%.2f" % against30,
+            "cap30", against30)
+        slow = player["p95"] / P95_FRAME_MS
+        row("1 whole frame p95 / 25 fps cap's frame (%.0f ms)" % P95_FRAME_MS, "%.2f" % slow, "p95", slow)
     if left_out:
         row("2 landscape alone: sky objects left out (landscape.txt)", left_out[-1])
     if landscape:
@@ -146,7 +164,11 @@ def main():
         use = paced["cpu"] / paced["wall"]
         expected = player["cpu"] / 1000.0 * rate
         ratio = use / expected if expected > 0 else 0.0
-        row("5 paced: frames per second%s" % (" (cap %.0f)" % cap if cap else ""), "%.1f" % rate)
+        paced_cap = paced.get("cap", cap)
+        given = " given" if "cap" in paced else ""
+        row("5 paced: frames per second%s" % (" (cap %.0f%s)" % (paced_cap, given) if paced_cap else ""), "%.1f" % rate)
+        if paced_cap:
+            row("5 paced: frames per second / cap", "%.3f" % (rate / paced_cap), "paced-rate", rate / paced_cap)
         row("5 paced: CPU use (cores)", "%.3f" % use)
         row("5 unpaced CPU per frame x paced frame rate", "%.3f" % expected)
         row("5 paced CPU use / expected (no busy wait)", "%.2f" % ratio, "paced", ratio)
