@@ -3,6 +3,9 @@
 // order, each step named in the log.
 #include "VellumarApp.h"
 
+#include <system_error>
+#include <thread>
+
 #include "Effects/Map.h"
 #include "Scene/GeomObject.h"
 #include "Scene/Scene.h"
@@ -47,12 +50,45 @@ HRESULT CVellumarApp::LoadScene()
     m_nGraphicsQuality = GetIntSetting("GraphicsQuality");
     m_bHighQualityTextures = static_cast<unsigned>(m_nGraphicsQuality) >= kFullSizeTextureQuality;
 
+    // The packs are parsed on a worker thread while the loading screen's
+    // first picture is drawn: that first drawing (the renderer's first
+    // programs, the picture's decoding) and the parse each took about a
+    // quarter of the time to the first frame, one after the other. Nothing
+    // else touches the scenes until the parse has ended.
+    struct PackParse
+    {
+        Scene* pScene;
+        const char* pszName;
+        int nItems;
+    };
+    PackParse parses[] = {{m_pMainScene, kMainPack, 0},
+                          {m_pMainScene, kSpacePack, 0},
+                          {m_pPlanetsScene.get(), kPlanetsPack, 0},
+                          {m_pSkyboxScene.get(), kSkyboxPack, 0}};
+    auto parseAll = [&parses]() {
+        for (PackParse& parse : parses)
+            parse.nItems = parse.pScene->ParseScenePack(parse.pszName);
+    };
+    std::thread parser;
+    try
+    {
+        parser = std::thread(parseAll);
+    }
+    catch (const std::system_error&)
+    {
+        parseAll();
+    }
+    // The first picture shows 0 % of a total not known yet.
+    m_dwLoadingTotal = 1;
+    DrawLoadingScreen(0);
+    if (parser.joinable())
+        parser.join();
+
     // The skybox's items are counted too: its load reports progress like
     // the others, and the percentage must end at 100.
-    m_dwLoadingTotal = static_cast<DWORD>(m_pMainScene->ParseScenePack(kMainPack)) +
-                       static_cast<DWORD>(m_pMainScene->ParseScenePack(kSpacePack)) +
-                       static_cast<DWORD>(m_pPlanetsScene->ParseScenePack(kPlanetsPack)) +
-                       static_cast<DWORD>(m_pSkyboxScene->ParseScenePack(kSkyboxPack));
+    m_dwLoadingTotal = 0;
+    for (const PackParse& parse : parses)
+        m_dwLoadingTotal += static_cast<DWORD>(parse.nItems);
 
     // With nothing to load (every pack missing) the loading screen still
     // shows once, at 100 %, and the run goes on with an empty world.

@@ -19,7 +19,9 @@ private:
     CResourceStorage m_ResourceStorage;
 };
 
-// Created on first use, destroyed at process exit. Main thread only.
+// Created on first use, destroyed at process exit. Files may be opened and
+// closed from any thread; sources are added and removed by the main thread,
+// and each open file is read by one thread at a time.
 CMainStorage* GetMainStorage();
 
 } // namespace Storage

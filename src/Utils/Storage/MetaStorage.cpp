@@ -1,12 +1,26 @@
 #include "Utils/Storage/MetaStorage.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace Storage
 {
+namespace
+{
+// The scene's packs are opened and closed on a worker thread while the main
+// thread opens its own files (the loading screen's picture): the list of
+// sources and of open files is shared. One lock for every meta storage: they
+// are few, and their calls short (a source may itself be a meta storage).
+std::recursive_mutex& StorageLock()
+{
+    static std::recursive_mutex s_Lock;
+    return s_Lock;
+}
+} // namespace
 
 void CMetaStorage::AddStorage(IStorage* pStorage, bool bAtFront)
 {
+    std::lock_guard<std::recursive_mutex> lock(StorageLock());
     if (!pStorage)
         return;
     if (bAtFront)
@@ -17,6 +31,7 @@ void CMetaStorage::AddStorage(IStorage* pStorage, bool bAtFront)
 
 void CMetaStorage::RemoveStorage(IStorage* pStorage)
 {
+    std::lock_guard<std::recursive_mutex> lock(StorageLock());
     auto child = std::find(m_Children.begin(), m_Children.end(), pStorage);
     if (child == m_Children.end())
         return;
@@ -37,6 +52,7 @@ void CMetaStorage::RemoveStorage(IStorage* pStorage)
 
 IStorageFile* CMetaStorage::OpenFile(const char* pszName)
 {
+    std::lock_guard<std::recursive_mutex> lock(StorageLock());
     for (IStorage* pChild : m_Children)
     {
         if (IStorageFile* pFile = pChild->OpenFile(pszName))
@@ -50,6 +66,7 @@ IStorageFile* CMetaStorage::OpenFile(const char* pszName)
 
 void CMetaStorage::CloseFile(IStorageFile* pFile)
 {
+    std::lock_guard<std::recursive_mutex> lock(StorageLock());
     auto owner = m_Owners.find(pFile);
     if (owner == m_Owners.end())
         return;
@@ -59,6 +76,7 @@ void CMetaStorage::CloseFile(IStorageFile* pFile)
 
 bool CMetaStorage::FindFiles(const char* pszPattern, std::vector<std::string>* pList)
 {
+    std::lock_guard<std::recursive_mutex> lock(StorageLock());
     bool bAnyFound = false;
     for (IStorage* pChild : m_Children)
     {
@@ -70,6 +88,7 @@ bool CMetaStorage::FindFiles(const char* pszPattern, std::vector<std::string>* p
 
 int64_t CMetaStorage::GetFileTime(const char* pszName)
 {
+    std::lock_guard<std::recursive_mutex> lock(StorageLock());
     for (IStorage* pChild : m_Children)
     {
         if (int64_t nTime = pChild->GetFileTime(pszName))
