@@ -103,6 +103,9 @@ public:
     // "StarrySky.Space.SkipUnderGradient": whether the sky layers may keep
     // the space objects from the rows the gradient hides.
     bool IsSpaceSkippedUnderGradient() const { return m_bSkipSpaceUnderGradient; }
+    // "StarrySky.Space.HiddenBlocks": how many blocks of rows under the
+    // gradient the space box may be kept from (at least 1).
+    int GetSpaceHiddenBlocks() const { return m_nSpaceHiddenBlocks; }
     bool AreStarsVisible() const { return m_bStarsVisible; }
     float GetMinVisibleMagnitude() const { return m_fMinVisibleMagnitude; }
     float GetMinVisibleScale() const { return m_fMinVisibleScale; }
@@ -150,6 +153,7 @@ private:
     bool m_bInitialised;
     bool m_bSpaceVisible;
     bool m_bSkipSpaceUnderGradient = true;
+    int m_nSpaceHiddenBlocks = 2;
     bool m_bStarsVisible;
     bool m_bDrawNames;
     float m_fMipMapLodBias;

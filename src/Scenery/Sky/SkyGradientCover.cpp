@@ -28,6 +28,10 @@ const int kRowStep = 8;
 // How closely the dome's vertices must follow the mapping read here.
 const float kShapeTolerance = 0.005f;
 const float kMappingTolerance = 0.002f;
+// A sample's state: hidden, and hidden with the step from the sample before
+// it covered by the column window.
+const uint8_t kHiddenAlone = 1;
+const uint8_t kHiddenAndJoined = 2;
 
 float Wrap01(float f)
 {
@@ -209,7 +213,7 @@ bool SkyGradientCover::Hidden(const D3DXVECTOR3& vEye, const D3DXVECTOR3& vDirec
 }
 
 std::vector<RECT> SkyGradientCover::VisibleAreas(const D3DXMATRIX& viewProjection, const D3DXMATRIX& domeWorld,
-                                                 const RECT& viewport) const
+                                                 const RECT& viewport, int nMaxRuns) const
 {
     const std::vector<RECT> whole(1, viewport);
     const LONG nWidth = viewport.right - viewport.left, nHeight = viewport.bottom - viewport.top;
@@ -227,63 +231,168 @@ std::vector<RECT> SkyGradientCover::VisibleAreas(const D3DXMATRIX& viewProjectio
     // The widest azimuth step between samples the column window covers.
     const float fMaxStep = kColumnWindow * kTwoPi / static_cast<float>(m_OpaqueBelow.size()) * 0.5f;
 
-    auto rowHidden = [&](LONG y) {
+    // One sampled row: whether each sample is hidden, and whether the step
+    // to the sample before it is one the column window covers.
+    auto sampleRow = [&](LONG y, uint8_t* pHidden) {
         const float fY = 1.0f - 2.0f * (static_cast<float>(y - viewport.top) + 0.5f) / static_cast<float>(nHeight);
         float fLastAzimuth = 0.0f;
+        bool bLastValid = false;
         for (int i = 0; i < kRowSamples; ++i)
         {
+            pHidden[i] = 0;
             const float fPixel = 0.5f + static_cast<float>(i) * static_cast<float>(nWidth - 1) / (kRowSamples - 1);
             const float fX = 2.0f * fPixel / static_cast<float>(nWidth) - 1.0f;
             const D3DXVECTOR4 nearPoint = rowX * fX + rowY * fY + rowW;
             const D3DXVECTOR4 farPoint = nearPoint + rowZ;
             if (!(nearPoint.w > 0.0f) || !(farPoint.w > 0.0f))
-                return false;
+            {
+                bLastValid = false;
+                continue;
+            }
             const D3DXVECTOR3 vEye(nearPoint.x / nearPoint.w, nearPoint.y / nearPoint.w, nearPoint.z / nearPoint.w);
             D3DXVECTOR3 vDirection(farPoint.x / farPoint.w - vEye.x, farPoint.y / farPoint.w - vEye.y,
                                    farPoint.z / farPoint.w - vEye.z);
             D3DXVec3Normalize(&vDirection, &vDirection);
             const float fAzimuth = std::atan2(vDirection.y, vDirection.x);
-            if (i > 0)
-            {
-                const float fStep = std::fabs(Wrap01((fAzimuth - fLastAzimuth) / kTwoPi + 0.5f) - 0.5f) * kTwoPi;
-                if (fStep > fMaxStep)
-                    return false;
-            }
+            const bool bStepCovered =
+                i == 0 || (bLastValid &&
+                           std::fabs(Wrap01((fAzimuth - fLastAzimuth) / kTwoPi + 0.5f) - 0.5f) * kTwoPi <= fMaxStep);
             fLastAzimuth = fAzimuth;
-            if (!Hidden(vEye, vDirection))
-                return false;
+            bLastValid = true;
+            if (Hidden(vEye, vDirection))
+                pHidden[i] = bStepCovered ? kHiddenAndJoined : kHiddenAlone;
         }
-        return true;
     };
 
-    // The longest run of hidden sampled rows; the rows between two hidden
-    // samples are hidden too (the margins cover the step).
-    LONG nBestFirst = 0, nBestLast = -1, nRunFirst = -1;
-    LONG nPrevious = -1;
+    // The sampled rows, top to bottom, the last one the viewport's last row.
+    std::vector<LONG> rows;
     for (LONG y = viewport.top;; y = std::min(y + kRowStep, viewport.bottom - 1))
     {
-        if (rowHidden(y))
+        if (!rows.empty() && rows.back() == y)
+            break;
+        rows.push_back(y);
+    }
+    std::vector<uint8_t> hidden(rows.size() * kRowSamples);
+    for (size_t r = 0; r < rows.size(); ++r)
+        sampleRow(rows[r], &hidden[r * kRowSamples]);
+
+    // A band is the rows from one sampled row to the next, both included. Its
+    // pixels between two neighbouring samples are hidden when the four
+    // samples round them are and the steps between them covered (the margins
+    // cover the steps). Per band: the widest run of such gaps, in the
+    // viewport's columns [left, right] (left > right: none).
+    const size_t nBands = rows.size() > 1 ? rows.size() - 1 : 0;
+    std::vector<LONG> hiddenLeft(nBands, 1), hiddenRight(nBands, 0);
+    auto sampleColumn = [&](int i) { return static_cast<LONG>(i) * (nWidth - 1) / (kRowSamples - 1); };
+    for (size_t b = 0; b < nBands; ++b)
+    {
+        const uint8_t* pUpper = &hidden[b * kRowSamples];
+        const uint8_t* pLower = &hidden[(b + 1) * kRowSamples];
+        int nRunFirst = -1, nBestFirst = 0, nBestGaps = 0;
+        for (int i = 1; i < kRowSamples; ++i)
         {
-            if (nRunFirst < 0)
-                nRunFirst = y;
-            if (y - nRunFirst > nBestLast - nBestFirst)
+            const bool bGapHidden = pUpper[i - 1] != 0 && pLower[i - 1] != 0 && pUpper[i] == kHiddenAndJoined &&
+                                    pLower[i] == kHiddenAndJoined;
+            if (!bGapHidden)
             {
+                nRunFirst = -1;
+                continue;
+            }
+            if (nRunFirst < 0)
+                nRunFirst = i - 1;
+            if (i - nRunFirst > nBestGaps)
+            {
+                nBestGaps = i - nRunFirst;
                 nBestFirst = nRunFirst;
-                nBestLast = y;
             }
         }
-        else
-            nRunFirst = -1;
-        if (y == viewport.bottom - 1 || y == nPrevious)
-            break;
-        nPrevious = y;
+        if (nBestGaps > 0)
+        {
+            // A column is hidden when its centre lies between the run's ends.
+            hiddenLeft[b] = sampleColumn(nBestFirst);
+            if (static_cast<LONG>(nBestFirst) * (nWidth - 1) % (kRowSamples - 1) != 0)
+                ++hiddenLeft[b];
+            hiddenRight[b] = sampleColumn(nBestFirst + nBestGaps);
+        }
     }
-    if (nBestLast < nBestFirst)
+
+    // At most nMaxRuns runs of neighbouring bands are cut, each by the
+    // columns all its bands hide: the runs that hide the most pixels
+    // (each run costs the space box's draws twice more, for its two sides).
+    const int nRuns = std::max(1, nMaxRuns);
+    auto runArea = [&](size_t nFirst, size_t nLast, LONG nLeft, LONG nRight) -> LONG {
+        return nRight < nLeft ? 0 : (rows[nLast + 1] - rows[nFirst] + 1) * (nRight - nLeft + 1);
+    };
+    // best[g][k]: the most pixels g runs hide in the first k bands; from[g][k]:
+    // the first band of the run that ends at band k - 1 there, or -1.
+    std::vector<std::vector<LONG>> best(nRuns + 1, std::vector<LONG>(nBands + 1, 0));
+    std::vector<std::vector<int>> from(nRuns + 1, std::vector<int>(nBands + 1, -1));
+    for (int g = 1; g <= nRuns; ++g)
+        for (size_t k = 1; k <= nBands; ++k)
+        {
+            best[g][k] = best[g][k - 1];
+            LONG nLeft = hiddenLeft[k - 1], nRight = hiddenRight[k - 1];
+            for (size_t s = k; s-- > 0;)
+            {
+                nLeft = std::max(nLeft, hiddenLeft[s]);
+                nRight = std::min(nRight, hiddenRight[s]);
+                if (nRight < nLeft)
+                    break;
+                // The run starts a row after the run before it ends.
+                const LONG nArea = best[g - 1][s] + runArea(s, k - 1, nLeft, nRight);
+                if (nArea > best[g][k])
+                {
+                    best[g][k] = nArea;
+                    from[g][k] = static_cast<int>(s);
+                }
+            }
+        }
+    struct Run
+    {
+        LONG nTop, nBottom, nLeft, nRight; // rows and columns hidden, all included
+    };
+    std::vector<Run> runs;
+    for (int g = nRuns, k = static_cast<int>(nBands); g > 0 && k > 0;)
+    {
+        if (from[g][k] < 0)
+        {
+            --k;
+            continue;
+        }
+        const int s = from[g][k];
+        Run run = {rows[s], rows[k], viewport.left, viewport.right - 1};
+        for (int b = s; b < k; ++b)
+        {
+            run.nLeft = std::max(run.nLeft, viewport.left + hiddenLeft[b]);
+            run.nRight = std::min(run.nRight, viewport.left + hiddenRight[b]);
+        }
+        runs.push_back(run);
+        k = s;
+        --g;
+    }
+    if (runs.empty())
         return whole;
+    std::reverse(runs.begin(), runs.end());
+
+    // The rest of the viewport, top to bottom: the rows between the runs
+    // whole, a run's rows to either side of its hidden columns. Two runs may
+    // meet at a sampled row: the upper one keeps it.
     std::vector<RECT> areas;
-    if (nBestFirst > viewport.top)
-        areas.push_back(RECT{viewport.left, viewport.top, viewport.right, nBestFirst});
-    if (nBestLast + 1 < viewport.bottom)
-        areas.push_back(RECT{viewport.left, nBestLast + 1, viewport.right, viewport.bottom});
+    LONG nNextRow = viewport.top;
+    for (const Run& run : runs)
+    {
+        const LONG nTop = std::max(run.nTop, nNextRow);
+        if (nTop > run.nBottom)
+            continue;
+        if (nTop > nNextRow)
+            areas.push_back(RECT{viewport.left, nNextRow, viewport.right, nTop});
+        if (run.nLeft > viewport.left)
+            areas.push_back(RECT{viewport.left, nTop, run.nLeft, run.nBottom + 1});
+        if (run.nRight + 1 < viewport.right)
+            areas.push_back(RECT{run.nRight + 1, nTop, viewport.right, run.nBottom + 1});
+        nNextRow = run.nBottom + 1;
+    }
+    if (nNextRow < viewport.bottom)
+        areas.push_back(RECT{viewport.left, nNextRow, viewport.right, viewport.bottom});
     return areas;
 }

@@ -3,8 +3,8 @@
 // height that changes round the compass); the space box is drawn before it,
 // and whatever of the space box lies under an opaque texel is painted over
 // whole. A software renderer pays for every one of those pixels, so the
-// screen rows that lie wholly under the opaque part are found each frame and
-// the space box is drawn only above and below them (scissor rectangles).
+// screen blocks that lie wholly under the opaque part are found each frame
+// and the space box is drawn only round them (scissor rectangles).
 //
 // The rows are found from the gradient's own data: the dome's vertices
 // (checked to be the dome this reads: a sphere band round the Z axis, u once
@@ -46,10 +46,16 @@ public:
 
     // The rectangles of the viewport that may show the space box for a camera
     // (view x projection, the projection a plain perspective one) and the
-    // dome's world matrix: the whole viewport, or the parts above and below
-    // the band of rows that lie wholly under the gradient's opaque part (an
-    // empty list when every row does). The whole viewport when not ready.
-    std::vector<RECT> VisibleAreas(const D3DXMATRIX& viewProjection, const D3DXMATRIX& domeWorld, const RECT& viewport) const;
+    // dome's world matrix: the whole viewport, or the viewport less up to
+    // nMaxRuns blocks of rows that lie wholly under the gradient's opaque
+    // part, each over the columns all its rows hide there (whole rows where
+    // the opaque part spans the view, the middle of them where it rises
+    // toward the sun), the blocks that hide the most pixels. Each block costs
+    // the space box's draws up to twice more (the rows above it and its two
+    // sides). An empty list when everything is hidden; the whole viewport
+    // when not ready.
+    std::vector<RECT> VisibleAreas(const D3DXMATRIX& viewProjection, const D3DXMATRIX& domeWorld, const RECT& viewport,
+                                   int nMaxRuns) const;
 
 private:
     // Whether the gradient is opaque, with the margins, where a ray from the

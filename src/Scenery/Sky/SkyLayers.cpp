@@ -1,6 +1,8 @@
 // Clouds, skybox and the sky-layer passes.
 #include "Scenery/Sky/SkyLayers.h"
 
+#include <algorithm>
+
 #include "Graphics/DeviceStateCache.h"
 #include "Scene/Camera.h"
 #include "Scene/GeomObject.h"
@@ -173,7 +175,8 @@ void SkyLayers::DrawSkyLayers(Scene& mainScene, StarrySky* pStarrySky, bool bGlo
         if (!bGlowMode)
         {
             std::vector<RECT> areas;
-            if (pStarrySky && pStarrySky->IsSpaceSkippedUnderGradient() && SpaceAreas(mainScene, areas))
+            if (pStarrySky && pStarrySky->IsSpaceSkippedUnderGradient() &&
+                SpaceAreas(mainScene, pStarrySky->GetSpaceHiddenBlocks(), areas))
                 pStarrySky->Render(&areas);
             else if (pStarrySky)
                 pStarrySky->Render();
@@ -193,7 +196,7 @@ void SkyLayers::DrawSkyLayers(Scene& mainScene, StarrySky* pStarrySky, bool bGlo
     pCache->PopStates();
 }
 
-bool SkyLayers::SpaceAreas(Scene& mainScene, std::vector<RECT>& areas)
+bool SkyLayers::SpaceAreas(Scene& mainScene, int nHiddenBlocks, std::vector<RECT>& areas)
 {
     IDirect3DDevice9* pDevice = CDeviceStateCache::Instance()->GetDevice();
     D3DVIEWPORT9 viewport = {};
@@ -214,18 +217,28 @@ bool SkyLayers::SpaceAreas(Scene& mainScene, std::vector<RECT>& areas)
     if (!pCamera || !m_GradientCover.IsReady())
         return false;
     areas = m_GradientCover.VisibleAreas(pCamera->m_ViewMatrix * pCamera->m_ProjectionMatrix,
-                                         m_pSkyGradient->m_WorldMatrix, whole);
+                                         m_pSkyGradient->m_WorldMatrix, whole, nHiddenBlocks);
     if (!m_bGradientCoverReported)
     {
-        LONG nDrawn = 0;
+        // The areas do not overlap: what they leave of a row is hidden.
+        const LONG nRows = whole.bottom - whole.top, nColumns = whole.right - whole.left;
+        std::vector<LONG> drawnInRow(static_cast<size_t>(nRows), 0);
+        long nDrawnPixels = 0;
         for (const RECT& area : areas)
-            nDrawn += area.bottom - area.top;
-        const LONG nRows = whole.bottom - whole.top;
-        if (nDrawn < nRows)
+            for (LONG y = area.top; y < area.bottom; ++y)
+            {
+                drawnInRow[static_cast<size_t>(y - whole.top)] += area.right - area.left;
+                nDrawnPixels += area.right - area.left;
+            }
+        const long nHiddenRows =
+            static_cast<long>(std::count_if(drawnInRow.begin(), drawnInRow.end(), [nColumns](LONG n) { return n < nColumns; }));
+        if (nHiddenRows > 0)
         {
             m_bGradientCoverReported = true;
-            LogPrintf(&g_Log, "The sky gradient hides the space box in %ld of %ld rows (the first frame it hides any)\n",
-                      static_cast<long>(nRows - nDrawn), static_cast<long>(nRows));
+            const long nPixels = static_cast<long>(nRows) * nColumns;
+            LogPrintf(&g_Log, "The sky gradient hides the space box in %ld of %ld rows, wholly or in part (%ld of %ld "
+                              "pixels; the first frame it hides any)\n",
+                      nHiddenRows, static_cast<long>(nRows), nPixels - nDrawnPixels, nPixels);
         }
     }
     return true;

@@ -79,7 +79,7 @@ private:
     void LookUpSkyObjects(Scene& mainScene);
     // Where the space box can show this frame (see SkyGradientCover); false
     // when that is not known (no gradient, camera or readable gradient).
-    bool SpaceAreas(Scene& mainScene, std::vector<RECT>& areas);
+    bool SpaceAreas(Scene& mainScene, int nHiddenBlocks, std::vector<RECT>& areas);
 
     // Every modifier made here, attached or not; they outlive the objects'
     // use of them.

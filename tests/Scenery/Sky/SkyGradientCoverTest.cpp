@@ -1,7 +1,7 @@
 // Where the sky gradient hides the space box: a dome and a picture made here
 // like the player's (a band of a sphere round Z, opaque from its bottom edge
-// up to a height that changes round the compass), every pixel of the rows
-// called hidden checked by a ray of its own against the picture's texels.
+// up to a height that changes round the compass), the pixels called hidden
+// checked by rays of their own against the picture's texels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,11 +85,12 @@ struct View
 {
     const char* pszWhat;
     D3DXVECTOR3 vEye, vDirection, vUp;
-    float fFieldOfView; // vertical, degrees
-    int nLeastHiddenRows; // -1: none may be hidden
+    float fFieldOfView;   // vertical, degrees
+    int nLeastHiddenRows; // wholly hidden with one block; -1: no pixel may be hidden
+    int nLeastPartRows;   // hidden in part only, with two blocks
 };
 
-TEST(SkyGradientCover, RowsCalledHiddenAreOpaqueInEveryPixelAndTheRestIsDrawn)
+TEST(SkyGradientCover, PixelsCalledHiddenAreOpaqueAndTheRestIsDrawn)
 {
     const std::vector<uint8_t> alpha = Picture();
     SkyGradientCover cover;
@@ -99,56 +100,93 @@ TEST(SkyGradientCover, RowsCalledHiddenAreOpaqueInEveryPixelAndTheRestIsDrawn)
     const RECT viewport = {0, 0, 1024, 768};
     const D3DXVECTOR3 vUp(0, 0, 1);
     const View views[] = {
-        {"level toward the high opaque part (+X)", {3000, -2000, 250}, {1, 0, 0}, vUp, 55.0f, 250},
-        {"level toward the low opaque part (+Y)", {3000, -2000, 250}, {0, 1, 0}, vUp, 55.0f, 100},
-        {"a little up, across both", {0, 0, 600}, {1, 1, 0.35f}, vUp, 55.0f, 20},
-        {"rolled by 30 degrees", {0, 0, 600}, {1, 0, 0.1f}, {0, std::sin(0.52f), std::cos(0.52f)}, 55.0f, 0},
-        {"up at the zenith", {0, 0, 600}, {0.01f, 0, 1}, {1, 0, 0}, 55.0f, -1},
-        {"down at the ground", {0, 0, 600}, {1, 0, -1}, vUp, 55.0f, -1},
+        {"level toward the high opaque part (+X)", {3000, -2000, 250}, {1, 0, 0}, vUp, 55.0f, 250, 0},
+        {"level toward the low opaque part (+Y)", {3000, -2000, 250}, {0, 1, 0}, vUp, 55.0f, 100, 0},
+        {"a little up, across both", {0, 0, 600}, {1, 1, 0.35f}, vUp, 55.0f, 20, 50},
+        {"wide, the high part in the middle", {0, 0, 600}, {1, 0, 0.2f}, vUp, 90.0f, 100, 50},
+        {"rolled by 30 degrees", {0, 0, 600}, {1, 0, 0.1f}, {0, std::sin(0.52f), std::cos(0.52f)}, 55.0f, 0, 0},
+        {"up at the zenith", {0, 0, 600}, {0.01f, 0, 1}, {1, 0, 0}, 55.0f, -1, 0},
+        {"down at the ground", {0, 0, 600}, {1, 0, -1}, vUp, 55.0f, -1, 0},
     };
     for (const View& view : views)
     {
-        SCOPED_TRACE(view.pszWhat);
         D3DXMATRIX viewMatrix, projection, world;
         const D3DXVECTOR3 vAt = view.vEye + view.vDirection;
         D3DXMatrixLookAtLH(&viewMatrix, &view.vEye, &vAt, &view.vUp);
         D3DXMatrixPerspectiveFovLH(&projection, D3DXToRadian(view.fFieldOfView), 4.0f / 3.0f, 30.0f, 890000.0f);
         D3DXMatrixIdentity(&world);
-        const std::vector<RECT> areas = cover.VisibleAreas(viewMatrix * projection, world, viewport);
-
-        // The areas are whole rows, inside the viewport, top to bottom.
-        std::vector<bool> drawn(viewport.bottom, false);
-        for (const RECT& area : areas)
-        {
-            EXPECT_EQ(viewport.left, area.left);
-            EXPECT_EQ(viewport.right, area.right);
-            ASSERT_LE(viewport.top, area.top);
-            ASSERT_LE(area.bottom, viewport.bottom);
-            for (LONG y = area.top; y < area.bottom; ++y)
-                drawn[y] = true;
-        }
-        int nHidden = 0;
         D3DXMATRIX inverse;
         D3DXMatrixInverse(&inverse, nullptr, &viewMatrix);
-        for (LONG y = viewport.top; y < viewport.bottom; ++y)
+        long nLastHiddenPixels = 0;
+        for (int nBlocks = 1; nBlocks <= 3; ++nBlocks)
         {
-            if (drawn[y])
-                continue;
-            ++nHidden;
-            for (LONG x = viewport.left; x < viewport.right; x += 3)
+            SCOPED_TRACE(std::string(view.pszWhat) + ", blocks " + std::to_string(nBlocks));
+            const std::vector<RECT> areas = cover.VisibleAreas(viewMatrix * projection, world, viewport, nBlocks);
+            // Each block: at most the rows above it and its two sides.
+            EXPECT_LE(areas.size(), static_cast<size_t>(3 * nBlocks + 1));
+
+            // The areas lie inside the viewport and do not overlap.
+            const LONG nWidth = viewport.right - viewport.left;
+            std::vector<bool> drawn(static_cast<size_t>(nWidth) * viewport.bottom, false);
+            for (const RECT& area : areas)
             {
-                const float fX = (2.0f * (x + 0.5f) / viewport.right - 1.0f) / projection._11;
-                const float fY = (1.0f - 2.0f * (y + 0.5f) / viewport.bottom) / projection._22;
-                D3DXVECTOR3 vDirection;
-                const D3DXVECTOR3 vInView(fX, fY, 1.0f);
-                D3DXVec3TransformNormal(&vDirection, &vInView, &inverse);
-                ASSERT_EQ(255, AlphaSeen(alpha, view.vEye, vDirection)) << "pixel " << x << ", " << y;
+                ASSERT_LE(viewport.left, area.left);
+                ASSERT_LT(area.left, area.right);
+                ASSERT_LE(area.right, viewport.right);
+                ASSERT_LE(viewport.top, area.top);
+                ASSERT_LT(area.top, area.bottom);
+                ASSERT_LE(area.bottom, viewport.bottom);
+                for (LONG y = area.top; y < area.bottom; ++y)
+                    for (LONG x = area.left; x < area.right; ++x)
+                    {
+                        ASSERT_FALSE(drawn[y * nWidth + x]) << "pixel " << x << ", " << y << " drawn twice";
+                        drawn[y * nWidth + x] = true;
+                    }
             }
+            int nWholeRows = 0, nPartRows = 0;
+            long nHiddenPixels = 0;
+            for (LONG y = viewport.top; y < viewport.bottom; ++y)
+            {
+                int nHiddenInRow = 0;
+                for (LONG x = viewport.left; x < viewport.right; ++x)
+                {
+                    if (drawn[y * nWidth + x])
+                        continue;
+                    ++nHiddenInRow;
+                    // Every pixel at a block's edges, every third inside.
+                    const bool bEdge = x == viewport.left || drawn[y * nWidth + x - 1] || x + 1 == viewport.right ||
+                                       drawn[y * nWidth + x + 1];
+                    if (x % 3 != 0 && !bEdge)
+                        continue;
+                    const float fX = (2.0f * (x + 0.5f) / viewport.right - 1.0f) / projection._11;
+                    const float fY = (1.0f - 2.0f * (y + 0.5f) / viewport.bottom) / projection._22;
+                    D3DXVECTOR3 vDirection;
+                    const D3DXVECTOR3 vInView(fX, fY, 1.0f);
+                    D3DXVec3TransformNormal(&vDirection, &vInView, &inverse);
+                    ASSERT_EQ(255, AlphaSeen(alpha, view.vEye, vDirection)) << "pixel " << x << ", " << y;
+                }
+                nHiddenPixels += nHiddenInRow;
+                if (nHiddenInRow == nWidth)
+                    ++nWholeRows;
+                else if (nHiddenInRow > 0)
+                    ++nPartRows;
+            }
+            if (view.nLeastHiddenRows < 0)
+            {
+                EXPECT_EQ(0, nHiddenPixels);
+            }
+            if (nBlocks == 1)
+            {
+                EXPECT_GE(nWholeRows + nPartRows, view.nLeastHiddenRows);
+            }
+            if (nBlocks == 2)
+            {
+                EXPECT_GE(nPartRows, view.nLeastPartRows);
+            }
+            // More blocks never hide less.
+            EXPECT_GE(nHiddenPixels, nLastHiddenPixels);
+            nLastHiddenPixels = nHiddenPixels;
         }
-        if (view.nLeastHiddenRows < 0)
-            EXPECT_EQ(0, nHidden);
-        else
-            EXPECT_GE(nHidden, view.nLeastHiddenRows);
     }
 }
 
@@ -170,14 +208,14 @@ TEST(SkyGradientCover, ADomeItCannotReadLeavesTheSpaceBoxEverywhere)
     D3DXMatrixLookAtLH(&viewMatrix, &vEye, &vAt, &vUp);
     D3DXMatrixPerspectiveFovLH(&projection, D3DXToRadian(55.0f), 4.0f / 3.0f, 30.0f, 890000.0f);
     D3DXMatrixIdentity(&world);
-    std::vector<RECT> areas = cover.VisibleAreas(viewMatrix * projection, world, viewport);
+    std::vector<RECT> areas = cover.VisibleAreas(viewMatrix * projection, world, viewport, 2);
     ASSERT_EQ(1u, areas.size());
     EXPECT_TRUE(EqualRect(&viewport, &areas[0]));
 
     // Read, but seen from outside the dome (the dome moved away): everywhere.
     ASSERT_TRUE(cover.Init(Dome(), alpha, kPictureWidth, kPictureHeight, &strProblem)) << strProblem;
     D3DXMatrixTranslation(&world, 0, 0, -2.0f * kRadius);
-    areas = cover.VisibleAreas(viewMatrix * projection, world, viewport);
+    areas = cover.VisibleAreas(viewMatrix * projection, world, viewport, 2);
     ASSERT_EQ(1u, areas.size());
     EXPECT_TRUE(EqualRect(&viewport, &areas[0]));
 }
