@@ -915,5 +915,16 @@ DWORD CD3DApplication::QueryDirectDrawVideoMemory()
 {
     if (m_dwVideoMemory != static_cast<DWORD>(-1) && m_dwVideoMemory != 0)
         return m_dwVideoMemory;
-    return QueryDirectDrawTotalVideoMemory();
+    // DirectDraw's answer does not change while the process runs, and each
+    // question makes a DirectDraw object (under Wine a renderer set up and torn
+    // down again): asked twice at the start-up, it cost a quarter of a second
+    // each time.
+    static bool s_bAsked = false;
+    static DWORD s_dwDirectDrawMemory = 0;
+    if (!s_bAsked)
+    {
+        s_dwDirectDrawMemory = QueryDirectDrawTotalVideoMemory();
+        s_bAsked = true;
+    }
+    return s_dwDirectDrawMemory;
 }
