@@ -6,9 +6,15 @@ faces of a cube map for water that mirrors it.
      "seed": s, "leaves": [dark, light], "bark": [dark, light]}
 
 The picture's bottom row is the ground; the plant is centred and fills the
-width at its widest. Leaves are shaded as if lit from above and a little
-from the left, darker inside the crown, with a fine grain of leaves or
-needles; bark shows on the trunk. The colour under the see-through texels
+width at its widest. A pine is whorls of drooping branches, each a plate
+of needles frayed at its edges, shorter toward the top, with the sky
+between the tiers and the trunk showing through; a broad-leaved tree is
+limbs forking from its trunk into a crown of many clumps of leaves, lobed
+round its edge, with gaps where the sky and the limbs show; a bush is such
+a crown on the ground. Leaves are lit from above and a little from the
+left, darker under each branch or clump and inside the crown, with a fine
+grain of leaves or needles; bark shows on the trunk and limbs. Every
+shape comes from the seed, so plants of one kind differ. The colour under the see-through texels
 is the crown's mean colour, so that filtered edges do not darken. With
 "rim": {"color": c, "width": texels, "toward": [x, y]} the crown's edges
 that face a light in the picture's plane ("toward", x right, y up) take
@@ -70,16 +76,145 @@ def _supersampled(w, h, inside):
     return coverage / 4.0
 
 
-def _blobs(seed, count, center, spread, radius):
-    """count circles (x, y, r) round a centre, from the seed, in units of
-    half the picture's width."""
-    with np.errstate(over="ignore"):
-        k = np.arange(count, dtype=np.int64)
-        a, b, c = (_hash(k, np.full(count, stream, dtype=np.int64), seed) for stream in (1, 2, 3))
+def _grain(w, h, cells, seed):
+    """Square-celled noise over a picture of any shape: value noise over a
+    square as wide as the picture's longer side, cut to the picture, so a
+    tall picture's grain is not stretched upward."""
+    side = max(w, h)
+    return value_noise(side, side, cells, 2, seed)[side - h:, :w]
+
+
+def _look_up(field, uu, tt):
+    """The field (a picture-sized array) at the texels nearest to points
+    (u -1..1 across, t 0..1 upward)."""
+    h, w = field.shape
+    col = np.clip(((uu + 1.0) / 2.0 * w).astype(int), 0, w - 1)
+    row = np.clip(((1.0 - tt) * h).astype(int), 0, h - 1)
+    return field[row, col]
+
+
+def _conifer(w, h, seed, draws):
+    """A spruce-like pine: whorls of drooping branches, each a plate of
+    needles frayed at its edges, shorter toward the top, with sky between
+    the tiers and the trunk showing through. Returns crown(u, t) ->
+    (cover, light) and trunk(u, t) -> cover."""
+    aspect = 2.0 * h / w
+    sprig = _grain(w, h, max(8, w // 2), seed + 7)
+    clump = _grain(w, h, max(4, w // 10), seed + 8)
+    base, tip = 0.1 + 0.03 * draws(0, 1)[0], 0.985
+    n = int(12 + 6 * draws(1, 1)[0])
+    s = (np.arange(n) + 0.5 + 0.5 * (draws(2, n) - 0.5)) / n
+    heights = base + (tip - base) * s ** 0.8
+    gap = (tip - base) / n
+    branches = []
+    for i, t0 in enumerate(heights):
+        reach = 0.97 * (1.0 - s[i]) ** 0.85 + 0.06
+        r = draws(10 + i, 6)
+        for side, (k, lift) in enumerate(((0, 0.0), (1, 0.0), (2, 0.45), (3, 0.5))):
+            # Two side branches at the whorl's height, two shorter ones
+            # reaching toward or away from the eye in between.
+            length = reach * ((0.65 + 0.4 * r[k]) if k < 2 else (0.3 + 0.35 * r[k]))
+            branches.append((-1.0 if (k + (i & 1)) % 2 else 1.0, t0 + lift * gap * (0.6 + 0.8 * r[4]),
+                             min(0.97, length), gap * (0.9 + 0.5 * r[5])))
+    top = heights[-1]
+
+    def crown(uu, tt):
+        cover = np.zeros_like(uu, dtype=bool)
+        light = np.zeros_like(uu)
+        frayed = 0.3 + 1.4 * _look_up(sprig, uu, tt)
+        lumpy = 0.5 + 1.0 * _look_up(clump, uu, tt)
+        for sign, t0, length, thick in branches:
+            x = uu * sign
+            a = x / length
+            along = (a > -0.05) & (a < 1.0 + 0.12 * (frayed - 1.0))
+            # Down from the trunk, the tips turned a little up again.
+            centre = t0 - length / aspect * (0.5 * a * a - 0.2 * a ** 3)
+            half = thick * (0.42 * (1.0 - np.clip(a, 0.0, 1.0)) ** 0.7 + 0.1) * frayed * lumpy
+            d = tt - centre
+            inside = along & (d < 0.7 * half) & (d > -1.25 * half)
+            cover |= inside
+            # Lit on the plate's top and toward its tip, dark under it and by the trunk.
+            shade = np.clip(0.5 + 0.5 * d / np.maximum(half, 1e-6), 0.0, 1.0) * 0.55 + 0.45 * np.clip(a, 0.0, 1.0)
+            light = np.where(inside, shade, light)
+        leader = (tt >= top) & (tt < 0.995) & (np.abs(uu) < 0.06 * (0.995 - tt) / max(0.995 - top, 1e-3) + 0.01)
+        light = np.where(leader & ~cover, 0.8, light)
+        cover |= leader
+        return cover.astype(float), light
+
+    def trunk(uu, tt):
+        # At least a texel either side, so a small picture's tree still stands on its foot.
+        return ((np.abs(uu) < np.maximum(0.05 * (1.0 - 0.85 * tt), 2.0 / w)) & (tt < 0.97)).astype(float)
+
+    return crown, trunk
+
+
+def _leafy(w, h, seed, draws, bush):
+    """A broad-leaved tree or a bush: limbs from the trunk into a crown of
+    many clumps of leaves, lobed round its edge, with gaps where the sky
+    and the limbs show through. Returns crown(u, t) -> (cover, light) and
+    trunk(u, t) -> cover."""
+    top = 2.0 * h / w
+    leafy = _grain(w, h, max(8, w // 3), seed + 7)
+    r = draws(0, 8)
+    if bush:
+        cy, rx, ry, count, size = 0.42 * top, 0.92, 0.36 * top, 70, 0.14
+    else:
+        cy = top * (0.55 + 0.05 * r[0])
+        rx = 0.82 + 0.15 * r[1]
+        ry = min(top - cy - 0.03, top * (0.34 + 0.06 * r[2]))
+        count, size = 140, 0.15
+    # Clumps: spread over the crown, more of them toward its rim.
+    a, b, c, e = (draws(20 + k, count) for k in range(4))
     angle = 2.0 * math.pi * a
-    distance = spread[0] * np.sqrt(b)
-    return [(center[0] + distance[i] * math.cos(angle[i]), center[1] + distance[i] * spread[1] / spread[0]
-             * math.sin(angle[i]), radius * (0.75 + 0.5 * c[i])) for i in range(count)]
+    reach = np.sqrt(b) ** 0.8
+    clumps = np.stack([rx * reach * np.cos(angle), cy + ry * reach * np.sin(angle),
+                       size * (0.45 + 1.0 * c * c)], axis=-1)
+    # No clump reaches past the picture's sides (its fray included).
+    clumps[:, 0] = np.clip(clumps[:, 0], -0.98 + 1.3 * clumps[:, 2], 0.98 - 1.3 * clumps[:, 2])
+    # Inner clumps first: the outer ones, nearer the eye at the crown's rim, cover them.
+    clumps = clumps[np.argsort(reach)]
+    limbs = []
+    if not bush:
+        fork = cy - ry * (0.55 + 0.2 * r[3])
+        lean = 0.08 * (r[4] - 0.5)
+        limbs.append((0.0, 0.0, lean, fork, 0.07, 0.045))
+        for k in range(3 + int(2 * r[5])):
+            q = draws(40 + k, 3)
+            end = (rx * (1.6 * q[0] - 0.8), cy + ry * (0.7 * q[1] - 0.1))
+            limbs.append((lean, fork, end[0], end[1], 0.05, 0.015))
+            mid = (lean + 0.55 * (end[0] - lean), fork + 0.55 * (end[1] - fork))
+            limbs.append((mid[0], mid[1], mid[0] + rx * 0.5 * (q[2] - 0.5), mid[1] + ry * 0.5, 0.025, 0.01))
+    else:
+        for k in range(5):
+            q = draws(40 + k, 2)
+            limbs.append((0.5 * (q[0] - 0.5), 0.0, 1.2 * (q[0] - 0.5), 0.3 * top + 0.1 * q[1], 0.03, 0.015))
+
+    def crown(uu, tt):
+        yy = tt * top
+        cover = np.zeros_like(uu, dtype=bool)
+        light = np.zeros_like(uu)
+        fray = 0.55 + 0.9 * _look_up(leafy, uu, tt)
+        for bx, by, br in clumps:
+            dx, dy = (uu - bx) / br, (yy - by) / br
+            d = np.sqrt(dx * dx + dy * dy)
+            inside = d < fray
+            # Each clump lit on its upper left, and the crown darker low and inside.
+            own = np.clip(0.6 + 0.3 * (-0.55 * dx + 0.85 * dy), 0.0, 1.0)
+            deep = np.clip(0.35 + 0.65 * (math.hypot(bx / rx, (by - cy) / ry)) + 0.25 * (by - cy) / ry, 0.0, 1.0)
+            light = np.where(inside, own * (0.35 + 0.65 * deep), light)
+            cover |= inside
+        return (cover & (yy > 0.02)).astype(float), light
+
+    def trunk(uu, tt):
+        yy = tt * top
+        out = np.zeros_like(uu, dtype=bool)
+        for x0, y0, x1, y1, r0, r1 in limbs:
+            vx, vy = x1 - x0, y1 - y0
+            f = np.clip(((uu - x0) * vx + (yy - y0) * vy) / (vx * vx + vy * vy), 0.0, 1.0)
+            out |= np.hypot(uu - x0 - f * vx, yy - y0 - f * vy) < np.maximum(r0 + (r1 - r0) * f, 1.0 / w)
+        return out.astype(float)
+
+    return crown, trunk
 
 
 def _tree(desc, where):
@@ -88,71 +223,34 @@ def _tree(desc, where):
     seed = int(_num(desc, "seed", where, 0))
     leaves = [_color(c, f"{where}.leaves") for c in desc.get("leaves", ["#1C3322", "#48703E"])]
     bark = [_color(c, f"{where}.bark") for c in desc.get("bark", ["#3A2A1E", "#6A5038"])]
-    edge = value_noise(w, h, 12, 3, seed + 1)
-    fine = value_noise(w, h, 48, 2, seed + 2)
+    fine = _grain(w, h, max(8, w // 3), seed + 2)
     u = ((np.arange(w) + 0.5) / w * 2.0 - 1.0)[None, :].repeat(h, axis=0)
     t = (1.0 - (np.arange(h) + 0.5) / h)[:, None].repeat(w, axis=1)
 
-    def jitter(uu, tt):
-        # The edge noise read at the nearest texel.
-        col = np.clip(((uu + 1.0) / 2.0 * w).astype(int), 0, w - 1)
-        row = np.clip(((1.0 - tt) * h).astype(int), 0, h - 1)
-        return edge[row, col]
+    def draws(stream, count):
+        with np.errstate(over="ignore"):
+            return _hash(np.arange(count, dtype=np.int64), np.full(count, stream, dtype=np.int64), seed * 977 + 13)
 
     if kind == "conifer":
-        tiers = 5.0 + 2.0 * (seed % 3)
-
-        def crown(uu, tt):
-            s = np.clip((tt - 0.12) / 0.88, 0.0, 1.0)
-            width = 0.95 * (1.0 - s) ** 0.95
-            width *= 0.72 + 0.28 * ((1.0 - s) * tiers % 1.0)
-            width *= 0.85 + 0.3 * jitter(uu, tt)
-            return ((np.abs(uu) < width) & (tt > 0.12) & (tt < 0.995)).astype(float)
-
-        def trunk(uu, tt):
-            return ((np.abs(uu) < 0.07) & (tt < 0.2)).astype(float)
-
-        # Light: brighter toward each tier's upper edge and the left.
-        s = np.clip((t - 0.12) / 0.88, 0.0, 1.0)
-        light = 0.35 + 0.4 * (1.0 - ((1.0 - s) * tiers % 1.0)) + 0.25 * (-u * 0.5 + 0.5) - 0.3 * (1 - np.abs(u))
+        crown, trunk = _conifer(w, h, seed, draws)
+    elif kind in ("broadleaf", "bush"):
+        crown, trunk = _leafy(w, h, seed, draws, kind == "bush")
     else:
-        bush = kind == "bush"
-        if kind not in ("broadleaf", "bush"):
-            raise DescriptionError(where, "\"kind\" is conifer, broadleaf or bush")
-        # Crown and light in units of half the width, Y upward from the ground.
-        top = 2.0 * h / w
-        if bush:
-            blobs = _blobs(seed, 10, (0.0, 0.4), (0.55, 0.14), 0.32)
-        else:
-            blobs = _blobs(seed, 9, (0.0, top * 0.66), (0.45, top * 0.16), 0.4)
+        raise DescriptionError(where, "\"kind\" is conifer, broadleaf or bush")
+    light = crown(u, t)[1]
+    clumps = _grain(w, h, max(2, w // 16), seed + 3)
+    light = light * (0.8 + 0.4 * clumps)
 
-        def crown(uu, tt):
-            yy = tt * top
-            field = np.zeros_like(uu)
-            for bx, by, br in blobs:
-                field += np.exp(-((uu - bx) ** 2 + (yy - by) ** 2) / (br * br) * 1.5)
-            field *= 0.8 + 0.4 * jitter(uu, tt)
-            return ((field > 0.5) & (yy > 0.02)).astype(float)
-
-        def trunk(uu, tt):
-            if bush:
-                return np.zeros_like(uu)
-            lean = 0.03 * np.sin(tt * 9.0 + seed)
-            return ((np.abs(uu - lean) < 0.06 * (1.3 - tt)) & (tt < 0.62)).astype(float)
-
-        light = np.zeros((h, w))
-        for bx, by, br in blobs:
-            d2 = ((u - bx + 0.3 * br) ** 2 + (t * top - by - 0.3 * br) ** 2) / (br * br)
-            light = np.maximum(light, np.exp(-d2 * 1.2))
-        clumps = value_noise(w, h, 8, 2, seed + 3)
-        light = (0.2 + 0.8 * light) * (0.55 + 0.7 * clumps)
-
-    leaf_cover = _supersampled(w, h, crown)
+    leaf_cover = _supersampled(w, h, lambda uu, tt: crown(uu, tt)[0])
     bark_cover = _supersampled(w, h, trunk) * (1.0 - leaf_cover)
     light = np.clip(light * (0.75 + 0.5 * fine), 0.0, 1.0)
     green = leaves[0][None, None, :] + (leaves[1] - leaves[0])[None, None, :] * light[:, :, None]
     brown = bark[0][None, None, :] + (bark[1] - bark[0])[None, None, :] * fine[:, :, None]
     cover = np.clip(leaf_cover + bark_cover, 0.0, 1.0)
+    # The top row and the sides stay clear: tips frayed past them would be cut
+    # straight, and filtering would carry them into a neighbour's cell.
+    cover[0] = cover[:, 0] = cover[:, -1] = 0.0
+    leaf_cover, bark_cover = np.minimum(leaf_cover, cover), np.minimum(bark_cover, cover)
     rgba = np.zeros((h, w, 4))
     if "rim" in desc:
         green = _rim_lit(green, leaf_cover, desc["rim"], f"{where}.rim")

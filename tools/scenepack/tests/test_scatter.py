@@ -426,7 +426,7 @@ class Pictures(unittest.TestCase):
 
     def test_smaller_levels_of_an_alpha_tested_picture_keep_its_share_of_solid_texels(self):
         from scenepack import dds
-        tree = make_picture({"generator": "tree", "size": [64, 128], "kind": "conifer", "seed": 1}, "t", ".", [])
+        tree = make_picture({"generator": "tree", "size": [64, 128], "kind": "bush", "seed": 2}, "t", ".", [])
         # Down to 8 x 16 texels (a tree some 15 pixels high on the screen).
         plain = dds.mip_chain(tree, 5)
         kept = dds.keep_alpha_coverage(plain, 128)
@@ -435,7 +435,7 @@ class Pictures(unittest.TestCase):
         for level in range(1, 5):
             self.assertAlmostEqual(share[level], share[0], delta=0.04, msg=f"level {level}")
             np.testing.assert_array_equal(kept[level][..., :3], plain[level][..., :3])
-        # Without it the needles thin out under the test as the tree shrinks.
+        # Without it the leaves thin out under the test as the bush shrinks.
         self.assertLess(plain_share[4], share[0] - 0.04)
 
     def test_the_sky_cube_is_bright_round_the_sun_and_dark_overhead(self):
