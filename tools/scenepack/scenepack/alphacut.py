@@ -50,6 +50,11 @@ def register_images(images):
             _images[image["name"]] = image
 
 
+def described_image(name):
+    """The description of a named image of the description, or None."""
+    return _images.get(name)
+
+
 def _alpha_of(name, where, base_dir, dependencies):
     if name not in _alpha:
         image = _images.get(name)

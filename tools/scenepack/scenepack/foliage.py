@@ -53,7 +53,10 @@ elevation, sun, glow, glowSize) and paints one face of a cube map that an enviro
 up with world directions (x, z, y) (the world is Z-up, the cube Y-up), so
 that its picture matches the sky dome's; below "ridge" degrees of
 elevation (a ragged band, "ridgeColor") it shows the far shore's dark
-mountains, and under the horizon "below" colour."""
+mountains, and under the horizon "below" colour. With "sky" (the name of
+an image of the description painted by "sky") it takes those keys from
+that picture, so that a mirror follows the sky as it is drawn; with
+"silhouette" (see water.py) it shows what stands round a lake."""
 
 import math
 
@@ -62,6 +65,10 @@ import numpy as np
 from .errors import DescriptionError
 from .noise import _hash, value_noise
 from .paintings import FACE_AXES, _color, _num, _size, face_directions, sky_colours
+from .water import silhouette
+
+# What a cube face of the sky takes from the sky picture it mirrors.
+SKY_KEYS = {"elevation", "sun", "glow", "glowSize", "stops", "awayStops", "awayPower"}
 
 
 def _supersampled(w, h, inside):
@@ -399,6 +406,8 @@ def _sky_face(desc, where):
     face = desc.get("face")
     if face not in FACE_AXES:
         raise DescriptionError(where, f"\"face\" is one of {sorted(FACE_AXES)}")
+    if "sky" in desc:
+        desc = dict(_described_sky(desc["sky"], f"{where}.sky"), **desc)
     d = face_directions(face, n, n)
     # The environment map looks up world (x, y, z) at cube (x, z, y).
     x, y, z = d[..., 0], d[..., 2], d[..., 1]
@@ -412,10 +421,25 @@ def _sky_face(desc, where):
         dark = _color(desc.get("ridgeColor", "#1A2030"), f"{where}.ridgeColor")
         mountain = np.clip((top - elevation) / 0.6, 0.0, 1.0)[..., None]
         rgba[..., :3] = rgba[..., :3] * (1.0 - mountain) + dark[None, None, :3] * mountain
+    if "silhouette" in desc:
+        shade, cover = silhouette(desc["silhouette"], f"{where}.silhouette", azimuth, elevation)
+        rgba[..., :3] = rgba[..., :3] * (1.0 - cover[..., None]) + shade * cover[..., None]
     below = _color(desc.get("below", "#202838"), f"{where}.below")
     under = np.clip(-elevation / 2.0, 0.0, 1.0)[..., None]
     rgba[..., :3] = rgba[..., :3] * (1.0 - under) + below[None, None, :3] * under
     return rgba
+
+
+def _described_sky(name, where):
+    """The keys of the sky picture of a named image of the description, so
+    that a mirror of the sky follows the sky as it is drawn."""
+    from .alphacut import described_image
+
+    image = described_image(name)
+    picture = image.get("picture") if isinstance(image, dict) else None
+    if not isinstance(picture, dict) or picture.get("generator") != "sky":
+        raise DescriptionError(where, f"\"sky\" names an image of the description painted by \"sky\"; not {name!r}")
+    return {k: v for k, v in picture.items() if k in SKY_KEYS}
 
 
 def _planks(desc, where):

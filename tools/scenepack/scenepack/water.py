@@ -17,9 +17,15 @@ ripples fade there), break the picture's repeat; glassy, they mirror more
 from the small levels where the ripples have averaged out, still shows
 lanes of brighter mirror. It tiles."""
 
+import math
+
 import numpy as np
 
+from .errors import DescriptionError
+
+from . import paintings
 from .paintings import _cells, _color, _noise_at, _num, _size
+from .shapes import HeightField, lookup, water_level
 
 
 def _ripples(desc, where):
@@ -46,4 +52,188 @@ def _ripples(desc, where):
     return np.concatenate([rgb, 255.0 * np.clip(share, 0.0, 1.0)[..., None]], axis=2)
 
 
-GENERATORS = {"ripples": _ripples}
+def _swell(desc, where):
+    """{"generator": "swell", "size": [w, h], "seed": s, "waves": n,
+    "swell": [shortest, longest], "ripples": [shortest, longest],
+    "toward": degrees, "spread": degrees, "rippleSpread": degrees, "rippleShare": 0.35, "deep": colour, "crest": colour,
+    "share": 0.6, "glint": 0.3}
+
+    Long soft swell and finer wind ripples on it: "waves" trains of waves
+    each, their lengths (in picture widths) drawn from "swell" and
+    "ripples", running "toward" (degrees from the picture's u toward its v)
+    within "spread" degrees ("rippleSpread" for the ripples: the wind's
+    ripples wander more),
+    each a whole number of times across the picture so that it tiles and,
+    made of waves only, has no patch brighter or darker than another: the
+    small levels read from far off are even, and the repeats do not show
+    as a grid. What shows is the water's slope along "toward" (which way the
+    surface faces): faces turned up toward the sky low over the far shore
+    (the rising side of a wave, seen from the shore's side) show more of
+    the mirror ("glint" lower alpha) and the lighter "crest" colour, the
+    backs of the waves the "deep" colour."""
+    w, h = _size(desc, where)
+    seed = int(_num(desc, "seed", where, 0))
+    count = max(1, int(_num(desc, "waves", where, 24)))
+    toward = math.radians(_num(desc, "toward", where, 90.0))
+    spread = math.radians(_num(desc, "spread", where, 20.0))
+    spreads = {"swell": spread, "ripples": math.radians(_num(desc, "rippleSpread", where, math.degrees(spread)))}
+    rng = np.random.default_rng(seed)
+    x = (np.arange(w) + 0.5) / w
+    y = (np.arange(h) + 0.5) / h
+    slope = np.zeros((h, w))
+    for key, share in (("swell", 1.0 - _num(desc, "rippleShare", where, 0.35)),
+                       ("ripples", _num(desc, "rippleShare", where, 0.35))):
+        lengths = desc.get(key, [0.08, 0.2] if key == "swell" else [0.01, 0.03])
+        if not isinstance(lengths, list) or len(lengths) != 2 or not all(isinstance(v, (int, float)) and 0 < v <= 1
+                                                                          for v in lengths):
+            raise DescriptionError(where, f"\"{key}\" is [shortest, longest] wave lengths, picture widths")
+        field = np.zeros((h, w))
+        for _ in range(count):
+            length = math.exp(rng.uniform(math.log(lengths[0]), math.log(lengths[1])))
+            turn = toward + rng.uniform(-spreads[key], spreads[key])
+            kx = int(round(math.cos(turn) / length))
+            ky = int(round(math.sin(turn) / length))
+            if kx == 0 and ky == 0:
+                continue
+            phase = rng.uniform(0.0, 2.0 * math.pi)
+            # The slope along "toward" of a wave of height ~ its length.
+            angle = 2.0 * math.pi * (kx * x[None, :] + ky * y[:, None]) + phase
+            along = (kx * math.cos(toward) + ky * math.sin(toward)) / math.hypot(kx, ky)
+            field += along * np.cos(angle) * rng.uniform(0.5, 1.0)
+        slope += share * field / max(field.std(), 1e-9)
+    slope = np.clip(slope / max(slope.std() * 2.5, 1e-9), -1.0, 1.0)
+    facing = (slope + 1.0) / 2.0
+    deep = _color(desc.get("deep", "#101C2A"), f"{where}.deep")[:3]
+    light = _color(desc.get("crest", "#2A3C52"), f"{where}.crest")[:3]
+    rgb = deep[None, None, :] + (light - deep)[None, None, :] * facing[..., None]
+    share = _num(desc, "share", where, 0.6) - _num(desc, "glint", where, 0.3) * slope
+    return np.concatenate([rgb, 255.0 * np.clip(share, 0.0, 1.0)[..., None]], axis=2)
+
+
+GENERATORS = {"ripples": _ripples, "swell": _swell}
+
+
+# The shore and the mountains round a lake, as a mirror on it shows them:
+#
+#     "silhouette": {"ground": "Valley", "basin": 0, "below": 4, "eye": 2,
+#                    "mountains": ["MountainsWest", ...], "plants": true,
+#                    "colors": [[metres, colour], ...], "reach": 50000}
+#
+# seen from the middle of the water ("below" metres under the basin's rim,
+# the eye "eye" metres over it): the height field, the ridges of mountains
+# and, with "plants", the scattered plants standing on the ground. A
+# direction shows what it meets first; its colour runs by how far that is
+# along "colors" (dark near shores, the far ranges paler in the haze).
+
+_BINS = 2880
+
+
+def _ridge_heights(ridge, x, y):
+    """A ridge's heights at ground points; NaN off its band."""
+    dx, dy = x - ridge.center[0], y - ridge.center[1]
+    a0, a1 = ridge.angles
+    low, span = min(a0, a1), abs(a1 - a0)
+    turn = (np.arctan2(dy, dx) - low) % (2.0 * np.pi)
+    u = turn / span if a1 > a0 else 1.0 - turn / span
+    v = (np.hypot(dx, dy) - ridge.radii[0]) / (ridge.radii[1] - ridge.radii[0])
+    inside = (turn <= span) & (v >= 0.0) & (v <= 1.0)
+    out = np.full(np.shape(x), np.nan)
+    if inside.any():
+        out[inside] = ridge.height_uv(u[inside], v[inside])
+    return out
+
+
+def _horizon(desc, where):
+    """(bins of azimuth x distances) of the elevation (degrees) at which
+    things stand, as seen from the eye, and those distances."""
+    ground = lookup(desc.get("ground"), f"{where}.ground")
+    index = int(_num(desc, "basin", where, 0))
+    if not isinstance(ground, HeightField) or not 0 <= index < len(ground.basins):
+        raise DescriptionError(where, "\"ground\" names a height field and \"basin\" one of its basins")
+    cx, cy = ground.basins[index][:2]
+    eye = water_level(desc["ground"], index, _num(desc, "below", where, 4.0), where) + _num(desc, "eye", where, 2.0)
+    reach = _num(desc, "reach", where, 50000.0)
+    distances = np.geomspace(50.0, reach, 900)
+    azimuth = np.radians((np.arange(_BINS) + 0.5) * 360.0 / _BINS)
+    x = cx + np.cos(azimuth)[:, None] * distances[None, :]
+    y = cy + np.sin(azimuth)[:, None] * distances[None, :]
+    half = np.asarray(ground.size) / 2.0
+    heights = np.where((np.abs(x - ground.center[0]) <= half[0]) & (np.abs(y - ground.center[1]) <= half[1]),
+                       ground.height(x, y), -1e9)
+    names = desc.get("mountains", [])
+    if not isinstance(names, list):
+        raise DescriptionError(where, "\"mountains\" lists ridges")
+    for name in names:
+        ridge = lookup(name, f"{where}.mountains")
+        if isinstance(ridge, HeightField):
+            raise DescriptionError(f"{where}.mountains", f"{name!r} is not a ridge")
+        heights = np.fmax(heights, _ridge_heights(ridge, x, y))
+    angles = np.degrees(np.arctan2(heights - eye, distances[None, :]))
+    if desc.get("plants", False) and len(paintings._plants):
+        px, py, foot, tall = paintings._plants.T
+        d = np.hypot(px - cx, py - cy)
+        keep = (d > distances[0]) & (d < reach)
+        px, py, foot, tall, d = px[keep], py[keep], foot[keep], tall[keep], d[keep]
+        at = (np.degrees(np.arctan2(py - cy, px - cx)) % 360.0) * _BINS / 360.0
+        top = np.degrees(np.arctan2(foot + tall - eye, d))
+        base = np.degrees(np.arctan2(foot - eye, d))
+        # A crown about half as wide as the plant is tall, pointed on top.
+        half_bins = np.degrees(np.arctan2(tall * 0.25, d)) * _BINS / 360.0
+        column = np.clip(np.searchsorted(distances, d), 0, len(distances) - 1)
+        reach_bins = int(np.ceil(half_bins.max())) if len(half_bins) else 0
+        for offset in range(-reach_bins, reach_bins + 1):
+            side = np.abs(offset + np.floor(at) + 0.5 - at) / np.maximum(half_bins, 1e-6)
+            show = side < 1.0
+            row = (np.floor(at).astype(np.int64) + offset) % _BINS
+            lift = base + (top - base) * np.clip(1.0 - side, 0.0, 1.0) ** 0.7
+            np.maximum.at(angles, (row[show], column[show]), lift[show])
+    return angles, distances
+
+
+_STEP = 0.04
+_cache = {}
+
+
+def _first_hits(desc, where):
+    """For every bin of azimuth and step of elevation (from the horizon's
+    lowest to its highest), the index of the nearest distance at which
+    something stands that high; the distances."""
+    key = repr(desc)
+    if key not in _cache:
+        angles, distances = _horizon(desc, where)
+        # The nearest distance whose elevation reaches a direction's: found
+        # on the running highest elevation outward.
+        highest = np.maximum.accumulate(angles, axis=1)
+        low = max(-10.0, float(highest[:, 0].min()))
+        levels = low + _STEP * np.arange(int((highest[:, -1].max() - low) / _STEP) + 2)
+        first = np.stack([np.searchsorted(line, levels) for line in highest])
+        _cache.clear()
+        _cache[key] = (first, low, distances)
+    return _cache[key]
+
+
+def silhouette(desc, where, azimuth, elevation):
+    """(RGB, coverage) of the lake's surroundings toward the directions
+    given (degrees, arrays of one shape), supersampled over the texels."""
+    if not isinstance(desc, dict):
+        raise DescriptionError(where, "\"silhouette\" describes the lake's surroundings")
+    first, low, distances = _first_hits(desc, where)
+    stops = desc.get("colors", [[0, "#101810"], [50000, "#707890"]])
+    if not isinstance(stops, list) or not stops or not all(isinstance(s, list) and len(s) == 2 for s in stops):
+        raise DescriptionError(where, "\"colors\" lists [metres, colour] pairs")
+    metres = np.log(np.maximum(np.array([float(s[0]) for s in stops]), 1.0))
+    colours = np.array([_color(s[1], f"{where}.colors")[:3] for s in stops])
+    rgb = np.zeros(np.shape(azimuth) + (3,))
+    cover = np.zeros(np.shape(azimuth))
+    spread = 360.0 / _BINS
+    for da, de in ((-0.25, -0.25), (0.25, -0.25), (-0.25, 0.25), (0.25, 0.25)):
+        rows = np.minimum((((azimuth + da * spread) % 360.0) / spread).astype(np.int64), _BINS - 1)
+        level = np.floor((elevation + de * spread - low) / _STEP).astype(np.int64)
+        hit = level < first.shape[1]
+        index = np.where(hit, first[rows, np.clip(level, 0, first.shape[1] - 1)], len(distances))
+        hit &= index < len(distances)
+        far = np.log(distances[np.minimum(index, len(distances) - 1)])
+        shade = np.stack([np.interp(far, metres, colours[:, c]) for c in range(3)], axis=-1)
+        rgb += shade * hit[..., None]
+        cover += hit
+    return rgb / np.maximum(cover, 1.0)[..., None], cover / 4.0

@@ -1,16 +1,21 @@
 """The lake's pictures: its water keeps more of its own colour in the levels
-read close by than in those read far off at a low angle, and the sky it
-mirrors is the sky the player shows (see-through parts of the gradient
-over the dark of space)."""
+read close by than in those read far off at a low angle, its swell tiles
+and shows no patches from afar, and the sky it mirrors is the sky the
+player shows (see-through parts of the gradient over the dark of space,
+taken from the sky's own picture) with the shore and the mountains round
+the lake standing in it."""
 
 import unittest
 
 import numpy as np
 
-import landscape_fixture  # noqa: F401  (puts the pack tool on the path)
+from landscape_fixture import VALLEY
+from scenepack import alphacut, paintings, shapes
+from scenepack.dds import mip_chain
 from scenepack.errors import DescriptionError
 from scenepack.images import make_picture
 from scenepack.textures import make_image_file
+from scenepack.water import silhouette
 
 WATER = {"name": "Water.dds", "format": "dds", "pixelFormat": "A8R8G8B8",
          "picture": {"generator": "ripples", "size": [64, 64], "seed": 3}}
@@ -48,6 +53,32 @@ class WaterLevels(unittest.TestCase):
                 make_image_file(graded(bad), "water", ".", [])
 
 
+class Swell(unittest.TestCase):
+    def test_the_swell_tiles_and_evens_out_in_the_small_levels(self):
+        swell = {"generator": "swell", "size": [128, 128], "seed": 4, "swell": [0.05, 0.1], "ripples": [0.01, 0.03],
+                 "share": 0.6, "glint": 0.3}
+        for toward in (0, 90, 30):
+            picture = make_picture(dict(swell, toward=toward), "swell", ".", []).astype(float)
+            alpha = picture[..., 3]
+            self.assertAlmostEqual(alpha.mean() / 255.0, 0.6, delta=0.02, msg=toward)
+            self.assertGreater(alpha.std(), 15, msg=toward)
+            # Across the picture's edges it runs on as it does inside.
+            inside = np.abs(np.diff(alpha, axis=1)).mean()
+            self.assertLess(np.abs(alpha[:, 0] - alpha[:, -1]).mean(), 1.5 * inside, msg=toward)
+            self.assertLess(np.abs(alpha[0] - alpha[-1]).mean(), 1.5 * np.abs(np.diff(alpha, axis=0)).mean(),
+                            msg=toward)
+            # Read from afar (4 x 4 texels, each a few of its longest
+            # waves) it is one even tone: no patch repeats as a grid.
+            far = mip_chain(picture.astype(np.uint8), 6)[5].astype(float)
+            self.assertLess(far[..., 3].std(), 0.15 * alpha.std(), msg=toward)
+            self.assertLess(far[..., :3].std(axis=(0, 1)).max(), 2.0, msg=toward)
+
+    def test_wave_lengths_outside_the_picture_are_refused(self):
+        for bad in ([0, 0.1], [0.1], [0.1, 2], "0.1"):
+            with self.assertRaises(DescriptionError):
+                make_picture({"generator": "swell", "size": [16, 16], "swell": bad}, "swell", ".", [])
+
+
 class MirroredSky(unittest.TestCase):
     def test_a_see_through_sky_is_mirrored_over_what_shows_behind_it(self):
         sky = {"generator": "skyFace", "size": [16, 16], "elevation": [-10, 90],
@@ -60,6 +91,59 @@ class MirroredSky(unittest.TestCase):
         np.testing.assert_allclose(top[8, 8, :3], [16, 16, 46], atol=3)
         self.assertTrue((top[..., 3] == 255).all())
         np.testing.assert_allclose(side[6, 8, :3], [255, 128, 64], atol=3)
+
+    def test_the_mirror_takes_the_sky_from_the_skys_own_picture(self):
+        sky = {"generator": "sky", "size": [32, 16], "sun": [90, 5], "glow": "#FFB070C0", "glowSize": 10,
+               "stops": [[0, "#20306040"], [1, "#D09080FF"]], "awayStops": [[0, "#10203040"], [1, "#404060FF"]]}
+        alphacut.register_images([{"name": "Sky.dds", "picture": sky},
+                                  {"name": "Grass.dds", "picture": {"generator": "solid", "size": [4, 4],
+                                                                    "color": "#00FF00"}}])
+        try:
+            face = {"generator": "skyFace", "face": "+x", "size": [16, 16], "over": "#000010"}
+            copied = dict(face, **{k: v for k, v in sky.items() if k not in ("generator", "size")})
+            np.testing.assert_array_equal(make_picture(dict(face, sky="Sky.dds"), "linked", ".", []),
+                                          make_picture(copied, "copied", ".", []))
+            for bad in ("Grass.dds", "Nothing.dds"):
+                with self.assertRaises(DescriptionError):
+                    make_picture(dict(face, sky=bad), "linked", ".", [])
+        finally:
+            alphacut.register_images([])
+
+
+class Surroundings(unittest.TestCase):
+    """What the mirror shows round the lake, seen from the middle of the
+    fixture's basin (500, -300): the valley's rim some 3 km off, a ridge of
+    mountains beyond it to the west, a tall plant 100 m east of the eye."""
+
+    @classmethod
+    def setUpClass(cls):
+        shapes.register({"Valley": VALLEY,
+                         "Range": {"kind": "ridge", "radius": [5000, 7000], "angles": [150, 210], "peak": 6000,
+                                   "seed": 2}})
+        rim = shapes.lookup("Valley", "test").basins[0][3]
+        paintings.set_plants([(600.0, -300.0, rim - 4.0, 60.0)])
+        cls.desc = {"ground": "Valley", "basin": 0, "below": 4, "eye": 2, "mountains": ["Range"], "plants": True,
+                    "colors": [[100, "#000000"], [5000, "#FFFFFF"]]}
+
+    @classmethod
+    def tearDownClass(cls):
+        paintings.set_plants([])
+
+    def test_each_direction_shows_what_it_meets_first(self):
+        cases = [  # azimuth, elevation, covered, brightness (0 near, 255 the far range)
+            (180, 15, True, 255), (180, 60, False, None),
+            (0, 20, True, 0), (7, 20, False, None), (60, 20, False, None),
+            (90, -0.5, True, None)]
+        for azimuth, elevation, covered, brightness in cases:
+            rgb, cover = silhouette(self.desc, "test", np.array([azimuth], float), np.array([elevation], float))
+            self.assertEqual(cover[0] == 1.0, covered, msg=(azimuth, elevation))
+            self.assertEqual(cover[0] == 0.0, not covered, msg=(azimuth, elevation))
+            if brightness is not None:
+                self.assertAlmostEqual(rgb[0, 0], brightness, delta=40, msg=(azimuth, elevation))
+
+    def test_a_ridge_that_is_no_ridge_is_refused(self):
+        with self.assertRaises(DescriptionError):
+            silhouette(dict(self.desc, mountains=["Valley"]), "test", np.zeros(1), np.zeros(1))
 
 
 if __name__ == "__main__":
