@@ -16,7 +16,7 @@ from . import matrices
 from .colors import parse_color
 from .errors import DescriptionError
 from .images import make_picture
-from .noise import value_noise
+from .noise import _hash, value_noise
 from .alphacut import cut_quad
 from .shapes import dome_mesh, shape_mesh, water_mesh
 
@@ -259,6 +259,20 @@ def _sphere(desc, where):
         p = -n * radius
     else:
         p = n * radius
+    lumps = desc.get("lumps")
+    if lumps is not None:
+        # A stone or a boulder rather than a ball: every corner nearer or
+        # farther by its own share; the seam's and the poles' corners alike.
+        if not isinstance(lumps, dict) or set(lumps) - {"amount", "seed"}:
+            raise DescriptionError(where, "\"lumps\" is {\"amount\": share of the radius, \"seed\"}")
+        amount = float(lumps.get("amount", 0.2))
+        ring = np.arange(rings + 1)[:, None].repeat(segments + 1, axis=1)
+        segment = np.arange(segments + 1)[None, :].repeat(rings + 1, axis=0) % segments
+        segment[ring == 0] = 0
+        segment[ring == rings] = 0
+        with np.errstate(over="ignore"):
+            share = _hash(ring.reshape(-1), segment.reshape(-1), int(lumps.get("seed", 0)))
+        p = p * (1.0 + amount * (2.0 * share - 1.0))[:, None]
     return {"p": p, "n": n, "uv": uv}, _grid_triangles(segments, rings)
 
 
@@ -293,6 +307,26 @@ def _explicit(desc, where):
     return data, np.array(indices, dtype=np.int64)
 
 
+def _joined(desc, where, base_dir, dependencies):
+    """Several geometries, each with its own transform, as one: the boxes and
+    slabs of one material in a building are then one draw, not one each."""
+    parts = desc.get("parts")
+    if not isinstance(parts, list) or not parts:
+        raise DescriptionError(where, "\"parts\" must list at least one geometry")
+    made = [make_geometry(part, f"{where}.parts[{i}]", base_dir, dependencies) for i, part in enumerate(parts)]
+    keys = set(made[0][0])
+    if any(set(data) != keys for data, _ in made):
+        raise DescriptionError(where, "every part needs the same vertex data (positions, normals, texture sets ...)")
+    if "uv" in keys:
+        # A part with fewer texture sets repeats its last, as the vertex packing does.
+        sets = max(data["uv"].shape[1] for data, _ in made)
+        for data, _ in made:
+            missing = sets - data["uv"].shape[1]
+            if missing:
+                data["uv"] = np.concatenate([data["uv"], np.repeat(data["uv"][:, -1:], missing, axis=1)], axis=1)
+    return _join(made)
+
+
 def _transform(data, desc, where):
     m = np.array(matrices.from_transform(desc, where), dtype=np.float64).reshape(4, 4)
     p = np.concatenate([data["p"], np.ones((len(data["p"]), 1))], axis=1) @ m
@@ -310,6 +344,9 @@ def make_geometry(desc, where, base_dir, dependencies):
     generator = desc.get("generator")
     if generator is None:
         data, indices = _explicit(desc, where)
+    elif generator == "join":
+        # Each part is already turned as its own description asks.
+        data, indices = _joined(desc, where, base_dir, dependencies)
     else:
         if generator == "quad":
             data, indices = _quad(desc, where, base_dir, dependencies)
@@ -326,7 +363,7 @@ def make_geometry(desc, where, base_dir, dependencies):
         elif generator == "water":
             data, indices = water_mesh(desc, where)
         else:
-            raise DescriptionError(where, "\"generator\" must be quad, box, grid, sphere, shape, dome or water")
+            raise DescriptionError(where, "\"generator\" must be quad, box, grid, sphere, shape, dome, water or join")
         indices = _orient_triangles(data["p"], data["n"], indices)
     if "transform" in desc:
         _transform(data, desc["transform"], f"{where}.transform")

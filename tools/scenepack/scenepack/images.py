@@ -9,9 +9,11 @@ from PIL import Image
 from .colors import parse_color, to_bytes
 from .errors import DescriptionError
 from .noise import value_noise
+from .buildings import GENERATORS as BUILDINGS
 from .foliage import GENERATORS as FOLIAGE
 from .paintings import GENERATORS as PAINTINGS
 from .rock import GENERATORS as ROCK
+from .shore import GENERATORS as SHORE
 from .water import GENERATORS as WATER
 
 
@@ -92,6 +94,8 @@ GENERATORS.update(PAINTINGS)
 GENERATORS.update(FOLIAGE)
 GENERATORS.update(ROCK)
 GENERATORS.update(WATER)
+GENERATORS.update(BUILDINGS)
+GENERATORS.update(SHORE)
 
 
 def make_picture(desc, where, base_dir, dependencies):

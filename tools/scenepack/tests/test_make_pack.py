@@ -18,6 +18,7 @@ from make_pack import make_pack  # noqa: E402
 from scenepack import dds  # noqa: E402
 from scenepack.builder import PackBuilder  # noqa: E402
 from scenepack.errors import DescriptionError  # noqa: E402
+from scenepack.geometry import make_geometry  # noqa: E402
 from scenepack.images import make_picture  # noqa: E402
 
 PROTO_DIR = os.environ.get("SCENEPACK_PROTO_DIR", "")
@@ -110,6 +111,50 @@ class CloudLayers(unittest.TestCase):
         self.assertTrue(np.array_equal(plain[r > 0.5], cleared[r > 0.5]))
 
 
+class JoinedGeometry(unittest.TestCase):
+    def test_parts_keep_their_own_placement_winding_and_texture_sets(self):
+        box = {"generator": "box", "size": [2, 2, 2], "transform": {"position": [10, 0, 0]}}
+        # A two-sided triangle given by hand: both windings must survive the join.
+        triangle = {"vertices": [{"p": [0, 0, 0], "n": [1, 0, 0], "uv": [[0, 0], [0.5, 0.5]]},
+                                 {"p": [0, 1, 0], "n": [1, 0, 0], "uv": [[1, 0], [0.5, 0.5]]},
+                                 {"p": [0, 0, 1], "n": [1, 0, 0], "uv": [[0, 1], [0.5, 0.5]]}],
+                    "indices": [0, 1, 2, 0, 2, 1]}
+        alone_box, box_indices = make_geometry(box, "box", ".", [])
+        data, indices = make_geometry({"generator": "join", "parts": [box, triangle]}, "join", ".", [])
+        self.assertTrue(np.allclose(data["p"][:24], alone_box["p"]))
+        self.assertTrue(np.array_equal(indices[:len(box_indices)], box_indices))
+        self.assertEqual(list(indices[len(box_indices):]), [24, 25, 26, 24, 26, 25])
+        self.assertEqual(data["uv"].shape, (27, 2, 2))
+        self.assertTrue(np.array_equal(data["uv"][:24, 1], data["uv"][:24, 0]), "a single set stands for both")
+
+    def test_a_lumpy_sphere_stays_closed(self):
+        data, _ = make_geometry({"generator": "sphere", "segments": 7, "rings": 4,
+                                 "lumps": {"amount": 0.3, "seed": 2}}, "stone", ".", [])
+        p = data["p"].reshape(5, 8, 3)
+        self.assertTrue(np.allclose(p[:, 0], p[:, 7]), "the seam's corners meet")
+        self.assertTrue(np.allclose(p[0], p[0, 0]) and np.allclose(p[4], p[4, 0]), "one point at each pole")
+        radii = np.linalg.norm(p[1:4], axis=2)
+        self.assertGreater(radii.max() - radii.min(), 0.1)
+        self.assertTrue(((radii > 0.69) & (radii < 1.31)).all())
+
+
+class BuiltPictures(unittest.TestCase):
+    def test_a_window_has_dark_bars_between_lit_panes(self):
+        picture = make_picture({"generator": "window", "size": [64, 64], "panes": [2, 2], "bar": 0.1,
+                                "colors": ["#FFFFFF", "#808080", "#000000"]}, "window", ".", [])
+        self.assertEqual(0, picture[32, :, 0].max(), "the bar across the middle")
+        self.assertEqual(0, picture[:, 1, 0].max(), "the frame")
+        self.assertGreater(picture[24, 24, 0], 200)
+
+    def test_a_puff_fades_to_nothing_before_its_edge(self):
+        picture = make_picture({"generator": "puff", "size": [64, 64], "colors": ["#FFFFFF80", "#808080"],
+                                "wisps": 0.4}, "puff", ".", [])
+        alpha = picture[..., 3]
+        self.assertEqual(0, max(alpha[0].max(), alpha[:, 0].max(), alpha[-1].max(), alpha[:, -1].max()))
+        self.assertEqual(128, alpha.max())
+        self.assertGreater(alpha[24:40, 24:40].mean(), alpha[8:16, 24:40].mean())
+
+
 class DescriptionErrors(unittest.TestCase):
     def build(self, description):
         sys.path.insert(0, PROTO_DIR)
@@ -140,6 +185,16 @@ class DescriptionErrors(unittest.TestCase):
              "materials[0].maps[0]", "addressU"),
             ({"images": [{"name": "c.dds", "format": "dds", "picture": {
                 "generator": "clouds", "size": [8, 8], "clearing": [0.5, 0.3]}}]}, "images[0].picture", "clearing"),
+            ({"objects": [{"name": "A", "mesh": [{"geometry": {"generator": "join", "parts": []}}]}]},
+             "objects[0].mesh[0].geometry", "\"parts\""),
+            ({"objects": [{"name": "A", "mesh": [{"geometry": {"generator": "join", "parts": [
+                {"generator": "box"}, {"generator": "cone"}]}}]}]},
+             "objects[0].mesh[0].geometry.parts[1]", "\"generator\""),
+            ({"objects": [{"name": "A", "mesh": [{"geometry": {"generator": "sphere", "lumps": 0.2}}]}]},
+             "objects[0].mesh[0].geometry", "\"lumps\""),
+            ({"images": [{"name": "w.dds", "format": "dds", "picture": {
+                "generator": "window", "size": [8, 8], "panes": [0, 2], "colors": ["#FFFFFF"] * 3}}]},
+             "images[0].picture", "\"panes\""),
         ]
         for description, where, text in cases:
             with self.subTest(where=where, text=text):
