@@ -11,7 +11,10 @@ basin ("below" metres under its rim): darker wet ground some "width"
 metres wide, wider and narrower as a noise wanders, fading inland, with a
 paler sheen of water over its first metre. Texels under the water and
 beyond the band are clear. Read through texture set 1 of the mesh (the
-region spanned once), laid over the ground and blended.
+region spanned once), laid over the ground and blended; with "worldTiled":
+true laid out for texture set 0 instead (rows from the north, as the mesh's
+"uvTile" of the region's width reads it; the region square and its corners
+on multiples of its width), for materials whose maps read only that set.
 """
 
 import numpy as np
@@ -79,6 +82,12 @@ def _shore_band(desc, where):
     rgba = wet[None, None, :] * (1.0 - glint) + sheen[None, None, :] * glint
     rgba[..., :3] *= (0.85 + 0.3 * mottle)[..., None]
     rgba[..., 3] = np.clip(alpha, 0.0, 1.0) * 255.0
+    if desc.get("worldTiled", False):
+        x0, y0, x1, y1 = region
+        side = x1 - x0
+        if abs((y1 - y0) - side) > 1e-6 or any(abs(c / side - round(c / side)) > 1e-6 for c in region):
+            raise DescriptionError(where, "a \"worldTiled\" band needs a square region on multiples of its width")
+        rgba = rgba[::-1]
     return rgba
 
 

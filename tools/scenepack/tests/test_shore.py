@@ -8,6 +8,7 @@ import numpy as np
 
 from landscape_fixture import VALLEY
 from scenepack import shapes  # noqa: E402
+from scenepack.errors import DescriptionError  # noqa: E402
 from scenepack.images import make_picture  # noqa: E402
 
 
@@ -36,6 +37,19 @@ class ShoreBand(unittest.TestCase):
         self.assertEqual(0, max(along[:12]), "under the water")
         self.assertGreater(max(along[12:-3]), 60, "the wet ground")
         self.assertEqual(0, max(along[-3:]), "dry ground inland")
+
+    def test_a_band_for_the_world_tiled_set_runs_from_the_north(self):
+        step = 8000 / 64
+        i, j = math.floor(self.region[0] / (4 * step)), math.floor(self.region[1] / (4 * step))
+        region = [i * 4 * step, j * 4 * step, (i + 1) * 4 * step, (j + 1) * 4 * step]
+        band = {"generator": "shoreBand", "size": [64, 64], "shape": "Valley", "region": region, "cells": [4, 4],
+                "basin": 0, "below": 2, "colors": ["#505060", "#403020"]}
+        plain = make_picture(band, "band", ".", [])
+        tiled = make_picture(dict(band, worldTiled=True), "band", ".", [])
+        self.assertGreater(plain[..., 3].max(), 0)
+        self.assertTrue(np.array_equal(plain[::-1], tiled))
+        with self.assertRaises(DescriptionError):
+            make_picture(dict(band, worldTiled=True, region=[r + step for r in region]), "band", ".", [])
 
     def test_corners_under_the_water_stay_clear(self):
         x0, y0, x1, y1 = self.region
