@@ -13,7 +13,6 @@ from .buildings import GENERATORS as BUILDINGS
 from .foliage import GENERATORS as FOLIAGE
 from .paintings import GENERATORS as PAINTINGS
 from .rock import GENERATORS as ROCK
-from .shore import GENERATORS as SHORE
 from .water import GENERATORS as WATER
 
 
@@ -95,7 +94,6 @@ GENERATORS.update(FOLIAGE)
 GENERATORS.update(ROCK)
 GENERATORS.update(WATER)
 GENERATORS.update(BUILDINGS)
-GENERATORS.update(SHORE)
 
 
 def make_picture(desc, where, base_dir, dependencies):
