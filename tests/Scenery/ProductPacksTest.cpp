@@ -202,12 +202,15 @@ TEST_F(ProductPacks, TheWorldIsZUpInMetresAtTheScaleOfTheCameraPlanes)
     EXPECT_GE(high[1] - low[1], 20000.0f);
     EXPECT_LT(high[2] - low[2], 3000.0f);
 
-    // The sun stands above the horizon and inside the far plane, so the
-    // main scene draws it and the flares find it.
+    // The sun stands where the sky's dusk Sun is, a few degrees below the
+    // horizon, so the land hides its disc while its halo rises over the
+    // ridge; inside the far plane, so the main scene still draws that halo.
     const Object* pSun = s_pMain->FindObject("bb_Sun01");
     ASSERT_NE(pSun, nullptr);
     const D3DXVECTOR3 sun = *pSun->GetPosition();
-    EXPECT_GT(sun.z, 0.0f);
+    const float fElevation = std::asin(sun.z / D3DXVec3Length(&sun)) * 57.2957795f;
+    EXPECT_LT(fElevation, -3.0f);
+    EXPECT_GT(fElevation, -12.0f);
     EXPECT_LT(D3DXVec3Length(&sun), 890000.0f);
 }
 

@@ -1,8 +1,8 @@
 // The moment the shipped tuning freezes the sky at, against the shipped main
 // pack: the sky clock stands still, and at its moment the Moon stands above
-// the ridges and trees at dusk, more than half lit, lit from the side where
-// the pack's sun billboard stands (the Sun, below the horizon, stands at its
-// compass bearing), and inside the view of every star-gazing shot (group 5)
+// the ridges and trees at dusk, more than half lit, lit from where the
+// pack's sun billboard stands (below the horizon, in the Sun's own
+// direction), and inside the view of every star-gazing shot (group 5)
 // for a good part of it, whichever of them the player picks.
 // A change of the clock's keys or of those shots' paths that loses the Moon
 // shows here.
@@ -119,8 +119,9 @@ TEST(TunedSky, TheShippedMomentShowsTheLitMoonToTheStarGazingShots)
     EXPECT_LT(ElevationOf(vLightFrom), -3.0f);
     // More than half lit: farther than a right angle from the Sun.
     EXPECT_GT(AngleBetween(vMoon, vLightFrom), 90.0f);
-    // Lit from the side of the sun billboard: the Sun that lights the Moon
-    // stands within a few degrees of its compass direction.
+    // Lit from the sun billboard: the Sun that lights the Moon stands
+    // within a few degrees of its compass direction and as far below the
+    // horizon, so the scene's sunset glow is where the Sun went down.
     D3DXVECTOR3 vBillboard(0, 0, 0);
     for (const ScenePack::GeomObject& object : pack.geomobject())
         if (object.object().name() == "bb_Sun01" && object.object().matrixframe_size() > 0)
@@ -132,9 +133,8 @@ TEST(TunedSky, TheShippedMomentShowsTheLitMoonToTheStarGazingShots)
     const float fCompass = std::fabs(std::remainder(AzimuthOf(vLightFrom) - AzimuthOf(vBillboard), 360.0f));
     EXPECT_LT(fCompass, 5.0f) << "the Moon is lit from azimuth " << AzimuthOf(vLightFrom)
                               << ", the sun billboard stands at " << AzimuthOf(vBillboard);
-    // So on screen the Moon's lit limb faces the billboard: the two
-    // directions across the line of sight differ only by the billboard
-    // standing above the horizon and the dusk Sun below it.
+    EXPECT_NEAR(ElevationOf(vBillboard), ElevationOf(vLightFrom), 1.0f);
+    // So on screen the Moon's lit limb faces the billboard.
     D3DXVECTOR3 vView;
     D3DXVec3Normalize(&vView, &vMoon);
     auto Across = [&](const D3DXVECTOR3& v) {

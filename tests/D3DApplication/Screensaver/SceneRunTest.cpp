@@ -1,9 +1,9 @@
 // The player's own world under Wine: the real player in its test mode loads
 // the packs it carries, names every loading step in its log and shows the
-// landscape, sky and sun in its test-mode pictures; its shots change through
-// a black pause, fading out and in; a copy of it whose pack lacks one of the
-// objects the scenery looks up, or any camera that makes a shot, still runs
-// and says what is missing.
+// landscape and the sky in its test-mode pictures, the sun set behind the
+// land; its shots change through a black pause, fading out and in; a copy of
+// it whose pack lacks one of the objects the scenery looks up, or any camera
+// that makes a shot, still runs and says what is missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -394,13 +394,15 @@ void BrightnessAround(const Pixels& picture, int cx, int cy, int nRadius, double
 }
 } // namespace
 
-// The sun shines where the shot's camera sees it. The first shot (the one
-// that looks toward the sun) is pictured every few seconds; for each picture
-// the camera's path is played here as the shot plays it, from the pack the
-// player carries, up to the picture's moment, and the sun billboard
-// "bb_Sun01" is projected through it. Wherever it falls inside the picture,
-// the picture shows a bright sun there.
-TEST_F(SceneRunTest, TheSunShinesWhereTheShotsCameraSeesIt)
+// The land hides the sun where the shot's camera looks toward it, and the
+// afterglow stands over the place. At the sky's dusk moment the sun billboard
+// "bb_Sun01" stands below the horizon. The first shot (the one that looks
+// toward the sunset) is pictured every few seconds; for each picture the
+// camera's path is played here as the shot plays it, from the pack the
+// player carries, up to the picture's moment, and the billboard is projected
+// through it. Wherever it falls inside the picture, no sun's disc shows
+// through the land there, and the sky straight above it is warm.
+TEST_F(SceneRunTest, TheLandHidesTheSunBelowTheAfterglowWhereTheShotLooks)
 {
     if (!PlayerResources::CarriesItsPacks())
         GTEST_SKIP() << "the player carries no packs";
@@ -461,12 +463,20 @@ TEST_F(SceneRunTest, TheSunShinesWhereTheShotsCameraSeesIt)
             double dBrightest = 0.0, dMean = 0.0;
             // The sky pass draws the sun from the camera's place without its
             // height over the ground: a few pixels off the projected point.
+            // Its disc's white core would be near 250 there.
             BrightnessAround(picture, x, y, picture.width / 40, &dBrightest, &dMean);
-            EXPECT_GT(dBrightest, 200.0) << PictureName(i) << ": the sun at " << x << "," << y;
-            EXPECT_GT(dMean, Describe(picture).dMeanBrightness + 40.0)
-                << PictureName(i) << ": the sun at " << x << "," << y << " stands out";
+            EXPECT_LT(dBrightest, 230.0) << PictureName(i) << ": a sun's disc at " << x << "," << y;
+            // The warmest pixel of the column above it: the afterglow's
+            // orange over the ridge, red well over blue.
+            int nWarmest = -255;
+            for (int yAbove = std::min(y, picture.height - 1); yAbove >= 0; --yAbove)
+            {
+                const uint32_t c = picture.At(x, yAbove);
+                nWarmest = std::max(nWarmest, static_cast<int>(Pixels::Red(c)) - static_cast<int>(Pixels::Blue(c)));
+            }
+            EXPECT_GT(nWarmest, 40) << PictureName(i) << ": no afterglow over the sun at " << x << "," << y;
         }
-        EXPECT_GT(nSunsSeen, 0) << shots[0].camera << " never has the sun in view";
+        EXPECT_GT(nSunsSeen, 0) << shots[0].camera << " never looks where the sun went down";
     }
     CDeviceStateCache::Instance()->SetDevice(nullptr);
     pDevice->Release();
