@@ -12,5 +12,5 @@
 # Gives: vellumar_camera_groups, the groups' names in the order the run shows
 # them, and vellumar_every_group_test_mode, the "/TESTINGMODE=" numbers (shots,
 # seconds before the first, seconds between them) of one picture a group.
-vellumar_camera_groups=(sunset-over-the-lake round-the-lake low-over-the-water under-the-stars cabin-and-jetty valley)
+vellumar_camera_groups=(dusk-over-the-lake round-the-lake low-over-the-water under-the-stars cabin-and-jetty valley)
 vellumar_every_group_test_mode=${#vellumar_camera_groups[@]},17,33
