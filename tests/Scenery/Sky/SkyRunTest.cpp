@@ -75,11 +75,16 @@ void SetMatrix(ScenePack::Matrix* pMessage, const D3DXMATRIX& m)
         pMessage->add_values(static_cast<const float*>(m)[i]);
 }
 
-// The main pack with its cameras replaced by the one still camera, and
-// without the objects named; empty when it does not parse or lacks one of
-// them.
+// A sun in view: toward azimuth 200, 10 degrees up, 600 km away. The main
+// pack's sun stands below the horizon at the sky's dusk moment, hidden by
+// the land; the flares' cases put its billboards here instead.
+const D3DXVECTOR3 kSunInView(-555250.0f, -202094.0f, 104189.0f);
+
+// The main pack with its cameras replaced by the one still camera, without
+// the objects named and, when given, with the sun's billboards moved to the
+// place; empty when it does not parse or lacks one of them.
 std::string PackWithCamera(const std::string& pack, const StillCamera& camera,
-                           const std::vector<std::string>& removed = {})
+                           const std::vector<std::string>& removed = {}, const D3DXVECTOR3* pSunAt = nullptr)
 {
     ScenePack::Scene scene;
     if (!scene.ParseFromString(pack))
@@ -101,6 +106,18 @@ std::string PackWithCamera(const std::string& pack, const StillCamera& camera,
     {
         if (!ScenePackEdits::RemoveGeomObject(scene, name))
             return std::string();
+    }
+    for (ScenePack::GeomObject& object : *scene.mutable_geomobject())
+    {
+        const std::string& name = object.object().name();
+        if (!pSunAt || (name != "bb_Sun01" && name != "bb_Sun02"))
+            continue;
+        for (ScenePack::MatrixFrame& frame : *object.mutable_object()->mutable_matrixframe())
+        {
+            D3DXMATRIX m;
+            D3DXMatrixTranslation(&m, pSunAt->x, pSunAt->y, pSunAt->z);
+            SetMatrix(frame.mutable_matrix(), m);
+        }
     }
     return scene.SerializeAsString();
 }
@@ -199,7 +216,7 @@ protected:
     // its pictures (kept under the case's name for a look by eye).
     std::vector<Pixels> RunCopy(const StillCamera& camera, const std::map<std::string, std::string>& values,
                                 const char* pszTestMode, int nShots, const char* pszKeepAs,
-                                const std::vector<std::string>& removed = {})
+                                const std::vector<std::string>& removed = {}, const D3DXVECTOR3* pSunAt = nullptr)
     {
         const std::string pack = PlayerResources::Read(PlayerResources::kMainPack);
         const std::string tuning = PlayerResources::Tuning();
@@ -208,7 +225,7 @@ protected:
             ADD_FAILURE() << "the player carries no main pack or no tuning text";
             return {};
         }
-        const std::string placed = PackWithCamera(pack, camera, removed);
+        const std::string placed = PackWithCamera(pack, camera, removed, pSunAt);
         const std::string tuned = TuningText::WithValues(tuning, values);
         if (placed.empty() || tuned.empty())
         {
@@ -587,11 +604,12 @@ TEST_F(SkyRunTest, FallingStarsCrossTheSky)
 
 TEST_F(SkyRunTest, LensFlaresShowWithTheSunOnScreenAndTheCloudsTurn)
 {
-    // From the middle of the valley toward the sun billboard (azimuth 200,
-    // 10 degrees up), the sun a little off the centre; the cloud layers turn
-    // fast. The same run without flares (every flare's strength 0) differs
-    // only by the flares: the runs are alike frame for frame.
-    const D3DXVECTOR3 vSun(-555250.0f, -202094.0f, 104189.0f);
+    // From the middle of the valley toward the sun billboard, put in view
+    // (azimuth 200, 10 degrees up), the sun a little off the centre; the
+    // cloud layers turn fast. The same run without flares (every flare's
+    // strength 0) differs only by the flares: the runs are alike frame for
+    // frame.
+    const D3DXVECTOR3 vSun = kSunInView;
     D3DXVECTOR3 vAim;
     D3DXMATRIX turn;
     D3DXMatrixRotationZ(&turn, D3DXToRadian(12.0f));
@@ -600,9 +618,10 @@ TEST_F(SkyRunTest, LensFlaresShowWithTheSunOnScreenAndTheCloudsTurn)
     const StillCamera camera = {D3DXVECTOR3(0, 0, 400), vAim, D3DXToRadian(55.0f)};
     const std::map<std::string, std::string> values = {{"Clouds.RotationSpeed01", "0.3"},
                                                        {"Clouds.RotationSpeed02", "0.3"}};
-    const std::vector<Pixels> withFlares = RunCopy(camera, values, "/TESTINGMODE=2,4,3", 2, "SkyRunFlares");
+    const std::vector<Pixels> withFlares =
+        RunCopy(camera, values, "/TESTINGMODE=2,4,3", 2, "SkyRunFlares", {}, &kSunInView);
     const std::vector<Pixels> withoutFlares =
-        RunCopy(camera, WithoutFlares(values), "/TESTINGMODE=2,4,3", 2, "SkyRunNoFlares");
+        RunCopy(camera, WithoutFlares(values), "/TESTINGMODE=2,4,3", 2, "SkyRunNoFlares", {}, &kSunInView);
     ASSERT_EQ(2u, withFlares.size());
     ASSERT_EQ(2u, withoutFlares.size());
     ASSERT_FALSE(withFlares[0].Empty() || withoutFlares[0].Empty());
@@ -681,7 +700,8 @@ bool IsMountainOrSky(const std::string& name)
 
 TEST_F(SkyRunTest, NoLensFlaresWhileTheSunIsBehindAMountain)
 {
-    // The western ridge stands under the sun (azimuth 200, 10 degrees up).
+    // The western ridge stands under the sun put in view (azimuth 200, 10
+    // degrees up).
     // The camera is put on the line from the sun through a point 250 m under
     // the ridge's highest vertex near the sun's azimuth, 100 m up, inside the
     // ring of mountains: looking at the sun it looks through the ridge. The
@@ -692,19 +712,12 @@ TEST_F(SkyRunTest, NoLensFlaresWhileTheSunIsBehindAMountain)
     ScenePack::Scene pack;
     ASSERT_TRUE(pack.ParseFromString(PlayerResources::Read(PlayerResources::kMainPack)));
     std::vector<std::string> notMountainOrSky;
-    const ScenePack::GeomObject* pSun = nullptr;
     for (const ScenePack::GeomObject& object : pack.geomobject())
     {
         if (!IsMountainOrSky(object.object().name()))
             notMountainOrSky.push_back(object.object().name());
-        if (object.object().name() == "bb_Sun01")
-            pSun = &object;
     }
-    ASSERT_NE(pSun, nullptr);
-    ASSERT_GT(pSun->object().matrixframe_size(), 0);
-    const ScenePack::Matrix& sunMatrix = pSun->object().matrixframe(0).matrix();
-    ASSERT_EQ(sunMatrix.values_size(), 16);
-    const D3DXVECTOR3 vSun(sunMatrix.values(12), sunMatrix.values(13), sunMatrix.values(14));
+    const D3DXVECTOR3 vSun = kSunInView;
     D3DXVECTOR3 vToSun;
     D3DXVec3Normalize(&vToSun, &vSun);
 
@@ -749,9 +762,11 @@ TEST_F(SkyRunTest, NoLensFlaresWhileTheSunIsBehindAMountain)
         std::vector<std::string> removed = notMountainOrSky;
         if (!c.bRidge)
             removed.push_back(kRidge);
-        const std::vector<Pixels> withFlares = RunCopy(camera, {}, "/TESTINGMODE=1,4,1", 1, c.pszKeepAs, removed);
-        const std::vector<Pixels> withoutFlares = RunCopy(camera, noFlares, "/TESTINGMODE=1,4,1", 1,
-                                                          (std::string(c.pszKeepAs) + "NoFlares").c_str(), removed);
+        const std::vector<Pixels> withFlares =
+            RunCopy(camera, {}, "/TESTINGMODE=1,4,1", 1, c.pszKeepAs, removed, &kSunInView);
+        const std::vector<Pixels> withoutFlares = RunCopy(
+            camera, noFlares, "/TESTINGMODE=1,4,1", 1, (std::string(c.pszKeepAs) + "NoFlares").c_str(), removed,
+            &kSunInView);
         ASSERT_EQ(1u, withFlares.size());
         ASSERT_EQ(1u, withoutFlares.size());
         ASSERT_FALSE(withFlares[0].Empty() || withoutFlares[0].Empty());
