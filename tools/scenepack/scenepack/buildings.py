@@ -18,25 +18,10 @@ the alpha it may take away), so that overlapping puffs read as one plume.
 
 import numpy as np
 
-from .colors import parse_color, to_bytes
+from .colors import color_list
 from .errors import DescriptionError
 from .noise import value_noise
-
-
-def _size(desc, where):
-    size = desc.get("size")
-    if (not isinstance(size, list) or len(size) != 2
-            or not all(isinstance(c, int) and not isinstance(c, bool) and 0 < c <= 4096 for c in size)):
-        raise DescriptionError(where, "\"size\" must be [width, height], whole numbers from 1 to 4096")
-    return size
-
-
-def _colors(desc, where, count):
-    colors = desc.get("colors")
-    if not isinstance(colors, list) or len(colors) != count:
-        raise DescriptionError(where, f"\"colors\" must list {count} colours")
-    return [np.array(to_bytes(parse_color(c, f"{where}.colors[{i}]")), dtype=np.float64)
-            for i, c in enumerate(colors)]
+from .paintings import _size
 
 
 def _window(desc, where):
@@ -47,7 +32,7 @@ def _window(desc, where):
     bar = float(desc.get("bar", 0.08))
     if not 0.0 < bar < 0.3:
         raise DescriptionError(where, "\"bar\" must be a share of the width between 0 and 0.3")
-    glow, edge, bar_color = _colors(desc, where, 3)
+    glow, edge, bar_color = color_list(desc, where, 3)
     x = (np.arange(w) + 0.5) / w
     y = (np.arange(h) + 0.5) / h
     # Distance from the nearest bar or frame line, in shares of the width.
@@ -67,7 +52,7 @@ def _window(desc, where):
 
 def _puff(desc, where):
     w, h = _size(desc, where)
-    centre, rim = _colors(desc, where, 2)
+    centre, rim = color_list(desc, where, 2)
     wisps = float(desc.get("wisps", 0.4))
     if not 0.0 <= wisps <= 1.0:
         raise DescriptionError(where, "\"wisps\" must be a share from 0 to 1")

@@ -1,5 +1,7 @@
 """Colour values of descriptions: "#RRGGBB", "#RRGGBBAA" or 3 or 4 numbers."""
 
+import numpy as np
+
 from .errors import DescriptionError
 
 
@@ -27,3 +29,13 @@ def parse_color(value, where, default_alpha=1.0):
 def to_bytes(color):
     """(r, g, b, a) floats in 0..1 -> four 0..255 integers."""
     return tuple(max(0, min(255, int(round(c * 255.0)))) for c in color)
+
+
+def color_list(desc, where, count):
+    """A generator's "colors": exactly `count` colours, each as four 0..255
+    floats for the pictures' arithmetic."""
+    colors = desc.get("colors")
+    if not isinstance(colors, list) or len(colors) != count:
+        raise DescriptionError(where, f"\"colors\" must list {count} colours")
+    return [np.array(to_bytes(parse_color(c, f"{where}.colors[{i}]")), dtype=np.float64)
+            for i, c in enumerate(colors)]

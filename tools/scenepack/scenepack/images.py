@@ -6,30 +6,15 @@ import os
 import numpy as np
 from PIL import Image
 
-from .colors import parse_color, to_bytes
+from .colors import color_list, parse_color, to_bytes
 from .errors import DescriptionError
 from .noise import value_noise
+from .paintings import _size
 from .buildings import GENERATORS as BUILDINGS
 from .foliage import GENERATORS as FOLIAGE
 from .paintings import GENERATORS as PAINTINGS
 from .rock import GENERATORS as ROCK
 from .water import GENERATORS as WATER
-
-
-def _size(desc, where):
-    size = desc.get("size")
-    if (not isinstance(size, list) or len(size) != 2
-            or not all(isinstance(c, int) and not isinstance(c, bool) and 0 < c <= 8192 for c in size)):
-        raise DescriptionError(where, "\"size\" must be [width, height], whole numbers from 1 to 8192")
-    return size
-
-
-def _colors(desc, where, count):
-    colors = desc.get("colors")
-    if not isinstance(colors, list) or len(colors) != count:
-        raise DescriptionError(where, f"\"colors\" must list {count} colours")
-    return [np.array(to_bytes(parse_color(c, f"{where}.colors[{i}]")), dtype=np.float64)
-            for i, c in enumerate(colors)]
 
 
 def _blend(a, b, t):
@@ -45,7 +30,7 @@ def _solid(desc, where):
 
 def _checker(desc, where):
     w, h = _size(desc, where)
-    a, b = _colors(desc, where, 2)
+    a, b = color_list(desc, where, 2)
     cells = int(desc.get("cells", 8))
     cx = (np.arange(w) * cells // w)[None, :]
     cy = (np.arange(h) * cells // h)[:, None]
@@ -54,7 +39,7 @@ def _checker(desc, where):
 
 def _gradient(desc, where):
     w, h = _size(desc, where)
-    a, b = _colors(desc, where, 2)
+    a, b = color_list(desc, where, 2)
     direction = desc.get("direction", "vertical")
     if direction == "vertical":
         t = np.repeat((np.arange(h, dtype=np.float64) / max(1, h - 1))[:, None], w, axis=1)
@@ -67,7 +52,7 @@ def _gradient(desc, where):
 
 def _radial(desc, where):
     w, h = _size(desc, where)
-    center, edge = _colors(desc, where, 2)
+    center, edge = color_list(desc, where, 2)
     falloff = float(desc.get("falloff", 1.0))
     x = (np.arange(w, dtype=np.float64) + 0.5) / w * 2.0 - 1.0
     y = (np.arange(h, dtype=np.float64) + 0.5) / h * 2.0 - 1.0
@@ -77,7 +62,7 @@ def _radial(desc, where):
 
 def _noise(desc, where):
     w, h = _size(desc, where)
-    low, high = _colors(desc, where, 2)
+    low, high = color_list(desc, where, 2)
     field = value_noise(w, h, int(desc.get("scale", 8)), int(desc.get("octaves", 4)), int(desc.get("seed", 0)))
     return _blend(low, high, field)
 
