@@ -24,8 +24,11 @@ protected:
     {
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
+        // Tests of one process often start within the same tick: the count
+        // keeps their folders apart.
+        static unsigned s_nFolders = 0;
         char name[64];
-        std::snprintf(name, sizeof(name), "playlist-%lu-%lu\\", GetCurrentProcessId(), GetTickCount());
+        std::snprintf(name, sizeof(name), "playlist-%lu-%u\\", GetCurrentProcessId(), ++s_nFolders);
         m_Folder = std::string(temp) + name;
         ASSERT_TRUE(CreateDirectoryA(m_Folder.c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryA((m_Folder + "cwd").c_str(), nullptr));
