@@ -655,6 +655,8 @@ def _surface_tint(desc, where, shape, p, n, w, h):
                 weight = np.maximum(weight, near * np.clip((rim + until - z) / blend, 0.0, 1.0))
         weight = weight[:, :, None]
         tint = tint * (1.0 - weight) + colour("low", "#B0A078") * weight
+    if "shore" in desc:
+        tint = _shore_tint(desc["shore"], f"{where}.shore", shape, p, tint)
     if "high" in desc:
         start = _num(desc, "highFrom", where, 1e9)
         weight = (np.clip((z - start) / max(1.0, _num(desc, "highBlend", where, 200.0)), 0.0, 1.0)
@@ -684,6 +686,47 @@ def _surface_tint(desc, where, shape, p, n, w, h):
         else:
             tint = tint * (1.0 + field * amount)
     return tint
+
+
+def _shore_tint(desc, where, shape, p, tint):
+    """The edge of an outlined lake's shore, in a height field's light map:
+
+        "shore": {"wet": colour, "wetWidth": m, "rushes": colour, "rushWidth": m,
+                  "stones": colour, "stoneWidth": m, "seed": s}
+
+    ground darkened by the water along its edge ("wet", "wetWidth" metres
+    wide give or take a half, under the water too, where the ground's mesh
+    and the water's edge part); beyond it on the low marshy banks clumps of
+    rushes ("rushes", out to "rushWidth"), on the steep ones pebbles and
+    stones ("stones", out to "stoneWidth"), both ragged, so the water meets
+    no even line of meadow."""
+    if not hasattr(shape, "shore_distance"):
+        raise DescriptionError(where, "a shore's edge is painted on a height field with an outlined basin")
+    s, steep = shape.shore_distance(p[..., 0], p[..., 1])
+    seed = int(_num(desc, "seed", where, 0))
+    wobble = point_noise(p[..., 0], p[..., 1], 9.0, 3, seed)
+    clumps = point_noise(p[..., 0], p[..., 1], 7.0, 3, seed + 1)
+    along = point_noise(p[..., 0], p[..., 1], 40.0, 2, seed + 2)
+
+    def band(width, ragged):
+        edge = width * (0.5 + ragged)
+        return 1.0 - _smoothstep_np(edge * 0.5, edge, s)
+
+    rushes = band(_num(desc, "rushWidth", where, 18.0), along) * (1.0 - steep)
+    rushes *= np.clip((clumps - 0.42) * 4.0, 0.0, 1.0)
+    stones = band(_num(desc, "stoneWidth", where, 6.0), along) * steep
+    stones *= np.clip((clumps - 0.3) * 3.0, 0.0, 1.0)
+    wet = band(_num(desc, "wetWidth", where, 4.0), wobble) * 0.9
+    for key, weight in (("rushes", rushes), ("stones", stones), ("wet", wet)):
+        colour = _color(desc.get(key, {"rushes": "#4A4A2A", "stones": "#7A766C", "wet": "#2E2C26"}[key]),
+                        f"{where}.{key}")[:3] / 255.0
+        tint = tint * (1.0 - weight[..., None]) + colour * weight[..., None]
+    return tint
+
+
+def _smoothstep_np(e0, e1, x):
+    t = np.clip((x - e0) / np.maximum(e1 - e0, 1e-9), 0.0, 1.0)
+    return t * t * (3.0 - 2.0 * t)
 
 
 def _wrap_blur(a, passes=1):

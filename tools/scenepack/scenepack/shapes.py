@@ -174,6 +174,7 @@ class HeightField:
             h = _box_blur(h)
         self.heights = h
         self.basins = []
+        self.shores = []
         for i, basin in enumerate(desc.get("basins", [])):
             bw = f"{where}.basins[{i}]"
             cx, cy = _vec(basin, "center", bw, 2)
@@ -183,19 +184,53 @@ class HeightField:
             weight = 1.0 - _smoothstep(radius * 0.4, radius, np.hypot(x - cx, y - cy))
             h = h * (1.0 - weight) + (rim - _num(basin, "depth", bw)) * weight
             self.heights = h
-            self.basins.append((cx, cy, radius, rim))
+            if "outline" in basin:
+                shore = _Shore(basin, rim, bw)
+                self.shores.append(shore)
+                self.basins.append((cx, cy, shore.reach, rim))
+            else:
+                self.shores.append(None)
+                self.basins.append((cx, cy, radius, rim))
 
     def shore_point(self, basin, angle, inland, below=4.0):
         """Where the water of a basin ("below" metres under its rim's lowest
         point) meets the ground in the direction "angle" (degrees from +X
         toward +Y), moved "inland" metres further out (negative: over the
-        water)."""
+        water). The shore is the outermost one that way: an island's is
+        passed over."""
         cx, cy, radius, rim = self.basins[basin]
         direction = np.array([math.cos(math.radians(angle)), math.sin(math.radians(angle))])
-        r = np.linspace(0.0, radius, 1024)
+        r = np.linspace(0.0, radius, 4096)
         heights = self.height(cx + r * direction[0], cy + r * direction[1])
-        shore = r[int(np.argmax(heights > rim - below))]
+        wet = np.flatnonzero(heights <= rim - below)
+        shore = r[min(int(wet[-1]) + 1, len(r) - 1)] if len(wet) else 0.0
         return cx + direction[0] * (shore + inland), cy + direction[1] * (shore + inland)
+
+    def outline(self, basin, count=2048):
+        """(count x 2) points round a basin's water's edge, and the
+        distance of each from its centre."""
+        cx, cy, radius, rim = self.basins[basin]
+        shore = self.shores[basin]
+        turn = np.linspace(0.0, 2.0 * math.pi, count, endpoint=False)
+        r = shore.radius_at(turn) if shore else np.full(count, radius)
+        return np.stack([cx + r * np.cos(turn), cy + r * np.sin(turn)], axis=1), r
+
+    def shore_distance(self, x, y):
+        """(metres from the nearest outlined basin's water's edge, negative
+        over the water, islands not counted, inf without one; the share of
+        steep bank there)."""
+        out, steep = np.full(np.shape(x), np.inf), np.zeros(np.shape(x))
+        for shore in self.shores:
+            if shore:
+                s, q = shore.distance(np.asarray(x, np.float64), np.asarray(y, np.float64))
+                closer = np.abs(s) < np.abs(out)
+                out, steep = np.where(closer, s, out), np.where(closer, q, steep)
+        return out, steep
+
+    def water_level(self, basin):
+        """The level of an outlined basin's water (None for a round one)."""
+        shore = self.shores[basin]
+        return shore.level if shore else None
 
     def grid_coordinates(self):
         n = self.resolution
@@ -209,14 +244,30 @@ class HeightField:
         w, d = self.size
         fx = (np.asarray(x, dtype=np.float64) - self.center[0] + w / 2) / w * (n - 1)
         fy = (np.asarray(y, dtype=np.float64) - self.center[1] + d / 2) / d * (n - 1)
-        return bilinear(self.heights, fx, fy)
+        h = bilinear(self.heights, fx, fy)
+        for shore in self.shores:
+            if shore:
+                h = shore.shape(np.asarray(x, dtype=np.float64), np.asarray(y, dtype=np.float64), h)
+        return h
 
     def normal(self, x, y):
         """Unit normals from the field's slopes (the same on both sides of a
         tile edge, so cut tiles meet without a seam of light)."""
-        step = self.size[0] / (self.resolution - 1)
-        dx = (self.height(x + step, y) - self.height(x - step, y)) / (2 * step)
-        dy = (self.height(x, y + step) - self.height(x, y - step)) / (2 * step)
+        def slopes(step):
+            dx = (self.height(x + step, y) - self.height(x - step, y)) / (2 * step)
+            dy = (self.height(x, y + step) - self.height(x, y - step)) / (2 * step)
+            return dx, dy
+
+        dx, dy = slopes(self.size[0] / (self.resolution - 1))
+        # Banks and bays are finer than the grid: their own slopes, read
+        # close by, fading into the grid's beyond the banks.
+        for shore in self.shores:
+            if shore:
+                near = shore.nearness(np.asarray(x, np.float64), np.asarray(y, np.float64))
+                if np.any(near > 0.0):
+                    fx, fy = slopes(4.0)
+                    dx = dx + (fx - dx) * near
+                    dy = dy + (fy - dy) * near
         n = np.stack([-dx, -dy, np.ones_like(dx)], axis=-1)
         return n / np.linalg.norm(n, axis=-1, keepdims=True)
 
@@ -236,6 +287,129 @@ class HeightField:
 
     def shadow_height(self, x, y):
         return self.height(x, y)
+
+
+class _Shore:
+    """A lake drawn from its own outline rather than from the grid, cut into
+    its basin's bowl, so that its bays, points and banks are as fine as the
+    meshes and light maps that sample it:
+
+        {"center": [x, y], "radius": m, "depth": m, "below": 4,
+         "outline": {"radius": m, "seed": s, "roughness": 0.1, "falloff": 1, "harmonics": 14,
+                     "bays": [{"angle": degrees, "width": degrees, "reach": m}],
+                     "pin": [degrees, m]},
+         "banks": {"seed": s, "steepShare": 0.3, "marsh": [width, rise, shelf],
+                   "steep": [width, rise, shelf], "fade": m},
+         "islands": [{"center": [x, y], "radius": m, "height": m, "seed": s}]}
+
+    The water lies "below" metres under the basin's rim, as an outline's
+    water does; its edge lies the outline's "radius" metres from the
+    centre, give or take waves of 2 to "harmonics" a turn of random phase
+    whose sizes fall off as 1/k ** "falloff" ("roughness" the share of the
+    radius of the second), and the "bays" (positive "reach": the water
+    reaches further out; negative: a point of land out into the water); the
+    whole scaled so that the shore toward "pin"'s angle lies its distance
+    from the centre. Outside it the bank rises over "width" metres into the
+    bowl's ground, at least "rise" metres above the water (that lift fading
+    over "fade" metres further out); inside, the bed falls to the bowl's
+    floor ("depth" under the rim) over "shelf" metres. Along the shore the
+    banks change between low marshy ones and a "steepShare" of steep ones.
+    Islands are low domes "height" metres over the water, round give or
+    take a little."""
+
+    TABLE = 4096
+
+    def __init__(self, desc, rim, where):
+        self.cx, self.cy = _vec(desc, "center", where, 2)
+        outline = desc["outline"]
+        ow = f"{where}.outline"
+        if not isinstance(outline, dict):
+            raise DescriptionError(ow, "an outline is {\"radius\", \"seed\", \"roughness\", \"harmonics\", "
+                                       "\"bays\"}")
+        radius = _num(outline, "radius", ow)
+        turn = np.linspace(0.0, 2.0 * math.pi, self.TABLE, endpoint=False)
+        rng = np.random.default_rng(int(_num(outline, "seed", ow, 0)))
+        ks = np.arange(2, int(_num(outline, "harmonics", ow, 12)) + 1)
+        sizes = (_num(outline, "roughness", ow, 0.1) * (2.0 / ks) ** _num(outline, "falloff", ow, 1.0)
+                 * rng.uniform(0.5, 1.0, len(ks)))
+        phases = rng.uniform(0.0, 2.0 * math.pi, len(ks))
+        r = radius * (1.0 + (sizes[:, None] * np.cos(ks[:, None] * turn[None, :] + phases[:, None])).sum(axis=0))
+        for i, bay in enumerate(outline.get("bays", [])):
+            bw = f"{ow}.bays[{i}]"
+            off = (turn - math.radians(_num(bay, "angle", bw)) + math.pi) % (2.0 * math.pi) - math.pi
+            r = r + _num(bay, "reach", bw) * np.exp(-(off / math.radians(_num(bay, "width", bw))) ** 2)
+        if "pin" in outline:
+            # One point of the shore kept where it was, for what stands there.
+            angle, at = _vec(outline, "pin", ow, 2)
+            r = r * at / float(np.interp(math.radians(angle) % (2.0 * math.pi), turn, r))
+        if r.min() <= radius * 0.1:
+            raise DescriptionError(ow, "the outline comes too close to the centre")
+        self.r = r
+        banks = desc.get("banks", {})
+        kw = f"{where}.banks"
+        brng = np.random.default_rng(int(_num(banks, "seed", kw, 1)))
+        q = sum(brng.uniform(0.5, 1.0) / k * np.cos(k * turn + brng.uniform(0.0, 2.0 * math.pi)) for k in (1, 2, 3, 5))
+        q = (q - q.min()) / max(q.max() - q.min(), 1e-9)
+        share = _num(banks, "steepShare", kw, 0.3)
+        cut = np.quantile(q, 1.0 - share) if share > 0 else 2.0
+        self.steep = _smoothstep(cut - 0.08, cut + 0.04, q)
+        self.marsh = _vec(banks, "marsh", kw, 3, [160, 2, 250])
+        self.steep_bank = _vec(banks, "steep", kw, 3, [25, 8, 40])
+        self.fade = _num(banks, "fade", kw, 500)
+        self.level = rim - _num(desc, "below", where, 4.0)
+        self.floor = rim - _num(desc, "depth", where)
+        self.reach = float(r.max())
+        self.islands = []
+        for i, island in enumerate(desc.get("islands", [])):
+            iw = f"{where}.islands[{i}]"
+            irng = np.random.default_rng(int(_num(island, "seed", iw, i)))
+            wobble = [(k, irng.uniform(0.05, 0.12) / k * 2, irng.uniform(0.0, 2.0 * math.pi)) for k in (2, 3, 5)]
+            self.islands.append((*_vec(island, "center", iw, 2), _num(island, "radius", iw),
+                                 _num(island, "height", iw), wobble))
+
+    def _lookup(self, table, angle):
+        at = (angle % (2.0 * math.pi)) / (2.0 * math.pi) * self.TABLE
+        i0 = np.floor(at).astype(np.int64) % self.TABLE
+        t = at - np.floor(at)
+        return table[i0] * (1.0 - t) + table[(i0 + 1) % self.TABLE] * t
+
+    def radius_at(self, angle):
+        return self._lookup(self.r, angle)
+
+    def distance(self, x, y):
+        """(signed metres from the edge, share of steep bank) at points."""
+        dx, dy = x - self.cx, y - self.cy
+        angle = np.arctan2(dy, dx)
+        r = self._lookup(self.r, angle)
+        # Across the edge rather than along the ray: the ray crosses a
+        # slanting stretch of shore at a slant.
+        slant = (self._lookup(self.r, angle + 1e-3) - self._lookup(self.r, angle - 1e-3)) / 2e-3
+        return (np.hypot(dx, dy) - r) * r / np.hypot(r, slant), self._lookup(self.steep, angle)
+
+    def nearness(self, x, y):
+        s, q = self.distance(x, y)
+        bank = self.marsh[0] + (self.steep_bank[0] - self.marsh[0]) * q
+        return 1.0 - _smoothstep(bank, bank + self.fade, s)
+
+    def shape(self, x, y, h):
+        s, q = self.distance(x, y)
+        width, rise, shelf = (m + (st - m) * q for m, st in zip(self.marsh, self.steep_bank))
+        level = self.level
+        # Out of the water the bank rises at once (the ground's mesh then
+        # crosses the water where the outline does), easing into the land.
+        t = np.clip(s / width, 0.0, 1.0)
+        lift = level + rise - (rise + 50.0) * _smoothstep(width + self.fade, width + self.fade + 300.0, s)
+        top = np.maximum(h, lift)
+        out = level + (top - level) * (1.0 - (1.0 - t) ** 2)
+        t = np.clip(-s / shelf, 0.0, 1.0)
+        bed = level + (self.floor - level) * (1.0 - (1.0 - t) ** 2)
+        z = np.where(s >= 0.0, out, bed)
+        for ix, iy, radius, height, wobble in self.islands:
+            angle = np.arctan2(y - iy, x - ix)
+            ri = radius * (1.0 + sum(a * np.cos(k * angle + p) for k, a, p in wobble))
+            d = np.hypot(x - ix, y - iy) / ri
+            z = np.maximum(z, level + height * (1.0 - d * d))
+        return z
 
 
 class Ridge:
@@ -413,10 +587,13 @@ def dome_mesh(desc, where):
 
 def water_mesh(desc, where):
     """{"generator": "water", "shape": name, "basin": i, "below": m,
-    "segments": n, "rings": k, "uvTile": metres}: a flat disc over a basin
-    of a height field, "below" metres under the lowest point of its rim.
+    "segments": n, "rings": k, "uvTile": metres, "margin": m}: a flat disc
+    over a basin of a height field, "below" metres under the lowest point of
+    its rim.
 
-    The outline is a polygon of "segments" corners on the basin's circle.
+    The outline is a polygon of "segments" corners on the basin's circle,
+    or on its own outline (that of an outlined basin, "margin" metres out
+    under the banks).
     The water inside it is laid in "rings" rings, each the outline made
     smaller, equal in area (so closer together toward the shore, where the
     flights pass), each with as many points as keeps its triangles about as
@@ -434,6 +611,11 @@ def water_mesh(desc, where):
         raise DescriptionError(where, "\"segments\" must be 3 or more and \"rings\" 1 or more")
     corners = np.linspace(0.0, 2.0 * math.pi, segments + 1)
     corner_xy = np.stack([np.cos(corners), np.sin(corners)], axis=1)
+    shore = shape.shores[index]
+    if shore:
+        # An outlined basin's water reaches "margin" metres under its banks,
+        # so that the ground's mesh, not the water's, draws the shore.
+        corner_xy *= ((shore.radius_at(corners) + _num(desc, "margin", where, 15.0)) / radius)[:, None]
 
     def outline(turns):
         """Points of the unit outline at fractions of a turn round it (a

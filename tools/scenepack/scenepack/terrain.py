@@ -30,7 +30,10 @@ stands for, which the builder then writes like any others:
   its own of that size (image <name>TileLight<rr><cc>.dds, material
   <name>TileLit<rr><cc>), where the camera comes close enough to see the
   blocks' texels; blocks no tile uses any more are left out. The light is
-  baked from the same field and noises, so the two kinds meet."""
+  baked from the same field and noises, so the two kinds meet.
+- Shores: "shore": {"basin": i, "cells": n, "within": metres} cuts every
+  tile within "within" of the basin's water's edge into at least "cells"
+  cells a side, whatever its level (its light map stays its level's)."""
 
 import math
 
@@ -39,7 +42,8 @@ import numpy as np
 from . import shapes
 from .errors import DescriptionError
 
-KEYS = {"comment", "name", "shape", "region", "tiles", "uvTile", "levels", "lightMaps", "material", "vertexFormat"}
+KEYS = {"comment", "name", "shape", "region", "tiles", "uvTile", "levels", "shore", "lightMaps", "material",
+        "vertexFormat"}
 
 
 def _whole(value, where, key, low=1, high=256):
@@ -129,6 +133,21 @@ def plan(desc, where, objects):
             nears.append(float(near))
         elif "near" in level:
             raise DescriptionError(lw, "the last level takes every tile farther out: no \"near\"")
+    shore_cells = None
+    if "shore" in desc:
+        shore = desc["shore"]
+        sw = f"{where}.shore"
+        if not isinstance(shore, dict) or not set(shore) <= {"basin", "cells", "within"}:
+            raise DescriptionError(sw, "\"shore\" is {\"basin\": i, \"cells\": n, \"within\": metres}")
+        basin = shore.get("basin", 0)
+        if not isinstance(basin, int) or not 0 <= basin < len(shape.basins):
+            raise DescriptionError(sw, "\"basin\" must number a basin of the height field")
+        shore_cells = _whole(shore.get("cells"), sw, "cells")
+        within = shore.get("within", 0)
+        if not isinstance(within, (int, float)) or isinstance(within, bool) or within < 0:
+            raise DescriptionError(sw, "\"within\" is metres, 0 or more")
+        shore_points = shape.outline(basin)[0]
+        cells.append(shore_cells)
     for a in cells:
         for b in cells:
             if max(a, b) % min(a, b):
@@ -145,6 +164,10 @@ def plan(desc, where, objects):
             level = next((i for i, near in enumerate(nears) if distance <= near), len(levels) - 1)
             grid[r, c] = cells[level]
             level_grid[r, c] = level
+            # The water's edge is finer than the grid: tiles it runs through
+            # are cut as finely, so the shore is no polygon of long sides.
+            if shore_cells and _distance_to_rect(shore_points, rects[r][c]) <= within:
+                grid[r, c] = max(grid[r, c], shore_cells)
     light = desc.get("lightMaps")
     if not isinstance(light, dict) or not set(light) <= {"blocks", "pixelFormat", "mipLevels", "picture", "tiles"}:
         raise DescriptionError(f"{where}.lightMaps", "\"lightMaps\" is {\"blocks\", \"pixelFormat\", \"picture\", "

@@ -1,0 +1,117 @@
+"""A lake cut from its own outline: its water meets the ground on that
+outline (bays, points, an island) at its level, whatever the grid's spacing;
+things set on its shore stand on the outer shore; its water's mesh reaches
+under the banks; the terrain tiles the shore runs through are cut finer and
+still meet their neighbours; the light map darkens the water's edge."""
+
+import math
+import unittest
+
+import numpy as np
+
+from landscape_fixture import VALLEY
+from scenepack import shapes, terrain
+from scenepack.errors import DescriptionError
+from scenepack.geometry import make_geometry
+from scenepack.images import make_picture
+from test_landscape import assert_edges_meet
+
+BASIN = {"center": [500, -300], "radius": 900, "depth": 20,
+         "outline": {"radius": 600, "seed": 3, "roughness": 0.15, "falloff": 1.2, "harmonics": 12,
+                     "bays": [{"angle": 90, "width": 8, "reach": 180}]},
+         "banks": {"seed": 2, "steepShare": 0.3, "marsh": [80, 2, 100], "steep": [15, 6, 20], "fade": 200},
+         "islands": [{"center": [300, -400], "radius": 50, "height": 5}]}
+
+
+def valley(**basin):
+    return dict(VALLEY, basins=[dict(BASIN, **basin)])
+
+
+class Outline(unittest.TestCase):
+    def setUp(self):
+        shapes.register({"Valley": valley()})
+        self.field = shapes.lookup("Valley", "test")
+        self.level = self.field.basins[0][3] - 4.0
+        self.outline, self.radii = self.field.outline(0, 720)
+
+    def test_the_water_meets_the_ground_on_the_outline_and_round_the_island(self):
+        # The field's grid is 125 m a cell: the shore is far finer.
+        cx, cy = 500.0, -300.0
+        unit = (self.outline - [cx, cy]) / self.radii[:, None]
+        for metres, low, high in ((0.0, -0.05, 0.05), (-10.0, -30.0, -0.05), (10.0, 0.05, 40.0)):
+            with self.subTest(metres=metres):
+                p = self.outline + unit * metres
+                z = self.field.height(p[:, 0], p[:, 1]) - self.level
+                self.assertGreater(z.min(), low)
+                self.assertLess(z.max(), high)
+        # No circle: bays and points some hundreds of metres apart, the bay
+        # to the north reaching out further than the shore beside it.
+        self.assertGreater(self.radii.max() - self.radii.min(), 150)
+        self.assertGreater(self.radii[180], self.radii[150] + 100)
+        for x, y, dry in ((300, -400, True), (300, -470, False), (360, -400, False)):
+            with self.subTest(island=(x, y)):
+                self.assertEqual(bool(self.field.height(x, y) > self.level), dry)
+
+    def test_things_on_the_shore_stand_on_the_outer_shore_past_the_island(self):
+        for angle in (0, 90, 205, 300):
+            with self.subTest(angle=angle):
+                x, y = self.field.shore_point(0, angle, 0)
+                r = math.hypot(x - 500, y + 300)
+                self.assertAlmostEqual(r, float(self.radii[angle * 2]), delta=2.0)
+
+    def test_the_waters_mesh_reaches_under_the_banks_at_its_level(self):
+        data, _ = make_geometry({"generator": "water", "shape": "Valley", "basin": 0, "below": 4, "segments": 360,
+                                 "rings": 6, "margin": 8}, "lake", ".", [])
+        p = data["p"]
+        np.testing.assert_allclose(p[:, 2], self.level)
+        angle = np.arctan2(p[:, 1] + 300, p[:, 0] - 500)
+        out = np.hypot(p[:, 0] - 500, p[:, 1] + 300) - self.field.shores[0].radius_at(angle)
+        self.assertLess(out.max(), 8.0 + 1e-6)
+        self.assertGreater(out.max(), 6.0)
+        rim = p[out > 6.0]
+        self.assertGreater((self.field.height(rim[:, 0], rim[:, 1]) - self.level).min(), 0.0)
+
+    def test_tiles_the_shore_runs_through_are_cut_finer_and_meet_their_neighbours(self):
+        desc = {"name": "Ground", "shape": "Valley", "tiles": [8, 8], "levels": [{"cells": 4}],
+                "shore": {"basin": 0, "cells": 32, "within": 0},
+                "lightMaps": {"blocks": [1, 1], "picture": {"generator": "lightMap", "size": [8, 8]}}}
+        plan = terrain.plan(desc, "terrain", [])
+        fine = plan["cells"] == 32
+        self.assertTrue(fine[3, 3] and fine[3, 4] and not fine[0, 0] and not fine[6, 6])
+        self.assertLess(fine.sum(), 16)
+        _, _, nodes = terrain.expand(desc, "terrain", [])
+        tiles = {n["name"]: make_geometry(n["mesh"][0]["geometry"], n["name"], ".", [])[0] for n in nodes}
+        for r, c in zip(*np.nonzero(fine)):
+            if c + 1 < 8:
+                assert_edges_meet(self, tiles[f"Ground{r:02d}{c:02d}"], tiles[f"Ground{r:02d}{c + 1:02d}"],
+                                  x=float(-4000 + 1000 * (c + 1)))
+            if r + 1 < 8:
+                assert_edges_meet(self, tiles[f"Ground{r:02d}{c:02d}"], tiles[f"Ground{r + 1:02d}{c:02d}"],
+                                  y=float(-4000 + 1000 * (r + 1)))
+
+    def test_the_light_map_darkens_the_waters_edge(self):
+        x, y = self.field.shore_point(0, 0, 0)
+        picture = {"generator": "lightMap", "shape": "Valley", "size": [64, 64], "shadows": False,
+                   "region": [x - 40, y - 160, x + 280, y + 160],
+                   "tint": {"flat": "#808080", "shore": {"wetWidth": 10, "rushWidth": 30, "stoneWidth": 12}}}
+        rgb = make_picture(picture, "light", ".", [])[..., :3].mean(axis=2)
+        # Columns of 5 m: the edge at column 8, the meadow from column 30.
+        self.assertLess(rgb[:, 8:11].mean(), rgb[:, 40:].mean() * 0.7)
+
+    def test_descriptions_that_cannot_hold_a_lake_are_refused(self):
+        cases = [
+            ({"outline": {"radius": 600, "bays": [{"angle": 0, "width": 20, "reach": -700}]}}, "too close"),
+            ({"outline": [600]}, "an outline is"),
+        ]
+        for basin, message in cases:
+            with self.subTest(message=message):
+                with self.assertRaisesRegex(DescriptionError, message):
+                    shapes.register({"Valley": valley(**basin)})
+        shapes.register({"Valley": valley()})
+        with self.assertRaisesRegex(DescriptionError, "basin"):
+            terrain.plan({"name": "G", "shape": "Valley", "tiles": [2, 2], "levels": [{"cells": 4}],
+                          "shore": {"basin": 1, "cells": 8}, "lightMaps": {"blocks": [1, 1]}}, "terrain", [])
+
+
+if __name__ == "__main__":
+    unittest.main()
