@@ -712,8 +712,10 @@ def _shore_tint(desc, where, shape, p, tint):
         edge = width * (0.5 + ragged)
         return 1.0 - _smoothstep_np(edge * 0.5, edge, s)
 
-    rushes = band(_num(desc, "rushWidth", where, 18.0), along) * (1.0 - steep)
-    rushes *= np.clip((clumps - 0.42) * 4.0, 0.0, 1.0)
+    # A dense belt of rushes along the water, ragged clumps further out.
+    reach = _num(desc, "rushWidth", where, 18.0)
+    rushes = np.maximum(band(reach * 0.35, along) * 0.9,
+                        band(reach, along) * np.clip((clumps - 0.38) * 4.0, 0.0, 1.0)) * (1.0 - steep)
     stones = band(_num(desc, "stoneWidth", where, 6.0), along) * steep
     stones *= np.clip((clumps - 0.3) * 3.0, 0.0, 1.0)
     wet = band(_num(desc, "wetWidth", where, 4.0), wobble) * 0.9
