@@ -106,6 +106,7 @@ class PackBuilder:
         # Scattered things are placed first, so camera flights can keep clear of them.
         self.scattered = scatter.Scattered(d.get("scatter", []), objects=d.get("objects", []))
         paintings.set_plants(self.scattered.stands)
+        paintings.set_placed(self._placed(d.get("objects", [])))
         scene = self.pb.Scene()
         # Terrain tiles come first, each with the place it was made from.
         images = [(image, f"images[{i}]") for i, image in enumerate(d.get("images", []))]
@@ -281,6 +282,19 @@ class PackBuilder:
             message.animTimeEnd = keys[-1][0]
         if "metadata" in desc:
             message.metadata = _metadata_text(desc["metadata"], f"{where}.metadata")
+
+    def _placed(self, objects):
+        """Where the objects placed on the ground stand: name -> (x, y, turn
+        about Z in degrees), for the light maps' shade at their feet."""
+        import math
+
+        placed = {}
+        for i, node in enumerate(objects if isinstance(objects, list) else []):
+            if isinstance(node, dict) and "ground" in node and "animation" not in node and isinstance(node.get("name"), str):
+                matrix = self._keys(node, f"objects[{i}]")[0][1]
+                placed[node["name"]] = (float(matrix[12]), float(matrix[13]),
+                                        math.degrees(math.atan2(matrix[1], matrix[0])))
+        return placed
 
     def _keys(self, desc, where, camera=False):
         """[(time in ms, 16 values)]: one key for a static placement. Look-at

@@ -38,7 +38,9 @@ paints an atlas of plants side by side, one cell of w / (number of plants)
 texels each, so that one picture (and one draw) serves them all: each
 plant is a "tree" picture "rows" texels high (the cell's height by
 default) standing on the cell's bottom row, "margin" clear texels from the
-cell's sides so that filtering never reaches a neighbour; each cell's
+cell's sides so that filtering never reaches a neighbour (a short plant's
+"above": {"kind": conifer | broadleaf, "seed", "leaves"} paints a crown
+seen from above, square, in the cell's top rows); each cell's
 clear texels carry its own plant's mean colour. Cells of a power-of-two
 width keep apart in the picture's smaller mip levels too.
 
@@ -365,6 +367,76 @@ def _stand(desc, where):
     return rgba
 
 
+def _crown_top(desc, where):
+    """A crown seen from straight above ("kind" conifer or broadleaf): a
+    pine's whorls as a star of drooping branches round its tip, a broad
+    crown as clumps of leaves heaped into a dome; lit from the picture's
+    upper left, darker toward the rim and between the clumps."""
+    w, h = _size(desc, where)
+    seed = int(_num(desc, "seed", where, 0))
+    conifer = desc.get("kind", "conifer") == "conifer"
+    leaves = [_color(c, f"{where}.leaves") for c in desc.get("leaves", ["#1C3322", "#48703E"])]
+
+    def draws(stream, count):
+        with np.errstate(over="ignore"):
+            return _hash(np.arange(count, dtype=np.int64), np.full(count, stream, dtype=np.int64), seed * 977 + 29)
+
+    fine = _grain(w, h, max(8, w // 3), seed + 2)
+    rough = _grain(w, h, max(4, w // 10), seed + 4)
+    light_dir = np.array([-0.45, 0.55, 0.7])
+    light_dir /= np.linalg.norm(light_dir)
+    if conifer:
+        arms = int(9 + 5 * draws(0, 1)[0])
+        phase = 2.0 * math.pi * draws(1, 1)[0]
+        reach = 0.75 + 0.22 * draws(2, arms)
+
+        def shape(uu, vv):
+            r, a = np.hypot(uu, vv), np.arctan2(vv, uu)
+            k = ((a - phase) / (2.0 * math.pi) * arms) % arms
+            i = np.floor(k).astype(np.int64)
+            f = k - i
+            arm = reach[i % arms] * (0.62 + 0.38 * (1.0 - 2.0 * np.abs(f - 0.5)) ** 0.8)
+            edge = arm * (0.78 + 0.44 * _look_up(fine, uu, (vv + 1.0) / 2.0) * _look_up(rough, uu, (vv + 1.0) / 2.0)
+                          + 0.1 * _look_up(rough, uu, (vv + 1.0) / 2.0))
+            return r < edge, r / np.maximum(edge, 1e-6)
+    else:
+        count = 36
+        a, b, c = (draws(10 + k, count) for k in range(3))
+        angle, spread = 2.0 * math.pi * a, np.sqrt(b) * 0.62
+        clumps = np.stack([spread * np.cos(angle), spread * np.sin(angle), 0.18 + 0.16 * c], axis=-1)
+
+        def shape(uu, vv):
+            inside = np.zeros_like(uu, dtype=bool)
+            depth = np.ones_like(uu)
+            fray = 0.8 + 0.4 * _look_up(fine, uu, (vv + 1.0) / 2.0)
+            for bx, by, br in clumps:
+                d = np.hypot(uu - bx, vv - by) / (br * fray)
+                inside |= d < 1.0
+                depth = np.minimum(depth, d)
+            return inside, np.clip(0.55 * np.hypot(uu, vv) / 0.85 + 0.45 * depth, 0.0, 1.0)
+
+    cover = _supersampled(w, h, lambda uu, tt: shape(uu, tt * 2.0 - 1.0)[0].astype(float))
+    u = ((np.arange(w) + 0.5) / w * 2.0 - 1.0)[None, :].repeat(h, axis=0)
+    v = (1.0 - (np.arange(h) + 0.5) / h * 2.0)[:, None].repeat(w, axis=1)
+    _, rim = shape(u, v)
+    # A dome's slope: toward the light on its upper left, away on its lower right.
+    nz = np.sqrt(np.clip(1.0 - 0.6 * (u * u + v * v), 0.05, 1.0))
+    lambert = np.clip((light_dir[0] * u + light_dir[1] * v) * 0.6 + light_dir[2] * nz, 0.0, 1.0)
+    # Each whorl or clump lit on its own: rings of light and shade across the crown.
+    ripple = 0.5 + 0.5 * np.cos(rim * (9.0 if conifer else 5.0) * math.pi)
+    light = np.clip(lambert * (1.15 - 0.7 * rim) * (0.7 + 0.3 * ripple) * (0.6 + 0.8 * fine) * (0.8 + 0.4 * rough),
+                    0.0, 1.0)
+    green = leaves[0][None, None, :] + (leaves[1] - leaves[0])[None, None, :] * light[:, :, None]
+    cover[0] = cover[-1] = cover[:, 0] = cover[:, -1] = 0.0
+    rgba = np.zeros((h, w, 4))
+    rgba[:, :, :3] = green[:, :, :3]
+    solid = cover > 0.5
+    mean = rgba[solid][:, :3].mean(axis=0) if solid.any() else leaves[0][:3]
+    rgba[:, :, :3] = np.where(cover[:, :, None] > 0.0, rgba[:, :, :3], mean[None, None, :])
+    rgba[:, :, 3] = 255.0 * cover
+    return rgba
+
+
 PLANTS = {"stand": _stand}
 
 
@@ -388,13 +460,26 @@ def _trees(desc, where):
         rows = int(_num(plant, "rows", pw, h))
         if not 0 < rows <= h:
             raise DescriptionError(pw, f"\"rows\" is 1 to the picture's height {h}")
-        tree_desc = {k: v for k, v in plant.items() if k not in ("rows", "comment", "cells")}
+        tree_desc = {k: v for k, v in plant.items() if k not in ("rows", "comment", "cells", "above")}
         paint = PLANTS.get(tree_desc.get("kind"), _tree)
         width = span * cell
         picture = paint(dict(tree_desc, size=[width - 2 * margin, rows]), pw)
         clear = picture[0, 0, :3]
         rgba[:, left:left + width, :3] = clear[None, None, :]
         rgba[h - rows:, left + margin:left + width - margin] = picture
+        above = plant.get("above")
+        if above is not None:
+            # The crown seen from above, square, in the cell's top rows over
+            # a short plant (a bush), clear texels between them.
+            aw = f"{pw}.above"
+            if not isinstance(above, dict):
+                raise DescriptionError(aw, "is a crown seen from above: {\"kind\", \"seed\", \"leaves\"}")
+            side = width - 2 * margin
+            if side + 2 * margin > h - rows:
+                raise DescriptionError(aw, "needs the cell's rows above the plant: as many as the cell is wide")
+            top_desc = {k: v for k, v in above.items() if k != "comment"}
+            rgba[margin:margin + side, left + margin:left + width - margin] = \
+                _crown_top(dict(top_desc, size=[side, side]), aw)
         left += width
     return rgba
 

@@ -534,6 +534,74 @@ def set_plants(stands):
     _plants = np.array([s[:4] for s in stands], dtype=np.float64).reshape(-1, 4)
 
 
+# Where the description's objects placed on the ground stand: name ->
+# (x, y, turn about Z in degrees), for the shade at their walls' feet.
+_placed = {}
+
+
+def set_placed(placed):
+    """Gives the light maps the objects that stand on the ground."""
+    _placed.clear()
+    _placed.update(placed)
+
+
+def _contact(plants, radius, x, y, texel):
+    """The dark at the plants' feet over the texels' places x, y: a soft
+    disc of "radius" metres under each, as dark in the middle as its
+    texels are fine enough to show (a disc smaller than a texel darkens it
+    by the share it covers)."""
+    out = np.zeros(x.shape)
+    if not len(plants):
+        return out
+    h, w = x.shape
+    x0, y0 = x[0, 0] - 0.5 * texel[0], y[0, 0] - 0.5 * texel[1]
+    sigma = np.sqrt(radius ** 2 + 0.25 * (texel[0] ** 2 + texel[1] ** 2) / 2.0)
+    peak = (radius / sigma) ** 2
+    reach = int(math.ceil(2.5 * float(sigma.max()) / min(texel)))
+    col = np.floor((plants[:, 0] - x0) / texel[0]).astype(np.int64)
+    row = np.floor((plants[:, 1] - y0) / texel[1]).astype(np.int64)
+    for dr in range(-reach, reach + 1):
+        for dc in range(-reach, reach + 1):
+            r, c = row + dr, col + dc
+            inside = (c >= 0) & (c < w) & (r >= 0) & (r < h)
+            if not inside.any():
+                continue
+            d2 = ((x0 + (c[inside] + 0.5) * texel[0] - plants[inside, 0]) ** 2
+                  + (y0 + (r[inside] + 0.5) * texel[1] - plants[inside, 1]) ** 2)
+            np.add.at(out, (r[inside], c[inside]), peak[inside] * np.exp(-0.5 * d2 / sigma[inside] ** 2))
+    return out
+
+
+def _walls(desc, where, x, y, texel):
+    """The dark round the walls of placed objects ("buildings": [{"object",
+    "size": [across its X, across its Y], "reach": metres}]): darkest at the
+    walls, fading over "reach" metres outward; each texel is the mean of
+    four points in it, so a wall across a texel darkens part of it."""
+    out = np.zeros(x.shape)
+    if not isinstance(desc, list):
+        raise DescriptionError(where, "lists {\"object\", \"size\": [x, y], \"reach\": m}")
+    for i, building in enumerate(desc):
+        bw = f"{where}[{i}]"
+        name, size = building.get("object") if isinstance(building, dict) else None, building.get("size")
+        if name not in _placed:
+            raise DescriptionError(bw, f"\"object\" names an object of the description placed on the ground; "
+                                       f"not {name!r}")
+        if not (isinstance(size, list) and len(size) == 2 and all(isinstance(v, (int, float)) for v in size)):
+            raise DescriptionError(bw, "\"size\" is [metres across its X, metres across its Y]")
+        reach = max(0.1, _num(building, "reach", bw, 3.0))
+        bx, by, turn = _placed[name]
+        ca, sa = math.cos(math.radians(turn)), math.sin(math.radians(turn))
+        for ox in (-0.25, 0.25):
+            for oy in (-0.25, 0.25):
+                dx, dy = x + ox * texel[0] - bx, y + oy * texel[1] - by
+                # Into the object's own axes, then the distance outside its footprint.
+                lx, ly = dx * ca + dy * sa, -dx * sa + dy * ca
+                ox_ = np.maximum(np.abs(lx) - 0.5 * size[0], 0.0)
+                oy_ = np.maximum(np.abs(ly) - 0.5 * size[1], 0.0)
+                out += 0.25 * np.exp(-np.hypot(ox_, oy_) / reach)
+    return out
+
+
 def _plant_shade(desc, where, shape, region, w, h, sun):
     """(sun, sky) factors of a light map's texels under the scattered plants:
     each plant's crown ("crown" times its height across, as a disc) keeps
@@ -571,7 +639,24 @@ def _plant_shade(desc, where, shape, region, w, h, sun):
             lay(shadow, plants[:, 0] - sun[0] / flat * length * t, plants[:, 1] - sun[1] / flat * length * t,
                 2.0 * radius * length / steps / (tw * td))
     under, shadow = _soften(under), _soften(shadow)
-    return 1.0 - shadow_k * (1.0 - np.exp(-shadow)), 1.0 - floor_k * (1.0 - np.exp(-under))
+    sun_part, sky_part = 1.0 - shadow_k * (1.0 - np.exp(-shadow)), 1.0 - floor_k * (1.0 - np.exp(-under))
+    contact_k = _num(desc, "contact", where, 0.0)
+    if contact_k > 0 or "buildings" in desc:
+        # At the feet of trunks and walls the ground sees little of the sky
+        # or the glow whichever way it lies: the dark that sets them on it.
+        gx = x0 + (np.arange(w) + 0.5) * tw
+        gy = y0 + (np.arange(h) + 0.5) * td
+        xx, yy = np.meshgrid(gx, gy)
+        dark = np.zeros((h, w))
+        if contact_k > 0 and len(plants):
+            radius = np.maximum(plants[:, 3] * _num(desc, "contactRadius", where, 0.12), 0.5)
+            dark += contact_k * (1.0 - np.exp(-_contact(plants, radius, xx, yy, (tw, td))))
+        if "buildings" in desc:
+            dark += _num(desc, "wallShade", where, 0.6) * _walls(desc["buildings"], f"{where}.buildings", xx, yy,
+                                                                 (tw, td))
+        keep = 1.0 - np.clip(dark, 0.0, 0.85)
+        sun_part, sky_part = sun_part * keep, sky_part * keep
+    return sun_part, sky_part
 
 
 def _soften(a):

@@ -15,6 +15,14 @@ A rule (one entry of "scatter" at the top of a description):
      "water": {"basin": 0, "below": 4, "from": 20, "to": 900},
                                     never in a lake; distance from its edge
      "keepOut": [{"center": [x, y], "radius": m}],
+     "patches": {"metres": 300, "cover": 0.2, "ragged": 0.05, "seed": 1},
+                                    only where a noise of the ground (cells of
+                                    "metres") is among its highest "cover" share
+                                    of the candidates: woods, copses and groups
+                                    with open ground between; "ragged" blurs
+                                    their edges and strays a few trees out
+     "clear": 230,                  no nearer to any camera flight (across the
+                                    ground): its corridor stays open
      "sink": 0.5,                   metres below the ground (a trunk's foot)
      "scale": [0.8, 1.25],          random size factor
      "turn": true,                  random turn about Z (not for billboards)
@@ -47,6 +55,10 @@ in the picture (v0 the top). The quads' normals all point up: lit alike
 whichever way they face, the cross does not show in the light. The quads
 are drawn alpha-tested and write depth (the material has a diffuse map
 with the plant's alpha and an "alphaRef"), so the grove needs no sorting.
+A variant's "top": {"uv": [...], "at": 0.5, "width": 0.8} adds a level
+quad across the crown at that share of the plant's height, that share of
+its width across, showing the crown seen from above: from a flight that
+looks down, a cross alone is a few thin lines.
 A plant whose foot lies within "near" metres (across the ground) of a
 camera's flight, where a cross would show, stays an upright billboard of
 its own (name + number, the rule's "mesh" is not needed) with the
@@ -70,11 +82,13 @@ import numpy as np
 
 from . import shapes, terrain
 from .errors import DescriptionError
-from .noise import _hash
+from .noise import _hash, point_noise
 
 RULE_KEYS = {"comment", "name", "shape", "seed", "areas", "density", "limit", "spacing", "slopeMax", "slopeMin",
-             "heightRange", "water", "keepOut", "sink", "scale", "turn", "variants", "groves"}
-VARIANT_KEYS = {"comment", "mesh", "height", "weight", "size", "uv"}
+             "heightRange", "water", "keepOut", "sink", "scale", "turn", "variants", "groves", "patches", "clear"}
+PATCH_KEYS = {"comment", "metres", "cover", "ragged", "seed"}
+VARIANT_KEYS = {"comment", "mesh", "height", "weight", "size", "uv", "top"}
+TOP_KEYS = {"comment", "uv", "at", "width"}
 GROVE_KEYS = {"comment", "name", "material", "cell", "planes", "near", "nearMaterial", "stands"}
 STAND_KEYS = {"comment", "beyond", "spacing", "variants"}
 # Vertices of one mesh part are numbered with 16-bit indices.
@@ -142,9 +156,39 @@ class Water:
         return np.where(self.wet(x, y), -out, out)
 
 
-def places(rule, where):
+def _gap(x, y, flight):
+    """Each point's distance across the ground from the nearest flight point."""
+    gap = np.full(len(x), np.inf)
+    for start in range(0, len(flight), 2048):
+        part = flight[start:start + 2048]
+        for first in range(0, len(x), 8192):
+            sl = slice(first, first + 8192)
+            gap[sl] = np.minimum(gap[sl], np.hypot(x[sl, None] - part[None, :, 0],
+                                                   y[sl, None] - part[None, :, 1]).min(axis=1))
+    return gap
+
+
+def _spaced(x, y, candidates, spacing, limit):
+    """The candidates (in order) kept at least "spacing" apart, at most
+    "limit" of them: a grid of cells "spacing" wide finds the neighbours."""
+    chosen, grid = [], {}
+    for k in candidates:
+        if len(chosen) >= limit:
+            break
+        if spacing > 0:
+            cx, cy = int(math.floor(x[k] / spacing)), int(math.floor(y[k] / spacing))
+            if any(math.hypot(x[j] - x[k], y[j] - y[k]) < spacing
+                   for dx in (-1, 0, 1) for dy in (-1, 0, 1) for j in grid.get((cx + dx, cy + dy), ())):
+                continue
+            grid.setdefault((cx, cy), []).append(k)
+        chosen.append(k)
+    return np.array(chosen, dtype=np.int64)
+
+
+def places(rule, where, flight=None):
     """(x, y, z, variant index, scale, turn in degrees) arrays of the places a
-    rule keeps, z on the ground less "sink"."""
+    rule keeps, z on the ground less "sink"; flight: the camera flights'
+    points, which "clear" keeps away from."""
     if not isinstance(rule, dict):
         raise DescriptionError(where, "must be an object")
     unknown = set(rule) - RULE_KEYS
@@ -187,18 +231,30 @@ def places(rule, where):
     for cx, cy, radius in _circles(rule.get("keepOut", []), f"{where}.keepOut"):
         keep &= np.hypot(x - cx, y - cy) >= radius
 
+    if "patches" in rule:
+        # Woods and groups where a noise of the ground runs high, their
+        # edges ragged, a few trees strayed out of them.
+        pw = f"{where}.patches"
+        patch = rule["patches"]
+        if not isinstance(patch, dict) or set(patch) - PATCH_KEYS:
+            raise DescriptionError(pw, f"is {{\"metres\", \"cover\", \"ragged\", \"seed\"}}")
+        cover = _num(patch, "cover", pw)
+        if not 0 < cover <= 1:
+            raise DescriptionError(pw, "\"cover\" is the share of the ground kept, above 0 and at most 1")
+        value = point_noise(x, y, _num(patch, "metres", pw), 3, int(_num(patch, "seed", pw, seed)))
+        value = value + _num(patch, "ragged", pw, 0.05) * (uniform(seed, 1005, len(x)) - 0.5)
+        if keep.any():
+            keep &= value >= np.quantile(value[keep], 1.0 - cover)
+    clear = _num(rule, "clear", where, 0)
+    if clear > 0 and flight is not None and len(flight) and keep.any():
+        # Clear of the camera flights' corridors: nothing to fly through,
+        # and no plant near enough to need a billboard of its own.
+        k = np.flatnonzero(keep)
+        keep[k[_gap(x[k], y[k], flight) < clear]] = False
+
     spacing = _num(rule, "spacing", where, 0)
     limit = int(_num(rule, "limit", where, 1e9))
-    chosen = []
-    for k in np.flatnonzero(keep):
-        if len(chosen) >= limit:
-            break
-        if spacing > 0 and chosen:
-            c = np.array(chosen)
-            if (np.hypot(x[c] - x[k], y[c] - y[k]) < spacing).any():
-                continue
-        chosen.append(k)
-    chosen = np.array(chosen, dtype=np.int64)
+    chosen = _spaced(x, y, np.flatnonzero(keep), spacing, limit)
 
     variants = rule.get("variants")
     if not isinstance(variants, list) or not variants:
@@ -293,6 +349,36 @@ def _plant_picture(variant, where):
     return float(size[0]), float(size[1]), tuple(float(v) for v in uv)
 
 
+def _top_picture(variant, where):
+    """A grove variant's crown seen from above: (uv, height share, width
+    share) or None."""
+    top = variant.get("top")
+    if top is None:
+        return None
+    uv = top.get("uv") if isinstance(top, dict) else None
+    if (not isinstance(top, dict) or set(top) - TOP_KEYS or not isinstance(uv, list) or len(uv) != 4
+            or not all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in uv)):
+        raise DescriptionError(f"{where}.top", "is {\"uv\": [u0, v0, u1, v1], \"at\": share of the height, "
+                                               "\"width\": share of the width}")
+    return tuple(float(v) for v in uv), _num(top, "at", f"{where}.top", 0.5), _num(top, "width", f"{where}.top", 0.8)
+
+
+def top_quad(foot, width, height, top, turn):
+    """(positions, uv) of a level quad across a plant's crown, "at" its
+    height's share, "width" its width's share across, turned with the
+    plant; corners in crossed_quads' order."""
+    (u0, v0, u1, v1), at, share = top
+    x, y, z = foot
+    half = 0.5 * width * share
+    a = math.radians(turn + 45.0)
+    ax, ay = half * math.cos(a), half * math.sin(a)
+    bx, by = -ay, ax
+    z = z + at * height
+    p = [(x - ax - bx, y - ay - by, z), (x + ax - bx, y + ay - by, z),
+         (x - ax + bx, y - ay + by, z), (x + ax + bx, y + ay + by, z)]
+    return p, [(u0, v1), (u1, v1), (u0, v0), (u1, v0)]
+
+
 def crossed_quads(foot, width, height, uv, turn, planes):
     """(positions, uv) of one plant's crossed quads: "planes" upright quads
     through the vertical axis at foot (x, y, z), the first turned "turn"
@@ -313,9 +399,14 @@ def _mesh_part(material, plants, planes):
     """One mesh part of a grove: the crossed quads of plants [(foot
     relative to the grove, width, height, uv, turn)]."""
     vertices, indices = [], []
-    for foot, width, height, uv, turn in plants:
+    for foot, width, height, uv, turn, top in plants:
         p, t = crossed_quads(foot, width, height, uv, turn, planes)
-        for j in range(planes):
+        if top is not None:
+            # Seen from above a cross is a few thin lines: a level picture
+            # of the crown fills it.
+            q, r = top_quad(foot, width, height, top, turn)
+            p, t = p + q, t + r
+        for j in range(len(p) // 4):
             b = len(vertices) + 4 * j
             indices += [b, b + 2, b + 1, b + 1, b + 2, b + 3]
         vertices += [{"p": [round(c, 3) for c in q], "n": [0, 0, 1], "uv": [round(c, 5) for c in w]}
@@ -347,7 +438,9 @@ class Scattered:
         flight = None
         for i, rule in enumerate(rules):
             rw = f"{where}[{i}]"
-            x, y, z, pick, scale, turn = places(rule, rw)
+            if flight is None and isinstance(rule, dict) and ("clear" in rule or "groves" in rule):
+                flight = terrain.flight_points(objects or [], step=10.0)
+            x, y, z, pick, scale, turn = places(rule, rw, flight)
             name = rule.get("name")
             if not isinstance(name, str) or not name:
                 raise DescriptionError(rw, "a rule needs a \"name\" (the objects' names start with it)")
@@ -361,18 +454,14 @@ class Scattered:
                 if (grove[4] > 0 or stand_rule) and len(x):
                     if flight is None:
                         flight = terrain.flight_points(objects or [], step=10.0)
-                    gap = np.full(len(x), np.inf)
-                    for start in range(0, len(flight), 2048):
-                        part = flight[start:start + 2048]
-                        gap = np.minimum(gap, np.hypot(x[:, None] - part[None, :, 0],
-                                                       y[:, None] - part[None, :, 1]).min(axis=1))
+                    gap = _gap(x, y, flight)
                     near = gap < grove[4]
                     if stand_rule:
                         far = gap > stand_rule[0]
                         shape = shapes.lookup(rule.get("shape"), f"{rw}.shape")
                         stand_pick = np.searchsorted(stand_rule[3], uniform(int(_num(rule, "seed", rw, 0)), 1004,
                                                                             len(x)), side="right")
-                        stand_feet = []
+                        stand_feet = {}
                 if "turn" not in rule:
                     # Crosses look alike from no side: each starts at its own angle.
                     turn = 180.0 * uniform(int(_num(rule, "seed", rw, 0)), 1003, len(x))
@@ -384,26 +473,30 @@ class Scattered:
                     raise DescriptionError(vw, f"a variant has \"mesh\" and \"height\"; allowed: {sorted(VARIANT_KEYS)}")
                 if grove is not None:
                     _plant_picture(variant, vw)
+                    _top_picture(variant, vw)
             for k in range(len(x)):
                 variant = variants[int(pick[k])]
                 plant = f"{name}{k + 1:03d}"
                 foot = (float(x[k]), float(y[k]), float(z[k]))
                 if grove is not None and far[k]:
                     beyond, spacing, pictures, _ = grove[6]
-                    if all(math.hypot(foot[0] - sx, foot[1] - sy) >= spacing for sx, sy in stand_feet):
-                        stand_feet.append(foot[:2])
+                    cx, cy = int(math.floor(foot[0] / spacing)), int(math.floor(foot[1] / spacing))
+                    if all(math.hypot(foot[0] - sx, foot[1] - sy) >= spacing
+                           for dx in (-1, 0, 1) for dy in (-1, 0, 1) for sx, sy in stand_feet.get((cx + dx, cy + dy), ())):
+                        stand_feet.setdefault((cx, cy), []).append(foot[:2])
                         width, height, uv = pictures[min(int(stand_pick[k]), len(pictures) - 1)]
                         width, height = width * float(scale[k]), height * float(scale[k])
                         base = stand_foot(shape, foot, width, float(turn[k]), grove[3])
                         cell = grove[2]
                         key = (grove[0], int(math.floor(foot[1] / cell)), int(math.floor(foot[0] / cell)))
-                        groves.setdefault(key, []).append((grove[1], base, width, height, uv, float(turn[k])))
+                        groves.setdefault(key, []).append((grove[1], base, width, height, uv, float(turn[k]), None))
                 elif grove is not None and not near[k]:
                     width, height, uv = _plant_picture(variant, rw)
                     cell = grove[2]
                     key = (grove[0], int(math.floor(foot[1] / cell)), int(math.floor(foot[0] / cell)))
                     groves.setdefault(key, []).append((grove[1], foot, width * float(scale[k]),
-                                                       height * float(scale[k]), uv, float(turn[k])))
+                                                       height * float(scale[k]), uv, float(turn[k]),
+                                                       _top_picture(variant, rw)))
                 else:
                     if grove is not None:
                         width, height, uv = _plant_picture(variant, rw)
@@ -426,7 +519,7 @@ class Scattered:
             name = f"{key[0]}{numbers[key[0]]:02d}"
             origin = tuple(round(float(np.mean([p[1][c] for p in plants])), 2) for c in range(3))
             planes = settings[key[0]][1]
-            per_part = MAX_VERTICES // (4 * planes)
+            per_part = MAX_VERTICES // (4 * (planes + 1))
             parts = []
             for material in sorted({p[0] for p in plants}):
                 mine = [((p[1][0] - origin[0], p[1][1] - origin[1], p[1][2] - origin[2]),) + p[2:]

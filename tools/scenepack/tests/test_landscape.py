@@ -98,6 +98,33 @@ class PlantShade(unittest.TestCase):
         fine = self.brightness(256)
         self.assertAlmostEqual(fine.mean(), wooded.mean(), delta=wooded.mean() * 0.03)
 
+    def test_the_ground_is_dark_at_the_feet_of_trees_and_walls_only(self):
+        self.addCleanup(paintings.set_placed, {})
+        valley = shapes.lookup("Valley", "test")
+        plants = {"crown": 0.5, "floor": 0.0, "shadow": 0.0, "contact": 1.0, "contactRadius": 0.2,
+                  "buildings": [{"object": "Hut", "size": [30, 10], "reach": 5}]}
+        bare = self.brightness(160)
+        paintings.set_plants([(1600.0, -1400.0, float(valley.height(1600, -1400)), 20.0, "bb_Tree")])
+        # A long hut turned 90 degrees: its walls run along Y.
+        paintings.set_placed({"Hut": (2000.0, -1400.0, 90.0)})
+        self.LIGHT = dict(PlantShade.LIGHT, plants=plants)
+        shaded = self.brightness(160)
+        texel = 800 / 160
+
+        def at(x, y):
+            return int((y + 1800) / texel), int((x - 1400) / texel)
+
+        for x, y, dark in ((1600, -1400, True), (2000, -1388, True), (2008, -1400, True),
+                           (1600, -1350, False), (2040, -1400, False), (2000, -1340, False)):
+            with self.subTest(x=x, y=y):
+                if dark:
+                    self.assertLess(shaded[at(x, y)], bare[at(x, y)] * 0.75)
+                else:
+                    self.assertAlmostEqual(shaded[at(x, y)], bare[at(x, y)], delta=2.0)
+        with self.assertRaises(DescriptionError):
+            self.LIGHT = dict(PlantShade.LIGHT, plants=dict(plants, buildings=[{"object": "Barn", "size": [5, 5]}]))
+            self.brightness(16)
+
     def test_a_pack_shades_its_light_maps_under_its_own_scattered_plants(self):
         if not PROTO_DIR:
             self.skipTest("SCENEPACK_PROTO_DIR is not set")

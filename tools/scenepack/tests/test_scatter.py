@@ -187,6 +187,50 @@ class Groves(unittest.TestCase):
                            scattered)
         self.assertIn(stand[4], str(raised.exception))
 
+    def test_clear_keeps_plants_off_a_flight_and_patches_gather_them_into_woods(self):
+        eyes = [[-2000, 0, 80], [2000, 0, 80]]
+        camera = {"name": "Camera01_20_01", "type": "camera",
+                  "animation": {"path": {"kind": "spline", "eyes": eyes, "targets": eyes}}}
+        flight = scatter.terrain.flight_points([camera], step=10.0)
+        spread = dict(density=1.0, spacing=0)
+        everywhere = scatter.places(grove_rule(**spread), "scatter", flight)
+        cases = [("clear", dict(spread, clear=300)), ("patches", dict(spread, patches={"metres": 400, "cover": 0.2}))]
+        for name, changes in cases:
+            with self.subTest(name):
+                x, y, _, _, _, _ = scatter.places(grove_rule(**changes), "scatter", flight)
+                self.assertGreater(len(x), 0)
+                if name == "clear":
+                    self.assertGreaterEqual(scatter._gap(x, y, flight).min(), 300.0, "a plant in the flight's corridor")
+                    gap = scatter._gap(everywhere[0], everywhere[1], flight)
+                    self.assertEqual(len(x), int((gap >= 300).sum()))
+                else:
+                    self.assertAlmostEqual(len(x) / len(everywhere[0]), 0.2, delta=0.04)
+                    # Gathered: a plant's nearest neighbour much nearer than
+                    # in as many plants strewn evenly.
+                    d = np.hypot(x[:, None] - x[None, :], y[:, None] - y[None, :]) + np.eye(len(x)) * 1e9
+                    even = 0.5 * np.sqrt(np.pi * 3500.0 ** 2 / len(x))
+                    self.assertLess(np.median(d.min(axis=1)), 0.6 * even)
+        with self.assertRaises(DescriptionError):
+            scatter.places(grove_rule(patches={"metres": 400, "cover": 0}), "scatter", flight)
+
+    def test_a_level_picture_of_the_crown_lies_across_each_cross(self):
+        top = {"uv": [0.5, 0.0, 0.75, 0.5], "at": 0.4, "width": 0.8}
+        scattered = scatter.Scattered([grove_rule(variants=[dict(PINE, top=top)], density=0.05)])
+        node = scattered.nodes[0]
+        origin = np.array(node["transform"]["position"])
+        vertices = node["mesh"][0]["geometry"]["vertices"]
+        p = np.array([v["p"] for v in vertices]).reshape(-1, 4 * 4, 3) + origin
+        uv = np.array([v["uv"] for v in vertices]).reshape(-1, 16, 2)
+        width, height = PINE["size"]
+        for plant, window in zip(p, uv):
+            level = plant[12:]
+            foot = plant[:12:4].mean(axis=0) * 0.5 + plant[1:12:4].mean(axis=0) * 0.5
+            np.testing.assert_allclose(level[:, 2], foot[2] + 0.4 * height, atol=0.01)
+            np.testing.assert_allclose(level[:, :2].mean(axis=0), foot[:2], atol=0.01)
+            side = np.hypot(*(level[1] - level[0])[:2])
+            self.assertAlmostEqual(side, 0.8 * width, delta=0.01 * width)
+            np.testing.assert_allclose(window[12:], [[0.5, 0.5], [0.75, 0.5], [0.5, 0.0], [0.75, 0.0]])
+
     def test_far_plants_are_drawn_by_fewer_wider_stands_on_the_lowest_ground_under_them(self):
         stand = {"height": 30, "size": [120, 30], "uv": [0.5, 0, 1, 1]}
         groves = dict(GROVES, planes=2, near=60, nearMaterial="LeavesNear",
