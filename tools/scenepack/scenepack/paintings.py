@@ -337,22 +337,32 @@ def _noise_at(x, y, cells, octaves, seed, persistence=0.5):
 def _clouds(desc, where):
     """A cloud layer seen from below, fading out toward the picture's rim (a
     round layer over the valley). The cover is fractal noise over a lattice
-    of "scale" cells ([across, down] draws the clouds out into bands),
-    its points pushed about by a coarser noise ("warp", in picture widths)
-    so that the clouds curl and tear; "detail" adds finer billows. Where
-    the noise passes "cover" there is cloud, growing over "softness" to
-    dense cloud that hides the stars behind it (alpha "opacity").
+    of "scale" cells ([across, down] draws the clouds out into bands; each
+    finer octave weighs "persistence" of the last, so a higher one tears
+    the edges into wisps), its points pushed about by a coarser noise
+    ("warp", in picture widths) so that the clouds curl and tear; "detail"
+    adds finer billows. "banks": {"scale", "weight"} gathers the cloud into
+    a few wide banks (a coarse noise added to the field), so that the sky
+    holds broad uneven fields of cloud with clear sky between them rather
+    than a scatter of lone puffs. Where the noise passes "cover" there is
+    cloud, growing over "softness" to dense cloud that hides the stars
+    behind it (alpha "opacity").
     "clearing": [inner, outer] (shares of the half-width) keeps the layer's
     middle clear, the cover growing from inner to outer.
 
-    Colours, the same whichever way the layer turns: the thin edges
-    "rimColor" (lit through), the body "color", the thick cores
-    "shadowColor"; toward the layer's rim, low over the horizon, where
-    the low sun lights the clouds from below, they turn "horizonColor"."""
+    Colours, the same whichever way the layer turns: the thin cloud
+    "color", thickening to "shadowColor" in the dense cores; the light of
+    the glow low round the horizon falls on the sides of the billows that
+    face the layer's rim, so those turn "rimColor" (the field is compared
+    with itself "lightReach" picture widths further out: where it thins
+    outward the cloud is lit), and far out toward the rim, low over the
+    horizon, the lit cloud turns "horizonColor". A puff is so lit along
+    its outer side only: no bright ring round a dark core."""
     w, h = _size(desc, where)
     seed = int(_num(desc, "seed", where, 0))
     cells = _cells(desc, "scale", where, 6)
     octaves = int(_num(desc, "octaves", where, 5))
+    persistence = _num(desc, "persistence", where, 0.5)
     yy, xx = np.mgrid[0:h, 0:w].astype(np.float64)
     x, y = (xx + 0.5) / w, (yy + 0.5) / h
     warp = _num(desc, "warp", where, 0.0)
@@ -360,15 +370,23 @@ def _clouds(desc, where):
         wx = _noise_at(x, y, [max(1, c // 2) for c in cells], 3, seed + 101) - 0.5
         wy = _noise_at(x, y, [max(1, c // 2) for c in cells], 3, seed + 202) - 0.5
         x, y = x + warp * wx, y + warp * wy
-    field = _noise_at(x, y, cells, octaves, seed)
+    field = _noise_at(x, y, cells, octaves, seed, persistence)
     detail = _num(desc, "detail", where, 0.0)
     if detail > 0:
         fine = _noise_at(x, y, [c * 4 for c in cells], 3, seed + 303)
         field = field + detail * (fine - 0.5)
+    banks = desc.get("banks")
+    if banks is not None:
+        if not isinstance(banks, dict):
+            raise DescriptionError(where, "\"banks\" is {\"scale\": cells, \"weight\": share}")
+        bank_cells = _cells(banks, "scale", f"{where}.banks", 3)
+        field = field + _num(banks, "weight", f"{where}.banks", 0.5) * (
+            _noise_at(x, y, bank_cells, 2, seed + 404) - 0.5)
     # "cover" is the share of the layer's middle under cloud, whatever the
     # seed's noise gathers round; the field is then counted from that
     # level up to its top, so "softness" and "depth" are shares of it.
-    r = np.hypot((xx + 0.5) / w * 2.0 - 1.0, (yy + 0.5) / h * 2.0 - 1.0)
+    px, py = (xx + 0.5) / w * 2.0 - 1.0, (yy + 0.5) / h * 2.0 - 1.0
+    r = np.hypot(px, py)
     middle = field[r < 0.6]
     level = np.quantile(middle, 1.0 - np.clip(_num(desc, "cover", where, 0.5), 0.0, 1.0))
     field = np.clip((field - level) / max(1e-6, np.quantile(middle, 0.995) - level), -1.0, 1.0)
@@ -387,16 +405,22 @@ def _clouds(desc, where):
     body = _color(desc.get("color", "#F4EEE8"), f"{where}.color")[:3]
     shadow = _color(desc.get("shadowColor", "#9A98A8"), f"{where}.shadowColor")[:3]
     rim = _color(desc.get("rimColor", desc.get("color", "#F4EEE8")), f"{where}.rimColor")[:3]
-    # How thick the cloud is past its edge: thin edges, body, cores.
-    thick = np.clip(field / max(1e-6, _num(desc, "depth", where, 0.6)), 0.0, 1.0)
-    edge = np.clip(thick * 2.5, 0.0, 1.0)[..., None]
-    core = np.clip(thick * 1.6 - 0.6, 0.0, 1.0)[..., None]
-    rgb = rim * (1.0 - edge) + body * edge
-    rgb = rgb * (1.0 - core) + shadow * core
+    thick = np.clip(field / max(1e-6, _num(desc, "depth", where, 0.6)), 0.0, 1.0)[..., None]
+    rgb = body * (1.0 - thick) + shadow * thick
+    # The field a little further out toward the rim (the nearest pixel):
+    # where it is thinner there, this side of the billow faces the glow.
+    reach = _num(desc, "lightReach", where, 0.01)
+    outward_x, outward_y = px / np.maximum(r, 1e-6), py / np.maximum(r, 1e-6)
+    sx = np.clip(np.rint(xx + outward_x * reach * w), 0, w - 1).astype(np.int64)
+    sy = np.clip(np.rint(yy + outward_y * reach * h), 0, h - 1).astype(np.int64)
+    shade = thick[..., 0]
+    lit = np.clip((shade - shade[sy, sx]) / max(1e-6, _num(desc, "lightRange", where, 0.25)), 0.0, 1.0)
+    lit = (lit * lit * (3.0 - 2.0 * lit))[..., None]
     if "horizonColor" in desc:
         low = _color(desc["horizonColor"], f"{where}.horizonColor")[:3]
-        toward = (np.clip((r - 0.2) / 0.5, 0.0, 1.0) ** 1.5)[..., None] * (1.0 - 0.6 * core)
-        rgb = rgb * (1.0 - toward) + low * toward
+        toward = (np.clip((r - 0.2) / 0.5, 0.0, 1.0) ** 1.5)[..., None]
+        rim = rim * (1.0 - toward) + low * toward
+    rgb = rgb * (1.0 - lit) + rim * lit
     return np.concatenate([rgb, 255.0 * alpha[:, :, None] * _num(desc, "opacity", where, 0.85)], axis=2)
 
 

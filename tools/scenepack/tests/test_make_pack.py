@@ -110,6 +110,26 @@ class CloudLayers(unittest.TestCase):
         self.assertEqual(0, cleared[..., 3][r < 0.3].max())
         self.assertTrue(np.array_equal(plain[r > 0.5], cleared[r > 0.5]))
 
+    def test_billows_are_lit_on_the_side_toward_the_rim_only(self):
+        # A dark core inside an edge lit all round reads as a ring; the glow
+        # low round the horizon lights only the sides that face it. Where a
+        # bank ends going outward it is lit; where it ends going inward (the
+        # same kind of edge, facing the open middle) it is not.
+        layer = {"generator": "clouds", "size": [256, 256], "scale": 8, "octaves": 6, "seed": 5, "cover": 0.4,
+                 "softness": 0.4, "depth": 0.8, "color": "#808080", "shadowColor": "#404040", "rimColor": "#FFFFFF",
+                 "lightReach": 0.015, "lightRange": 0.3}
+        picture = make_picture(layer, "clouds", ".", []).astype(np.float64)
+        alpha, light = picture[..., 3], picture[..., :3].mean(axis=2)
+        centre = (np.arange(256) + 0.5) / 128.0 - 1.0
+        px, py = np.meshgrid(centre, centre)
+        r = np.maximum(np.hypot(px, py), 1e-6)
+        gy, gx = np.gradient(alpha)
+        outward = (gx * px + gy * py) / r
+        cloud = (alpha > 40) & (r < 0.8)
+        outer, inner = cloud & (outward < -8), cloud & (outward > 8)
+        self.assertGreater(min(outer.sum(), inner.sum()), 200)
+        self.assertGreater(light[outer].mean(), light[inner].mean() + 30)
+
 
 class JoinedGeometry(unittest.TestCase):
     def test_parts_keep_their_own_placement_winding_and_texture_sets(self):
