@@ -6,7 +6,7 @@ refused, so that a misspelt key is never silently ignored."""
 import json
 import sys
 
-from . import alphacut, flights, matrices, paintings, scatter, shapes, terrain
+from . import alphacut, drape, flights, matrices, paintings, scatter, shapes, terrain
 from .colors import parse_color
 from .encoder import Encoder, raw_field
 from .errors import DescriptionError
@@ -233,6 +233,7 @@ class PackBuilder:
         _check_keys(desc, NODE_KEYS, where)
         kind = desc.get("type", "geometry")
         self.projection = desc.get("projection") if isinstance(desc.get("projection"), dict) else None
+        self.node_parent = parent
         if kind == "geometry":
             index = len(scene.geomObject)
             message = scene.geomObject.add()
@@ -309,7 +310,7 @@ class PackBuilder:
                 # placement's; with "shore" the placement is counted from a
                 # point of a lake's shore.
                 ground = desc["ground"]
-                _check_keys(ground, {"shape", "shore"}, f"{where}.ground")
+                _check_keys(ground, {"shape", "shore", "afloat"}, f"{where}.ground")
                 shape = shapes.lookup(ground.get("shape"), f"{where}.ground.shape")
                 if "shore" in ground:
                     shore = ground["shore"]
@@ -320,7 +321,17 @@ class PackBuilder:
                                              _float(shore.get("inland", 0), where, "inland"))
                     matrix[12] += float(x)
                     matrix[13] += float(y)
-                matrix[14] += float(shape.height(matrix[12], matrix[13]))
+                if "afloat" in ground:
+                    # On a lake's water ({"basin", "below"} its rim, as the
+                    # water's mesh lies), not on the bed under it.
+                    afloat = ground["afloat"]
+                    _check_keys(afloat, {"basin", "below"}, f"{where}.ground.afloat")
+                    basin = int(afloat.get("basin", 0))
+                    if not 0 <= basin < len(getattr(shape, "basins", [])):
+                        raise DescriptionError(f"{where}.ground.afloat", "\"basin\" must number a basin of the shape")
+                    matrix[14] += float(shape.basins[basin][3] - _float(afloat.get("below", 0), where, "below"))
+                else:
+                    matrix[14] += float(shape.height(matrix[12], matrix[13]))
             return [(0, matrix)]
         if "transform" in desc:
             raise DescriptionError(where, "an object has \"transform\" or \"animation\", not both")
@@ -385,6 +396,13 @@ class PackBuilder:
         frames = desc.get("meshFrames")
         if frames is None:
             frames = [{"time": 0, "mesh": desc["mesh"]}] if "mesh" in desc else []
+        # Where the object stands, for the meshes laid on the ground under it.
+        self.placement = None
+        if any(part.get("geometry", {}).get("generator") == "drape" for frame in frames for part in frame.get("mesh", [])):
+            if desc.get("parent") is not None or desc.get("animation") is not None or self.node_parent is not None:
+                raise DescriptionError(where, "a drape lies under a still object of the top level")
+            keys = self._keys(desc, where)
+            self.placement = keys[0][1] if keys else matrices.identity()
         for f, frame in enumerate(frames):
             _check_keys(frame, {"time", "mesh"}, f"{where}.meshFrames[{f}]")
             frame_message = message.meshFrame.add()
@@ -403,6 +421,8 @@ class PackBuilder:
         message.vertexFormat = code
         if "geometry" in desc:
             data, indices = make_geometry(desc["geometry"], f"{where}.geometry", self.base_dir, self.dependencies)
+            if desc["geometry"].get("generator") == "drape":
+                drape.lay(data, desc["geometry"], self.placement, f"{where}.geometry")
             message.numVertices = len(data["p"])
             message.vertices = pack_vertices(data, layout)
             if len(indices):

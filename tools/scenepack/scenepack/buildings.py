@@ -14,6 +14,27 @@ itself (emissive), so the bars stay dark at any hour.
 a puff of smoke: a soft round whose alpha falls off as a bell (no edge to
 see where puffs overlap), broken by a cloudy grain ("wisps", the share of
 the alpha it may take away), so that overlapping puffs read as one plume.
+    {"generator": "clearing", "size": [w, h], "metres": [across, along],
+     "worn": [{"at": [x, y], "radius": [rx, ry], "turn": degrees}, ...],
+     "paths": [{"points": [[x, y], ...], "width": metres}, ...],
+     "colors": [dark earth, pale earth, trampled grass], "ragged": metres, "seed": s}
+
+the ground worn bare round a house, for a mesh laid on the grass
+(generator "drape"): patches ("worn", ellipses) and trodden paths (lines
+through "points") in metres about the picture's middle, x to the right and
+y up the picture. Bare earth, mottled dark and pale, is opaque where it is
+worn through and fades out into the grass over a ragged edge ("ragged"
+metres of noise), the grass pressed flat and yellowed along it; tufts left
+standing inside the bigger patches let the grass through. With "grass":
+{"colors": [dark, light], "cover": [ellipses as "worn"], "fade": metres,
+"opacity": share} a mown sward lies under it all, over the ground's own
+colour there, fading out over "fade" metres of a ragged edge.
+
+    {"generator": "logEnds", "size": [w, h], "logs": [across, down],
+     "colors": [cut wood, bark, gap], "seed": s}
+
+the face of a stack of split logs: their cut ends, pale wood darkening
+toward the bark, packed in rows a little out of line, dark in the gaps.
 """
 
 import numpy as np
@@ -70,4 +91,136 @@ def _puff(desc, where):
     return rgba
 
 
-GENERATORS = {"window": _window, "puff": _puff}
+def _pairs(value, where, key):
+    if not isinstance(value, list) or not all(isinstance(p, list) and len(p) == 2 and
+                                              all(isinstance(c, (int, float)) for c in p) for p in value):
+        raise DescriptionError(where, f"\"{key}\" must list [x, y] pairs")
+    return np.array(value, dtype=np.float64).reshape(-1, 2)
+
+
+def _clearing(desc, where):
+    w, h = _size(desc, where)
+    metres = desc.get("metres")
+    if not (isinstance(metres, list) and len(metres) == 2 and all(isinstance(m, (int, float)) and m > 0 for m in metres)):
+        raise DescriptionError(where, "\"metres\" is [across, along], the ground the picture covers")
+    across, along = (float(m) for m in metres)
+    dark, pale, grass = color_list(desc, where, 3)
+    ragged = float(desc.get("ragged", 1.5))
+    seed = int(desc.get("seed", 0))
+    x = ((np.arange(w) + 0.5) / w - 0.5) * across
+    y = (0.5 - (np.arange(h) + 0.5) / h) * along
+    X, Y = np.meshgrid(x, y)
+    # How far inside the worn ground a point lies, in metres (negative outside).
+    inside = np.full((h, w), -1e9)
+    big = np.zeros((h, w), dtype=bool)
+    for i, patch in enumerate(desc.get("worn", [])):
+        at = _pairs([patch.get("at")], f"{where}.worn[{i}]", "at")[0]
+        radius = _pairs([patch.get("radius")], f"{where}.worn[{i}]", "radius")[0]
+        turn = np.radians(float(patch.get("turn", 0)))
+        dx, dy = X - at[0], Y - at[1]
+        u = (dx * np.cos(turn) + dy * np.sin(turn)) / radius[0]
+        v = (-dx * np.sin(turn) + dy * np.cos(turn)) / radius[1]
+        depth = (1.0 - np.hypot(u, v)) * radius.min()
+        inside = np.maximum(inside, depth)
+        big |= depth > 0
+    trodden = np.full((h, w), -1e9)
+    for i, path in enumerate(desc.get("paths", [])):
+        points = _pairs(path.get("points"), f"{where}.paths[{i}]", "points")
+        half = float(path.get("width", 1.0)) / 2.0
+        for a, b in zip(points[:-1], points[1:]):
+            ab = b - a
+            t = np.clip(((X - a[0]) * ab[0] + (Y - a[1]) * ab[1]) / max(float(ab @ ab), 1e-9), 0.0, 1.0)
+            dist = np.hypot(X - a[0] - t * ab[0], Y - a[1] - t * ab[1])
+            trodden = np.maximum(trodden, half - dist)
+    # Noise in metres: the ragged edge, the earth's mottling, tufts left standing.
+    cells = max(1, int(round(max(across, along) / 6.0)))
+    edge = value_noise(w, h, cells, 4, seed) * 2.0 - 1.0
+    mottle = value_noise(w, h, cells * 2, 4, seed + 1)
+    tufts = value_noise(w, h, cells * 4, 3, seed + 2)
+    # A path keeps its line: its edge wanders a third as far as a patch's.
+    reach = np.maximum(inside + ragged * edge, trodden * 3.0 + ragged * edge)
+    worn = np.clip(reach / max(ragged, 1e-6) + 0.35, 0.0, 1.0) ** 1.5
+    # Grass stays in tufts in the middle of the bigger patches, not on the paths.
+    keep = np.clip((tufts - 0.62) * 5.0, 0.0, 1.0) * big * (trodden < 0.0)
+    worn = worn * (1.0 - 0.6 * keep)
+    # The trodden line is darker and smoother than the scuffed ground beside it.
+    line = np.clip(trodden / 0.6, 0.0, 1.0)
+    shade = np.clip(mottle * 1.3 - 0.15, 0.0, 1.0) * (1.0 - 0.5 * line)
+    earth = pale[None, None, :] + (dark - pale)[None, None, :] * (1.0 - shade)[:, :, None]
+    earth = earth + (dark - earth) * (0.35 * line)[:, :, None]
+    fringe = np.clip(1.0 - worn * 1.6, 0.0, 1.0) * (worn > 0.0)
+    rgba = earth + (grass - earth) * fringe[:, :, None]
+    # Small stones kicked out of the earth: pale specks with a shade below.
+    specks = value_noise(w, h, max(8, int(across * 2)), 1, seed + 3)
+    stones = (specks > 0.93) & (worn > 0.5)
+    rgba[stones, :3] = pale[:3] * 1.15
+    alpha = worn * dark[3] / 255.0
+    if "grass" in desc:
+        # Grass of the yard over whatever the ground shows there (the shore's
+        # sand reaches up to the door otherwise): mottled in tufts, its edge
+        # ragged on a larger scale than the earth's, a little of the ground's
+        # own grain let through.
+        grass_desc = desc["grass"]
+        low, high = color_list(grass_desc, f"{where}.grass", 2)
+        cover = np.full((h, w), -1e9)
+        for i, patch in enumerate(grass_desc.get("cover", [])):
+            at = _pairs([patch.get("at")], f"{where}.grass.cover[{i}]", "at")[0]
+            radius = _pairs([patch.get("radius")], f"{where}.grass.cover[{i}]", "radius")[0]
+            turn = np.radians(float(patch.get("turn", 0)))
+            dx, dy = X - at[0], Y - at[1]
+            u = (dx * np.cos(turn) + dy * np.sin(turn)) / radius[0]
+            v = (-dx * np.sin(turn) + dy * np.cos(turn)) / radius[1]
+            cover = np.maximum(cover, (1.0 - np.hypot(u, v)) * radius.min())
+        wide = value_noise(w, h, max(1, cells // 2), 4, seed + 4) * 2.0 - 1.0
+        fade = float(grass_desc.get("fade", 6.0))
+        blades = value_noise(w, h, cells * 16, 2, seed + 5)
+        clumps = value_noise(w, h, cells * 3, 3, seed + 6)
+        sward = np.clip((cover + fade * 0.8 * wide) / fade, 0.0, 1.0) ** 1.2 * float(grass_desc.get("opacity", 0.9))
+        # Thinner between the clumps, so the ground's own grain shows there.
+        sward = sward * (0.7 + 0.3 * np.clip(clumps * 1.6 - 0.3, 0.0, 1.0))
+        t = np.clip(0.55 * blades + 0.45 * clumps, 0.0, 1.0)[:, :, None]
+        turf = low[None, None, :] + (high - low)[None, None, :] * t
+        share = worn / np.maximum(worn + sward * (1.0 - worn), 1e-6)
+        rgba = turf + (rgba - turf) * share[:, :, None]
+        alpha = worn * dark[3] / 255.0 + sward * (1.0 - worn * dark[3] / 255.0)
+    rgba[..., 3] = alpha * 255.0
+    return np.clip(rgba, 0.0, 255.0)
+
+
+def _log_ends(desc, where):
+    w, h = _size(desc, where)
+    logs = desc.get("logs", [6, 5])
+    if not (isinstance(logs, list) and len(logs) == 2 and all(isinstance(c, int) and c >= 1 for c in logs)):
+        raise DescriptionError(where, "\"logs\" is [across, down], whole numbers from 1")
+    wood, bark, gap = color_list(desc, where, 3)
+    seed = int(desc.get("seed", 0))
+    across, down = logs
+    rng = np.random.default_rng(seed)
+    x = (np.arange(w) + 0.5) / w * across
+    y = (np.arange(h) + 0.5) / h * down
+    X, Y = np.meshgrid(x, y)
+    rgba = np.empty((h, w, 4))
+    rgba[:] = gap
+    grain = value_noise(w, h, 8, 3, seed)
+    for row in range(-1, down + 1):
+        shift = 0.5 * (row % 2) + rng.uniform(-0.15, 0.15)
+        for col in range(-1, across + 2):
+            cx = col + shift + rng.uniform(-0.08, 0.08)
+            cy = row + 0.5 + rng.uniform(-0.08, 0.08)
+            r = rng.uniform(0.40, 0.50)
+            d = np.hypot(X - cx, Y - cy) / r
+            inside = d < 1.0
+            # Split logs: some show a straight cut edge across their face.
+            if rng.uniform() < 0.5:
+                a = rng.uniform(0, np.pi)
+                inside &= (X - cx) * np.cos(a) + (Y - cy) * np.sin(a) < r * rng.uniform(0.2, 0.6)
+            t = np.clip(d, 0.0, 1.0)
+            face = wood[None, None, :] * (1.0 - 0.35 * t[:, :, None] ** 2)
+            face = face * (0.85 + 0.3 * grain[:, :, None]) * rng.uniform(0.8, 1.05)
+            face = np.where((d > 0.85)[:, :, None], bark[None, None, :], face)
+            rgba[inside] = face[inside]
+    rgba[..., 3] = 255.0
+    return np.clip(rgba, 0.0, 255.0)
+
+
+GENERATORS = {"window": _window, "puff": _puff, "clearing": _clearing, "logEnds": _log_ends}

@@ -12,6 +12,8 @@ import re
 
 import numpy as np
 
+from . import drape
+
 from . import matrices
 from .colors import parse_color
 from .errors import DescriptionError
@@ -362,8 +364,11 @@ def make_geometry(desc, where, base_dir, dependencies):
             data, indices = dome_mesh(desc, where)
         elif generator == "water":
             data, indices = water_mesh(desc, where)
+        elif generator == "drape":
+            # Laid on the ground by the builder, which knows where it stands.
+            data, indices = drape.flat_grid(desc, where)
         else:
-            raise DescriptionError(where, "\"generator\" must be quad, box, grid, sphere, shape, dome, water or join")
+            raise DescriptionError(where, "\"generator\" must be quad, box, grid, sphere, shape, dome, water, drape or join")
         indices = _orient_triangles(data["p"], data["n"], indices)
     if "transform" in desc:
         _transform(data, desc["transform"], f"{where}.transform")

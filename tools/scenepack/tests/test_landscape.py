@@ -336,6 +336,43 @@ class ShorePlacement(unittest.TestCase):
         self.assertGreater(x, 500)
         self.assertGreater(y, -300)
 
+    def test_a_drape_lies_on_the_drawn_ground_and_a_boat_on_the_water(self):
+        # The ground as its tiles draw it: the field's own lattice, cut into
+        # flat triangles; a drape turned and set on the shore must follow
+        # those triangles at its lift, not the smooth field between them.
+        sys.path.insert(0, PROTO_DIR)
+        import Scene_pb2
+        shore = {"basin": 0, "angle": 45, "inland": 40}
+        scene = PackBuilder(Scene_pb2, {"shapes": {"Valley": VALLEY}, "objects": [
+            {"name": "Yard", "transform": {"rotation": [0, 0, 30]}, "ground": {"shape": "Valley", "shore": shore},
+             "mesh": [{"vertexFormat": "XYZ|NORMAL|TEX1", "geometry": {
+                 "generator": "drape", "shape": "Valley", "size": [900, 700], "cells": [9, 7], "lift": 0.5}}]},
+            {"name": "Boat", "ground": {"shape": "Valley", "shore": dict(shore, inland=-30),
+                                         "afloat": {"basin": 0, "below": 4}}}]}, ".").build()
+        valley = shapes.lookup("Valley", "test")
+        yard = scene.geomObject[0]
+        m = np.array(yard.object.matrixFrame[0].matrix.values).reshape(4, 4)
+        mesh = yard.meshFrame[0].mesh[0]
+        local = np.frombuffer(mesh.vertices, dtype=np.float32).reshape(mesh.numVertices, -1)[:, :3]
+        world = np.concatenate([local, np.ones((len(local), 1))], axis=1) @ m
+        tile = make_geometry({"generator": "shape", "shape": "Valley", "region": [-4000, -4000, 4000, 4000],
+                              "cells": [valley.resolution - 1] * 2}, "tile", ".", [])
+        a, b, c = (tile[0]["p"][tile[1].reshape(-1, 3)][:, k] for k in range(3))
+        drawn = []
+        for x, y in world[:, :2]:
+            # Barycentric weights of (x, y) in every triangle's plan; it lies in one.
+            d = (b[:, 1] - c[:, 1]) * (a[:, 0] - c[:, 0]) + (c[:, 0] - b[:, 0]) * (a[:, 1] - c[:, 1])
+            wa = ((b[:, 1] - c[:, 1]) * (x - c[:, 0]) + (c[:, 0] - b[:, 0]) * (y - c[:, 1])) / d
+            wb = ((c[:, 1] - a[:, 1]) * (x - c[:, 0]) + (a[:, 0] - c[:, 0]) * (y - c[:, 1])) / d
+            inside = np.flatnonzero(np.minimum(np.minimum(wa, wb), 1 - wa - wb) >= -1e-9)[0]
+            drawn.append(wa[inside] * a[inside, 2] + wb[inside] * b[inside, 2]
+                         + (1 - wa[inside] - wb[inside]) * c[inside, 2])
+        np.testing.assert_allclose(world[:, 2], np.array(drawn) + 0.5, atol=0.01)
+        smooth = valley.height(world[:, 0], world[:, 1]) + 0.5
+        self.assertGreater(np.abs(world[:, 2] - smooth).max(), 0.05, "the test ground is curved enough to tell")
+        z = scene.geomObject[1].object.matrixFrame[0].matrix.values[14]
+        self.assertAlmostEqual(z, valley.basins[0][3] - 4, places=3)
+
 
 class CameraFlights(unittest.TestCase):
     def build(self, eyes, clearance):
