@@ -1,12 +1,14 @@
 """Meshes laid over the ground where they stand.
 
-    {"generator": "drape", "shape": name, "size": [w, d], "cells": [c, r], "lift": metres}
+    {"generator": "drape", "shape": name, "size": [w, d], "cells": [c, r], "lift": metres,
+     "lattice": metres}
 
 a flat grid of c x r cells, w along the object's X and d along its Y
 (texture set 0 spans it once, v from its +Y edge), which the builder lays on
 the shape's ground after placing the object: every vertex "lift" metres over
-the surface the ground's mesh draws (the height field's own lattice, split
-into triangles as its tiles are), not over the smooth bilinear field, which
+the surface the ground's mesh draws (its tiles' lattice there, "lattice"
+metres, the height field's own spacing by default, split into triangles as
+the tiles are), not over the smooth field between its vertices, which
 bulges above or sinks under those flat triangles by a good part of a metre on
 a curved slope. A worn patch or a path painted on it then lies on the grass
 without sinking into it or hovering over it.
@@ -37,19 +39,22 @@ def flat_grid(desc, where):
     return {"p": p, "n": n, "uv": uv}, shapes._lattice(columns, rows)
 
 
-def drawn_height(shape, x, y):
-    """The height of the ground's drawn triangles over (x, y): each cell of
-    the field's lattice cut along the diagonal from its (+X, -Y) corner to its
+def drawn_height(shape, x, y, lattice=None):
+    """The height of the ground's drawn triangles over (x, y): the ground's
+    tiles there are a lattice of "lattice" metres (the field's own spacing by
+    default) from the field's corner, every vertex at the shape's height,
+    each cell cut along the diagonal from its (+X, -Y) corner to its
     (-X, +Y) corner."""
-    n = shape.resolution
     w, d = shape.size
-    fx = np.clip((np.asarray(x, dtype=np.float64) - shape.center[0] + w / 2) / w * (n - 1), 0.0, n - 1.0)
-    fy = np.clip((np.asarray(y, dtype=np.float64) - shape.center[1] + d / 2) / d * (n - 1), 0.0, n - 1.0)
-    x0 = np.minimum(np.floor(fx).astype(np.int64), n - 2)
-    y0 = np.minimum(np.floor(fy).astype(np.int64), n - 2)
+    step = float(lattice) if lattice else w / (shape.resolution - 1)
+    x0w, y0w = shape.center[0] - w / 2, shape.center[1] - d / 2
+    fx = (np.asarray(x, dtype=np.float64) - x0w) / step
+    fy = (np.asarray(y, dtype=np.float64) - y0w) / step
+    x0, y0 = np.floor(fx), np.floor(fy)
     tx, ty = fx - x0, fy - y0
-    h = shape.heights
-    h00, h10, h01, h11 = h[y0, x0], h[y0, x0 + 1], h[y0 + 1, x0], h[y0 + 1, x0 + 1]
+    cx, cy = x0w + x0 * step, y0w + y0 * step
+    h00, h10 = shape.height(cx, cy), shape.height(cx + step, cy)
+    h01, h11 = shape.height(cx, cy + step), shape.height(cx + step, cy + step)
     lower = h00 + (h10 - h00) * tx + (h01 - h00) * ty
     upper = h11 + (h01 - h11) * (1.0 - tx) + (h10 - h11) * (1.0 - ty)
     return np.where(tx + ty <= 1.0, lower, upper)
@@ -66,7 +71,7 @@ def lay(data, desc, placement, where):
     lift = float(desc.get("lift", 0.2))
     m = np.array(placement, dtype=np.float64).reshape(4, 4)
     world = np.concatenate([data["p"], np.ones((len(data["p"]), 1))], axis=1) @ m
-    world[:, 2] = drawn_height(shape, world[:, 0], world[:, 1]) + lift
+    world[:, 2] = drawn_height(shape, world[:, 0], world[:, 1], desc.get("lattice")) + lift
     inverse = np.linalg.inv(m)
     data["p"] = (world @ inverse)[:, :3]
     n = shape.normal(world[:, 0], world[:, 1]) @ m[:3, :3].T
