@@ -105,7 +105,7 @@ class PackBuilder:
         alphacut.register_images(d.get("images", []))
         # Scattered things are placed first, so camera flights can keep clear of them.
         self.scattered = scatter.Scattered(d.get("scatter", []), objects=d.get("objects", []))
-        paintings.set_plants(self.scattered.stands)
+        paintings.set_plants(self.scattered.stands, self.scattered.drawn)
         paintings.set_placed(self._placed(d.get("objects", [])))
         scene = self.pb.Scene()
         # Terrain tiles come first, each with the place it was made from.

@@ -552,10 +552,16 @@ def _bumped(n, p, height):
 _plants = np.zeros((0, 4))
 
 
-def set_plants(stands):
-    """Gives the light maps the plants that stand on the ground."""
-    global _plants
+def set_plants(stands, drawn=None):
+    """Gives the light maps the plants that stand on the ground, and where
+    plants or stands of them are drawn (x, y, z, height; by default the
+    plants themselves)."""
+    global _plants, _drawn
     _plants = np.array([s[:4] for s in stands], dtype=np.float64).reshape(-1, 4)
+    _drawn = None if drawn is None else np.array([d[:4] for d in drawn], dtype=np.float64).reshape(-1, 4)
+
+
+_drawn = None
 
 
 # Where the description's objects placed on the ground stand: name ->
@@ -672,9 +678,14 @@ def _plant_shade(desc, where, shape, region, w, h, sun):
         gy = y0 + (np.arange(h) + 0.5) * td
         xx, yy = np.meshgrid(gx, gy)
         dark = np.zeros((h, w))
-        if contact_k > 0 and len(plants):
-            radius = np.maximum(plants[:, 3] * _num(desc, "contactRadius", where, 0.12), 0.5)
-            dark += contact_k * (1.0 - np.exp(-_contact(plants, radius, xx, yy, (tw, td))))
+        feet = plants
+        if _drawn is not None:
+            # Dark only where something is drawn standing on the ground.
+            feet = _drawn[(_drawn[:, 0] > x0 - 50) & (_drawn[:, 0] < x1 + 50)
+                          & (_drawn[:, 1] > y0 - 50) & (_drawn[:, 1] < y1 + 50)]
+        if contact_k > 0 and len(feet):
+            radius = np.maximum(feet[:, 3] * _num(desc, "contactRadius", where, 0.12), 0.5)
+            dark += contact_k * (1.0 - np.exp(-_contact(feet, radius, xx, yy, (tw, td))))
         if "buildings" in desc:
             dark += _num(desc, "wallShade", where, 0.6) * _walls(desc["buildings"], f"{where}.buildings", xx, yy,
                                                                  (tw, td))

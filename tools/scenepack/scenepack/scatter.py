@@ -432,7 +432,7 @@ class Scattered:
         if not isinstance(rules, list):
             raise DescriptionError(where, "\"scatter\" lists rules")
         self.nodes = []
-        stands = []
+        stands, drawn = [], []
         groves = {}
         settings = {}
         flight = None
@@ -487,17 +487,20 @@ class Scattered:
                         width, height, uv = pictures[min(int(stand_pick[k]), len(pictures) - 1)]
                         width, height = width * float(scale[k]), height * float(scale[k])
                         base = stand_foot(shape, foot, width, float(turn[k]), grove[3])
+                        drawn.append(base + (height,))
                         cell = grove[2]
                         key = (grove[0], int(math.floor(foot[1] / cell)), int(math.floor(foot[0] / cell)))
                         groves.setdefault(key, []).append((grove[1], base, width, height, uv, float(turn[k]), None))
                 elif grove is not None and not near[k]:
                     width, height, uv = _plant_picture(variant, rw)
+                    drawn.append(foot + (height * float(scale[k]),))
                     cell = grove[2]
                     key = (grove[0], int(math.floor(foot[1] / cell)), int(math.floor(foot[0] / cell)))
                     groves.setdefault(key, []).append((grove[1], foot, width * float(scale[k]),
                                                        height * float(scale[k]), uv, float(turn[k]),
                                                        _top_picture(variant, rw)))
                 else:
+                    drawn.append(foot + (_num(variant, "height", rw) * float(scale[k]),))
                     if grove is not None:
                         width, height, uv = _plant_picture(variant, rw)
                         mesh, rotation = _billboard(grove[5], width, height, uv), 0.0
@@ -511,6 +514,9 @@ class Scattered:
                 height = _num(variant, "height", f"{rw}.variants[{int(pick[k])}]") * float(scale[k])
                 stands.append((foot[0], foot[1], foot[2], height, plant))
         self.stands = stands
+        # Where a plant or a stand is drawn, (x, y, z, height): far plants
+        # drawn by a stand have no foot of their own on the ground.
+        self.drawn = drawn
         self.groves = []
         numbers = {}
         for key in sorted(groves):
