@@ -10,7 +10,7 @@ heightField recipe (all lengths in metres):
 
     {"kind": "heightField", "size": [w, d], "center": [x, y], "resolution": n,
      "layers": [{"wavelength": m, "amplitude": m, "octaves": k, "persistence": p,
-                 "ridged": false, "seed": s}],
+                 "ridged": false, "seed": s, "band": [r0, r1]}],
      "erosion": {"iterations": i, "talus": slope, "rate": r},
      "smooth": passes,
      "rim": {"inner": r0, "outer": r1, "height": m},
@@ -19,7 +19,9 @@ heightField recipe (all lengths in metres):
 1. Every layer is fractal value noise (tools' noise.py) with about size /
    wavelength lattice cells across, remapped from [0, 1] to [-1, 1] (a
    ridged layer to 1 - |n| * 2, sharp crests), times its amplitude; the
-   layers are added.
+   layers are added. A layer with "band" grows in from nothing at the
+   distance r0 from the centre to its full amplitude at r1 and beyond
+   (foothills gathering where the valley meets its mountains).
 2. Rim: from the distance "inner" to "outer" from the centre the ground rises
    smoothly by "height" (hills closing the valley).
 3. Erosion-like smoothing: "iterations" steps of thermal erosion, where any
@@ -39,7 +41,17 @@ both edges of the band, its height changing along the arc with noise of
 "gullies": {"wavelength": m, "depth": share, "seed": s} the faces are cut
 by gullies running down from near the crest, about "wavelength" metres
 apart along the arc, "depth" of the crest's height deep at mid-slope, the
-spurs between them standing out; they wander a little on their way down."""
+spurs between them standing out; they wander a little on their way down.
+"foot" is the power the profile is raised to (1.3 by default): higher, the
+lower slopes spread out in a long concave apron, as talus and fans of scree
+gather under a face, and the face steepens higher up. With
+"ledges": {"step": m, "share": s} the rock rises in tiers "step" metres
+high, each a gentler ledge and a steeper riser ("share" 0 to 1 how marked),
+so that the level light of dusk draws strata across the faces. With
+"foothills": {"height": m, "share": s, "wavelength": m} a band of rolling
+hills up to "height" metres high lies along the valley's side of the
+ridge, over the first "share" of the band's width, the rock rising behind
+them."""
 
 import math
 
@@ -159,7 +171,12 @@ class HeightField:
                 field = 1.0 - np.abs(field * 2.0 - 1.0) * 2.0
             else:
                 field = field * 2.0 - 1.0
-            h += field * _num(layer, "amplitude", lw)
+            field = field * _num(layer, "amplitude", lw)
+            if "band" in layer:
+                r0, r1 = _vec(layer, "band", f"{lw}.band", 2)
+                bx, by = self.grid_coordinates()
+                field = field * _smoothstep(r0, r1, np.hypot(bx - self.center[0], by - self.center[1]))
+            h += field
         x, y = self.grid_coordinates()
         if "rim" in desc:
             rim = desc["rim"]
@@ -430,6 +447,18 @@ class Ridge:
         self.detail = value_noise(512, 512, max(1, cells), 3, seed + 1)
         self.across_share = min(1.0, (self.radii[1] - self.radii[0]) / max(arc, 1.0))
         self.crest_place = value_noise(1024, 1, max(1, cells // 2), 3, seed + 2)[0]
+        self.foot = _num(desc, "foot", where, 1.3)
+        self.ledges = None
+        if "ledges" in desc:
+            lw = f"{where}.ledges"
+            self.ledges = (_num(desc["ledges"], "step", lw), min(1.0, max(0.0, _num(desc["ledges"], "share", lw, 0.6))))
+        self.foothills = None
+        if "foothills" in desc:
+            fw = f"{where}.foothills"
+            f = desc["foothills"]
+            hill_cells = max(1, int(round(arc / _num(f, "wavelength", fw, 2000))))
+            self.foothills = (_num(f, "height", fw), _num(f, "share", fw, 0.2),
+                              value_noise(512, 512, hill_cells, 3, seed + 5))
         self.gullies = None
         if "gullies" in desc:
             g = desc["gullies"]
@@ -443,9 +472,14 @@ class Ridge:
         """Height at fraction u along the arc and v across the band (0 inner)."""
         crest = bilinear(self.crest[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
         place = 0.3 + 0.4 * bilinear(self.crest_place[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
+        if self.foothills is not None:
+            # The face stands back behind its foothills.
+            v_hills = v
+            setback = self.foothills[1] * 0.6
+            v = np.clip((v - setback) / (1.0 - setback), 0.0, 1.0)
         # Steeper toward the valley: the crest sits at "place" across the band.
         across = np.where(v < place, v / place, (1.0 - v) / (1.0 - place))
-        profile = np.sin(np.clip(across, 0.0, 1.0) * math.pi / 2) ** 1.3
+        profile = np.sin(np.clip(across, 0.0, 1.0) * math.pi / 2) ** self.foot
         ends = _smoothstep(0.0, 0.08, u) * _smoothstep(1.0, 0.92, u)
         detail = 1.0 - np.abs(bilinear(self.detail, u * 511.0, v * 511.0 * self.across_share) * 2.0 - 1.0)
         height = (0.45 + 0.55 * crest) * profile * ends + 0.18 * detail * profile * ends
@@ -458,7 +492,22 @@ class Ridge:
                                        * 2.0 - 1.0) * 2.5, 0.0, 1.0) ** 1.2
             a = np.clip(across, 0.0, 1.0)
             height = height - depth * cut * (a ** 0.6) * (1.0 - a) ** 0.35 * 1.6 * ends * (0.45 + 0.55 * crest)
-        return self.base + self.peak * height
+        if self.ledges is not None:
+            # A smooth stair: flat where the tier's fraction is near 0,
+            # steep half-way, never turning back (share <= 1).
+            step, share = self.ledges
+            t = self.peak * height / step
+            f = t - np.floor(t)
+            height = (np.floor(t) + f - share * np.sin(2.0 * math.pi * f) / (2.0 * math.pi)) * step / self.peak
+        z = self.base + self.peak * height
+        if self.foothills is not None:
+            # Rounded hills in front of the face, none at the band's edge
+            # (it stays under the valley's ground) and none up the face.
+            rise, share, hills = self.foothills
+            window = np.sin(np.clip(v_hills / share, 0.0, 1.0) * math.pi) ** 0.7
+            bumps = bilinear(hills, u * 511.0, v_hills * 511.0 * self.across_share)
+            z = np.maximum(z, self.base + rise * window * (0.25 + 0.75 * bumps) * ends)
+        return z
 
     def point(self, u, v):
         angle = self.angles[0] + (self.angles[1] - self.angles[0]) * u

@@ -172,6 +172,45 @@ class RidgeGullies(unittest.TestCase):
         deep = mid > 0.5 * mid.max()
         self.assertGreater(np.count_nonzero(np.diff(deep.astype(int)) == 1), 8)
 
+    def test_a_ridge_rises_behind_its_foothills_in_tiers(self):
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
+                 "seed": 5}
+        shapes.register({"Plain": ridge,
+                         "Tiered": dict(ridge, ledges={"step": 150, "share": 0.8}),
+                         "Hills": dict(ridge, foot=2.0, foothills={"height": 900, "share": 0.3, "wavelength": 2000})})
+        plain, tiered, hills = (shapes.lookup(n, "test") for n in ("Plain", "Tiered", "Hills"))
+        u = np.repeat(np.linspace(0.1, 0.9, 40)[:, None], 400, axis=1)
+        v = np.repeat(np.linspace(0.0, 1.0, 400)[None, :], 40, axis=0)
+        a, b = plain.height_uv(u, v), tiered.height_uv(u, v)
+        # Tiers move the rock by less than a tier, keep every height's
+        # order (no overhang, no pit) and leave ledges flatter than the face.
+        self.assertLess(np.abs(a - b).max(), 150 * 0.8 / (2 * np.pi) + 1e-6)
+        order = np.argsort(a.ravel())
+        self.assertTrue((np.diff(b.ravel()[order]) >= -1e-6).all())
+        rise_a, rise_b = np.abs(np.diff(a, axis=1)), np.abs(np.diff(b, axis=1))
+        face = rise_a > 5.0
+        self.assertGreater((rise_b[face] < 0.4 * rise_a[face]).mean(), 0.15)
+        # Foothills: the band's edge stays at the base, hills stand over the
+        # plain ridge's foot, and the face rises behind them.
+        h = hills.height_uv(u, v)
+        np.testing.assert_allclose(h[:, 0], -0.0 + hills.base, atol=1e-6)
+        near = (v > 0.05) & (v < 0.25)
+        self.assertGreater((h[near] - a[near]).max(), 200)
+        self.assertLessEqual(h[near].max(), hills.base + 900 + 1e-6)
+        self.assertGreater(h.max(), 0.6 * 3000)
+
+    def test_a_banded_layer_grows_from_its_inner_distance(self):
+        flat = {"kind": "heightField", "size": [8000, 8000], "resolution": 65}
+        layer = {"wavelength": 1000, "amplitude": 50, "seed": 2}
+        shapes.register({"Everywhere": dict(flat, layers=[layer]),
+                         "Banded": dict(flat, layers=[dict(layer, band=[1500, 3000])])})
+        every, banded = shapes.lookup("Everywhere", "test"), shapes.lookup("Banded", "test")
+        x, y = every.grid_coordinates()
+        r = np.hypot(x, y)
+        self.assertTrue((banded.heights[r <= 1500] == 0).all())
+        np.testing.assert_allclose(banded.heights[r >= 3000], every.heights[r >= 3000])
+        self.assertGreater(np.abs(banded.heights[r >= 3000]).max(), 10)
+
 
 def edge_vertices(tile, x=None, y=None):
     """The tile's vertices on the line x = ... or y = ..., sorted along it."""
