@@ -193,9 +193,9 @@ class RidgeGullies(unittest.TestCase):
         # Foothills: the band's edge stays at the base, hills stand over the
         # plain ridge's foot, and the face rises behind them.
         h = hills.height_uv(u, v)
-        np.testing.assert_allclose(h[:, 0], -0.0 + hills.base, atol=1e-6)
+        np.testing.assert_allclose(h[:, 0], hills.base, atol=1e-6)
         near = (v > 0.05) & (v < 0.25)
-        self.assertGreater((h[near] - a[near]).max(), 200)
+        self.assertGreater(h[near].max(), hills.base + 450)
         self.assertLessEqual(h[near].max(), hills.base + 900 + 1e-6)
         self.assertGreater(h.max(), 0.6 * 3000)
 
