@@ -91,6 +91,22 @@ def _puff(desc, where):
     return rgba
 
 
+def _depth_inside(patches, where, X, Y):
+    """How far inside the nearest of the oval patches ({"at", "radius": [along
+    its turned x, y], "turn" degrees}) each point lies, in metres of its
+    shorter radius (negative outside; -1e9 with no patch)."""
+    inside = np.full(X.shape, -1e9)
+    for i, patch in enumerate(patches):
+        at = _pairs([patch.get("at")], f"{where}[{i}]", "at")[0]
+        radius = _pairs([patch.get("radius")], f"{where}[{i}]", "radius")[0]
+        turn = np.radians(float(patch.get("turn", 0)))
+        dx, dy = X - at[0], Y - at[1]
+        u = (dx * np.cos(turn) + dy * np.sin(turn)) / radius[0]
+        v = (-dx * np.sin(turn) + dy * np.cos(turn)) / radius[1]
+        inside = np.maximum(inside, (1.0 - np.hypot(u, v)) * radius.min())
+    return inside
+
+
 def _pairs(value, where, key):
     if not isinstance(value, list) or not all(isinstance(p, list) and len(p) == 2 and
                                               all(isinstance(c, (int, float)) for c in p) for p in value):
@@ -111,18 +127,8 @@ def _clearing(desc, where):
     y = (0.5 - (np.arange(h) + 0.5) / h) * along
     X, Y = np.meshgrid(x, y)
     # How far inside the worn ground a point lies, in metres (negative outside).
-    inside = np.full((h, w), -1e9)
-    big = np.zeros((h, w), dtype=bool)
-    for i, patch in enumerate(desc.get("worn", [])):
-        at = _pairs([patch.get("at")], f"{where}.worn[{i}]", "at")[0]
-        radius = _pairs([patch.get("radius")], f"{where}.worn[{i}]", "radius")[0]
-        turn = np.radians(float(patch.get("turn", 0)))
-        dx, dy = X - at[0], Y - at[1]
-        u = (dx * np.cos(turn) + dy * np.sin(turn)) / radius[0]
-        v = (-dx * np.sin(turn) + dy * np.cos(turn)) / radius[1]
-        depth = (1.0 - np.hypot(u, v)) * radius.min()
-        inside = np.maximum(inside, depth)
-        big |= depth > 0
+    inside = _depth_inside(desc.get("worn", []), f"{where}.worn", X, Y)
+    big = inside > 0
     trodden = np.full((h, w), -1e9)
     for i, path in enumerate(desc.get("paths", [])):
         points = _pairs(path.get("points"), f"{where}.paths[{i}]", "points")
@@ -162,15 +168,7 @@ def _clearing(desc, where):
         # own grain let through.
         grass_desc = desc["grass"]
         low, high = color_list(grass_desc, f"{where}.grass", 2)
-        cover = np.full((h, w), -1e9)
-        for i, patch in enumerate(grass_desc.get("cover", [])):
-            at = _pairs([patch.get("at")], f"{where}.grass.cover[{i}]", "at")[0]
-            radius = _pairs([patch.get("radius")], f"{where}.grass.cover[{i}]", "radius")[0]
-            turn = np.radians(float(patch.get("turn", 0)))
-            dx, dy = X - at[0], Y - at[1]
-            u = (dx * np.cos(turn) + dy * np.sin(turn)) / radius[0]
-            v = (-dx * np.sin(turn) + dy * np.cos(turn)) / radius[1]
-            cover = np.maximum(cover, (1.0 - np.hypot(u, v)) * radius.min())
+        cover = _depth_inside(grass_desc.get("cover", []), f"{where}.grass.cover", X, Y)
         wide = value_noise(w, h, max(1, cells // 2), 4, seed + 4) * 2.0 - 1.0
         fade = float(grass_desc.get("fade", 6.0))
         blades = value_noise(w, h, cells * 16, 2, seed + 5)
