@@ -4,6 +4,7 @@ The description format is told in tools/scenepack/README.md. Unknown keys are
 refused, so that a misspelt key is never silently ignored."""
 
 import json
+import math
 import sys
 
 from . import alphacut, drape, flights, matrices, paintings, scatter, shapes, terrain
@@ -287,8 +288,6 @@ class PackBuilder:
     def _placed(self, objects):
         """Where the objects placed on the ground stand: name -> (x, y, turn
         about Z in degrees), for the light maps' shade at their feet."""
-        import math
-
         placed = {}
         for i, node in enumerate(objects if isinstance(objects, list) else []):
             if isinstance(node, dict) and "ground" in node and "animation" not in node and isinstance(node.get("name"), str):
@@ -351,7 +350,6 @@ class PackBuilder:
     def _path(self, desc, where, camera=False):
         """Keys at a fixed frame rate along an orbit or a line; the placement
         looks at "lookAt" when given, else it keeps its axes."""
-        import math
 
         _check_keys(desc, PATH_KEYS, where)
         if desc.get("kind") == "spline":

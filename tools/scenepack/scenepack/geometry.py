@@ -12,9 +12,7 @@ import re
 
 import numpy as np
 
-from . import drape
-
-from . import matrices
+from . import drape, matrices
 from .colors import parse_color
 from .errors import DescriptionError
 from .images import make_picture

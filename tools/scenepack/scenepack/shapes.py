@@ -161,6 +161,7 @@ class HeightField:
         self.resolution = n
         w, d = self.size
         h = np.zeros((n, n))
+        x, y = self.grid_coordinates()
         for i, layer in enumerate(desc.get("layers", [])):
             lw = f"{where}.layers[{i}]"
             wavelength = _num(layer, "wavelength", lw)
@@ -174,10 +175,8 @@ class HeightField:
             field = field * _num(layer, "amplitude", lw)
             if "band" in layer:
                 r0, r1 = _vec(layer, "band", f"{lw}.band", 2)
-                bx, by = self.grid_coordinates()
-                field = field * _smoothstep(r0, r1, np.hypot(bx - self.center[0], by - self.center[1]))
+                field = field * _smoothstep(r0, r1, np.hypot(x - self.center[0], y - self.center[1]))
             h += field
-        x, y = self.grid_coordinates()
         if "rim" in desc:
             rim = desc["rim"]
             r = np.hypot(x - self.center[0], y - self.center[1])
