@@ -168,20 +168,34 @@ def _gap(x, y, flight):
     return gap
 
 
+class _SpacedPoints:
+    """Points kept at least "spacing" apart: a grid of cells "spacing" wide
+    finds the neighbours."""
+
+    def __init__(self, spacing):
+        self.spacing = spacing
+        self.cells = {}
+
+    def take(self, px, py):
+        """Keeps (px, py) and says so, unless a kept point lies nearer."""
+        cx, cy = int(math.floor(px / self.spacing)), int(math.floor(py / self.spacing))
+        if any(math.hypot(qx - px, qy - py) < self.spacing
+               for dx in (-1, 0, 1) for dy in (-1, 0, 1) for qx, qy in self.cells.get((cx + dx, cy + dy), ())):
+            return False
+        self.cells.setdefault((cx, cy), []).append((px, py))
+        return True
+
+
 def _spaced(x, y, candidates, spacing, limit):
     """The candidates (in order) kept at least "spacing" apart, at most
-    "limit" of them: a grid of cells "spacing" wide finds the neighbours."""
-    chosen, grid = [], {}
+    "limit" of them."""
+    chosen = []
+    kept = _SpacedPoints(spacing) if spacing > 0 else None
     for k in candidates:
         if len(chosen) >= limit:
             break
-        if spacing > 0:
-            cx, cy = int(math.floor(x[k] / spacing)), int(math.floor(y[k] / spacing))
-            if any(math.hypot(x[j] - x[k], y[j] - y[k]) < spacing
-                   for dx in (-1, 0, 1) for dy in (-1, 0, 1) for j in grid.get((cx + dx, cy + dy), ())):
-                continue
-            grid.setdefault((cx, cy), []).append(k)
-        chosen.append(k)
+        if kept is None or kept.take(float(x[k]), float(y[k])):
+            chosen.append(k)
     return np.array(chosen, dtype=np.int64)
 
 
@@ -461,7 +475,7 @@ class Scattered:
                         shape = shapes.lookup(rule.get("shape"), f"{rw}.shape")
                         stand_pick = np.searchsorted(stand_rule[3], uniform(int(_num(rule, "seed", rw, 0)), 1004,
                                                                             len(x)), side="right")
-                        stand_feet = {}
+                        stand_feet = _SpacedPoints(stand_rule[1])
                 if "turn" not in rule:
                     # Crosses look alike from no side: each starts at its own angle.
                     turn = 180.0 * uniform(int(_num(rule, "seed", rw, 0)), 1003, len(x))
@@ -479,11 +493,8 @@ class Scattered:
                 plant = f"{name}{k + 1:03d}"
                 foot = (float(x[k]), float(y[k]), float(z[k]))
                 if grove is not None and far[k]:
-                    beyond, spacing, pictures, _ = grove[6]
-                    cx, cy = int(math.floor(foot[0] / spacing)), int(math.floor(foot[1] / spacing))
-                    if all(math.hypot(foot[0] - sx, foot[1] - sy) >= spacing
-                           for dx in (-1, 0, 1) for dy in (-1, 0, 1) for sx, sy in stand_feet.get((cx + dx, cy + dy), ())):
-                        stand_feet.setdefault((cx, cy), []).append(foot[:2])
+                    pictures = grove[6][2]
+                    if stand_feet.take(foot[0], foot[1]):
                         width, height, uv = pictures[min(int(stand_pick[k]), len(pictures) - 1)]
                         width, height = width * float(scale[k]), height * float(scale[k])
                         base = stand_foot(shape, foot, width, float(turn[k]), grove[3])
