@@ -29,6 +29,8 @@
 #                       gives, 25 what the virtual display's 0 Hz gives (the
 #                       default: the framework's own choice)
 #   VELLUMAR_BUILD_DIR  build folder (default: build/)
+#   VELLUMAR_BENCHMARK_CORES  the two cores every Wine process is pinned to
+#                       (default: 0,1)
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VELLUMAR_BUILD_DIR:-$repo/build}
@@ -80,10 +82,14 @@ fi
 largest_pack=$(ls -S "${draw_packs[@]}" | head -n 1)
 
 # Mesa's software renderer as WINE.md measured it: allocator settings, CSMT
-# off, two renderer threads; every Wine process on cores 0 and 1.
+# off, two renderer threads; every Wine process on cores 0 and 1, or on the
+# two VELLUMAR_BENCHMARK_CORES names (so that runs side by side in other
+# build folders do not share cores; their ratios then hold within each run).
 . "$repo/scripts/wine-speed.sh"
 export LP_NUM_THREADS=2
-pin=(taskset -c 0,1)
+cores=${VELLUMAR_BENCHMARK_CORES:-0,1}
+case "$cores" in [0-9]*,[0-9]*) ;; *) say "VELLUMAR_BENCHMARK_CORES takes two cores, as 2,3"; exit 2 ;; esac
+pin=(taskset -c "$cores")
 
 run="$build/benchmark"
 mkdir -p "$run"
@@ -203,6 +209,6 @@ player_pid=
 
 cd "$repo"
 echo
-echo "Benchmark $(date -u +%Y-%m-%d), $(nproc) cores here, pinned to 2: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+echo "Benchmark $(date -u +%Y-%m-%d), $(nproc) cores here, pinned to 2 ($cores): $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 echo "packs: the player's own; row 2 draws its landscape pack without the sky's objects (Landscape.SSS)"
 "${VELLUMAR_HOST_PYTHON:-/usr/bin/python3}" "$repo/tools/benchmark/make_table.py" "$results"
