@@ -11,9 +11,9 @@
 //   WinMain.cpp                   the entry point and its teardown
 //   Loading/SceneLoading.cpp      LoadScene: the scenes, packs and set-up steps
 //   Rendering/SceneRendering.cpp  UpdateScene: one frame of the scene, fog,
-//                                 DrawDepthPass, GlowCanShow
+//                                 DrawSolidPass, GlowCanShow
 //   Rendering/Mountains.cpp       InitBackgrounds, DrawMountains,
-//                                 DrawMountainsDepth, DeleteMountains
+//                                 DrawMountainsSolid, DeleteMountains
 //   Rendering/ObjectSetup.cpp     InitObjects: light-map tiling
 //   Music/MusicStartup.cpp        InitSound, FrameMove: music and fade-in
 //   Cameras/CameraSetup.cpp       InitCameras
@@ -79,14 +79,15 @@ protected:
     void SetSkyProjection(bool bGlowMode);
     void DrawSkyLayers(bool bGlowMode);
     void DrawSkybox();
-    // Opaque: blending and alpha test off (with the depth pass, whose depth
-    // they must match); otherwise in the states the frame has.
+    // Opaque: blending and alpha test off (as the solid pass draws them);
+    // otherwise in the states the frame has. Meshes the solid pass drew are
+    // left out.
     void DrawMountains(bool bOpaque);
-    // The depth of the landscape and the mountains (drawn opaque) before the
-    // sky (see SceneRendering.cpp); false when it drew nothing. The
-    // mountains' part returns the number of meshes drawn.
-    bool DrawDepthPass();
-    int DrawMountainsDepth();
+    // The landscape's and the mountains' meshes that cover what they draw,
+    // before the sky (see SceneRendering.cpp); false when it drew nothing.
+    // The mountains' part returns the number of meshes drawn.
+    bool DrawSolidPass();
+    int DrawMountainsSolid();
     // False when the moon's glow can add nothing to this frame (the moon out
     // of view by more than the glow's reach), unless "Glow.SkipOffScreen" is 0.
     bool GlowCanShow();
@@ -117,13 +118,15 @@ protected:
     // Taken out of the main scene's name map and drawing (still in its
     // tree): the scene no longer deletes them, DeleteMountains does.
     std::vector<GeomObject*> m_Mountains;
+    // The mountains' meshes, part after part, the solid pass drew this frame.
+    std::vector<char> m_MountainsDrawnSolid;
     // Read from the tuning tree on the first frame, then kept.
     bool m_bFogRead = false;
     FogParams m_MountainFog;
     FogParams m_SceneFog;
-    // "DepthPass.Enabled", defined on the first frame, read every frame.
-    float* m_pDepthPassSwitch = nullptr;
-    bool m_bDepthPassReported = false; // its meshes are logged once
+    // "SolidFirst.Enabled", defined on the first frame, read every frame.
+    float* m_pSolidFirstSwitch = nullptr;
+    bool m_bSolidPassReported = false; // its meshes are logged once
     // "Glow.SkipOffScreen", defined on the first frame, read every frame.
     float* m_pGlowSkipSwitch = nullptr;
     bool m_bGlowSkipReported = false; // the first skipped glow is logged

@@ -49,24 +49,32 @@ void CVellumarApp::DrawMountains(bool bOpaque)
     pCache->PushStates();
     if (bOpaque)
         SetOpaque(pCache);
+    size_t nIndex = 0;
     for (GeomObject* pMountain : m_Mountains)
     {
-        for (unsigned nPart = 0; nPart < pMountain->GetPartCount(); ++nPart)
-            pMountain->Render(m_pd3dDevice, nPart);
+        for (unsigned nPart = 0; nPart < pMountain->GetPartCount(); ++nPart, ++nIndex)
+            if (nIndex >= m_MountainsDrawnSolid.size() || !m_MountainsDrawnSolid[nIndex])
+                pMountain->Render(m_pd3dDevice, nPart);
     }
+    m_MountainsDrawnSolid.clear();
     pCache->PopStates();
 }
 
-int CVellumarApp::DrawMountainsDepth()
+int CVellumarApp::DrawMountainsSolid()
 {
     CDeviceStateCache* pCache = CDeviceStateCache::Instance();
     pCache->PushStates();
     SetOpaque(pCache);
+    m_MountainsDrawnSolid.clear();
     int nDrawn = 0;
     for (GeomObject* pMountain : m_Mountains)
     {
         for (unsigned nPart = 0; nPart < pMountain->GetPartCount(); ++nPart)
-            nDrawn += pMountain->RenderDepth(m_pd3dDevice, nPart) ? 1 : 0;
+        {
+            const bool bDrawn = pMountain->RenderSolid(m_pd3dDevice, nPart);
+            m_MountainsDrawnSolid.push_back(bDrawn ? 1 : 0);
+            nDrawn += bDrawn ? 1 : 0;
+        }
     }
     pCache->PopStates();
     return nDrawn;

@@ -4,12 +4,17 @@
 // own fog, the landscape under the scene's fog, and the lens flares.
 //
 // Under a software renderer the frame's cost is its pixels, and the ground
-// covers most of the sky's. So, unless "DepthPass.Enabled" is 0, the frame
-// starts with the depth of the landscape and the mountains alone (no colour);
-// the sky layers, the glow and the skybox are then drawn at the farthest
-// depth, so that they reach only the pixels nothing nearer covers, and the
-// mountains and the landscape shade each of their pixels once. The picture
-// stays the same: every layer keeps its place in the order.
+// covers most of the sky's. So, unless "SolidFirst.Enabled" is 0, the frame
+// starts with the meshes of the landscape and the mountains that cover what
+// they draw (no blending, no alpha test that cuts, depth written): nothing
+// shows through them, so what lies behind them is never seen and they can go
+// first. The sky layers, the glow and the skybox are then drawn at the
+// farthest depth, so that they reach only the pixels nothing nearer covers,
+// and the mountains (after the landscape) shade only what the landscape
+// leaves of them; the rest of the landscape, which blends with what lies
+// beneath, follows in its place. The picture stays the same. (A pass of the
+// depth alone first did the same for the sky but drew every solid triangle
+// twice.)
 #include "VellumarApp.h"
 
 #include <cstring>
@@ -81,8 +86,8 @@ HRESULT CVellumarApp::UpdateScene()
         m_SceneFog = ReadFogRecord(m_Tuning, "Fog.");
         m_bFogRead = true;
     }
-    if (!m_pDepthPassSwitch)
-        m_pDepthPassSwitch = m_Tuning.DefineValue("DepthPass.Enabled", 1.0f);
+    if (!m_pSolidFirstSwitch)
+        m_pSolidFirstSwitch = m_Tuning.DefineValue("SolidFirst.Enabled", 1.0f);
     if (!m_pGlowSkipSwitch)
         m_pGlowSkipSwitch = m_Tuning.DefineValue("Glow.SkipOffScreen", 1.0f);
 
@@ -104,9 +109,9 @@ HRESULT CVellumarApp::UpdateScene()
         pCamera->Activate(m_pd3dDevice);
 
     UpdateFallingStar();
-    const bool bDepthPass = *m_pDepthPassSwitch != 0.0f && DrawDepthPass();
+    const bool bSolidFirst = *m_pSolidFirstSwitch != 0.0f && DrawSolidPass();
     {
-        FarthestDepth farthest(m_pd3dDevice, bDepthPass);
+        FarthestDepth farthest(m_pd3dDevice, bSolidFirst);
         DrawSkyLayers(false);
         if (m_bGlowEnabled && m_Glow.IsReady() && GlowCanShow())
             m_Glow.Render();
@@ -114,7 +119,7 @@ HRESULT CVellumarApp::UpdateScene()
     }
 
     m_MountainFog.Apply();
-    DrawMountains(bDepthPass);
+    DrawMountains(bSolidFirst);
     m_SceneFog.Apply();
     m_pMainScene->Render();
 
@@ -123,23 +128,22 @@ HRESULT CVellumarApp::UpdateScene()
     return S_OK;
 }
 
-bool CVellumarApp::DrawDepthPass()
+bool CVellumarApp::DrawSolidPass()
 {
-    // Nearest first: the landscape, then the mountains round it. The states
-    // the pass sets go again: the layers after it see those they saw before.
-    // Each under its own fog, as drawn later: the fog shapes the driver's
-    // vertex program, and with it the rounding of the depth.
+    // The landscape, then the mountains behind it, each under its own fog as
+    // the main pass has it. The states the pass sets go again: the layers
+    // after it see those they saw before.
     CDeviceStateCache* pCache = CDeviceStateCache::Instance();
     pCache->PushStates();
     m_SceneFog.Apply();
-    const int nScene = m_pMainScene->RenderDepth();
+    const int nScene = m_pMainScene->RenderSolid();
     m_MountainFog.Apply();
-    const int nMountains = DrawMountainsDepth();
+    const int nMountains = DrawMountainsSolid();
     pCache->PopStates();
-    if (!m_bDepthPassReported)
+    if (!m_bSolidPassReported)
     {
-        m_bDepthPassReported = true;
-        LogPrintf(&g_Log, "Depth pass: %d meshes of the landscape, %d of the mountains\n", nScene, nMountains);
+        m_bSolidPassReported = true;
+        LogPrintf(&g_Log, "Solid pass: %d meshes of the landscape, %d of the mountains\n", nScene, nMountains);
     }
     return nScene + nMountains > 0;
 }

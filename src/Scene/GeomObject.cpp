@@ -177,17 +177,16 @@ void GeomObject::SwitchOnLights(const std::vector<Light*>& switchedOff)
     }
 }
 
-bool GeomObject::RenderDepth(IDirect3DDevice9* pDevice, unsigned nPart)
+bool GeomObject::RenderSolid(IDirect3DDevice9* pDevice, unsigned nPart)
 {
-    // A billboard turns to the camera in the scene's own pass: its place
-    // here could differ from where it is drawn.
+    // A billboard stays with the scene's own pass, where it turns to the
+    // camera.
     if (m_Meshes.empty() || !m_bVisible || nPart >= m_Meshes.size() || m_bBillboard || !m_dwZWrite)
         return false;
     CDeviceStateCache* pCache = CDeviceStateCache::Instance();
     pCache->SetTransform(D3DTS_WORLD, &m_WorldMatrix);
     Mesh* pMesh = m_Meshes[nPart];
-    // The same tests as the colour pass: a mesh it leaves out must leave no
-    // depth behind.
+    // The same tests as Render: a mesh it leaves out is not drawn.
     if (pMesh->m_bCullTest)
     {
         if (!pMesh->IsVisible(true))
@@ -196,12 +195,11 @@ bool GeomObject::RenderDepth(IDirect3DDevice9* pDevice, unsigned nPart)
         if (pMesh->m_bOccluded)
             return false;
     }
-    // The lights too, as Render has them: they shape the vertex program.
     pCache->PushStates();
     ApplyRenderStates(pCache);
     std::vector<Light*> switchedOff;
     SwitchOffLights(&switchedOff);
-    const bool bDrawn = pMesh->DrawDepth(pDevice);
+    const bool bDrawn = pMesh->DrawSolid(pDevice);
     SwitchOnLights(switchedOff);
     pCache->PopStates();
     return bDrawn;

@@ -65,10 +65,10 @@ public:
 
     // Draws mesh number nPart with the object's transform, overrides and lights.
     void Render(IDirect3DDevice9* pDevice, unsigned nPart);
-    // The depth of mesh number nPart alone, as Render will leave it (see
-    // Mesh::DrawDepth); false when it draws nothing: hidden, culled, a
-    // billboard, no depth write, or a mesh that does not cover what it draws.
-    bool RenderDepth(IDirect3DDevice9* pDevice, unsigned nPart);
+    // Render, for a mesh that covers what it draws (see Mesh::DrawSolid);
+    // false when it draws nothing: hidden, culled, a billboard, no depth
+    // write, or a mesh that does not cover what it draws.
+    bool RenderSolid(IDirect3DDevice9* pDevice, unsigned nPart);
 
     // Recursion reaches geometry children only (and nothing below others).
     void SetVisible(bool bVisible, bool bRecursive);

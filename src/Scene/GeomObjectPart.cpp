@@ -83,7 +83,7 @@ void GeomObjectPart::Draw()
     m_pOwner->Render(m_pStateCache->GetDevice(), m_nIndex);
 }
 
-bool GeomObjectPart::DrawDepth()
+bool GeomObjectPart::DrawSolid()
 {
     if (m_bTransparent)
         return false;
@@ -91,7 +91,7 @@ bool GeomObjectPart::DrawDepth()
         m_pStateCache = CDeviceStateCache::Instance();
     m_pStateCache->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     m_pStateCache->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    return m_pOwner->RenderDepth(m_pStateCache->GetDevice(), m_nIndex);
+    return m_pOwner->RenderSolid(m_pStateCache->GetDevice(), m_nIndex);
 }
 
 void GeomObjectPart::ComputeSortKeys()

@@ -3,7 +3,7 @@
 // opaque one and are drawn farthest first; opaque parts are grouped by the
 // pooled vertex buffer their mesh lives in (known from its format, usage and
 // memory pool, so the group is fixed when the part is made: the same in the
-// depth and the colour pass and on every frame).
+// solid and the main pass and on every frame).
 #pragma once
 
 #include "Scene/RenderQueueObject.h"
@@ -27,7 +27,7 @@ public:
     // The distance key only: the group was fixed when the part was made.
     void ComputeSortKeys() override;
     // Opaque parts only, with the blend and alpha-test states Draw sets.
-    bool DrawDepth() override;
+    bool DrawSolid() override;
 
     GeomObject* m_pOwner; // not owned
     unsigned m_nIndex;

@@ -104,12 +104,11 @@ public:
     // gets the tangent stream on stream 1. Expects the WORLD transform,
     // lights and camera of the frame to be set.
     void Draw(IDirect3DDevice9* pDevice);
-    // The depth of the mesh alone, as its colour pass will leave it: the
-    // first pass's transform, culling and depth states, no colour written.
-    // Nothing is drawn, and false returned, for a mesh that does not cover
-    // what it draws (alpha maps, blending or alpha test in its first pass,
-    // no depth write or test, a depth bias) or whose pass reads tangents.
-    bool DrawDepth(IDirect3DDevice9* pDevice);
+    // Draw, for a mesh that covers what it draws and so may be drawn before
+    // the layers behind it; nothing is drawn, and false returned, for one that
+    // does not (alpha maps, blending or alpha test in its first pass, no depth
+    // write or test, a depth bias) or whose pass reads tangents.
+    bool DrawSolid(IDirect3DDevice9* pDevice);
 
     // Builds the tangent stream once (see MeshTangents.cpp); the mesh may
     // gain vertices where frames split.

@@ -202,7 +202,7 @@ void Mesh::DrawTriangles(IDirect3DDevice9* pDevice)
     pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, m_nVertexCount, nStartIndex, m_nTriangleCount);
 }
 
-bool Mesh::DrawDepth(IDirect3DDevice9* pDevice)
+bool Mesh::DrawSolid(IDirect3DDevice9* pDevice)
 {
     if (!pDevice || m_bAlpha)
         return false;
@@ -212,12 +212,12 @@ bool Mesh::DrawDepth(IDirect3DDevice9* pDevice)
         return false;
     CDeviceStateCache* pCache = CDeviceStateCache::Instance();
     pCache->PushStates();
-    // The first pass's own states and shaders, so that every vertex lands
-    // exactly where the colour pass will put it.
+    // The first pass's own states, as Draw will set them.
     ApplyPass(pDevice, 0, false);
     // Only a pass that covers what it draws, and keeps the nearest of it,
-    // may stand in for the colour pass: a blended, alpha-tested or
-    // depth-less first pass leaves the mesh to the colour pass alone.
+    // may be drawn before the layers behind it: a blended, alpha-tested or
+    // depth-less first pass mixes with what lies beneath, so it waits for
+    // them.
     const DWORD dwZFunc = pCache->GetRenderState(D3DRS_ZFUNC);
     const DWORD dwAlphaFunc = pCache->GetRenderState(D3DRS_ALPHAFUNC);
     // An alpha test every pixel passes (a reference of 0) cuts nothing.
@@ -229,20 +229,8 @@ bool Mesh::DrawDepth(IDirect3DDevice9* pDevice)
                         && (dwZFunc == D3DCMP_LESSEQUAL || dwZFunc == D3DCMP_LESS)
                         && pCache->GetRenderState(D3DRS_DEPTHBIAS) == 0
                         && pCache->GetRenderState(D3DRS_SLOPESCALEDEPTHBIAS) == 0;
-    if (bSolid)
-    {
-        // Depth alone: no colour, nothing lit, fogged or fetched (a software
-        // renderer shades even what it does not write). The position goes
-        // through the same transforms, so the colour pass meets the same
-        // depth (checked picture against picture on Wine's renderer).
-        pCache->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
-        pCache->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-        pCache->SetRenderState(D3DRS_LIGHTING, FALSE);
-        pCache->SetRenderState(D3DRS_FOGENABLE, FALSE);
-        pCache->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE);
-        pCache->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-        DrawTriangles(pDevice);
-    }
     pCache->PopStates();
+    if (bSolid)
+        Draw(pDevice);
     return bSolid;
 }

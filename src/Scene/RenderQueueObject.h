@@ -9,13 +9,17 @@ public:
     virtual ~RenderQueueObjectPart() = default;
     virtual void Draw() = 0;
     virtual void ComputeSortKeys() = 0;
-    // Writes the depth the part's Draw will leave, and no colour; false
-    // when the part leaves nothing to the depth pass (it does not cover
-    // what it draws, or is not drawn).
-    virtual bool DrawDepth() { return false; }
+    // Draw, when the part covers what it draws (no blending, no alpha test
+    // that cuts, depth written), so that layers drawn after it at the
+    // farthest depth reach only what it leaves; false when it draws nothing
+    // (it does not cover what it draws, or is not drawn).
+    virtual bool DrawSolid() { return false; }
 
     int m_nGroupKey = 0;
     float m_fDistanceKey = 0.0f;
+    // The scene's solid pass that drew it (0: none): the main pass then
+    // leaves it out.
+    unsigned m_nSolidPass = 0;
 };
 
 class RenderQueueObject

@@ -120,15 +120,16 @@ public:
     // date, the current camera activated, this frame's occluder volumes and
     // device lights, then every part of the render queue in its sorted order
     // (opaque parts by vertex buffer and nearest first, then transparent ones
-    // farthest first). The blend and alpha-test states of the last part stay
-    // set.
+    // farthest first), but those a RenderSolid before it drew. The blend and
+    // alpha-test states of the last part stay set.
     void Render();
-    // Before the frame's farther layers: the depth of every opaque part that
-    // covers what it draws (see RenderQueueObjectPart::DrawDepth), nearest
-    // first, no colour; Render then shades each pixel they cover once, and
-    // a layer drawn before it at the farthest depth only where they leave
-    // the background. Returns the number of parts drawn.
-    int RenderDepth();
+    // Before the frame's farther layers: every opaque part that covers what
+    // it draws (see RenderQueueObjectPart::DrawSolid), in the queue's order,
+    // so that a layer drawn next at the farthest depth reaches only what
+    // they leave of the background; the next Render draws the rest. The
+    // picture is Render's alone: those parts neither blend with what lies
+    // beneath nor let it through. Returns the number of parts drawn.
+    int RenderSolid();
 
     // Tuning key text of a name: blanks and full stops become underscores.
     static std::string SanitizeTuningName(const std::string& strName);
@@ -150,7 +151,8 @@ protected:
     D3DCOLOR m_dwAmbientColor;
     std::unique_ptr<OccluderSet> m_pOccluderSet;
     std::vector<RenderQueueObjectPart*> m_RenderQueue; // not owned
-    std::vector<RenderQueueObjectPart*> m_DepthOrder;  // the depth pass's order, kept for its storage
+    unsigned m_nSolidPass = 0;         // the last RenderSolid's number
+    bool m_bSolidPassPending = false;  // its parts are left out of the next Render
     std::unordered_map<std::string, std::unique_ptr<ScenePack::Scene>> m_ParsedPacks;
     int m_nPackItemCount;
     TuningControl* m_pTuning; // not owned

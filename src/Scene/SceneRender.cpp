@@ -37,23 +37,25 @@ void Scene::PrepareFrame()
         pPart->ComputeSortKeys();
 }
 
-int Scene::RenderDepth()
+int Scene::RenderSolid()
 {
     PrepareFrame();
     m_pLightSet->Update();
-    // Nearest first, whatever buffer the parts live in: what lies behind
-    // fails the depth test early.
-    m_DepthOrder.assign(m_RenderQueue.begin(), m_RenderQueue.end());
-    std::sort(m_DepthOrder.begin(), m_DepthOrder.end(),
-              [](const RenderQueueObjectPart* a, const RenderQueueObjectPart* b) {
-                  return a->m_fDistanceKey < b->m_fDistanceKey;
-              });
+    // The main pass's order, so that surfaces tied in depth keep their
+    // winner.
+    std::sort(m_RenderQueue.begin(), m_RenderQueue.end(), CompareRenderQueueParts);
+    m_nSolidPass = m_nSolidPass + 1 == 0 ? 1 : m_nSolidPass + 1;
     CDeviceStateCache* pCache = CDeviceStateCache::Instance();
     pCache->BeginDeferredRestores();
     int nDrawn = 0;
-    for (RenderQueueObjectPart* pPart : m_DepthOrder)
-        nDrawn += pPart->DrawDepth() ? 1 : 0;
+    for (RenderQueueObjectPart* pPart : m_RenderQueue)
+        if (pPart->DrawSolid())
+        {
+            pPart->m_nSolidPass = m_nSolidPass;
+            ++nDrawn;
+        }
     pCache->EndDeferredRestores();
+    m_bSolidPassPending = true;
     return nDrawn;
 }
 
@@ -70,6 +72,8 @@ void Scene::Render()
     CDeviceStateCache* pCache = CDeviceStateCache::Instance();
     pCache->BeginDeferredRestores();
     for (RenderQueueObjectPart* pPart : m_RenderQueue)
-        pPart->Draw();
+        if (!m_bSolidPassPending || pPart->m_nSolidPass != m_nSolidPass)
+            pPart->Draw();
     pCache->EndDeferredRestores();
+    m_bSolidPassPending = false;
 }

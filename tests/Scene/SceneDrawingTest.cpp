@@ -198,17 +198,17 @@ TEST_F(SceneDrawingTest, SortKeysFollowDistancePartIndexAndVertexBuffer)
 }
 
 // The sky layers take the falling star out of the queue during the first
-// frame, after the depth pass has asked for the keys and before the colour
+// frame, after the solid pass has asked for the keys and before the main
 // pass does. Two surfaces tied in depth (the water and the ground at one
 // distance, of two vertex-buffer kinds) must still be drawn in one order,
-// with the depth pass or without it, on the first frame and on later ones:
+// with the solid pass or without it, on the first frame and on later ones:
 // the winner of a tie must not depend on which pass first asked.
-TEST_F(SceneDrawingTest, TiedSurfacesKeepTheirOrderWhetherTheDepthPassAskedFirst)
+TEST_F(SceneDrawingTest, TiedSurfacesKeepTheirOrderWhetherTheSolidPassAskedFirst)
 {
     // Each run its own formats, so that nothing it meets was seen before.
     struct Run
     {
-        bool bDepthPass;
+        bool bSolidPass;
         DWORD dwWaterFVF, dwGroundFVF;
     } runs[] = {
         {true, D3DFVF_XYZ | D3DFVF_TEX3, D3DFVF_XYZ | D3DFVF_TEX4},
@@ -217,7 +217,7 @@ TEST_F(SceneDrawingTest, TiedSurfacesKeepTheirOrderWhetherTheDepthPassAskedFirst
     std::vector<std::vector<std::string>> orders;
     for (const Run& run : runs)
     {
-        SCOPED_TRACE(run.bDepthPass ? "depth pass first" : "colour pass only");
+        SCOPED_TRACE(run.bSolidPass ? "solid pass first" : "main pass only");
         Scene scene(m_pDevice);
         AddEye(scene);
         struct Entry
@@ -244,8 +244,8 @@ TEST_F(SceneDrawingTest, TiedSurfacesKeepTheirOrderWhetherTheDepthPassAskedFirst
         std::vector<std::string> framesOrders[2];
         for (std::vector<std::string>& order : framesOrders)
         {
-            if (run.bDepthPass)
-                scene.RenderDepth();
+            if (run.bSolidPass)
+                scene.RenderSolid();
             scene.RemoveFromRenderQueue(pStar);
             scene.Render();
             for (RenderQueueObjectPart* pPart : scene.GetRenderQueue())

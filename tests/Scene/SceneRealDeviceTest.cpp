@@ -8,8 +8,8 @@
 // panel whose two kinds of normal-map cells catch the light differently
 // through its tangent stream. The pictures are saved as
 // "DrawingScene<n>.png" in the working folder for a look. The same frames
-// drawn after the scene's depth pass, with a far layer behind them, must not
-// change by a pixel.
+// drawn with the scene's solid pass first and a far layer behind them must
+// not change by a pixel.
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -95,7 +95,7 @@ protected:
 
     // A layer over the whole picture, as the sky passes draw theirs: no depth
     // written, tested, through the viewport's depth range (at the farthest
-    // depth after a depth pass).
+    // depth after a solid pass).
     void DrawFarLayer(bool bFarthest)
     {
         CDeviceStateCache* pCache = CDeviceStateCache::Instance();
@@ -139,21 +139,22 @@ protected:
     }
 
     // One frame at the clock time as the player draws it: the far layer,
-    // then the scene; with the depth pass first and the layer at the
-    // farthest depth when bDepthPass. pAfterLayer gets the picture before
-    // the scene is drawn, pnDepthParts the number of parts of the depth pass.
-    Pixels DrawLayeredFrame(double dSeconds, bool bDepthPass, Pixels* pAfterLayer = nullptr,
-                            int* pnDepthParts = nullptr)
+    // then the scene; with the solid pass first and the layer at the
+    // farthest depth when bSolidPass. pAfterLayer gets the picture before
+    // the scene's main pass, pnSolidParts the number of parts of the solid
+    // pass.
+    Pixels DrawLayeredFrame(double dSeconds, bool bSolidPass, Pixels* pAfterLayer = nullptr,
+                            int* pnSolidParts = nullptr)
     {
         SceneTest::SetClock(dSeconds);
         CDeviceStateCache* pCache = CDeviceStateCache::Instance();
         pCache->SetRenderState(D3DRS_AMBIENT, m_pScene->GetAmbientColor());
         m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
         EXPECT_EQ(S_OK, m_pDevice->BeginScene());
-        const int nDepthParts = bDepthPass ? m_pScene->RenderDepth() : 0;
-        if (pnDepthParts)
-            *pnDepthParts = nDepthParts;
-        DrawFarLayer(bDepthPass);
+        const int nSolidParts = bSolidPass ? m_pScene->RenderSolid() : 0;
+        if (pnSolidParts)
+            *pnSolidParts = nSolidParts;
+        DrawFarLayer(bSolidPass);
         if (pAfterLayer)
         {
             m_pDevice->EndScene();
@@ -278,7 +279,7 @@ TEST_F(SceneRealDeviceTest, TheCameraPathSeesTheSceneAsLaidOut)
     }
 }
 
-TEST_F(SceneRealDeviceTest, TheDepthPassLeavesTheFarLayerOnlyTheBackgroundAndChangesNoPixel)
+TEST_F(SceneRealDeviceTest, TheSolidPassLeavesTheFarLayerOnlyTheBackgroundAndChangesNoPixel)
 {
     const double times[] = {0.0, 1.9};
     for (double dSeconds : times)
@@ -286,24 +287,25 @@ TEST_F(SceneRealDeviceTest, TheDepthPassLeavesTheFarLayerOnlyTheBackgroundAndCha
         SCOPED_TRACE("frame at " + std::to_string(dSeconds) + " s");
         const Pixels plain = DrawLayeredFrame(dSeconds, false);
         Pixels afterLayer;
-        int nDepthParts = 0;
-        const Pixels depthFirst = DrawLayeredFrame(dSeconds, true, &afterLayer, &nDepthParts);
-        ASSERT_FALSE(plain.Empty() || depthFirst.Empty() || afterLayer.Empty());
+        int nSolidParts = 0;
+        const Pixels solidFirst = DrawLayeredFrame(dSeconds, true, &afterLayer, &nSolidParts);
+        ASSERT_FALSE(plain.Empty() || solidFirst.Empty() || afterLayer.Empty());
         // The boxes: the pane (blended) and the bump panel (its pass reads
-        // tangents) are left to the colour pass.
-        EXPECT_GE(nDepthParts, 1);
+        // tangents) are left to the main pass.
+        EXPECT_GE(nSolidParts, 1);
 
-        // Before the scene is drawn: the box's depth keeps the far layer off
+        // Before the main pass: the box is drawn and keeps the far layer off
         // it, the corner (nothing there) has the layer.
         const POINT red = Project(Centre("RedBox"));
-        EXPECT_EQ(kBackground & 0xFFFFFF, afterLayer.At(red.x, red.y) & 0xFFFFFF)
-            << "the far layer over the box: " << Describe(afterLayer.At(red.x, red.y));
+        const uint32_t box = afterLayer.At(red.x, red.y);
+        EXPECT_GT(Pixels::Red(box), Pixels::Green(box) + 40) << "not the red box: " << Describe(box);
+        EXPECT_GT(Pixels::Red(box), Pixels::Blue(box) + 40) << "not the red box: " << Describe(box);
         EXPECT_EQ(kFarLayer & 0xFFFFFF, afterLayer.At(1, 1) & 0xFFFFFF) << Describe(afterLayer.At(1, 1));
 
         int nDiffering = 0;
         for (int y = 0; y < plain.height; ++y)
             for (int x = 0; x < plain.width; ++x)
-                nDiffering += (plain.At(x, y) & 0xFFFFFF) != (depthFirst.At(x, y) & 0xFFFFFF) ? 1 : 0;
-        EXPECT_EQ(0, nDiffering) << "pixels changed by the depth pass";
+                nDiffering += (plain.At(x, y) & 0xFFFFFF) != (solidFirst.At(x, y) & 0xFFFFFF) ? 1 : 0;
+        EXPECT_EQ(0, nDiffering) << "pixels changed by the solid pass";
     }
 }

@@ -41,13 +41,13 @@ const PackEdit kPackEdits[] = {
 const size_t kLandscapePack = 0;
 
 // Tuning switches of the copy: the sky parts drawn without an object of their
-// own pack, and the depth pass, which lays the land's depth first only so that
-// the sky layers are shaded where they show. With the sky left out it would be
-// a second pass over the land that the bare drawing does not make.
+// own pack, and the solid pass, which draws the land's solid meshes before the
+// sky so that the sky layers are shaded only where they show. With the sky
+// left out the copy draws in the bare drawing's order (the mountains first).
 const char* const kLandscapeOnly[][2] = {
     {"StarrySky.Stars.Visible", "0"}, // the stars
     {"StarrySky.Space.Visible", "0"}, // the space boxes behind them
-    {"DepthPass.Enabled", "0"},
+    {"SolidFirst.Enabled", "0"},
 };
 
 // A name ending in '*' stands for every name it begins.

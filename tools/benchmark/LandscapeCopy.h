@@ -7,8 +7,8 @@
 // compare like with like. The player's own code is left as it is: the sky
 // parts it cannot find in a pack it simply does not draw, and the stars and
 // space boxes have tuning switches of their own. The copy also draws without
-// the depth pass, which serves only the sky layers, so that both draw the
-// land once.
+// the solid pass, which serves only the sky layers, so that both draw in one
+// order (the mountains first).
 #pragma once
 
 #include <string>

@@ -787,22 +787,23 @@ TEST_F(SkyRunTest, NoLensFlaresWhileTheSunIsBehindAMountain)
     }
 }
 
-TEST_F(SkyRunTest, TheDepthPassAndTheSpaceBoxLeftOutUnderTheGradientChangeNoPixelOfTheValley)
+TEST_F(SkyRunTest, TheSolidPassAndTheSpaceBoxLeftOutUnderTheGradientChangeNoPixelOfTheValley)
 {
     // From above the lake's middle toward the sunset: ground, water, groves,
     // the western ridge and the sky with its clouds in one picture. The run
-    // with the depth pass (the sky layers drawn only where the ground leaves
-    // them room) and the run without it are alike frame for frame; so are
+    // with the solid pass (the land's solid meshes first, the sky layers drawn
+    // only where they leave room) and the run without it are alike frame for
+    // frame; so are
     // the runs with and without the space box left out of the rows the sky
     // gradient's opaque part hides (most of this sky).
     const StillCamera camera = {D3DXVECTOR3(0, 0, 250), D3DXVECTOR3(-0.94f, -0.34f, -0.06f), D3DXToRadian(55.0f)};
-    const std::vector<Pixels> depthFirst =
-        RunCopy(camera, {{"DepthPass.Enabled", "1"}}, "/TESTINGMODE=2,4,1", 1, "SkyRunDepthPass");
+    const std::vector<Pixels> solidFirst =
+        RunCopy(camera, {{"SolidFirst.Enabled", "1"}}, "/TESTINGMODE=2,4,1", 1, "SkyRunSolidPass");
     int nScene = 0, nMountains = 0;
     const std::string log = Log();
-    const size_t at = log.find("Depth pass: ");
+    const size_t at = log.find("Solid pass: ");
     ASSERT_NE(std::string::npos, at) << log;
-    ASSERT_EQ(2, std::sscanf(log.c_str() + at, "Depth pass: %d meshes of the landscape, %d of the mountains", &nScene,
+    ASSERT_EQ(2, std::sscanf(log.c_str() + at, "Solid pass: %d meshes of the landscape, %d of the mountains", &nScene,
                              &nMountains));
     EXPECT_GT(nScene, 0);
     EXPECT_GT(nMountains, 0);
@@ -815,16 +816,16 @@ TEST_F(SkyRunTest, TheDepthPassAndTheSpaceBoxLeftOutUnderTheGradientChangeNoPixe
                              &nRows));
     EXPECT_GT(nHidden, nRows / 4);
     const std::vector<Pixels> allLayers =
-        RunCopy(camera, {{"DepthPass.Enabled", "0"}}, "/TESTINGMODE=2,4,1", 1, "SkyRunNoDepthPass");
+        RunCopy(camera, {{"SolidFirst.Enabled", "0"}}, "/TESTINGMODE=2,4,1", 1, "SkyRunNoSolidPass");
     const std::vector<Pixels> wholeSpaceBox =
         RunCopy(camera, {{"StarrySky.Space.SkipUnderGradient", "0"}}, "/TESTINGMODE=2,4,1", 1, "SkyRunWholeSpaceBox");
-    ASSERT_EQ(1u, depthFirst.size());
+    ASSERT_EQ(1u, solidFirst.size());
     ASSERT_EQ(1u, allLayers.size());
     ASSERT_EQ(1u, wholeSpaceBox.size());
-    ASSERT_FALSE(depthFirst[0].Empty() || allLayers[0].Empty() || wholeSpaceBox[0].Empty());
-    const RECT whole = {0, 0, depthFirst[0].width, depthFirst[0].height};
-    EXPECT_EQ(0, ChangedPixels(depthFirst[0], allLayers[0], 0, whole)) << "with the depth pass and without";
-    EXPECT_EQ(0, ChangedPixels(depthFirst[0], wholeSpaceBox[0], 0, whole)) << "the space box left out and drawn whole";
+    ASSERT_FALSE(solidFirst[0].Empty() || allLayers[0].Empty() || wholeSpaceBox[0].Empty());
+    const RECT whole = {0, 0, solidFirst[0].width, solidFirst[0].height};
+    EXPECT_EQ(0, ChangedPixels(solidFirst[0], allLayers[0], 0, whole)) << "with the solid pass and without";
+    EXPECT_EQ(0, ChangedPixels(solidFirst[0], wholeSpaceBox[0], 0, whole)) << "the space box left out and drawn whole";
 }
 
 namespace
