@@ -327,6 +327,37 @@ void StarrySky::DrawStars()
         return;
     pDevice->SetIndices(m_pIndexBuffer->GetBuffer());
     pDevice->SetStreamSource(0, m_pVertexBuffer->GetBuffer(), m_pVertexBuffer->GetOffset(), sizeof(StarVertex));
-    pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, m_nVertexCount, m_pIndexBuffer->GetOffset() / 4,
-                                  2 * m_nStarCount);
+    // The view's six planes in the star field's own space (rows x M: a
+    // plane from the sums and differences of M's columns), and the runs of
+    // patches whose spheres reach inside all of them, one draw a run.
+    const D3DXMATRIX& m = worldViewProjection;
+    const D3DXVECTOR4 columns[4] = {D3DXVECTOR4(m._11, m._21, m._31, m._41), D3DXVECTOR4(m._12, m._22, m._32, m._42),
+                                    D3DXVECTOR4(m._13, m._23, m._33, m._43), D3DXVECTOR4(m._14, m._24, m._34, m._44)};
+    const D3DXVECTOR4 planes[6] = {columns[3] + columns[0], columns[3] - columns[0], columns[3] + columns[1],
+                                   columns[3] - columns[1], columns[2],              columns[3] - columns[2]};
+    auto inView = [&planes](const StarPatch& patch) {
+        for (const D3DXVECTOR4& p : planes)
+        {
+            const float fLength = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+            const float fDistance = p.x * patch.vCentre.x + p.y * patch.vCentre.y + p.z * patch.vCentre.z + p.w;
+            if (fDistance < -patch.fRadius * fLength)
+                return false;
+        }
+        return true;
+    };
+    const UINT nFirstIndex = m_pIndexBuffer->GetOffset() / 4;
+    size_t i = 0;
+    while (i < m_Patches.size())
+    {
+        if (!inView(m_Patches[i]))
+        {
+            ++i;
+            continue;
+        }
+        const uint32_t nFirst = m_Patches[i].nFirst;
+        uint32_t nCount = 0;
+        for (; i < m_Patches.size() && inView(m_Patches[i]); ++i)
+            nCount += m_Patches[i].nCount;
+        pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, m_nVertexCount, nFirstIndex + 6 * nFirst, 2 * nCount);
+    }
 }

@@ -132,6 +132,18 @@ private:
     std::shared_ptr<CManagedBuffer<IDirect3DVertexBuffer9*>> m_pVertexBuffer;
     uint32_t m_nVertexCount;
     uint32_t m_nStarCount;
+    // The index buffer holds the stars patch by patch of the sphere, each
+    // patch a run of its stars and a sphere round their squares: a frame
+    // draws only the patches its view can reach (the vertex program runs
+    // for every vertex a draw names, in view or not).
+    struct StarPatch
+    {
+        uint32_t nFirst; // in stars of the index buffer
+        uint32_t nCount;
+        D3DXVECTOR3 vCentre;
+        float fRadius;
+    };
+    std::vector<StarPatch> m_Patches;
     EffectVariablePtr m_pStarsVariable;
     CLocalTimer m_LocalTimer;
     D3DXMATRIX m_StarFieldMatrix;

@@ -1,8 +1,10 @@
 // The star field: which stars are built and how (size, place, square,
 // colour, alpha, phases), the tuning keys' rules and rebuilds, the shipped
 // catalogue's full build, and the turn of the sky for the fixed observer.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -95,11 +97,20 @@ TEST(StarField, SelectionSizesPlacesAndColours)
     // Magnitude -1 is past the end of the ramp.
     EXPECT_EQ(255u, v[4].colour >> 24);
 
-    // Two triangles a star.
+    // Two triangles a star, every star's once (the squares go in the order
+    // of their patches of the sphere).
     const uint32_t* pIndex = reinterpret_cast<const uint32_t*>(sky.GetIndexBuffer()->GetData());
-    const uint32_t kExpected[] = {4, 5, 6, 6, 7, 4};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(kExpected[i], pIndex[6 + i]);
+    std::vector<uint32_t> firsts;
+    for (int k = 0; k < 3; ++k)
+    {
+        const uint32_t b = pIndex[6 * k];
+        const uint32_t kExpected[] = {b, b + 1, b + 2, b + 2, b + 3, b};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(kExpected[i], pIndex[6 * k + i]) << "square " << k;
+        firsts.push_back(b);
+    }
+    std::sort(firsts.begin(), firsts.end());
+    EXPECT_EQ((std::vector<uint32_t>{0, 4, 8}), firsts);
 }
 
 TEST(StarField, EdgeCasesOfTheSizeCurve)
