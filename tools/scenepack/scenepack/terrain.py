@@ -33,7 +33,13 @@ stands for, which the builder then writes like any others:
   baked from the same field and noises, so the two kinds meet.
 - Shores: "shore": {"basin": i, "cells": n, "within": metres} cuts every
   tile within "within" of the basin's water's edge into at least "cells"
-  cells a side, whatever its level (its light map stays its level's)."""
+  cells a side, whatever its level (its light map stays its level's);
+  with "near": metres only the water's edge within "near" of a flight
+  counts (from afar the edge reads the same at the tile's own level); with
+  "band": metres only the tile's blocks of 2 x 2 cells within "band" of
+  that edge keep the shore's cells, the others are drawn as the next level
+  down would draw them (meshes laid on the shore's lattice stay within the
+  band)."""
 
 import math
 
@@ -137,8 +143,9 @@ def plan(desc, where, objects):
     if "shore" in desc:
         shore = desc["shore"]
         sw = f"{where}.shore"
-        if not isinstance(shore, dict) or not set(shore) <= {"basin", "cells", "within"}:
-            raise DescriptionError(sw, "\"shore\" is {\"basin\": i, \"cells\": n, \"within\": metres}")
+        if not isinstance(shore, dict) or not set(shore) <= {"basin", "cells", "within", "near", "band"}:
+            raise DescriptionError(sw, "\"shore\" is {\"basin\": i, \"cells\": n, \"within\": metres, "
+                                       "\"near\": metres, \"band\": metres}")
         basin = shore.get("basin", 0)
         if not isinstance(basin, int) or not 0 <= basin < len(shape.basins):
             raise DescriptionError(sw, "\"basin\" must number a basin of the height field")
@@ -147,12 +154,23 @@ def plan(desc, where, objects):
         if not isinstance(within, (int, float)) or isinstance(within, bool) or within < 0:
             raise DescriptionError(sw, "\"within\" is metres, 0 or more")
         shore_points = shape.outline(basin)[0]
+        for key in ("near", "band"):
+            value = shore.get(key, 0)
+            if not isinstance(value, (int, float)) or isinstance(value, bool) or value < 0:
+                raise DescriptionError(sw, f"\"{key}\" is metres, 0 or more")
+        band = shore.get("band")
+        if band is not None and shore_cells % 2:
+            raise DescriptionError(sw, "a \"band\" needs an even number of \"cells\"")
         cells.append(shore_cells)
     for a in cells:
         for b in cells:
             if max(a, b) % min(a, b):
                 raise DescriptionError(f"{where}.levels", "the levels' cells must divide one another (32, 16, 8)")
     flights = flight_points(objects)
+    if shore_cells and "near" in desc["shore"] and len(flights):
+        seen = np.hypot(shore_points[:, None, 0] - flights[None, :, 0],
+                        shore_points[:, None, 1] - flights[None, :, 1]).min(axis=1)
+        shore_points = shore_points[seen <= desc["shore"]["near"]]
     tile_w, tile_d = (x1 - x0) / columns, (y1 - y0) / rows
     rects = [[[x0 + c * tile_w, y0 + r * tile_d, x0 + (c + 1) * tile_w, y0 + (r + 1) * tile_d]
               for c in range(columns)] for r in range(rows)]
@@ -183,7 +201,29 @@ def plan(desc, where, objects):
         own[_whole(entry["level"], tw, "level", 0, len(levels) - 1)] = [
             _whole(v, tw, "size", 1, 4096) for v in (entry["size"] if isinstance(entry["size"], list)
                                                       and len(entry["size"]) == 2 else [0, 0])]
+    fine = {}
+    if shore_cells and band is not None:
+        # Blocks counted over the whole region, so neighbouring shore tiles
+        # agree about the blocks along their common edge.
+        # A tile whose own level is as fine keeps all its cells, and so do
+        # its blocks in the ring round a neighbour.
+        per = shore_cells // 2
+        bw, bd = tile_w / per, tile_d / per
+        whole = np.array(cells[:len(levels)])[level_grid] >= shore_cells
+
+        def kept(r, c, i, j):
+            rr, cc = r + (i // per if i >= 0 else -1), c + (j // per if j >= 0 else -1)
+            if 0 <= rr < rows and 0 <= cc < columns and whole[rr, cc]:
+                return True
+            return _distance_to_rect(shore_points, [x0 + (c * per + j) * bw, y0 + (r * per + i) * bd,
+                                                    x0 + (c * per + j + 1) * bw, y0 + (r * per + i + 1) * bd]) <= band
+
+        for r in range(rows):
+            for c in range(columns):
+                if grid[r, c] == shore_cells and not whole[r, c]:
+                    fine[(r, c)] = [[kept(r, c, i, j) for j in range(-1, per + 1)] for i in range(-1, per + 1)]
     return {"name": name, "columns": columns, "rows": rows, "cells": grid, "levels": level_grid, "own": own,
+            "fine": fine,
             "rects": rects, "blocks": blocks,
             "block_size": [(x1 - x0) / blocks[0], (y1 - y0) / blocks[1]], "origin": [x0, y0]}
 
@@ -247,6 +287,8 @@ def expand(desc, where, objects):
                         "cells": [cells, cells], "uvTile": desc.get("uvTile", 100), "lightRegion": block_rect}
             if stitch:
                 geometry["stitch"] = stitch
+            if (r, c) in tiles["fine"]:
+                geometry["fine"] = tiles["fine"][(r, c)]
             nodes.append({"name": f"{name}{r:02d}{c:02d}",
                           "mesh": [{"material": material_name,
                                     "vertexFormat": desc.get("vertexFormat", "XYZ|NORMAL|TEX2"),

@@ -353,6 +353,65 @@ class TerrainDetail(unittest.TestCase):
         within = np.abs(coarse[:8, 0, :3] - coarse[:8, -1, :3]).mean()
         self.assertLess(across * 3, within)
 
+    def test_shore_cells_keep_to_a_band_along_the_seen_water_and_leave_no_crack(self):
+        # A flight along the lake's south side: the shore's cells only in a
+        # band along the edge it passes (the north shore is too far), the
+        # rest of those tiles drawn as the next level down, no crack
+        # between a finer block and a coarser one, within a tile or across
+        # two (their common edge is cut the same on both sides).
+        desc, objects = self.terrain([[-1500, -1400, 100], [2500, -1400, 100]], [{"cells": 8}])
+        desc["shore"] = {"basin": 0, "cells": 32, "within": 0, "near": 700, "band": 150}
+        plan = terrain.plan(desc, "terrain", objects)
+        shore_tiles = {key for key, cells in np.ndenumerate(plan["cells"]) if cells == 32}
+        self.assertEqual(set(plan["fine"]), shore_tiles)
+        self.assertEqual(len(shore_tiles), 2)
+        _, _, nodes = terrain.expand(desc, "terrain", objects)
+        borders = {}
+        for node in nodes:
+            geometry = node["mesh"][0]["geometry"]
+            if "fine" not in geometry:
+                continue
+            data, indices = shapes.shape_mesh(geometry, node["name"])
+            self.assertLess(len(indices) // 3, 2 * 32 * 32)
+            edges = {}
+            for a, b, c in indices.reshape(-1, 3):
+                for e in ((a, b), (b, c), (c, a)):
+                    edges[tuple(sorted(e))] = edges.get(tuple(sorted(e)), 0) + 1
+            self.assertLessEqual(max(edges.values()), 2)
+            x0, y0, x1, y1 = geometry["region"]
+            p = data["p"]
+            for (a, b), count in edges.items():
+                if count == 1:
+                    # An edge used once lies along the tile's border.
+                    line = [(axis, p[a, axis]) for axis, lo, hi in ((0, x0, x1), (1, y0, y1))
+                            if p[a, axis] == p[b, axis] and p[a, axis] in (lo, hi)]
+                    self.assertTrue(line, "a crack inside a tile")
+                    borders.setdefault(line[0], {}).setdefault(node["name"], set()).add(
+                        tuple(sorted((float(p[a, 1 - line[0][0]]), float(p[b, 1 - line[0][0]])))))
+        shared = 0
+        for tiles in borders.values():
+            if len(tiles) == 2:
+                a, b = tiles.values()
+                lo = max(min(s[0] for s in a), min(s[0] for s in b))
+                hi = min(max(s[1] for s in a), max(s[1] for s in b))
+                if lo < hi:
+                    shared += 1
+                    self.assertEqual({s for s in a if lo <= s[0] < hi}, {s for s in b if lo <= s[0] < hi})
+        self.assertEqual(shared, 1)
+        outline = shapes.lookup("Valley", "test").outline(0)[0]
+
+        def kept(points):
+            result = []
+            for x, y in points:
+                r, c = int((y + 4000) // 2000), int((x + 4000) // 2000)
+                blocks = plan["fine"].get((r, c))
+                i, j = int((y + 4000 - r * 2000) // 125), int((x + 4000 - c * 2000) // 125)
+                result.append(bool(blocks and blocks[i + 1][j + 1]))
+            return result
+
+        self.assertTrue(all(kept(outline[outline[:, 1] < np.percentile(outline[:, 1], 5)])))
+        self.assertFalse(any(kept(outline[outline[:, 1] > np.percentile(outline[:, 1], 95)])))
+
     def test_levels_that_do_not_divide_one_another_are_refused(self):
         desc, objects = self.terrain([[0, 0, 100], [100, 0, 100]], [{"near": 0, "cells": 12}, {"cells": 8}])
         with self.assertRaises(DescriptionError):
