@@ -733,7 +733,9 @@ def _surface_tint(desc, where, shape, p, n, w, h):
     light maps of any size), and "fine" lists such layers of brightness
     and colour ({"metres", "amount", "seed", optional "color" the
     brighter side leans to}) that give the ground near the cameras
-    texture between the patches."""
+    texture between the patches. A patch may keep to slopes over
+    "minSlope", to ground "above" or "below" a height (its line "ragged" by
+    that many metres of noise, "blend" metres soft)."""
     def colour(key, default):
         return _color(desc.get(key, default), f"{where}.{key}")[:3] / 255.0
 
@@ -756,8 +758,19 @@ def _surface_tint(desc, where, shape, p, n, w, h):
         weight = np.clip((field - (1.0 - _num(patch, "cover", pw, 0.3))) / max(1e-6, _num(patch, "softness", pw, 0.08)),
                          0.0, 1.0)
         weight *= np.clip((_num(patch, "maxSlope", pw, 1.0) - slope) / 0.04, 0.0, 1.0)
+        if "minSlope" in patch:
+            weight *= np.clip((slope - _num(patch, "minSlope", pw)) / 0.04, 0.0, 1.0)
         if "above" in patch:
             weight *= np.clip((z - _num(patch, "above", pw)) / 20.0, 0.0, 1.0)
+        if "below" in patch:
+            # A line of height (a tree line) that climbs the spurs and
+            # dips in the gullies by up to "ragged" metres, never level.
+            line = _num(patch, "below", pw)
+            ragged = _num(patch, "ragged", pw, 0.0)
+            if ragged > 0:
+                line = line + (point_noise(p[..., 0], p[..., 1], ragged * 4.0, 3,
+                                           int(_num(patch, "seed", pw, i)) + 101) - 0.5) * 2.0 * ragged
+            weight *= np.clip((line - z) / max(1.0, _num(patch, "blend", pw, 40.0)), 0.0, 1.0)
         weight = weight[:, :, None] * _num(patch, "strength", pw, 1.0)
         tint = tint * (1.0 - weight) + _color(patch.get("color"), f"{pw}.color")[:3] / 255.0 * weight
     if "low" in desc:

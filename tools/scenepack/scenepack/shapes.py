@@ -51,7 +51,17 @@ so that the level light of dusk draws strata across the faces. With
 "foothills": {"height": m, "share": s, "wavelength": m} a band of rolling
 hills up to "height" metres high lies along the valley's side of the
 ridge, over the first "share" of the band's width, the rock rising behind
-them."""
+them. "crestContrast" (1 by default) stretches the crest's height noise
+about its middle: above 1 a few summits stand over long lower shoulders.
+"notches": {"spacing": m, "width": m, "depth": share, "seed": s} cuts cols
+and passes through the whole band, about "spacing" metres apart along the
+arc, V-shaped and "width" metres across at their widest. "valleys":
+{"spacing": m, "width": m, "depth": share, "reach": share, "seed": s}
+runs valleys in from the valley's side, "width" metres wide at their mouth
+and narrowing, "depth" of the range's height deep there, their floors
+climbing until they end "reach" of the way across the band, winding a
+little; they part the foothills and cut back into the face, so the range
+reads as ridges and spurs rather than one wall."""
 
 import math
 
@@ -458,6 +468,12 @@ class Ridge:
             hill_cells = max(1, int(round(arc / _num(f, "wavelength", fw, 2000))))
             self.foothills = (_num(f, "height", fw), _num(f, "share", fw, 0.2),
                               value_noise(512, 512, hill_cells, 3, seed + 5))
+        self.contrast = _num(desc, "crestContrast", where, 1.0)
+        mid = arc * 0.5 * (self.radii[0] + self.radii[1]) / max(self.radii[1], 1.0)
+        self.notches = self._cuts(desc.get("notches"), f"{where}.notches", mid, seed + 7)
+        self.valleys = self._cuts(desc.get("valleys"), f"{where}.valleys", mid, seed + 9)
+        if self.valleys is not None:
+            self.valley_reach = min(1.0, max(0.05, _num(desc["valleys"], "reach", f"{where}.valleys", 0.5)))
         self.gullies = None
         if "gullies" in desc:
             g = desc["gullies"]
@@ -467,9 +483,46 @@ class Ridge:
                             value_noise(1, 256, 3, 2, int(_num(g, "seed", gw, seed + 3)) + 1)[:, 0],
                             _num(g, "depth", gw), 1.0 / count)
 
+    @staticmethod
+    def _cuts(desc, where, arc, seed):
+        """Places (fractions of the arc), half-widths (fractions) and depths
+        of a row of notches or valleys, each a little off its even place."""
+        if desc is None:
+            return None
+        if not isinstance(desc, dict):
+            raise DescriptionError(where, "an object {\"spacing\", \"width\", \"depth\", \"seed\"}")
+        count = max(1, int(round(arc / _num(desc, "spacing", where))))
+        rng = np.random.default_rng(int(_num(desc, "seed", where, seed)))
+        at = (np.arange(count) + 0.5 + rng.uniform(-0.35, 0.35, count)) / count
+        half = _num(desc, "width", where) * 0.5 / max(arc, 1.0) * rng.uniform(0.7, 1.3, count)
+        depth = min(1.0, _num(desc, "depth", where)) * rng.uniform(0.55, 1.0, count)
+        bend = rng.uniform(0.0, 2.0 * math.pi, count)
+        return at, half, depth, bend
+
+    def _cut(self, u, v):
+        """How much of the range's height the notches and valleys take away
+        at (u, v): 0 none, 1 down to the base."""
+        keep = np.ones_like(u)
+        if self.notches is not None:
+            for at, half, depth, _ in zip(*self.notches):
+                d = np.clip(1.0 - np.abs(u - at) / half, 0.0, 1.0)
+                keep *= 1.0 - depth * d ** 1.5
+        if self.valleys is not None:
+            reach = self.valley_reach
+            for at, half, depth, bend in zip(*self.valleys):
+                # Narrowing and winding toward its head, its floor rising.
+                t = np.clip(v / reach, 0.0, 1.0)
+                centre = at + half * 0.8 * np.sin(bend + t * 4.0)
+                width = half * (1.0 - 0.65 * t)
+                d = np.exp(-((u - centre) / width) ** 2)
+                keep *= 1.0 - depth * d * (1.0 - _smoothstep(0.5, 1.0, t))
+        return 1.0 - keep
+
     def height_uv(self, u, v):
         """Height at fraction u along the arc and v across the band (0 inner)."""
         crest = bilinear(self.crest[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
+        if self.contrast != 1.0:
+            crest = np.clip((crest - 0.5) * self.contrast + 0.5, 0.0, 1.0)
         place = 0.3 + 0.4 * bilinear(self.crest_place[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
         if self.foothills is not None:
             # The face stands back behind its foothills.
@@ -506,6 +559,8 @@ class Ridge:
             window = np.sin(np.clip(v_hills / share, 0.0, 1.0) * math.pi) ** 0.7
             bumps = bilinear(hills, u * 511.0, v_hills * 511.0 * self.across_share)
             z = np.maximum(z, self.base + rise * window * (0.25 + 0.75 * bumps) * ends)
+        if self.notches is not None or self.valleys is not None:
+            z = z - (z - self.base) * self._cut(u, v_hills if self.foothills is not None else v)
         return z
 
     def point(self, u, v):
@@ -628,6 +683,12 @@ def shape_mesh(desc, where):
         raise DescriptionError(where, "\"cells\" must be at least 1 and give at most 65536 vertices")
     u = np.linspace(0.0, 1.0, columns + 1)[None, :].repeat(rows + 1, axis=0)
     v = np.linspace(0.0, 1.0, rows + 1)[:, None].repeat(columns + 1, axis=1)
+    if "acrossPower" in desc:
+        # A ridge is seen from the valley: its rows gather on the near face
+        # and grow sparse behind the crest, which the valley never sees.
+        if not isinstance(shape, Ridge):
+            raise DescriptionError(where, "\"acrossPower\" is a ridge's")
+        v = v ** min(3.0, max(1.0, _num(desc, "acrossPower", where)))
     p, n = shape.surface(u, v, region)
     stitch = desc.get("stitch", {})
     if not isinstance(stitch, dict) or not set(stitch) <= set(EDGES):

@@ -199,6 +199,30 @@ class RidgeGullies(unittest.TestCase):
         self.assertLessEqual(h[near].max(), hills.base + 900 + 1e-6)
         self.assertGreater(h.max(), 0.6 * 3000)
 
+    def test_valleys_and_notches_break_the_range_without_raising_it(self):
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
+                 "seed": 5, "foot": 2.0, "foothills": {"height": 900, "share": 0.3, "wavelength": 2000}}
+        shapes.register({"Plain": ridge,
+                         "Valleys": dict(ridge, valleys={"spacing": 4000, "width": 1500, "depth": 0.7, "reach": 0.5}),
+                         "Notches": dict(ridge, notches={"spacing": 5000, "width": 1200, "depth": 0.4})})
+        plain, valleys, notches = (shapes.lookup(n, "test") for n in ("Plain", "Valleys", "Notches"))
+        u = np.repeat(np.linspace(0.1, 0.9, 2000)[:, None], 100, axis=1)
+        v = np.repeat(np.linspace(0.0, 1.0, 100)[None, :], 2000, axis=0)
+        base = plain.height_uv(u, v)
+        # Valleys: deep among the foothills at their mouths, a few apart
+        # (one every 4 km along the middle of the arc), none past their reach.
+        dip = base - valleys.height_uv(u, v)
+        self.assertGreaterEqual(dip.min(), -1e-6)
+        self.assertLess(np.abs(dip[:, v[0] > 0.5]).max(), 1e-6)
+        hills = dip[:, 15] / np.maximum(base[:, 15] - plain.base, 1.0)
+        mouths = np.count_nonzero(np.diff((hills > 0.3).astype(int)) == 1)
+        self.assertTrue(4 <= mouths <= 7, mouths)
+        # Notches: cols through the crest, the crest's height between them.
+        crest = base.max(axis=1) - notches.height_uv(u, v).max(axis=1)
+        self.assertGreaterEqual(crest.min(), -1e-6)
+        self.assertGreater(crest.max(), 0.2 * base.max())
+        self.assertGreater((crest < 1.0).mean(), 0.4)
+
     def test_a_banded_layer_grows_from_its_inner_distance(self):
         flat = {"kind": "heightField", "size": [8000, 8000], "resolution": 65}
         layer = {"wavelength": 1000, "amplitude": 50, "seed": 2}
