@@ -22,20 +22,23 @@ that colour, fading over "width" texels inward: a dark tree against a
 night sky with the Moon's cool light on its rim.
 
     {"generator": "stand", "size": [w, h], "seed": s, "crowns": n, "broadleaf": share,
-     "leaves": [dark, light], "broadleafLeaves": [dark, light]}
+     "leaves": [dark, light], "broadleafLeaves": [dark, light], "uneven": 0.18}
 
 paints a stand of trees seen from afar: n crowns (pines, and broad-leaved
 trees for the given share of them) side by side and overlapping, a back
 row taller and darker than the front one, their feet in one dark mass of
 undergrowth, lower toward both ends so that stands beside one another
-merge into one edge of a wood. Wider than tall: one picture stands for
-the several trees a billboard would each need.
+merge into one edge of a wood; "uneven" is the share of its height by
+which one crown may fall short of the tallest (a ragged skyline rather
+than an even wall). Wider than tall: one picture stands for the several
+trees a billboard would each need.
 
-    {"generator": "trees", "size": [w, h], "margin": 2,
+    {"generator": "trees", "size": [w, h], "margin": 2, "lines": 1,
      "plants": [{"kind": ..., "seed": ..., "leaves": ..., "bark": ..., "rows": r}, ...]}
 
 paints an atlas of plants side by side, one cell of w / (number of plants)
-texels each, so that one picture (and one draw) serves them all: each
+texels each, so that one picture (and one draw) serves them all (with
+"lines" n, in n lines of h / n rows each, the first line filled first): each
 plant is a "tree" picture "rows" texels high (the cell's height by
 default) standing on the cell's bottom row, "margin" clear texels from the
 cell's sides so that filtering never reaches a neighbour (a short plant's
@@ -318,6 +321,7 @@ def _stand(desc, where):
     seed = int(_num(desc, "seed", where, 0))
     crowns = max(2, int(_num(desc, "crowns", where, 7)))
     share = _num(desc, "broadleaf", where, 0.0)
+    uneven = min(0.8, max(0.0, _num(desc, "uneven", where, 0.18)))
     pines = [_color(c, f"{where}.leaves") for c in desc.get("leaves", ["#142A1C", "#3E6236"])]
     broad = [_color(c, f"{where}.broadleafLeaves") for c in desc.get("broadleafLeaves", ["#223A1C", "#6E8A3A"])]
     canvas = np.zeros((h, w, 4))
@@ -345,7 +349,7 @@ def _stand(desc, where):
         for i in range(count):
             place = (i + (0.5 if row else 0.0) + 0.35 * (r[0][n] - 0.5)) / (crowns - 1)
             x = -0.9 + 1.8 * place
-            tall = lift * (0.82 + 0.18 * r[1][n]) * (1.0 - 0.35 * min(1.0, abs(x)) ** 2)
+            tall = lift * (round(1.0 - uneven, 6) + uneven * r[1][n]) * (1.0 - 0.35 * min(1.0, abs(x)) ** 2)
             leafy = r[2][n] < share
             # Broad-leaved crowns: round and low, their trunks in the undergrowth.
             ch = max(8, int(h * tall * (0.8 if leafy else 1.0)))
@@ -447,15 +451,24 @@ def _trees(desc, where):
         raise DescriptionError(where, "\"plants\" lists tree pictures")
     spans = [int(p.get("cells", 1)) if isinstance(p, dict) and isinstance(p.get("cells", 1), int) else 0
              for p in plants]
-    if min(spans) < 1 or w % sum(spans):
+    lines = int(_num(desc, "lines", where, 1))
+    if lines < 1 or h % lines:
+        raise DescriptionError(where, "\"lines\" divide the picture's height")
+    if min(spans) < 1 or (w * lines) % sum(spans):
         raise DescriptionError(where, "\"plants\" take whole \"cells\", as many in all as divide the width")
-    cell = w // sum(spans)
+    cell = w * lines // sum(spans)
     margin = int(_num(desc, "margin", where, 2))
     if not 0 <= 2 * margin < cell:
         raise DescriptionError(where, "\"margin\" leaves room for the plant")
-    rgba = np.zeros((h, w, 4))
-    left = 0
+    full = np.zeros((h, w, 4))
+    h //= lines
+    left, line = 0, 0
     for i, (plant, span) in enumerate(zip(plants, spans)):
+        if left + span * cell > w:
+            left, line = 0, line + 1
+            if left + span * cell > w:
+                raise DescriptionError(f"{where}.plants[{i}]", "a plant's cells run past the picture's side")
+        rgba = full[line * h:(line + 1) * h]
         pw = f"{where}.plants[{i}]"
         rows = int(_num(plant, "rows", pw, h))
         if not 0 < rows <= h:
@@ -481,7 +494,7 @@ def _trees(desc, where):
             rgba[margin:margin + side, left + margin:left + width - margin] = \
                 _crown_top(dict(top_desc, size=[side, side]), aw)
         left += width
-    return rgba
+    return full
 
 
 def _sky_face(desc, where):

@@ -30,7 +30,8 @@ A rule (one entry of "scatter" at the top of a description):
      "groves": {"name": "Grove", "material": "Foliage", "cell": 2000,
                 "planes": 3, "near": 60, "nearMaterial": "FoliageNear",
                 "stands": {"beyond": 1500, "spacing": 40,
-                           "variants": [{"size": [w, h], "uv": [...], "weight": 1}]}}}
+                           "variants": [{"size": [w, h], "uv": [...], "weight": 1}]},
+                "tops": 800, "facing": 1500}}
 
 Candidates are drawn evenly over each area's disc from an integer hash of
 the seed (no random generator state: the same rule always gives the same
@@ -58,7 +59,14 @@ with the plant's alpha and an "alphaRef"), so the grove needs no sorting.
 A variant's "top": {"uv": [...], "at": 0.5, "width": 0.8} adds a level
 quad across the crown at that share of the plant's height, that share of
 its width across, showing the crown seen from above: from a flight that
-looks down, a cross alone is a few thin lines.
+looks down, a cross alone is a few thin lines. With the grove's "tops"
+only plants within that many metres of a flight (across the ground) have
+it: farther out the flights see the crowns from the side.
+With "facing", a plant or stand farther than that from every flight is a
+single upright quad turned toward the nearest point of the flights (a
+little askew, each its own way) rather than a cross: that far out every
+flight sees it from nearly the same side, and a second plane would only
+be drawn over the first.
 A plant whose foot lies within "near" metres (across the ground) of a
 camera's flight, where a cross would show, stays an upright billboard of
 its own (name + number, the rule's "mesh" is not needed) with the
@@ -89,7 +97,7 @@ RULE_KEYS = {"comment", "name", "shape", "seed", "areas", "density", "limit", "s
 PATCH_KEYS = {"comment", "metres", "cover", "ragged", "seed"}
 VARIANT_KEYS = {"comment", "mesh", "height", "weight", "size", "uv", "top"}
 TOP_KEYS = {"comment", "uv", "at", "width"}
-GROVE_KEYS = {"comment", "name", "material", "cell", "planes", "near", "nearMaterial", "stands"}
+GROVE_KEYS = {"comment", "name", "material", "cell", "planes", "near", "nearMaterial", "stands", "tops", "facing"}
 STAND_KEYS = {"comment", "beyond", "spacing", "variants"}
 # Vertices of one mesh part are numbered with 16-bit indices.
 MAX_VERTICES = 65535
@@ -156,16 +164,22 @@ class Water:
         return np.where(self.wet(x, y), -out, out)
 
 
-def _gap(x, y, flight):
-    """Each point's distance across the ground from the nearest flight point."""
+def _gap(x, y, flight, nearest=False):
+    """Each point's distance across the ground from the nearest flight
+    point (and with "nearest" that point's index too)."""
     gap = np.full(len(x), np.inf)
+    which = np.zeros(len(x), dtype=np.int64)
     for start in range(0, len(flight), 2048):
         part = flight[start:start + 2048]
         for first in range(0, len(x), 8192):
             sl = slice(first, first + 8192)
-            gap[sl] = np.minimum(gap[sl], np.hypot(x[sl, None] - part[None, :, 0],
-                                                   y[sl, None] - part[None, :, 1]).min(axis=1))
-    return gap
+            d = np.hypot(x[sl, None] - part[None, :, 0], y[sl, None] - part[None, :, 1])
+            k = d.argmin(axis=1)
+            best = d[np.arange(len(k)), k]
+            closer = best < gap[sl]
+            gap[sl] = np.where(closer, best, gap[sl])
+            which[sl] = np.where(closer, start + k, which[sl])
+    return (gap, which) if nearest else gap
 
 
 class _SpacedPoints:
@@ -285,7 +299,8 @@ def places(rule, where, flight=None):
 
 
 def _grove_settings(desc, where):
-    """A rule's "groves": (name, material, cell, planes, near, near material)."""
+    """A rule's "groves": (name, material, cell, planes, near, near
+    material, stands, tops, facing)."""
     if not isinstance(desc, dict):
         raise DescriptionError(where, "must be an object")
     unknown = set(desc) - GROVE_KEYS
@@ -307,7 +322,11 @@ def _grove_settings(desc, where):
     stands = _stand_settings(desc.get("stands"), f"{where}.stands")
     if stands and stands[0] < near:
         raise DescriptionError(f"{where}.stands", "stands lie \"beyond\" the plants that stay billboards \"near\" a flight")
-    return name, material, cell, planes, near, near_material, stands
+    tops, facing = _num(desc, "tops", where, math.inf), _num(desc, "facing", where, math.inf)
+    if tops < 0 or facing < near:
+        raise DescriptionError(where, "\"tops\" is metres from the flights, and single planes \"facing\" them "
+                                      "lie beyond the plants that stay billboards \"near\" one")
+    return name, material, cell, planes, near, near_material, stands, tops, facing
 
 
 def _stand_settings(desc, where):
@@ -409,11 +428,11 @@ def crossed_quads(foot, width, height, uv, turn, planes):
     return p, t
 
 
-def _mesh_part(material, plants, planes):
+def _mesh_part(material, plants):
     """One mesh part of a grove: the crossed quads of plants [(foot
-    relative to the grove, width, height, uv, turn)]."""
+    relative to the grove, width, height, uv, turn, top, planes)]."""
     vertices, indices = [], []
-    for foot, width, height, uv, turn, top in plants:
+    for foot, width, height, uv, turn, top, planes in plants:
         p, t = crossed_quads(foot, width, height, uv, turn, planes)
         if top is not None:
             # Seen from above a cross is a few thin lines: a level picture
@@ -464,12 +483,19 @@ class Scattered:
                     raise DescriptionError(f"{rw}.groves", "rules of one grove share its \"cell\" and \"planes\"")
                 near = np.zeros(len(x), dtype=bool)
                 far = np.zeros(len(x), dtype=bool)
+                gap = np.zeros(len(x))
                 stand_rule = grove[6]
-                if (grove[4] > 0 or stand_rule) and len(x):
+                facing = np.zeros(len(x), dtype=bool)
+                if (grove[4] > 0 or stand_rule or math.isfinite(grove[7]) or math.isfinite(grove[8])) and len(x):
                     if flight is None:
                         flight = terrain.flight_points(objects or [], step=10.0)
-                    gap = _gap(x, y, flight)
+                    gap, nearest = _gap(x, y, flight, nearest=True) if len(flight) else (np.full(len(x), np.inf), None)
                     near = gap < grove[4]
+                    if nearest is not None and math.isfinite(grove[8]):
+                        facing = gap > grove[8]
+                        # Turned toward the flights, each a little askew its own way.
+                        askew = 30.0 * (uniform(int(_num(rule, "seed", rw, 0)), 1006, len(x)) - 0.5)
+                        toward = np.degrees(np.arctan2(flight[nearest, 1] - y, flight[nearest, 0] - x))
                     if stand_rule:
                         far = gap > stand_rule[0]
                         shape = shapes.lookup(rule.get("shape"), f"{rw}.shape")
@@ -479,6 +505,8 @@ class Scattered:
                 if "turn" not in rule:
                     # Crosses look alike from no side: each starts at its own angle.
                     turn = 180.0 * uniform(int(_num(rule, "seed", rw, 0)), 1003, len(x))
+                if facing.any():
+                    turn = np.where(facing, toward + 90.0 + askew, turn)
             variants = rule["variants"]
             for v, variant in enumerate(variants):
                 vw = f"{rw}.variants[{v}]"
@@ -492,24 +520,27 @@ class Scattered:
                 variant = variants[int(pick[k])]
                 plant = f"{name}{k + 1:03d}"
                 foot = (float(x[k]), float(y[k]), float(z[k]))
+                planes = 1 if grove is not None and facing[k] else (grove[3] if grove is not None else 0)
                 if grove is not None and far[k]:
                     pictures = grove[6][2]
                     if stand_feet.take(foot[0], foot[1]):
                         width, height, uv = pictures[min(int(stand_pick[k]), len(pictures) - 1)]
                         width, height = width * float(scale[k]), height * float(scale[k])
-                        base = stand_foot(shape, foot, width, float(turn[k]), grove[3])
+                        base = stand_foot(shape, foot, width, float(turn[k]), planes)
                         drawn.append(base + (height,))
                         cell = grove[2]
                         key = (grove[0], int(math.floor(foot[1] / cell)), int(math.floor(foot[0] / cell)))
-                        groves.setdefault(key, []).append((grove[1], base, width, height, uv, float(turn[k]), None))
+                        groves.setdefault(key, []).append((grove[1], base, width, height, uv, float(turn[k]), None,
+                                                           planes))
                 elif grove is not None and not near[k]:
                     width, height, uv = _plant_picture(variant, rw)
                     drawn.append(foot + (height * float(scale[k]),))
                     cell = grove[2]
                     key = (grove[0], int(math.floor(foot[1] / cell)), int(math.floor(foot[0] / cell)))
+                    # Crowns seen from above only where a flight passes near enough to look down on them.
+                    top = _top_picture(variant, rw) if gap[k] <= grove[7] else None
                     groves.setdefault(key, []).append((grove[1], foot, width * float(scale[k]),
-                                                       height * float(scale[k]), uv, float(turn[k]),
-                                                       _top_picture(variant, rw)))
+                                                       height * float(scale[k]), uv, float(turn[k]), top, planes))
                 else:
                     drawn.append(foot + (_num(variant, "height", rw) * float(scale[k]),))
                     if grove is not None:
@@ -541,7 +572,7 @@ class Scattered:
             for material in sorted({p[0] for p in plants}):
                 mine = [((p[1][0] - origin[0], p[1][1] - origin[1], p[1][2] - origin[2]),) + p[2:]
                         for p in plants if p[0] == material]
-                parts += [_mesh_part(material, mine[s:s + per_part], planes) for s in range(0, len(mine), per_part)]
+                parts += [_mesh_part(material, mine[s:s + per_part]) for s in range(0, len(mine), per_part)]
             self.nodes.append({"name": name, "transform": {"position": list(origin)}, "mesh": parts})
             self.groves.append((name, len(plants)))
 

@@ -77,11 +77,13 @@ class Scattering(unittest.TestCase):
             with self.assertRaises(DescriptionError):
                 scatter.places(bad, "scatter[0]")
         # Groves: a cross needs the plant's size and window in the picture,
-        # 2 or 3 planes, a grove name that is no billboard's, and rules of
-        # one grove share its squares.
+        # 2 or 3 planes, a grove name that is no billboard's, no single
+        # planes among the billboards near a flight, and rules of one grove
+        # share its squares.
         for bad in ([grove_rule(variants=[TREE])], [grove_rule(groves=dict(GROVES, planes=4))],
                     [grove_rule(groves=dict(GROVES, name="bb_Grove"))],
                     [grove_rule(groves=dict(GROVES, near=50))],
+                    [grove_rule(groves=dict(GROVES, near=300, nearMaterial="LeavesNear", facing=100))],
                     [grove_rule(), grove_rule(name="bb_Bush", groves=dict(GROVES, cell=500))]):
             with self.assertRaises(DescriptionError):
                 scatter.Scattered(bad)
@@ -283,6 +285,36 @@ class Groves(unittest.TestCase):
                                    atol=0.01)
         # Every plant still keeps the flights clear of it.
         self.assertEqual(len(scattered.stands), len(x))
+
+    def test_crowns_from_above_only_near_the_flights_and_single_planes_facing_them_far_out(self):
+        top = {"uv": [0.5, 0.0, 0.75, 0.5], "at": 0.4, "width": 0.8}
+        groves = dict(GROVES, planes=2, tops=400, facing=900)
+        wood = grove_rule(groves=groves, density=0.5, variants=[dict(PINE, top=top)],
+                          areas=[{"center": [0, 1000], "radius": 900}])
+        eyes = [[-6000, 0, 300], [6000, 0, 300]]
+        camera = {"name": "Camera01_20_01", "type": "camera",
+                  "animation": {"path": {"kind": "spline", "eyes": eyes, "targets": eyes}}}
+        x, y, _, _, _, _ = scatter.places(wood, "scatter")
+        gap = np.abs(y)
+        quads = []
+        for node in scatter.Scattered([wood], objects=[camera]).nodes:
+            origin = np.array(node["transform"]["position"])
+            for part in node["mesh"]:
+                quads += list(np.array([v["p"] for v in part["geometry"]["vertices"]]).reshape(-1, 4, 3) + origin)
+        quads = np.array(quads)
+        level = np.ptp(quads[:, :, 2], axis=1) < 1e-6
+        upright = quads[~level]
+        foot = np.abs(upright[:, :2, 1].mean(axis=1))
+        self.assertGreater((gap > 900).sum(), 50)
+        self.assertEqual(level.sum(), (gap <= 400).sum(), "a crown from above far from the flights, or one missing")
+        self.assertEqual((foot <= 900).sum(), 2 * (gap <= 900).sum(), "a cross near the flights")
+        self.assertEqual((foot > 900).sum(), (gap > 900).sum(), "more than one plane far out")
+        # Far out each plane faces the flight (along X here), each askew by
+        # its own angle within 15 degrees.
+        span = upright[foot > 900][:, 1, :2] - upright[foot > 900][:, 0, :2]
+        askew = np.degrees(np.arctan2(np.abs(span[:, 1]), np.abs(span[:, 0])))
+        self.assertLess(askew.max(), 15.01)
+        self.assertGreater(np.std(askew), 3.0, "all planes turned alike")
 
     def test_stands_lie_beyond_the_plants_that_stay_billboards(self):
         stand = {"size": [40, 20], "uv": [0.5, 0, 1, 1]}
