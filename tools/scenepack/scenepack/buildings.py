@@ -221,4 +221,156 @@ def _log_ends(desc, where):
     return np.clip(rgba, 0.0, 255.0)
 
 
-GENERATORS = {"window": _window, "puff": _puff, "clearing": _clearing, "logEnds": _log_ends}
+def _strakes(desc, where):
+    """A boat's planking, for a hull whose v runs down its girth: "boards"
+    strakes across the picture, each lapped over the one below (a dark line
+    under its edge, lighter along its top), painted between the "colors"
+    [dark, light] with the paint worn through to "wood" in streaks along the
+    grain ("wear", a share); "top" paints the uppermost strake a colour of
+    its own and "bottom" the lowest rows (tar below the waterline);
+    "ribs" [count, colour] lays frames across the strakes (a hull's inside)."""
+    w, h = _size(desc, where)
+    boards = desc.get("boards", 6)
+    if not isinstance(boards, int) or boards < 1:
+        raise DescriptionError(where, "\"boards\" is a whole number from 1")
+    dark, light = color_list(desc, where, 2)
+    seed = int(desc.get("seed", 0))
+    row = (np.arange(h) + 0.5) / h * boards
+    board = np.floor(row)
+    within = row - board
+    rng = np.random.default_rng(seed)
+    tone = rng.uniform(0.0, 1.0, boards + 1)[board.astype(int)]
+    grain = value_noise(w, h * 4, 24, 3, seed + 1)[::4]
+    t = np.clip(0.3 + 0.4 * tone[:, None] + 0.5 * (grain - 0.5), 0.0, 1.0)
+    # A lapped strake: lit along its upper edge, shaded under the lap below it.
+    t = t + 0.25 * np.clip(1.0 - within / 0.25, 0.0, 1.0)[:, None]
+    rgba = dark[None, None, :] + (light - dark)[None, None, :] * np.clip(t, 0.0, 1.0)[:, :, None]
+    if "top" in desc:
+        top = color_list({"colors": [desc["top"]]}, f"{where}.top", 1)[0]
+        rgba[board == 0] = top * (0.85 + 0.3 * grain[board == 0, :, None])
+    if "bottom" in desc:
+        bottom = color_list({"colors": [desc["bottom"][1]]}, f"{where}.bottom", 1)[0]
+        rgba[row > boards - float(desc["bottom"][0])] = bottom
+    if "wood" in desc:
+        wood = color_list({"colors": [desc["wood"]]}, f"{where}.wood", 1)[0]
+        streaks = value_noise(w, h * 8, 16, 3, seed + 2)[::8]
+        worn = streaks > 1.0 - float(desc.get("wear", 0.15))
+        rgba[worn] = wood * (0.8 + 0.4 * grain[worn, None])
+    if "ribs" in desc:
+        count, colour = desc["ribs"]
+        rib = color_list({"colors": [colour]}, f"{where}.ribs", 1)[0]
+        u = (np.arange(w) + 0.5) / w * int(count)
+        on = np.abs(u - np.round(u)) < 0.12
+        rgba[:, on] = rib * (0.8 + 0.3 * grain[:, on, None])
+        edge = (np.abs(u - np.round(u)) >= 0.12) & (np.abs(u - np.round(u)) < 0.17)
+        rgba[:, edge] = rgba[:, edge] * 0.55
+    # The dark line under each lap.
+    lap = within > 0.9
+    rgba[lap] = rgba[lap] * 0.45
+    rgba[..., 3] = 255.0
+    return np.clip(rgba, 0.0, 255.0)
+
+
+GENERATORS = {"window": _window, "puff": _puff, "clearing": _clearing, "logEnds": _log_ends, "strakes": _strakes}
+
+
+def hull_mesh(desc, where):
+    """{"generator": "hull", "length", "beam", "depth", "sheer", "rocker",
+    "transom", "stations", "girth", "side": "outside" | "inside", "boards"}:
+    a small open boat, its keel along Y (bow toward +Y) with its lowest
+    point at z 0. Each cross-section runs from the gunwale down to the keel
+    on a rounded curve ("girth" points a side), widest a little aft of the
+    middle, narrowing to a stem at the bow and to a flat transom ("transom",
+    a share of the beam) at the stern; the gunwale rises "sheer" metres
+    toward both ends and the keel "rocker" metres. "outside" gives the
+    painted skin with its transom and the gunwale's cap, "inside" the same
+    surface a plank's thickness in, its normals inward, so each side is lit
+    as it faces. Texture set 0 runs along the boat in u (a metre a unit) and
+    down the girth in v (0 at the gunwale, 1 at the keel), so boards painted
+    across a picture follow the strakes."""
+    def number(key, default, low=0.0):
+        value = desc.get(key, default)
+        if not isinstance(value, (int, float)) or value < low:
+            raise DescriptionError(where, f"\"{key}\" must be a number from {low}")
+        return float(value)
+    length, beam, depth = number("length", 4.4, 0.1), number("beam", 1.4, 0.1), number("depth", 0.6, 0.1)
+    sheer, rocker, transom = number("sheer", 0.18), number("rocker", 0.12), number("transom", 0.55)
+    stations, girth = int(number("stations", 9, 3)), int(number("girth", 4, 2))
+    side = desc.get("side", "outside")
+    if side not in ("outside", "inside"):
+        raise DescriptionError(where, "\"side\" is \"outside\" or \"inside\"")
+    s = np.linspace(0.0, 1.0, stations)
+    widest = 0.42
+    # Half the beam along the boat: a transom aft, a fine entry to the stem.
+    aft = transom + (1.0 - transom) * np.sin(0.5 * np.pi * np.clip(s / widest, 0.0, 1.0))
+    fore = np.cos(0.5 * np.pi * np.clip((s - widest) / (1.0 - widest), 0.0, 1.0)) ** 0.75
+    half = 0.5 * beam * np.where(s < widest, aft, fore)
+    end = ((s - widest) / np.where(s < widest, widest, 1.0 - widest)) ** 2
+    keel = rocker * end * np.where(s < widest, 1.6, 1.0)
+    top = depth + sheer * end
+    thick = 0.04 if side == "inside" else 0.0
+    g = np.linspace(0.0, 1.0, girth)
+    theta = 0.5 * np.pi * g
+    # A rounded bilge: flat-ish bottom, sides flaring out to the gunwale.
+    across = np.cos(theta) ** 0.55
+    down = np.sin(theta) ** 1.6
+    rows = []
+    for sign in (-1.0, 1.0):
+        x = sign * np.maximum(half[:, None] * across[None, :] - thick, 0.0)
+        z = top[:, None] - (top - keel)[:, None] * down[None, :] + thick * (g[None, :] > 0.99)
+        y = np.repeat(((s - 0.5) * length)[:, None], girth, axis=1)
+        rows.append(np.stack([x, y, z], axis=-1))
+    grid = np.concatenate([rows[0], rows[1][:, -2::-1]], axis=1)   # port gunwale .. keel .. starboard gunwale
+    columns = grid.shape[1]
+    p = grid.reshape(-1, 3)
+    # Girth as v, each side from its gunwale (0) to the keel (1).
+    v_side = np.concatenate([g, g[-2::-1]])
+    v = np.repeat(v_side[None, :], stations, axis=0).reshape(-1)
+    u = np.repeat(((s - 0.5) * length)[:, None], columns, axis=1).reshape(-1)
+    tris = []
+    for i in range(stations - 1):
+        for j in range(columns - 1):
+            a, b = i * columns + j, i * columns + j + 1
+            c, d = a + columns, b + columns
+            tris += [[a, b, d], [a, d, c]]
+    tris = np.array(tris, dtype=np.int64)
+    # Smooth normals from the faces round each point, turned to the side drawn.
+    a, b, c = p[tris[:, 0]], p[tris[:, 1]], p[tris[:, 2]]
+    face = np.cross(b - a, c - a)
+    outward = np.stack([p[:, 0], np.zeros(len(p)), p[:, 2] - depth * 0.8], axis=1)
+    n = np.zeros_like(p)
+    for k in range(3):
+        np.add.at(n, tris[:, k], face)
+    flip = (n * outward).sum(axis=1) < 0
+    n[flip] = -n[flip]
+    if side == "inside":
+        n = -n
+    n /= np.maximum(np.linalg.norm(n, axis=1, keepdims=True), 1e-9)
+    parts_p, parts_n, parts_uv, parts_t = [p], [n], [np.stack([u, v], axis=1)], [tris]
+    base = len(p)
+    # The transom: the stern's first section closed by a flat board.
+    stern = grid[0]
+    centre = np.array([0.0, stern[0, 1], 0.5 * (stern[0, 2] + stern[columns // 2, 2])])
+    facing = np.array([0.0, -1.0 if side == "outside" else 1.0, 0.0])
+    parts_p.append(np.vstack([stern, centre]))
+    parts_n.append(np.tile(facing, (columns + 1, 1)))
+    parts_uv.append(np.stack([stern[:, 0], 1.0 - (stern[:, 2] - keel[0]) / max(top[0] - keel[0], 1e-6)], axis=1).tolist() + [[0.0, 0.5]])
+    parts_t.append(np.array([[base + j, base + j + 1, base + columns] for j in range(columns - 1)]))
+    base += columns + 1
+    if side == "outside":
+        # The gunwale's cap: a strip over the plank's edge, both sides.
+        for edge in (0, columns - 1):
+            outer = grid[:, edge]
+            inner = outer.copy()
+            inner[:, 0] -= np.sign(outer[:, 0]) * 0.05
+            parts_p.append(np.vstack([outer, inner]))
+            parts_n.append(np.tile([0.0, 0.0, 1.0], (2 * stations, 1)))
+            parts_uv.append(np.stack([np.concatenate([u[::columns]] * 2), np.r_[np.zeros(stations), np.full(stations, 0.02)]], axis=1))
+            parts_t.append(np.array([[base + i, base + i + 1, base + stations + i + 1] for i in range(stations - 1)] +
+                                    [[base + i, base + stations + i + 1, base + stations + i] for i in range(stations - 1)]))
+            base += 2 * stations
+    p = np.vstack(parts_p)
+    n = np.vstack(parts_n)
+    uv = np.vstack([np.asarray(q, dtype=np.float64) for q in parts_uv])
+    tris = np.vstack(parts_t).reshape(-1)
+    return {"p": p, "n": n, "uv": np.stack([uv, uv * 0.5], axis=1)}, tris

@@ -12,7 +12,7 @@ import re
 
 import numpy as np
 
-from . import drape, matrices
+from . import buildings, drape, matrices
 from .colors import parse_color
 from .errors import DescriptionError
 from .images import make_picture
@@ -365,8 +365,10 @@ def make_geometry(desc, where, base_dir, dependencies):
         elif generator == "drape":
             # Laid on the ground by the builder, which knows where it stands.
             data, indices = drape.flat_grid(desc, where)
+        elif generator == "hull":
+            data, indices = buildings.hull_mesh(desc, where)
         else:
-            raise DescriptionError(where, "\"generator\" must be quad, box, grid, sphere, shape, dome, water, drape or join")
+            raise DescriptionError(where, "\"generator\" must be quad, box, grid, sphere, shape, dome, water, drape, hull or join")
         indices = _orient_triangles(data["p"], data["n"], indices)
     if "transform" in desc:
         _transform(data, desc["transform"], f"{where}.transform")

@@ -158,6 +158,25 @@ class JoinedGeometry(unittest.TestCase):
         self.assertTrue(((radii > 0.69) & (radii < 1.31)).all())
 
 
+    def test_a_hulls_two_skins_face_away_from_each_other(self):
+        hull = {"generator": "hull", "length": 4.0, "beam": 1.4, "depth": 0.6, "stations": 7, "girth": 4}
+        outside, out_indices = make_geometry(dict(hull, side="outside"), "hull", ".", [])
+        inside, in_indices = make_geometry(dict(hull, side="inside"), "hull", ".", [])
+        for name, data, indices, sign in (("outside", outside, out_indices, 1.0), ("inside", inside, in_indices, -1.0)):
+            p, n = data["p"], data["n"]
+            self.assertTrue(np.allclose(sorted(p[:, 0]), sorted(-p[:, 0])), f"{name}: port mirrors starboard")
+            self.assertAlmostEqual(p[:, 2].min(), 0.0, delta=0.05, msg=f"{name}: the keel's lowest point at z 0")
+            # Off the gunwale's cap and the transom, the skin faces away from
+            # (outside) or toward (inside) the boat's middle line.
+            side = (np.abs(n[:, 2]) < 0.9) & (np.abs(n[:, 1]) < 0.9)
+            middle = np.stack([p[:, 0], np.zeros(len(p)), p[:, 2] - 0.5], axis=1)
+            facing = (n * middle).sum(axis=1)[side & (np.abs(p[:, 0]) > 0.2)]
+            self.assertTrue((sign * facing > 0).all(), f"{name}: normals turned the wrong way")
+            t = indices.reshape(-1, 3)
+            winding = np.cross(p[t[:, 1]] - p[t[:, 0]], p[t[:, 2]] - p[t[:, 0]])
+            self.assertTrue(((winding * n[t].sum(axis=1)).sum(axis=1) >= -1e-9).all(), f"{name}: faces wound as lit")
+        self.assertLess(np.abs(inside["p"][:, 0]).max(), np.abs(outside["p"][:, 0]).max(), "the inside within the outside")
+
 class BuiltPictures(unittest.TestCase):
     def test_a_window_has_dark_bars_between_lit_panes(self):
         picture = make_picture({"generator": "window", "size": [64, 64], "panes": [2, 2], "bar": 0.1,
