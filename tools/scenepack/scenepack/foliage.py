@@ -522,10 +522,36 @@ def _sky_face(desc, where):
     if "silhouette" in desc:
         shade, cover = silhouette(desc["silhouette"], f"{where}.silhouette", azimuth, elevation)
         rgba[..., :3] = rgba[..., :3] * (1.0 - cover[..., None]) + shade * cover[..., None]
+    if "sheen" in desc:
+        rgba[..., :3] = _sheen(desc, where, rgba[..., :3], azimuth, elevation)
     below = _color(desc.get("below", "#202838"), f"{where}.below")
     under = np.clip(-elevation / 2.0, 0.0, 1.0)[..., None]
     rgba[..., :3] = rgba[..., :3] * (1.0 - under) + below[None, None, :3] * under
     return rgba
+
+
+def _sheen(desc, where, rgb, azimuth, elevation):
+    """"sheen": {"height": degrees, "share": 0..1, "lift": degrees, "power": 1.5}
+
+    A flat mirror seen from a few metres up reads the far water from
+    directions just over the horizon, where the far shore stands: the far
+    half of a lake would show an even band of the shore's dark. Wind ripples
+    out there turn their faces up toward the sky: within "height" degrees
+    over the horizon the picture takes up to "share" of the sky's own colour
+    "lift" degrees up (the glow on the sun's side, the dusk blue away from
+    it), most at the horizon, fading upward by "power"."""
+    sheen = desc["sheen"]
+    if not isinstance(sheen, dict):
+        raise DescriptionError(f"{where}.sheen", "\"sheen\" is {\"height\", \"share\", \"lift\", \"power\"}")
+    height = _num(sheen, "height", f"{where}.sheen", 1.5)
+    share = _num(sheen, "share", f"{where}.sheen", 0.5)
+    if height <= 0 or not 0 <= share <= 1:
+        raise DescriptionError(f"{where}.sheen", "\"height\" is above 0 and \"share\" within 0..1")
+    lift = np.full(np.shape(elevation), _num(sheen, "lift", f"{where}.sheen", 5.0))
+    sky = sky_colours(desc, where, azimuth, lift)[..., :3]
+    weight = share * np.clip(1.0 - elevation / height, 0.0, 1.0) ** _num(sheen, "power", f"{where}.sheen", 1.5)
+    weight = np.where(elevation >= 0.0, weight, share)[..., None]
+    return rgb * (1.0 - weight) + sky * weight
 
 
 def _described_sky(name, where):

@@ -109,6 +109,25 @@ class MirroredSky(unittest.TestCase):
         finally:
             alphacut.register_images([])
 
+    def test_a_sheen_lays_the_sky_over_the_lowest_degrees_above_the_horizon(self):
+        # A blue sky over an opaque band ("ridge") of dark: with a sheen the
+        # band takes the sky's blue at the horizon, less higher up, and none
+        # above the sheen's height.
+        face = {"generator": "skyFace", "face": "+x", "size": [64, 64], "elevation": [-10, 90],
+                "stops": [[0, "#0000FFFF"], [1, "#0000FFFF"]], "ridge": 20, "ridgeColor": "#000000", "seed": 1}
+        plain = make_picture(face, "plain", ".", []).astype(float)
+        sheen = make_picture(dict(face, sheen={"height": 10, "share": 0.5, "lift": 30, "power": 1}),
+                             "sheen", ".", []).astype(float)
+        # Rows of the +x face's middle column: row 31 just over the horizon,
+        # row 26 some 9 degrees up (over the sheen's reach it is the sky).
+        self.assertLess(plain[31, 32, 2], 10)
+        self.assertTrue(0.4 * 255 < sheen[31, 32, 2] <= 0.5 * 255 + 3)
+        self.assertLess(sheen[26, 32, 2], sheen[31, 32, 2] * 0.4)
+        np.testing.assert_array_equal(sheen[:20], plain[:20])
+        for bad in ({"height": 0}, {"share": 1.5}, "bright"):
+            with self.assertRaises(DescriptionError):
+                make_picture(dict(face, sheen=bad), "sheen", ".", [])
+
 
 class Surroundings(unittest.TestCase):
     """What the mirror shows round the lake, seen from the middle of the
