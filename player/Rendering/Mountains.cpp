@@ -65,6 +65,10 @@ int CVellumarApp::DrawMountainsSolid()
     CDeviceStateCache* pCache = CDeviceStateCache::Instance();
     pCache->PushStates();
     SetOpaque(pCache);
+    // The landscape went first; where a mountain's foot meets the ground at
+    // the same depth, the ground must keep the pixel, as it did when it was
+    // drawn over the mountains.
+    pCache->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
     m_MountainsDrawnSolid.clear();
     int nDrawn = 0;
     for (GeomObject* pMountain : m_Mountains)

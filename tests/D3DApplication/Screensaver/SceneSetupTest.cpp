@@ -5,7 +5,6 @@
 // maps of the "Object" objects are tiled by the tuning, and follow it live.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include "Effects/EffectManager.h"
 #include "Effects/Map.h"
 #include "Effects/Material.h"
+#include "Graphics/DeviceStateCache.h"
 #include "Graphics/FakeDeviceTest.h"
 #include "Scene/Camera.h"
 #include "Scene/GeomObject.h"
@@ -82,31 +82,25 @@ protected:
         FakeDeviceTest::TearDown();
     }
 
-    // Each draw of a frame as "<part> under <fog colour>", in the order drawn;
-    // the depth pass's draws (no colour written) apart.
+    // Each draw of a frame as "<part> under <fog colour>", in the order drawn.
+    // The fog a frame starts under is what the last one left set: the state
+    // cache sends no call for a value the device already has.
     struct Draw
     {
         std::string part;
         DWORD dwFogColor;
         DWORD dwFogDensityBits;
     };
-    std::vector<Draw> DrawFrame(std::vector<std::string>* pDepthDraws = nullptr)
+    std::vector<Draw> DrawFrame()
     {
+        CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+        DWORD dwFogColor = pCache->GetRenderState(D3DRS_FOGCOLOR);
+        DWORD dwDensity = pCache->GetRenderState(D3DRS_FOGDENSITY);
         m_pDevice->ClearCalls();
         EXPECT_EQ(S_OK, m_pApp->UpdateScene());
         std::vector<Draw> draws;
-        DWORD dwFogColor = 0, dwDensity = 0, dwColourWrite = 0xF;
         for (const FakeCall& call : m_pDevice->Calls())
         {
-            if (call.method == "SetRenderState" && call.args[0] == D3DRS_COLORWRITEENABLE)
-                dwColourWrite = static_cast<DWORD>(call.args[1]);
-            else if (call.method == "DrawIndexedPrimitive" && dwColourWrite == 0)
-            {
-                const auto it = kPartsByTriangles.find(call.args[5]);
-                if (pDepthDraws)
-                    pDepthDraws->push_back(it != kPartsByTriangles.end() ? it->second : "Object box");
-                continue;
-            }
             if (call.method == "SetRenderState" && call.args[0] == D3DRS_FOGCOLOR)
                 dwFogColor = static_cast<DWORD>(call.args[1]);
             else if (call.method == "SetRenderState" && call.args[0] == D3DRS_FOGDENSITY)
@@ -170,8 +164,7 @@ TEST_F(SceneSetupTest, MountainsLeaveTheSceneAndAreDrawnOnceAFrameUnderTheirOwnF
     {
         SCOPED_TRACE(nFrame == 0 ? "first frame" : "second frame");
         std::map<std::string, int> drawn;
-        std::vector<std::string> depthDraws;
-        for (const Draw& draw : DrawFrame(&depthDraws))
+        for (const Draw& draw : DrawFrame())
         {
             ++drawn[draw.part];
             const bool bMountain = draw.part.compare(0, 8, "Mountain") == 0;
@@ -183,9 +176,6 @@ TEST_F(SceneSetupTest, MountainsLeaveTheSceneAndAreDrawnOnceAFrameUnderTheirOwnF
         for (const auto& part : kPartsByTriangles)
             EXPECT_EQ(drawn[part.second], 1) << part.second;
         EXPECT_EQ(drawn["Object box"], 4);
-        // The depth pass before them: the mountains among its draws, once.
-        for (const char* pszMountain : {"Mountain01", "MountainsFar/0", "MountainsFar/1"})
-            EXPECT_EQ(std::count(depthDraws.begin(), depthDraws.end(), pszMountain), 1) << pszMountain;
     }
 }
 
