@@ -7,18 +7,11 @@
 #include <uuids.h>
 
 #include "Audio/VolumeScale.h"
+#include "Utils/ComRelease.h"
 #include "Utils/Log.h"
 
 namespace
 {
-template <class T>
-void ReleaseAndClear(T*& pObject)
-{
-    if (pObject != nullptr)
-        pObject->Release();
-    pObject = nullptr;
-}
-
 const int kMaxPathCharacters = 260;
 
 // A time of the graph in seconds; 0 without a graph or when the call fails

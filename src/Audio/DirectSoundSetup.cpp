@@ -4,6 +4,7 @@
 // device. Result names in the log come from the one error-name table.
 #include "Audio/DirectSoundSetup.h"
 
+#include "Utils/ComRelease.h"
 #include "Utils/ErrorNames.h"
 #include "Utils/Log.h"
 
@@ -15,14 +16,6 @@ namespace
 {
 DSCAPS g_DeviceCaps = {};
 DS3DLISTENER g_ListenerParameters = {};
-
-template <class T>
-void ReleaseAndClear(T*& pObject)
-{
-    if (pObject != nullptr)
-        pObject->Release();
-    pObject = nullptr;
-}
 
 HRESULT LogFailure(const char* pszFormat, HRESULT hr)
 {

@@ -10,6 +10,8 @@
 #include "Graphics/DeviceStateCache.h"
 #include "Graphics/ManagedTexture.h"
 #include "Graphics/SourceLocationLog.h"
+#include "Utils/ColorByte.h"
+#include "Utils/ComRelease.h"
 #include "Utils/Log.h"
 
 namespace
@@ -43,25 +45,6 @@ CRandomBlur::Presets s_Presets = {5.0f, 5, 4, 0.0001f};
 float Uniform(float a, float b)
 {
     return a + static_cast<float>(std::rand()) / 32767.0f * (b - a);
-}
-
-BYTE WeightByte(float fWeight)
-{
-    if (fWeight >= 1.0f)
-        return 255;
-    if (fWeight <= 0.0f)
-        return 0;
-    return static_cast<BYTE>(fWeight * 255.0f + 0.5f);
-}
-
-template <class T>
-void ReleaseAndClear(T*& pObject)
-{
-    if (pObject)
-    {
-        pObject->Release();
-        pObject = nullptr;
-    }
 }
 
 } // namespace
@@ -386,7 +369,7 @@ void CRandomBlur::DrawSingleTap(float fWeight, const Offset& offset, IDirect3DTe
     pCache->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_MIRROR);
     pCache->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR);
     // texture stages: the texture times the weight
-    const BYTE weight = WeightByte(fWeight);
+    const BYTE weight = UnitToByte(fWeight);
     pCache->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
     m_pDevice->SetTexture(0, pInput);
     pCache->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(255, weight, weight, weight));
@@ -447,7 +430,7 @@ HRESULT CRandomBlur::RenderPass(int nFirstTap, int nCount, int nPass, IDirect3DT
     pCache->SetRenderState(D3DRS_DEPTHBIAS, 0);
     // texture stages: stage 0 weights its tap, each further stage adds its
     // tap times the current alpha, which is the weight
-    const BYTE weight = WeightByte(fWeight);
+    const BYTE weight = UnitToByte(fWeight);
     pCache->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(weight, weight, weight, weight));
     pCache->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     pCache->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);

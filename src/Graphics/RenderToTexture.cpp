@@ -11,6 +11,8 @@
 #include "Graphics/ResourceManager.h"
 #include "Graphics/SourceLocationLog.h"
 #include "Graphics/TextureMemory.h"
+#include "Utils/ColorByte.h"
+#include "Utils/ComRelease.h"
 #include "Utils/ErrorNames.h"
 #include "Utils/FormatNames.h"
 #include "Utils/Log.h"
@@ -24,25 +26,6 @@ std::vector<IDirect3DSurface9*>& DepthSurfaceCache()
 {
     static std::vector<IDirect3DSurface9*> s_cache;
     return s_cache;
-}
-
-BYTE ColorChannel(float value)
-{
-    if (value >= 1.0f)
-        return 255;
-    if (value <= 0.0f)
-        return 0;
-    return static_cast<BYTE>(value * 255.0f + 0.5f);
-}
-
-template <class T>
-void ReleaseAndClear(T*& pObject)
-{
-    if (pObject)
-    {
-        pObject->Release();
-        pObject = nullptr;
-    }
 }
 
 } // namespace
@@ -109,8 +92,8 @@ bool CRenderToTexture::IsPow2(UINT n)
 
 D3DCOLOR CRenderToTexture::GetClearColor() const
 {
-    return D3DCOLOR_ARGB(ColorChannel(m_ClearColor[3]), ColorChannel(m_ClearColor[0]), ColorChannel(m_ClearColor[1]),
-                         ColorChannel(m_ClearColor[2]));
+    return D3DCOLOR_ARGB(UnitToByte(m_ClearColor[3]), UnitToByte(m_ClearColor[0]), UnitToByte(m_ClearColor[1]),
+                         UnitToByte(m_ClearColor[2]));
 }
 
 void CRenderToTexture::ReleaseDepthSurfaceCache()

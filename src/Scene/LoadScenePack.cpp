@@ -13,6 +13,7 @@
 #include "Scene/Camera.h"
 #include "Scene/GeomObject.h"
 #include "Scene/Light.h"
+#include "Utils/ColorByte.h"
 #include "Scene/Scene.pb.h"
 #include "Utils/Log.h"
 #include "Utils/Storage.h"
@@ -21,19 +22,10 @@ namespace
 {
 const char kTextureFolderSuffix[] = ".textures";
 
-BYTE ChannelToByte(float c)
-{
-    if (c >= 1.0f)
-        return 255;
-    if (!(c > 0.0f)) // also NaN
-        return 0;
-    return static_cast<BYTE>(static_cast<int>(c * 255.0f + 0.5f));
-}
-
 D3DCOLOR ColorToD3DColor(float r, float g, float b, float a)
 {
-    return static_cast<D3DCOLOR>(ChannelToByte(a)) << 24 | static_cast<D3DCOLOR>(ChannelToByte(r)) << 16
-        | static_cast<D3DCOLOR>(ChannelToByte(g)) << 8 | ChannelToByte(b);
+    return static_cast<D3DCOLOR>(UnitToByte(a)) << 24 | static_cast<D3DCOLOR>(UnitToByte(r)) << 16
+        | static_cast<D3DCOLOR>(UnitToByte(g)) << 8 | UnitToByte(b);
 }
 
 // The folder beside the pack, "<pack name without its last four

@@ -1,5 +1,6 @@
 #include "Scenery/SceneryTuningValues.h"
 
+#include "Utils/ColorByte.h"
 #include "Utils/TuningControl.h"
 
 BYTE TunedColorChannel(float fValue)
@@ -18,22 +19,13 @@ D3DCOLOR TunedColor(float r, float g, float b)
     return D3DCOLOR_ARGB(0xFF, TunedColorChannel(r), TunedColorChannel(g), TunedColorChannel(b));
 }
 
-BYTE FogColorChannel(float fValue)
-{
-    if (fValue >= 1.0f)
-        return 255;
-    if (!(fValue > 0.0f))
-        return 0;
-    return static_cast<BYTE>(static_cast<int>(fValue * 255.0f + 0.5f));
-}
-
 FogParams ReadFogRecord(TuningControl& tuning, const std::string& strPrefix)
 {
     auto value = [&](const char* pszKey) { return *tuning.GetValueRef(strPrefix + pszKey); };
     FogParams fog;
-    const BYTE red = FogColorChannel(value("ColorR"));
-    const BYTE green = FogColorChannel(value("ColorG"));
-    const BYTE blue = FogColorChannel(value("ColorB"));
+    const BYTE red = UnitToByte(value("ColorR"));
+    const BYTE green = UnitToByte(value("ColorG"));
+    const BYTE blue = UnitToByte(value("ColorB"));
     fog.dwColor = D3DCOLOR_ARGB(0xFF, red, green, blue);
     const float fMode = value("Mode");
     // A mode outside the four fog modes would reach the device as garbage.

@@ -18,10 +18,6 @@ BYTE TunedColorChannel(float fValue);
 // An opaque colour from three tuned channels.
 D3DCOLOR TunedColor(float r, float g, float b);
 
-// One channel of a fog colour: 1.0 or more is 255, 0.0 or less is 0,
-// otherwise the value times 255 rounded to the nearest integer.
-BYTE FogColorChannel(float fValue);
-
 // The fog record under a key prefix ("Fog." or "Fog.Mountains."): the keys
 // ColorR, ColorG, ColorB, Mode, Density, LinearStart and LinearEnd, each
 // marked used; the mode truncated to an integer, range fog off.

@@ -18,6 +18,7 @@
 #include "Audio/OggStream.h"
 #include "Audio/SoundObject.h"
 #include "Support/TestFiles.h"
+#include "Utils/ComRelease.h"
 #include "TestSounds.h"
 
 using namespace AudioTest;
@@ -34,14 +35,6 @@ size_t ThreadsOfThisProcess()
         nThreads += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
     CloseHandle(hSnapshot);
     return nThreads;
-}
-
-template <class T>
-void ReleaseAndClear(T*& pObject)
-{
-    if (pObject != nullptr)
-        pObject->Release();
-    pObject = nullptr;
 }
 
 // DirectSound on Wine's device, and a player without the audio library.

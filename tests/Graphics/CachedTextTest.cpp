@@ -43,13 +43,6 @@ protected:
 
 TEST(FontColor, ChannelsAreRoundedAndClamped)
 {
-    const struct
-    {
-        float channel;
-        BYTE expected;
-    } cases[] = {{1.5f, 255}, {1.0f, 255}, {-0.2f, 0}, {0.0f, 0}, {0.5f, 128}, {0.2f, 51}, {NAN, 0}};
-    for (const auto& test : cases)
-        EXPECT_EQ(test.expected, FontColorChannel(test.channel)) << test.channel;
     EXPECT_EQ(D3DCOLOR(0x80FF3300), FontColorToD3D(D3DXCOLOR(1.0f, 0.2f, 0.0f, 0.5f)));
 }
 

@@ -39,20 +39,6 @@ TEST(TunedColor, ShippedValuesGiveTheShippedColours)
     EXPECT_EQ(0xFFFF00FFu, TunedColor(1.2f, -0.5f, 1.0f));
 }
 
-TEST(FogRecord, ColourChannelsAreRoundedAndHeld)
-{
-    struct Case
-    {
-        float fValue;
-        int nChannel;
-    };
-    const Case cases[] = {
-        {0.0f, 0}, {0.5f, 128}, {0.25f, 64}, {0.999f, 255}, {1.0f, 255}, {1.5f, 255}, {-0.5f, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.nChannel, FogColorChannel(c.fValue)) << c.fValue;
-}
-
 TEST(FogRecord, RecordsAreReadUnderTheirPrefixes)
 {
     struct Key

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "Audio/DirectSoundSetup.h"
+#include "Utils/ComRelease.h"
 
 namespace SoundDevice
 {
@@ -14,13 +15,6 @@ inline HWND MakeWindow(const char* pszTitle)
 {
     return CreateWindowExA(0, "STATIC", pszTitle, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr),
                            nullptr);
-}
-
-template <class T> void ReleaseAndClear(T*& pObject)
-{
-    if (pObject != nullptr)
-        pObject->Release();
-    pObject = nullptr;
 }
 
 // The primary buffer, the listener and the device, each cleared.
