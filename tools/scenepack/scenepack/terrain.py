@@ -49,7 +49,7 @@ from . import shapes
 from .errors import DescriptionError
 
 KEYS = {"comment", "name", "shape", "region", "tiles", "uvTile", "levels", "shore", "lightMaps", "material",
-        "vertexFormat"}
+        "vertexFormat", "farGroups"}
 
 
 def _whole(value, where, key, low=1, high=256):
@@ -193,6 +193,9 @@ def plan(desc, where, objects):
     blocks = _pair(light, "blocks", f"{where}.lightMaps")
     if columns % blocks[0] or rows % blocks[1]:
         raise DescriptionError(f"{where}.lightMaps", "the blocks must each hold a whole number of tiles")
+    groups = _pair(desc, "farGroups", where) if "farGroups" in desc else [1, 1]
+    if (columns // blocks[0]) % groups[0] or (rows // blocks[1]) % groups[1]:
+        raise DescriptionError(where, "\"farGroups\" must divide the light-map blocks' tiles")
     own = {}
     for i, entry in enumerate(light.get("tiles", [])):
         tw = f"{where}.lightMaps.tiles[{i}]"
@@ -224,7 +227,7 @@ def plan(desc, where, objects):
                     fine[(r, c)] = [[kept(r, c, i, j) for j in range(-1, per + 1)] for i in range(-1, per + 1)]
     return {"name": name, "columns": columns, "rows": rows, "cells": grid, "levels": level_grid, "own": own,
             "fine": fine,
-            "rects": rects, "blocks": blocks,
+            "rects": rects, "blocks": blocks, "groups": groups,
             "block_size": [(x1 - x0) / blocks[0], (y1 - y0) / blocks[1]], "origin": [x0, y0]}
 
 
@@ -268,9 +271,27 @@ def expand(desc, where, objects):
                        for c in range(bc * per_block[0], (bc + 1) * per_block[0]))
             if used:
                 light_map(f"{name}Light{key}.dds", f"{name}Lit{key}", rect)
+    far_level = len(desc["levels"]) - 1
+    far_cells = int(desc["levels"][-1]["cells"])
+    gc, gr = tiles["groups"]
+    joined = {}
     for r in range(rows):
         for c in range(columns):
             cells = int(grid[r, c])
+            if (gc * gr > 1 and int(tiles["levels"][r, c]) == far_level and far_level not in tiles["own"]
+                    and cells == far_cells and (r, c) not in tiles["fine"]):
+                # A coarsest tile is stitched to no neighbour (they stitch to
+                # it), so it is the same geometry on its own or in a group.
+                key, block_rect = block_rects[(r // per_block[1], c // per_block[0])]
+                group = (r - r % gr, c - c % gc)
+                if group not in joined:
+                    joined[group] = {"name": f"{name}Far{r:02d}{c:02d}", "material": f"{name}Lit{key}",
+                                     "parts": [], "first": f"{name}{r:02d}{c:02d}"}
+                    nodes.append(joined[group])
+                joined[group]["parts"].append({
+                    "generator": "shape", "shape": desc["shape"], "region": tiles["rects"][r][c],
+                    "cells": [cells, cells], "uvTile": desc.get("uvTile", 100), "lightRegion": block_rect})
+                continue
             stitch = {}
             for edge, (nr, nc) in (("west", (r, c - 1)), ("east", (r, c + 1)),
                                    ("south", (r - 1, c)), ("north", (r + 1, c))):
@@ -293,4 +314,12 @@ def expand(desc, where, objects):
                           "mesh": [{"material": material_name,
                                     "vertexFormat": desc.get("vertexFormat", "XYZ|NORMAL|TEX2"),
                                     "geometry": geometry}]})
+    for group in joined.values():
+        # A group of one stays a tile of its own name.
+        parts, first = group.pop("parts"), group.pop("first")
+        if len(parts) == 1:
+            group["name"] = first
+        geometry = parts[0] if len(parts) == 1 else {"generator": "join", "parts": parts}
+        group["mesh"] = [{"material": group.pop("material"), "vertexFormat": desc.get("vertexFormat", "XYZ|NORMAL|TEX2"),
+                          "geometry": geometry}]
     return images, materials, nodes

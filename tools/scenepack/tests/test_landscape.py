@@ -436,6 +436,39 @@ class TerrainDetail(unittest.TestCase):
         self.assertTrue(all(kept(outline[outline[:, 1] < np.percentile(outline[:, 1], 5)])))
         self.assertFalse(any(kept(outline[outline[:, 1] > np.percentile(outline[:, 1], 95)])))
 
+    def test_far_tiles_join_in_groups_within_their_blocks_and_draw_the_same_triangles(self):
+        # The coarsest tiles of one light-map block become one object, the
+        # finer ones keep theirs; every tile's triangles are drawn as before,
+        # under the same material.
+        desc, objects = self.terrain([[-3500, -3500, 100], [-500, -3500, 100]],
+                                     [{"near": 0, "cells": 16}, {"near": 2500, "cells": 8}, {"cells": 2}])
+
+        def triangles(nodes):
+            drawn = {}
+            for node in nodes:
+                data, indices = make_geometry(node["mesh"][0]["geometry"], node["name"], ".", [])
+                corners = np.round(data["p"][indices.reshape(-1, 3)], 3)
+                drawn.setdefault(node["mesh"][0]["material"], set()).update(
+                    tuple(map(tuple, sorted(map(tuple, t)))) for t in corners)
+            return drawn
+
+        _, _, alone = terrain.expand(desc, "terrain", objects)
+        far = {node["name"] for node in alone} - {f"Ground{r:02d}{c:02d}" for r in range(4) for c in range(4)
+                                                   if terrain.plan(desc, "t", objects)["cells"][r, c] > 2}
+        desc["farGroups"] = [2, 2]
+        _, _, grouped = terrain.expand(desc, "terrain", objects)
+        names = [node["name"] for node in grouped]
+        # Block 00 has no far tile, block 01 a single one (its own name),
+        # blocks 10 and 11 four each.
+        self.assertEqual(sorted(n for n in names if "Far" in n), ["GroundFar0200", "GroundFar0202"])
+        self.assertEqual(sorted(set(names) & far), ["Ground0103"])
+        self.assertEqual(len(grouped), len(alone) - len(far) + 3)
+        self.assertEqual(triangles(grouped), triangles(alone))
+        for groups in ([3, 1], [1, 4]):
+            desc["farGroups"] = groups
+            with self.assertRaises(DescriptionError):
+                terrain.plan(desc, "terrain", objects)
+
     def test_levels_that_do_not_divide_one_another_are_refused(self):
         desc, objects = self.terrain([[0, 0, 100], [100, 0, 100]], [{"near": 0, "cells": 12}, {"cells": 8}])
         with self.assertRaises(DescriptionError):
