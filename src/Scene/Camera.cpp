@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Graphics/DeviceStateCache.h"
+#include "Scene/GeometryHelpers.h"
 #include "Scene/MatrixHelpers.h"
 #include "Scene/Scene.pb.h"
 
@@ -15,17 +16,6 @@ const float kDefaultFieldOfView = D3DX_PI / 4.0f;
 const float kDefaultAspectRatio = 4.0f / 3.0f;
 const float kDefaultNearPlane = 1.0f;
 const float kDefaultFarPlane = 10000.0f;
-
-// Column n of the matrix as a four-component vector.
-D3DXVECTOR4 Column(const D3DXMATRIX& m, int n)
-{
-    return D3DXVECTOR4(m(0, n), m(1, n), m(2, n), m(3, n));
-}
-
-D3DXPLANE Plane(const D3DXVECTOR4& v)
-{
-    return D3DXPLANE(v.x, v.y, v.z, v.w);
-}
 } // namespace
 
 Camera::Camera(const std::string& strName) : Object(strName)
@@ -182,13 +172,7 @@ void Camera::Activate(IDirect3DDevice9* /*pDevice*/)
 
     D3DXMATRIX c;
     D3DXMatrixMultiply(&c, &m_ViewMatrix, &m_ProjectionMatrix);
-    const D3DXVECTOR4 c1 = Column(c, 0), c2 = Column(c, 1), c3 = Column(c, 2), c4 = Column(c, 3);
-    m_FrustumPlanes[kPlaneLeft] = Plane(c4 + c1);
-    m_FrustumPlanes[kPlaneRight] = Plane(c4 - c1);
-    m_FrustumPlanes[kPlaneTop] = Plane(c4 - c2);
-    m_FrustumPlanes[kPlaneBottom] = Plane(c4 + c2);
-    m_FrustumPlanes[kPlaneNear] = Plane(c3);
-    m_FrustumPlanes[kPlaneFar] = Plane(c4 - c3);
+    ViewPlanes(c, m_FrustumPlanes);
     for (int i = 0; i < kPlaneCount; ++i)
         g_FrustumPlanes[i] = m_FrustumPlanes[i];
 }

@@ -16,6 +16,20 @@ float AxisDistanceSquared(float c, float lo, float hi)
 }
 } // namespace
 
+void ViewPlanes(const D3DXMATRIX& m, D3DXPLANE planes[6])
+{
+    const D3DXVECTOR4 c1(m._11, m._21, m._31, m._41), c2(m._12, m._22, m._32, m._42), c3(m._13, m._23, m._33, m._43),
+        c4(m._14, m._24, m._34, m._44);
+    const D3DXVECTOR4 rows[6] = {c4 + c1, c4 - c1, c4 - c2, c4 + c2, c3, c4 - c3};
+    for (int i = 0; i < 6; ++i)
+    {
+        const D3DXVECTOR4& v = rows[i];
+        const float fLength = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        const float fScale = fLength > 0.0f ? 1.0f / fLength : 1.0f;
+        planes[i] = D3DXPLANE(v.x * fScale, v.y * fScale, v.z * fScale, v.w * fScale);
+    }
+}
+
 bool SphereTouchesBox(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax, float fRadius, const D3DXVECTOR3& centre)
 {
     const float s = AxisDistanceSquared(centre.x, boxMin.x, boxMax.x) + AxisDistanceSquared(centre.y, boxMin.y, boxMax.y) +

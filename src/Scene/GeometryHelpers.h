@@ -12,6 +12,15 @@ inline float PlaneValue(const D3DXPLANE& plane, const D3DXVECTOR3& p)
     return plane.a * p.x + plane.b * p.y + plane.c * p.z + plane.d;
 }
 
+// The six planes of the view a world-view-projection matrix sees, in the
+// space the matrix starts from, in the order left, right, top, bottom, near,
+// far (Camera's plane numbers), each normal pointing into the view and of
+// unit length, so that PlaneValue is a distance: a sphere lies wholly outside
+// a plane when its centre's value is below minus its radius. (Each plane is
+// a row sum or difference of the matrix's columns; a plane without a normal,
+// as a zero matrix gives, stays as it is.)
+void ViewPlanes(const D3DXMATRIX& m, D3DXPLANE planes[6]);
+
 // Whether the sphere touches the axis-aligned box; a centre inside the box
 // touches for any radius.
 bool SphereTouchesBox(const D3DXVECTOR3& boxMin, const D3DXVECTOR3& boxMax, float fRadius, const D3DXVECTOR3& centre);

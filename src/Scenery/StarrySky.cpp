@@ -13,6 +13,7 @@
 #include "Graphics/TextureMemory.h"
 #include "Scene/Camera.h"
 #include "Scene/GeomObject.h"
+#include "Scene/GeometryHelpers.h"
 #include "Utils/Log.h"
 #include "Scene/Mesh.h"
 #include "Scene/Scene.h"
@@ -327,22 +328,14 @@ void StarrySky::DrawStars()
         return;
     pDevice->SetIndices(m_pIndexBuffer->GetBuffer());
     pDevice->SetStreamSource(0, m_pVertexBuffer->GetBuffer(), m_pVertexBuffer->GetOffset(), sizeof(StarVertex));
-    // The view's six planes in the star field's own space (rows x M: a
-    // plane from the sums and differences of M's columns), and the runs of
+    // The view's six planes in the star field's own space, and the runs of
     // patches whose spheres reach inside all of them, one draw a run.
-    const D3DXMATRIX& m = worldViewProjection;
-    const D3DXVECTOR4 columns[4] = {D3DXVECTOR4(m._11, m._21, m._31, m._41), D3DXVECTOR4(m._12, m._22, m._32, m._42),
-                                    D3DXVECTOR4(m._13, m._23, m._33, m._43), D3DXVECTOR4(m._14, m._24, m._34, m._44)};
-    const D3DXVECTOR4 planes[6] = {columns[3] + columns[0], columns[3] - columns[0], columns[3] + columns[1],
-                                   columns[3] - columns[1], columns[2],              columns[3] - columns[2]};
+    D3DXPLANE planes[6];
+    ViewPlanes(worldViewProjection, planes);
     auto inView = [&planes](const StarPatch& patch) {
-        for (const D3DXVECTOR4& p : planes)
-        {
-            const float fLength = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-            const float fDistance = p.x * patch.vCentre.x + p.y * patch.vCentre.y + p.z * patch.vCentre.z + p.w;
-            if (fDistance < -patch.fRadius * fLength)
+        for (const D3DXPLANE& p : planes)
+            if (PlaneValue(p, patch.vCentre) < -patch.fRadius)
                 return false;
-        }
         return true;
     };
     const UINT nFirstIndex = m_pIndexBuffer->GetOffset() / 4;

@@ -178,6 +178,14 @@ TEST(Camera, ActivationSetsTheTransformsAndTheFrustumPlanes)
             EXPECT_EQ(camera.m_FrustumPlanes[plane], g_FrustumPlanes[plane]);
         }
     }
+    // The planes measure distances, as a sphere's test against its radius
+    // needs: 10 beyond the far plane, 1 short of the near one, and the
+    // view's axis at a depth of 50 lies 50 / sqrt(2) from each side of a
+    // square view of 90 degrees.
+    EXPECT_NEAR(PlaneValue(g_FrustumPlanes[Camera::kPlaneFar], 0, 0, 110), -10.0f, 1e-3f);
+    EXPECT_NEAR(PlaneValue(g_FrustumPlanes[Camera::kPlaneNear], 0, 0, 2), 1.0f, 1e-3f);
+    for (int plane : {Camera::kPlaneLeft, Camera::kPlaneRight, Camera::kPlaneTop, Camera::kPlaneBottom})
+        EXPECT_NEAR(PlaneValue(g_FrustumPlanes[plane], 0, 0, 50), 35.355f, 1e-3f) << plane;
 }
 
 TEST(Camera, EveryActivationGivesTheDeviceItsViewAndProjection)
