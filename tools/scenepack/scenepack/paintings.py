@@ -447,7 +447,10 @@ def _light_map(desc, where):
     (soft: a ray that passes close over a crest is partly lit), and sky
     light darkened in hollows (ambient occlusion from the height below the
     surrounding mean). The sun's colour counts "sunStrength" times, so that
-    ground turned toward a low sun is fully lit."""
+    ground turned toward a low sun is fully lit. For the dusk after sunset:
+    "sunHeights" keeps that light to the heights (alpenglow), and
+    "skyGlow" adds the warmer light of the sky low over the glow to the
+    faces turned toward it."""
     w, h = _size(desc, where)
     shape = shapes.lookup(desc.get("shape"), f"{where}.shape")
     region = shape.region(desc, where)
@@ -524,9 +527,26 @@ def _light_map(desc, where):
         occlusion = occlusion * (1.0 - _num(desc, "gullyShade", where, 0.3) * worn / max(worn.max(), 1e-6))
     sun_color = _color(desc.get("sunColor", "#FFE8C8"), f"{where}.sunColor")[:3] / 255.0 \
         * _num(desc, "sunStrength", where, 2.4)
+    if "sunHeights" in desc:
+        # After sunset the low light reaches only the heights: the valley
+        # lies in the earth's shadow, its line rising from "sunHeights"
+        # [from, to] metres (a "sunLow" share of the light left below).
+        low, high = (float(c) for c in desc["sunHeights"])
+        rise = np.clip((p[..., 2] - low) / max(high - low, 1e-6), 0.0, 1.0)
+        below = _num(desc, "sunLow", where, 0.0)
+        lit = lit * (below + (1.0 - below) * rise * rise * (3.0 - 2.0 * rise))
     sky_color = _color(desc.get("skyColor", "#3C4460"), f"{where}.skyColor")[:3] / 255.0
+    sky = sky_color[None, None, :] * (0.5 + 0.5 * n[..., 2:3])
+    if "skyGlow" in desc:
+        # The bright sky low over the glow lights what turns toward it,
+        # warmer than the sky overhead; level ground sees "glowWrap" of it.
+        glow_color = _color(desc["skyGlow"], f"{where}.skyGlow")[:3] / 255.0
+        wrap = _num(desc, "glowWrap", where, 0.25)
+        toward = np.array([math.cos(azimuth), math.sin(azimuth), 0.0])
+        facing = np.clip(wrap + (1.0 - wrap) * (n @ toward), 0.0, 1.0)
+        sky = sky + glow_color[None, None, :] * facing[..., None]
     rgb = (sun_color[None, None, :] * (lambert * lit)[:, :, None]
-           + sky_color[None, None, :] * (0.5 + 0.5 * n[..., 2:3]) * (occlusion * floor)[:, :, None])
+           + sky * (occlusion * floor)[:, :, None])
     if scree is not None:
         rgb = rgb * (1.0 + _num(desc, "scree", where, 0.15) * scree[..., None])
     if "tint" in desc:

@@ -61,6 +61,31 @@ class Terrain(unittest.TestCase):
         middle = brightness[24:40]
         self.assertGreater(middle[:, -6:].mean(), middle[:, :6].mean() + 40)
 
+    def test_after_sunset_the_low_light_keeps_to_the_heights_and_the_glow_warms_what_faces_it(self):
+        # Sun in the west (180 degrees): the rim's east side faces it.
+        base = {"generator": "lightMap", "size": [64, 64], "shape": "Valley", "sun": [180, 15], "shadows": False,
+                "sunColor": "#FFFFFF", "sunStrength": 1.0, "skyColor": "#303030"}
+
+        def light(**extra):
+            return make_picture(dict(base, **extra), "light", ".", []).astype(float)[:, :, :3]
+
+        unlit, lit = light(sunStrength=0.0), light()
+        for heights, low, expected in (([5000, 6000], 0.0, unlit), ([-6000, -5000], 0.0, lit),
+                                       ([5000, 6000], 1.0, lit)):
+            with self.subTest(heights=heights, low=low):
+                np.testing.assert_allclose(light(sunHeights=heights, sunLow=low), expected, atol=1.0)
+        # The earth's shadow line between the valley's floor and the rim's
+        # crest: the rim's sunny side keeps its light, the floor loses it.
+        heights = light(sunHeights=[150, 250])
+        rim, floor = (slice(24, 40), slice(-6, None)), (slice(28, 36), slice(28, 36))
+        self.assertGreater(heights[rim].mean(), heights[floor].mean() + 40)
+        self.assertAlmostEqual(heights[floor].mean(), unlit[floor].mean(), delta=1.0)
+        # The sky low over the glow: warm on the sunny side, nothing on the
+        # shaded side beyond what level ground gets ("glowWrap" 0).
+        warm = light(sunStrength=0.0, skyGlow="#FF0000", glowWrap=0.0) - unlit
+        self.assertGreater(warm[24:40, -6:, 0].mean(), warm[24:40, :6, 0].mean() + 40)
+        self.assertEqual(np.abs(warm[..., 1:]).max(), 0.0)
+
 
 class PlantShade(unittest.TestCase):
     """Light maps under the scattered plants: shade under the crowns, and
