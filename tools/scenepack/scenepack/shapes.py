@@ -52,7 +52,14 @@ so that the level light of dusk draws strata across the faces. With
 hills up to "height" metres high lies along the valley's side of the
 ridge, over the first "share" of the band's width, the rock rising behind
 them. "crestContrast" (1 by default) stretches the crest's height noise
-about its middle: above 1 a few summits stand over long lower shoulders.
+about its middle: above 1 a few summits stand over long lower shoulders
+(the shoulders stop at the base; the summits are not cut off, so they
+may rise past "peak" rather than stand as a level plateau).
+"summits": {"spacing": m, "width": m, "rise": share, "seed": s} raises
+pointed peaks over the crest, about "spacing" metres apart along the arc,
+"width" metres across at their foot, up to "rise" of "peak" higher (each
+its own share of it), sharpest at the crest line, so that the range's
+skyline is peaks and saddles rather than one even height.
 "notches": {"spacing": m, "width": m, "depth": share, "seed": s} cuts cols
 and passes through the whole band, about "spacing" metres apart along the
 arc, V-shaped and "width" metres across at their widest. "valleys":
@@ -472,6 +479,16 @@ class Ridge:
         mid = arc * 0.5 * (self.radii[0] + self.radii[1]) / max(self.radii[1], 1.0)
         self.notches = self._cuts(desc.get("notches"), f"{where}.notches", mid, seed + 7)
         self.valleys = self._cuts(desc.get("valleys"), f"{where}.valleys", mid, seed + 9)
+        self.summits = None
+        if "summits" in desc:
+            sw = f"{where}.summits"
+            s = desc["summits"]
+            if not isinstance(s, dict):
+                raise DescriptionError(sw, "an object {\"spacing\", \"width\", \"rise\", \"seed\"}")
+            cut = dict(s, depth=1.0)
+            cut.pop("rise", None)
+            at, half, share, _ = self._cuts(cut, sw, mid, seed + 11)
+            self.summits = (at, half, share * _num(s, "rise", sw))
         if self.valleys is not None:
             self.valley_reach = min(1.0, max(0.05, _num(desc["valleys"], "reach", f"{where}.valleys", 0.5)))
         self.gullies = None
@@ -522,7 +539,8 @@ class Ridge:
         """Height at fraction u along the arc and v across the band (0 inner)."""
         crest = bilinear(self.crest[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
         if self.contrast != 1.0:
-            crest = np.clip((crest - 0.5) * self.contrast + 0.5, 0.0, 1.0)
+            # No ceiling: a summit clipped flat would read as a plateau.
+            crest = np.maximum((crest - 0.5) * self.contrast + 0.5, 0.0)
         place = 0.3 + 0.4 * bilinear(self.crest_place[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
         if self.foothills is not None:
             # The face stands back behind its foothills.
@@ -535,6 +553,13 @@ class Ridge:
         ends = _smoothstep(0.0, 0.08, u) * _smoothstep(1.0, 0.92, u)
         detail = 1.0 - np.abs(bilinear(self.detail, u * 511.0, v * 511.0 * self.across_share) * 2.0 - 1.0)
         height = (0.45 + 0.55 * crest) * profile * ends + 0.18 * detail * profile * ends
+        if self.summits is not None:
+            rise = np.zeros_like(u)
+            for at, half, share in zip(*self.summits):
+                rise = np.maximum(rise, share * np.clip(1.0 - np.abs(u - at) / half, 0.0, 1.0) ** 1.4)
+            # Pointed toward the crest line, not a wall raised along the
+            # band; the rock's detail breaks their faces.
+            height = height + rise * (0.6 + 0.8 * detail) * profile ** 3 * ends
         if self.gullies is not None:
             lines, wander, depth, spacing = self.gullies
             # Thin gullies between broad spurs, deepest half-way down.

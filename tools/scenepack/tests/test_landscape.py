@@ -229,8 +229,10 @@ class RidgeGullies(unittest.TestCase):
                  "seed": 5, "foot": 2.0, "foothills": {"height": 900, "share": 0.3, "wavelength": 2000}}
         shapes.register({"Plain": ridge,
                          "Valleys": dict(ridge, valleys={"spacing": 4000, "width": 1500, "depth": 0.7, "reach": 0.5}),
-                         "Notches": dict(ridge, notches={"spacing": 5000, "width": 1200, "depth": 0.4})})
-        plain, valleys, notches = (shapes.lookup(n, "test") for n in ("Plain", "Valleys", "Notches"))
+                         "Notches": dict(ridge, notches={"spacing": 5000, "width": 1200, "depth": 0.4}),
+                         "Summits": dict(ridge, summits={"spacing": 5000, "width": 2500, "rise": 0.5})})
+        plain, valleys, notches, summits = (shapes.lookup(n, "test")
+                                            for n in ("Plain", "Valleys", "Notches", "Summits"))
         u = np.repeat(np.linspace(0.1, 0.9, 2000)[:, None], 100, axis=1)
         v = np.repeat(np.linspace(0.0, 1.0, 100)[None, :], 2000, axis=0)
         base = plain.height_uv(u, v)
@@ -247,6 +249,16 @@ class RidgeGullies(unittest.TestCase):
         self.assertGreaterEqual(crest.min(), -1e-6)
         self.assertGreater(crest.max(), 0.2 * base.max())
         self.assertGreater((crest < 1.0).mean(), 0.4)
+        # Summits: a few peaks hundreds of metres over the crest, pointed
+        # (most of the crest as it was), the band's edges left at the base.
+        peaks = summits.height_uv(u, v)
+        lift = peaks.max(axis=1) - base.max(axis=1)
+        self.assertGreaterEqual(lift.min(), -1e-6)
+        self.assertGreater(lift.max(), 0.3 * 3000)
+        tall = np.count_nonzero(np.diff((lift > 400).astype(int)) == 1)
+        self.assertTrue(3 <= tall <= 7, tall)
+        self.assertGreater((lift < 100).mean(), 0.3)
+        np.testing.assert_allclose(peaks[:, [0, -1]], base[:, [0, -1]], atol=1e-6)
 
     def test_a_banded_layer_grows_from_its_inner_distance(self):
         flat = {"kind": "heightField", "size": [8000, 8000], "resolution": 65}
