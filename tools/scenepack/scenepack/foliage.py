@@ -43,7 +43,8 @@ plant is a "tree" picture "rows" texels high (the cell's height by
 default) standing on the cell's bottom row, "margin" clear texels from the
 cell's sides so that filtering never reaches a neighbour (a short plant's
 "above": {"kind": conifer | broadleaf, "seed", "leaves"} paints a crown
-seen from above, square, in the cell's top rows); each cell's
+seen from above, square, in the cell's top rows, or with "crowns" n a
+clump of n such crowns, a stand seen from above); each cell's
 clear texels carry its own plant's mean colour. Cells of a power-of-two
 width keep apart in the picture's smaller mip levels too.
 
@@ -441,6 +442,43 @@ def _crown_top(desc, where):
     return rgba
 
 
+def _clump_top(desc, where):
+    """A stand of "crowns" trees seen from straight above: crowns of
+    _crown_top's, of a few sizes, packed round the middle (the nearer the
+    top of the stand, the later each is laid, over the others), clear
+    between them at the rim."""
+    w, h = _size(desc, where)
+    count = int(_num(desc, "crowns", where))
+    if count < 2 or w != h:
+        raise DescriptionError(where, "a clump of 2 or more \"crowns\" in a square")
+    seed = int(_num(desc, "seed", where, 0))
+    with np.errstate(over="ignore"):
+        r = _hash(np.arange(3 * count, dtype=np.int64), np.full(3 * count, 7, dtype=np.int64), seed * 131 + 5)
+    r = r.reshape(3, count)
+    canvas = np.zeros((h, w, 4))
+    crown = {k: v for k, v in desc.items() if k != "crowns"}
+    # Outer crowns first: the middle ones, taller in a stand, lie over them.
+    for j in reversed(range(count)):
+        size = int(w * (0.4 + 0.16 * r[0, j]))
+        spot = 0.5 * (w - size) * math.sqrt((j + 0.4) / count) * (0.9 + 0.1 * r[1, j])
+        angle = j * 2.39996 + 0.5 * r[2, j]
+        x0 = int(round(0.5 * (w - size) + spot * math.cos(angle)))
+        y0 = int(round(0.5 * (h - size) + spot * math.sin(angle)))
+        picture = _crown_top(dict(crown, size=[size, size], seed=seed * 17 + j), f"{where}.crowns[{j}]")
+        a = picture[:, :, 3:4] / 255.0
+        below = canvas[y0:y0 + size, x0:x0 + size]
+        below[:, :, :3] = picture[:, :, :3] * a + below[:, :, :3] * (1.0 - a)
+        below[:, :, 3:4] = a + below[:, :, 3:4] * (1.0 - a)
+    cover = canvas[:, :, 3]
+    canvas[:, :, :3] /= np.maximum(cover, 1e-6)[:, :, None]
+    solid = cover > 0.5
+    mean = canvas[solid][:, :3].mean(axis=0)
+    # Colours of the clear texels: the leaves' mean, so the mip levels do not darken the rim.
+    canvas[:, :, :3] = np.where(cover[:, :, None] > 0.0, canvas[:, :, :3], mean[None, None, :])
+    canvas[:, :, 3] = 255.0 * cover
+    return canvas
+
+
 PLANTS = {"stand": _stand}
 
 
@@ -491,8 +529,9 @@ def _trees(desc, where):
             if side + 2 * margin > h - rows:
                 raise DescriptionError(aw, "needs the cell's rows above the plant: as many as the cell is wide")
             top_desc = {k: v for k, v in above.items() if k != "comment"}
+            paint_top = _clump_top if "crowns" in top_desc else _crown_top
             rgba[margin:margin + side, left + margin:left + width - margin] = \
-                _crown_top(dict(top_desc, size=[side, side]), aw)
+                paint_top(dict(top_desc, size=[side, side]), aw)
         left += width
     return full
 

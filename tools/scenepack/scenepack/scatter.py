@@ -82,7 +82,11 @@ plants nearer than that to a stand are drawn by it, not on their own. A
 stand's planes stand on the lowest ground under their ends, so that none
 hangs over a slope. Every plant still blocks a flight and shades the
 ground where it stands. From afar a wood's edge is a few stands wide,
-not a row of small separate trees, and it costs fewer triangles."""
+not a row of small separate trees, and it costs fewer triangles.
+A stand's variant may have a "top" as a plant's (a picture of the
+stand's crowns seen from above): looked down on, a stand is a clump of
+crowns, not a flat cut-out. With the stands' "tops" only stands within
+that many metres of a flight have it."""
 
 import math
 
@@ -98,7 +102,7 @@ PATCH_KEYS = {"comment", "metres", "cover", "ragged", "seed"}
 VARIANT_KEYS = {"comment", "mesh", "height", "weight", "size", "uv", "top"}
 TOP_KEYS = {"comment", "uv", "at", "width"}
 GROVE_KEYS = {"comment", "name", "material", "cell", "planes", "near", "nearMaterial", "stands", "tops", "facing"}
-STAND_KEYS = {"comment", "beyond", "spacing", "variants"}
+STAND_KEYS = {"comment", "beyond", "spacing", "variants", "tops"}
 # Vertices of one mesh part are numbered with 16-bit indices.
 MAX_VERTICES = 65535
 
@@ -330,7 +334,8 @@ def _grove_settings(desc, where):
 
 
 def _stand_settings(desc, where):
-    """A grove's "stands": (beyond, spacing, [(width, height, uv)], weights) or None."""
+    """A grove's "stands": (beyond, spacing, [(width, height, uv, top)],
+    cumulative weights, tops) or None."""
     if desc is None:
         return None
     if not isinstance(desc, dict):
@@ -339,6 +344,7 @@ def _stand_settings(desc, where):
     if unknown:
         raise DescriptionError(where, f"unknown keys {sorted(unknown)}; allowed: {sorted(STAND_KEYS)}")
     beyond, spacing = _num(desc, "beyond", where), _num(desc, "spacing", where)
+    tops = _num(desc, "tops", where, math.inf)
     variants = desc.get("variants")
     if beyond < 0 or spacing <= 0 or not isinstance(variants, list) or not variants:
         raise DescriptionError(where, "stands lie \"beyond\" metres from the flights, \"spacing\" apart, "
@@ -348,12 +354,12 @@ def _stand_settings(desc, where):
         vw = f"{where}.variants[{i}]"
         if not isinstance(variant, dict) or set(variant) - VARIANT_KEYS:
             raise DescriptionError(vw, f"a stand's variant has \"size\" and \"uv\"; allowed: {sorted(VARIANT_KEYS)}")
-        pictures.append(_plant_picture(variant, vw))
+        pictures.append(_plant_picture(variant, vw) + (_top_picture(variant, vw),))
         weights.append(_num(variant, "weight", vw, 1))
     weights = np.array(weights)
     if (weights < 0).any() or weights.sum() <= 0:
         raise DescriptionError(f"{where}.variants", "weights are positive")
-    return beyond, spacing, pictures, np.cumsum(weights) / weights.sum()
+    return beyond, spacing, pictures, np.cumsum(weights) / weights.sum(), tops
 
 
 def stand_foot(shape, foot, width, turn, planes):
@@ -524,13 +530,14 @@ class Scattered:
                 if grove is not None and far[k]:
                     pictures = grove[6][2]
                     if stand_feet.take(foot[0], foot[1]):
-                        width, height, uv = pictures[min(int(stand_pick[k]), len(pictures) - 1)]
+                        width, height, uv, top = pictures[min(int(stand_pick[k]), len(pictures) - 1)]
                         width, height = width * float(scale[k]), height * float(scale[k])
+                        top = top if gap[k] <= stand_rule[4] else None
                         base = stand_foot(shape, foot, width, float(turn[k]), planes)
                         drawn.append(base + (height,))
                         cell = grove[2]
                         key = (grove[0], int(math.floor(foot[1] / cell)), int(math.floor(foot[0] / cell)))
-                        groves.setdefault(key, []).append((grove[1], base, width, height, uv, float(turn[k]), None,
+                        groves.setdefault(key, []).append((grove[1], base, width, height, uv, float(turn[k]), top,
                                                            planes))
                 elif grove is not None and not near[k]:
                     width, height, uv = _plant_picture(variant, rw)
@@ -566,13 +573,19 @@ class Scattered:
             numbers[key[0]] = numbers.get(key[0], 0) + 1
             name = f"{key[0]}{numbers[key[0]]:02d}"
             origin = tuple(round(float(np.mean([p[1][c] for p in plants])), 2) for c in range(3))
-            planes = settings[key[0]][1]
-            per_part = MAX_VERTICES // (4 * (planes + 1))
             parts = []
             for material in sorted({p[0] for p in plants}):
                 mine = [((p[1][0] - origin[0], p[1][1] - origin[1], p[1][2] - origin[2]),) + p[2:]
                         for p in plants if p[0] == material]
-                parts += [_mesh_part(material, mine[s:s + per_part]) for s in range(0, len(mine), per_part)]
+                # Parts cut where the next plant's quads would pass the 16-bit indices.
+                start, count = 0, 0
+                for i, plant in enumerate(mine):
+                    quads = plant[6] + (0 if plant[5] is None else 1)
+                    if count + 4 * quads > MAX_VERTICES:
+                        parts.append(_mesh_part(material, mine[start:i]))
+                        start, count = i, 0
+                    count += 4 * quads
+                parts.append(_mesh_part(material, mine[start:]))
             self.nodes.append({"name": name, "transform": {"position": list(origin)}, "mesh": parts})
             self.groves.append((name, len(plants)))
 

@@ -316,6 +316,41 @@ class Groves(unittest.TestCase):
         self.assertLess(askew.max(), 15.01)
         self.assertGreater(np.std(askew), 3.0, "all planes turned alike")
 
+    def test_near_stands_carry_a_clump_of_crowns_seen_from_above(self):
+        top = {"uv": [0.5, 0.0, 0.75, 0.5], "at": 0.6, "width": 0.9}
+        stand = {"height": 30, "size": [45, 30], "uv": [0.5, 0, 1, 1], "top": top}
+        groves = dict(GROVES, planes=2, near=60, nearMaterial="LeavesNear",
+                      stands={"beyond": 200, "spacing": 60, "tops": 700, "variants": [stand]})
+        wood = grove_rule(groves=groves, density=2, variants=[PINE], areas=[{"center": [0, 900], "radius": 800}])
+        eyes = [[-6000, 0, 300], [6000, 0, 300]]
+        camera = {"name": "Camera01_20_01", "type": "camera",
+                  "animation": {"path": {"kind": "spline", "eyes": eyes, "targets": eyes}}}
+        quads, windows = [], []
+        for node in scatter.Scattered([wood], objects=[camera]).nodes:
+            origin = np.array(node["transform"]["position"])
+            for part in node["mesh"]:
+                quads += list(np.array([v["p"] for v in part["geometry"]["vertices"]]).reshape(-1, 4, 3) + origin)
+                windows += list(np.array([v["uv"] for v in part["geometry"]["vertices"]]).reshape(-1, 4, 2))
+        quads, windows = np.array(quads), np.array(windows)
+        level = np.ptp(quads[:, :, 2], axis=1) < 1e-6
+        stands = ~level & (windows[:, 0, 0] == 0.5) & (windows[:, 1, 0] == 1.0)
+        feet = quads[stands][::2, :2].mean(axis=1)
+        tops = quads[level]
+        near = np.abs(feet[:, 1]) <= 700
+        self.assertGreater(near.sum(), 3)
+        self.assertGreater((~near).sum(), 3)
+        self.assertEqual(len(tops), near.sum(), "crowns on a stand far out, or a near stand without them")
+        np.testing.assert_allclose(windows[level][:, 2], np.tile([0.5, 0.0], (len(tops), 1)))
+        # Each over its stand's foot, across most of its width, at "at" of its height.
+        middle = tops[:, :, :2].mean(axis=1)
+        d = np.hypot(middle[:, None, 0] - feet[None, :, 0], middle[:, None, 1] - feet[None, :, 1])
+        own = d.argmin(axis=1)
+        self.assertLess(d.min(axis=1).max(), 0.01)
+        side = np.hypot(*(tops[:, 1, :2] - tops[:, 0, :2]).T)
+        scale = np.hypot(*(quads[stands][::2][own, 1, :2] - quads[stands][::2][own, 0, :2]).T) / 45
+        np.testing.assert_allclose(side, 0.9 * 45 * scale, rtol=1e-3)
+        np.testing.assert_allclose(tops[:, 0, 2] - feet[own, 2], 0.6 * 30 * scale, atol=0.02)
+
     def test_stands_lie_beyond_the_plants_that_stay_billboards(self):
         stand = {"size": [40, 20], "uv": [0.5, 0, 1, 1]}
         for bad in ({"beyond": 50, "spacing": 30, "variants": [stand]}, {"beyond": 500, "spacing": 30},
