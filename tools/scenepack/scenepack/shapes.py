@@ -278,9 +278,14 @@ class HeightField:
         fx = (np.asarray(x, dtype=np.float64) - self.center[0] + w / 2) / w * (n - 1)
         fy = (np.asarray(y, dtype=np.float64) - self.center[1] + d / 2) / d * (n - 1)
         h = bilinear(self.heights, fx, fy)
+
+        def grid(px, py):
+            return bilinear(self.heights, (px - self.center[0] + w / 2) / w * (n - 1),
+                            (py - self.center[1] + d / 2) / d * (n - 1))
+
         for shore in self.shores:
             if shore:
-                h = shore.shape(np.asarray(x, dtype=np.float64), np.asarray(y, dtype=np.float64), h)
+                h = shore.shape(np.asarray(x, dtype=np.float64), np.asarray(y, dtype=np.float64), h, grid)
         return h
 
     def normal(self, x, y):
@@ -332,7 +337,7 @@ class _Shore:
                      "bays": [{"angle": degrees, "width": degrees, "reach": m}],
                      "pin": [degrees, m]},
          "banks": {"seed": s, "steepShare": 0.3, "marsh": [width, rise, shelf],
-                   "steep": [width, rise, shelf], "fade": m},
+                   "steep": [width, rise, shelf], "fade": m, "mirror": m},
          "islands": [{"center": [x, y], "radius": m, "height": m, "seed": s}]}
 
     The water lies "below" metres under the basin's rim, as an outline's
@@ -345,8 +350,11 @@ class _Shore:
     from the centre. Outside it the bank rises over "width" metres into the
     bowl's ground, at least "rise" metres above the water (that lift fading
     over "fade" metres further out); inside, the bed falls to the bowl's
-    floor ("depth" under the rim) over "shelf" metres. Along the shore the
-    banks change between low marshy ones and a "steepShare" of steep ones.
+    floor ("depth" under the rim) over "shelf" metres, though for the first
+    "mirror" metres (160) out from the edge no faster than the bank rises
+    from it, so that meshes sampling it cross the water along the outline.
+    Along the shore the banks change between low marshy ones and a
+    "steepShare" of steep ones.
     Islands are low domes "height" metres over the water, round give or
     take a little."""
 
@@ -389,6 +397,7 @@ class _Shore:
         self.marsh = _vec(banks, "marsh", kw, 3, [160, 2, 250])
         self.steep_bank = _vec(banks, "steep", kw, 3, [25, 8, 40])
         self.fade = _num(banks, "fade", kw, 500)
+        self.mirror = _num(banks, "mirror", kw, 160)
         self.level = rim - _num(desc, "below", where, 4.0)
         self.floor = rim - _num(desc, "depth", where)
         self.reach = float(r.max())
@@ -424,7 +433,7 @@ class _Shore:
         bank = self.marsh[0] + (self.steep_bank[0] - self.marsh[0]) * q
         return 1.0 - _smoothstep(bank, bank + self.fade, s)
 
-    def shape(self, x, y, h):
+    def shape(self, x, y, h, grid=None):
         s, q = self.distance(x, y)
         width, rise, shelf = (m + (st - m) * q for m, st in zip(self.marsh, self.steep_bank))
         level = self.level
@@ -436,6 +445,20 @@ class _Shore:
         out = level + (top - level) * (1.0 - (1.0 - t) ** 2)
         t = np.clip(-s / shelf, 0.0, 1.0)
         bed = level + (self.floor - level) * (1.0 - (1.0 - t) ** 2)
+        # A mesh crosses the water where the straight line between two of
+        # its points does: with a bed falling far more steeply than its bank
+        # rises, that is nearly at the dry point, and the waterline runs in
+        # the cells' steps. For "mirror" metres out the bed falls no faster
+        # than the bank rises at the edge, so the crossing follows the
+        # outline; under the water that shelf is never seen.
+        if grid is not None:
+            # The bank's slope where it leaves the water, read as far inland
+            # as this point lies out (the ground under the water is lower).
+            dx, dy = x - self.cx, y - self.cy
+            away = -2.0 * np.minimum(s, 0.0) / np.maximum(np.hypot(dx, dy), 1e-9)
+            top = np.maximum(grid(x + dx * away, y + dy * away), level + rise)
+        linear = np.maximum(level + 2.0 * (top - level) / width * s, bed)
+        bed = linear + (bed - linear) * _smoothstep(self.mirror, self.mirror * 2.0, -s)
         z = np.where(s >= 0.0, out, bed)
         for ix, iy, radius, height, wobble in self.islands:
             angle = np.arctan2(y - iy, x - ix)

@@ -52,6 +52,31 @@ class Outline(unittest.TestCase):
             with self.subTest(island=(x, y)):
                 self.assertEqual(bool(self.field.height(x, y) > self.level), dry)
 
+    def test_a_coarse_mesh_crosses_the_water_along_the_outline(self):
+        # Where a lattice's edge crosses the water's level between its two
+        # points, as a mesh of those cells draws it: on the outline give or
+        # take a little, on marshy and steep banks, never in steps of a cell.
+        for spacing in (40.0, 78.0):
+            with self.subTest(spacing=spacing):
+                xs = np.arange(-300.0, 1300.0, spacing)
+                ys = np.arange(-1100.0, 500.0, spacing)
+                gx, gy = np.meshgrid(xs, ys)
+                z = self.field.height(gx, gy) - self.level
+                crossings = []
+                for a, b, ax, ay, bx, by in ((z[:, :-1], z[:, 1:], gx[:, :-1], gy[:, :-1], gx[:, 1:], gy[:, 1:]),
+                                             (z[:-1], z[1:], gx[:-1], gy[:-1], gx[1:], gy[1:])):
+                    cross = (a > 0) != (b > 0)
+                    t = a[cross] / (a[cross] - b[cross])
+                    crossings.append(np.stack([ax[cross] + (bx[cross] - ax[cross]) * t,
+                                               ay[cross] + (by[cross] - ay[cross]) * t], axis=1))
+                c = np.concatenate(crossings)
+                s, _ = self.field.shore_distance(c[:, 0], c[:, 1])
+                # (The island's shore and the valley's low corner cross too.)
+                s = np.abs(s[np.abs(s) < 150.0])
+                self.assertGreater(len(s), 40)
+                self.assertLess(np.median(s), spacing * 0.06)
+                self.assertLess(np.percentile(s, 75), spacing * 0.12)
+
     def test_things_on_the_shore_stand_on_the_outer_shore_past_the_island(self):
         for angle in (0, 90, 205, 300):
             with self.subTest(angle=angle):
