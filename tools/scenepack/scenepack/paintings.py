@@ -869,8 +869,10 @@ def _shore_tint(desc, where, shape, p, tint):
     reach = _num(desc, "rushWidth", where, 18.0)
     rushes = np.maximum(band(reach * 0.35, along) * 0.9,
                         band(reach, along) * np.clip((clumps - 0.38) * 4.0, 0.0, 1.0)) * (1.0 - steep)
+    # Steep banks are stony all along (the ground's own low tint there would
+    # read as a pale rim), in clumps of bigger stones.
     stones = band(_num(desc, "stoneWidth", where, 6.0), along) * steep
-    stones *= np.clip((clumps - 0.3) * 3.0, 0.0, 1.0)
+    stones *= 0.6 + 0.4 * np.clip((clumps - 0.3) * 3.0, 0.0, 1.0)
     wet = band(_num(desc, "wetWidth", where, 4.0), wobble) * 0.9
     for key, weight in (("rushes", rushes), ("stones", stones), ("wet", wet)):
         colour = _color(desc.get(key, {"rushes": "#4A4A2A", "stones": "#7A766C", "wet": "#2E2C26"}[key]),
