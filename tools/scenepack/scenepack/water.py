@@ -117,19 +117,32 @@ GENERATORS = {"ripples": _ripples, "swell": _swell}
 #
 #     "silhouette": {"ground": "Valley", "basin": 0, "below": 4, "eye": 2,
 #                    "mountains": ["MountainsWest", ...], "plants": true,
-#                    "colors": [[metres, colour], ...], "reach": 50000}
+#                    "colors": [[metres, colour], ...], "reach": 50000,
+#                    "lightMaps": {"MountainsWest": "MountainLightWest.dds", ...},
+#                    "lightSize": [w, h], "rock": "Rock01.dds",
+#                    "fog": {"color": colour, "density": d},
+#                    "crowns": [dark, light], "plantScale": 1, "buildings": [{"object", "size",
+#                    "offset", "walls", "roof"}, ...], "buildingColor": colour}
 #
 # seen from the middle of the water ("below" metres under the basin's rim,
-# the eye "eye" metres over it): the height field, the ridges of mountains
-# and, with "plants", the scattered plants standing on the ground. A
-# direction shows what it meets first; its colour runs by how far that is
-# along "colors" (dark near shores, the far ranges paler in the haze).
+# the eye "eye" metres over it): the height field, the ridges of mountains,
+# the objects named in "buildings" and, with "plants", the scattered plants
+# standing on the ground. A direction shows what it meets first. The ground
+# takes its colour by how far off it is, along "colors" (dark near shores).
+# A ridge with a light map is coloured as it is drawn: its rock picture's
+# mean colour lit by its baked light map where the ray meets it (the faces
+# toward the glow warm, the others cool, the snow), in the mountains' fog
+# ("density" per metre, exponential) by its distance; the plants' crowns a
+# dark tone between "crowns", each plant its own; buildings dark boxes
+# ("size" across, their middle "offset" in their own axes from where they
+# stand) with a gabled roof ("walls" and "roof" metres over the ground).
 
 _BINS = 2880
 
 
 def _ridge_heights(ridge, x, y):
-    """A ridge's heights at ground points; NaN off its band."""
+    """A ridge's heights at ground points, NaN off its band, and the (u, v)
+    of those points on it."""
     dx, dy = x - ridge.center[0], y - ridge.center[1]
     a0, a1 = ridge.angles
     low, span = min(a0, a1), abs(a1 - a0)
@@ -140,12 +153,58 @@ def _ridge_heights(ridge, x, y):
     out = np.full(np.shape(x), np.nan)
     if inside.any():
         out[inside] = ridge.height_uv(u[inside], v[inside])
+    return out, u, v
+
+
+def _painted(name, where, size=None):
+    """The picture of a named image of the description, as floats 0..1,
+    painted at "size" when given (the light falls alike at any size)."""
+    from .alphacut import described_image
+    from .images import make_picture
+
+    image = described_image(name)
+    picture = image.get("picture") if isinstance(image, dict) else None
+    if not isinstance(picture, dict):
+        raise DescriptionError(where, f"names a painted image of the description; not {name!r}")
+    if size is not None:
+        picture = dict(picture, size=list(size))
+    return make_picture(picture, f"{where} ({name})", ".", [])[..., :3] / 255.0
+
+
+def _buildings(desc, where, x, y, ground):
+    """Heights of the named buildings at the points x, y (NaN off them)."""
+    out = np.full(np.shape(x), np.nan)
+    items = desc.get("buildings", [])
+    if not isinstance(items, list):
+        raise DescriptionError(where, "\"buildings\" lists {\"object\", \"size\", \"walls\", \"roof\"}")
+    for i, item in enumerate(items):
+        bw = f"{where}.buildings[{i}]"
+        name = item.get("object") if isinstance(item, dict) else None
+        if name not in paintings._placed:
+            raise DescriptionError(bw, f"\"object\" names an object placed on the ground; not {name!r}")
+        size = item.get("size")
+        if not (isinstance(size, list) and len(size) == 2 and all(isinstance(v, (int, float)) for v in size)):
+            raise DescriptionError(bw, "\"size\" is [metres across its X, metres across its Y]")
+        bx, by, turn = paintings._placed[name]
+        ca, sa = math.cos(math.radians(turn)), math.sin(math.radians(turn))
+        dx, dy = x - bx, y - by
+        ox, oy = (float(v) for v in item.get("offset", [0, 0]))
+        lx, ly = dx * ca + dy * sa - ox, -dx * sa + dy * ca - oy
+        inside = (np.abs(lx) <= 0.5 * size[0]) & (np.abs(ly) <= 0.5 * size[1])
+        if not inside.any():
+            continue
+        # Gabled along its longer side.
+        across = np.abs(ly) / (0.5 * size[1]) if size[0] >= size[1] else np.abs(lx) / (0.5 * size[0])
+        top = (float(ground.height(np.array([bx]), np.array([by]))[0]) + _num(item, "walls", bw, 3.0)
+               + _num(item, "roof", bw, 0.0) * (1.0 - np.clip(across, 0.0, 1.0)))
+        out = np.where(inside, np.fmax(out, top), out)
     return out
 
 
 def _horizon(desc, where):
     """(bins of azimuth x distances) of the elevation (degrees) at which
-    things stand, as seen from the eye, and those distances."""
+    things stand, as seen from the eye, the colour of what stands there,
+    and those distances."""
     ground = lookup(desc.get("ground"), f"{where}.ground")
     index = int(_num(desc, "basin", where, 0))
     if not isinstance(ground, HeightField) or not 0 <= index < len(ground.basins):
@@ -160,20 +219,58 @@ def _horizon(desc, where):
     half = np.asarray(ground.size) / 2.0
     heights = np.where((np.abs(x - ground.center[0]) <= half[0]) & (np.abs(y - ground.center[1]) <= half[1]),
                        ground.height(x, y), -1e9)
+    stops = desc.get("colors", [[0, "#101810"], [50000, "#707890"]])
+    if not isinstance(stops, list) or not stops or not all(isinstance(s, list) and len(s) == 2 for s in stops):
+        raise DescriptionError(where, "\"colors\" lists [metres, colour] pairs")
+    metres = np.log(np.maximum(np.array([float(s[0]) for s in stops]), 1.0))
+    colours = np.array([_color(s[1], f"{where}.colors")[:3] for s in stops])
+    far = np.log(distances)
+    shade = np.empty(heights.shape + (3,), np.float32)
+    shade[:] = np.stack([np.interp(far, metres, colours[:, c]) for c in range(3)], axis=-1)[None, :, :]
     names = desc.get("mountains", [])
     if not isinstance(names, list):
         raise DescriptionError(where, "\"mountains\" lists ridges")
+    lights = desc.get("lightMaps", {})
+    if not isinstance(lights, dict):
+        raise DescriptionError(where, "\"lightMaps\" maps ridges to the images of their baked light")
+    fog = desc.get("fog", {"color": "#8A8FBD", "density": 0.0})
+    if not isinstance(fog, dict):
+        raise DescriptionError(f"{where}.fog", "is {\"color\", \"density\"}")
+    fog_colour = _color(fog.get("color", "#8A8FBD"), f"{where}.fog.color")[:3]
+    clear = np.exp(-_num(fog, "density", f"{where}.fog", 0.0) * distances)[None, :, None]
+    rock = None
+    if lights:
+        rock = _painted(desc.get("rock", "Rock01.dds"), f"{where}.rock").reshape(-1, 3).mean(axis=0)
     for name in names:
         ridge = lookup(name, f"{where}.mountains")
         if isinstance(ridge, HeightField):
             raise DescriptionError(f"{where}.mountains", f"{name!r} is not a ridge")
-        heights = np.fmax(heights, _ridge_heights(ridge, x, y))
+        top, u, v = _ridge_heights(ridge, x, y)
+        above = top > heights
+        heights = np.where(above, top, heights)
+        if name in lights:
+            light = _painted(lights[name], f"{where}.lightMaps.{name}", desc.get("lightSize"))
+            lh, lw = light.shape[:2]
+            row = np.clip((v * lh).astype(np.int64), 0, lh - 1)
+            col = np.clip((u * lw).astype(np.int64), 0, lw - 1)
+            lit = 255.0 * rock[None, None, :] * light[row, col]
+            lit = lit * clear + fog_colour[None, None, :] * (1.0 - clear)
+            shade[above] = lit[above]
     angles = np.degrees(np.arctan2(heights - eye, distances[None, :]))
+    if "buildings" in desc:
+        tops = _buildings(desc, where, x, y, ground)
+        built = np.degrees(np.arctan2(tops - eye, distances[None, :])) > angles
+        angles = np.where(built, np.degrees(np.arctan2(tops - eye, distances[None, :])), angles)
+        dark = _color(desc.get("buildingColor", "#101214"), f"{where}.buildingColor")[:3]
+        shade[built] = dark
     if desc.get("plants", False) and len(paintings._plants):
         px, py, foot, tall = paintings._plants.T
         d = np.hypot(px - cx, py - cy)
         keep = (d > distances[0]) & (d < reach)
         px, py, foot, tall, d = px[keep], py[keep], foot[keep], tall[keep], d[keep]
+        # The mirror is seen from nearer the shore than the lake's middle,
+        # where the shore's trees stand taller over the water.
+        tall = tall * _num(desc, "plantScale", where, 1.0)
         at = (np.degrees(np.arctan2(py - cy, px - cx)) % 360.0) * _BINS / 360.0
         top = np.degrees(np.arctan2(foot + tall - eye, d))
         base = np.degrees(np.arctan2(foot - eye, d))
@@ -181,13 +278,26 @@ def _horizon(desc, where):
         half_bins = np.degrees(np.arctan2(tall * 0.25, d)) * _BINS / 360.0
         column = np.clip(np.searchsorted(distances, d), 0, len(distances) - 1)
         reach_bins = int(np.ceil(half_bins.max())) if len(half_bins) else 0
+        crowns = np.full(angles.shape, -np.inf)
         for offset in range(-reach_bins, reach_bins + 1):
             side = np.abs(offset + np.floor(at) + 0.5 - at) / np.maximum(half_bins, 1e-6)
             show = side < 1.0
             row = (np.floor(at).astype(np.int64) + offset) % _BINS
             lift = base + (top - base) * np.clip(1.0 - side, 0.0, 1.0) ** 0.7
-            np.maximum.at(angles, (row[show], column[show]), lift[show])
-    return angles, distances
+            np.maximum.at(crowns, (row[show], column[show]), lift[show])
+        grown = crowns > angles
+        angles = np.where(grown, crowns, angles)
+        if "crowns" in desc:
+            dark, light = (_color(c, f"{where}.crowns")[:3] for c in desc["crowns"])
+            # Each crown a tone of its own, the nearer ones fading into the
+            # ground's colour with distance as the shore does.
+            rows, cols = np.nonzero(grown)
+            tone = ((rows // 3 * 73856093) ^ (cols * 19349663)) % 1024 / 1023.0
+            crown = dark[None, :] + (light - dark)[None, :] * tone[:, None]
+            ground_tone = shade[rows, cols]
+            fade = np.clip((far[cols] - math.log(1500.0)) / math.log(8.0), 0.0, 1.0)[:, None]
+            shade[rows, cols] = crown * (1.0 - fade) + ground_tone * fade
+    return angles, shade, distances
 
 
 _STEP = 0.04
@@ -200,7 +310,7 @@ def _first_hits(desc, where):
     something stands that high; the distances."""
     key = repr(desc)
     if key not in _cache:
-        angles, distances = _horizon(desc, where)
+        angles, shade, distances = _horizon(desc, where)
         # The nearest distance whose elevation reaches a direction's: found
         # on the running highest elevation outward.
         highest = np.maximum.accumulate(angles, axis=1)
@@ -208,7 +318,7 @@ def _first_hits(desc, where):
         levels = low + _STEP * np.arange(int((highest[:, -1].max() - low) / _STEP) + 2)
         first = np.stack([np.searchsorted(line, levels) for line in highest])
         _cache.clear()
-        _cache[key] = (first, low, distances)
+        _cache[key] = (first, low, shade, distances)
     return _cache[key]
 
 
@@ -217,12 +327,7 @@ def silhouette(desc, where, azimuth, elevation):
     given (degrees, arrays of one shape), supersampled over the texels."""
     if not isinstance(desc, dict):
         raise DescriptionError(where, "\"silhouette\" describes the lake's surroundings")
-    first, low, distances = _first_hits(desc, where)
-    stops = desc.get("colors", [[0, "#101810"], [50000, "#707890"]])
-    if not isinstance(stops, list) or not stops or not all(isinstance(s, list) and len(s) == 2 for s in stops):
-        raise DescriptionError(where, "\"colors\" lists [metres, colour] pairs")
-    metres = np.log(np.maximum(np.array([float(s[0]) for s in stops]), 1.0))
-    colours = np.array([_color(s[1], f"{where}.colors")[:3] for s in stops])
+    first, low, shade_at, distances = _first_hits(desc, where)
     rgb = np.zeros(np.shape(azimuth) + (3,))
     cover = np.zeros(np.shape(azimuth))
     spread = 360.0 / _BINS
@@ -232,8 +337,7 @@ def silhouette(desc, where, azimuth, elevation):
         hit = level < first.shape[1]
         index = np.where(hit, first[rows, np.clip(level, 0, first.shape[1] - 1)], len(distances))
         hit &= index < len(distances)
-        far = np.log(distances[np.minimum(index, len(distances) - 1)])
-        shade = np.stack([np.interp(far, metres, colours[:, c]) for c in range(3)], axis=-1)
+        shade = shade_at[rows, np.minimum(index, len(distances) - 1)]
         rgb += shade * hit[..., None]
         cover += hit
     return rgb / np.maximum(cover, 1.0)[..., None], cover / 4.0

@@ -160,6 +160,37 @@ class Surroundings(unittest.TestCase):
             if brightness is not None:
                 self.assertAlmostEqual(rgb[0, 0], brightness, delta=40, msg=(azimuth, elevation))
 
+    def test_the_mountains_plants_and_buildings_take_their_own_colours(self):
+        # A light map of one orange over a grey rock: the range as the player
+        # draws it, 5-7 km off, then in the mountains' fog; a tower 300 m north.
+        flat = {"generator": "stops", "size": [8, 8]}
+        alphacut.register_images([
+            {"name": "Rock.dds", "picture": dict(flat, stops=[[0, "#808080"], [1, "#808080"]])},
+            {"name": "Light.dds", "picture": dict(flat, stops=[[0, "#FF8040"], [1, "#FF8040"]])}])
+        paintings.set_placed({"Hut": (500.0, 0.0, 0.0)})
+        rim = shapes.lookup("Valley", "test").basins[0][3]
+        hut_top = np.degrees(np.arctan2(600.0 + shapes.lookup("Valley", "test").height(
+            np.array([500.0]), np.array([0.0]))[0] - (rim - 2.0), 280.0))
+        desc = dict(self.desc, lightMaps={"Range": "Light.dds"}, rock="Rock.dds", crowns=["#102030", "#102030"],
+                    buildings=[{"object": "Hut", "size": [40, 40], "walls": 600}], buildingColor="#204060")
+        cases = [  # azimuth, elevation, fog density, colour
+            (180, 15, 0.0, (128, 64, 32)), (180, 15, 0.01, (138, 143, 189)),
+            (0, 20, 0.0, (16, 32, 48)), (90, hut_top - 1.0, 0.0, (32, 64, 96))]
+        try:
+            for azimuth, elevation, density, colour in cases:
+                rgb, cover = silhouette(dict(desc, fog={"color": "#8A8FBD", "density": density}), "test",
+                                        np.array([azimuth], float), np.array([elevation], float))
+                self.assertEqual(cover[0], 1.0, msg=(azimuth, elevation))
+                np.testing.assert_allclose(rgb[0], colour, atol=3, err_msg=str((azimuth, elevation, density)))
+            _, cover = silhouette(desc, "test", np.array([90.0]), np.array([hut_top + 1.0]))
+            self.assertEqual(cover[0], 0.0)
+            for bad in ({"object": "Shed", "size": [4, 4]}, {"object": "Hut", "size": 4}):
+                with self.assertRaises(DescriptionError):
+                    silhouette(dict(desc, buildings=[bad]), "test", np.zeros(1), np.zeros(1))
+        finally:
+            paintings.set_placed({})
+            alphacut.register_images([])
+
     def test_a_ridge_that_is_no_ridge_is_refused(self):
         with self.assertRaises(DescriptionError):
             silhouette(dict(self.desc, mountains=["Valley"]), "test", np.zeros(1), np.zeros(1))
