@@ -644,39 +644,42 @@ def _lattice(columns, rows):
     return np.stack([i, i + 1, i + columns + 1, i + 1, i + columns + 2, i + columns + 1], axis=1).reshape(-1)
 
 
-def _blocks(columns, rows, fine, where):
-    """Triangles of a lattice cut in blocks of 2 x 2 cells: a block marked
-    in "fine" (the blocks' rows x columns with a ring of the neighbours'
-    blocks round them) keeps its four cells, any other is two triangles,
-    or a fan from its middle through the middles of the sides it shares
-    with a finer block, so no crack opens between them. The diagonals run
-    as _lattice's."""
+def _blocks(columns, rows, fine, where, size=2):
+    """Triangles of a lattice cut in blocks of "size" x "size" cells (an
+    even number): a block marked in "fine" (the blocks' rows x columns with
+    a ring of the neighbours' blocks round them) keeps its cells, any other
+    is two triangles, or a fan from its middle through every vertex of the
+    sides it shares with a finer block, so no crack opens between them. The
+    diagonals run as _lattice's."""
     fine = np.asarray(fine, dtype=bool)
-    if columns % 2 or rows % 2 or fine.shape != (rows // 2 + 2, columns // 2 + 2):
-        raise DescriptionError(where, "blocks of 2 x 2 cells, a ring of neighbours round them")
+    k = size
+    if k < 2 or k % 2 or columns % k or rows % k or fine.shape != (rows // k + 2, columns // k + 2):
+        raise DescriptionError(where, "blocks of an even number of cells a side, a ring of neighbours round them")
 
     def at(r, c):
         return r * (columns + 1) + c
 
     out = []
-    for br in range(rows // 2):
-        for bc in range(columns // 2):
-            r, c = br * 2, bc * 2
+    for br in range(rows // k):
+        for bc in range(columns // k):
+            r, c = br * k, bc * k
             if fine[br + 1, bc + 1]:
-                for rr in (r, r + 1):
-                    for cc in (c, c + 1):
+                for rr in range(r, r + k):
+                    for cc in range(c, c + k):
                         i = at(rr, cc)
                         out += [i, i + 1, i + columns + 1, i + 1, i + columns + 2, i + columns + 1]
                 continue
             south, east = fine[br, bc + 1], fine[br + 1, bc + 2]
             north, west = fine[br + 2, bc + 1], fine[br + 1, bc]
             if not (south or east or north or west):
-                out += [at(r, c), at(r, c + 2), at(r + 2, c), at(r, c + 2), at(r + 2, c + 2), at(r + 2, c)]
+                out += [at(r, c), at(r, c + k), at(r + k, c), at(r, c + k), at(r + k, c + k), at(r + k, c)]
                 continue
-            ring = [at(r, c)] + ([at(r, c + 1)] if south else []) + [at(r, c + 2)] \
-                + ([at(r + 1, c + 2)] if east else []) + [at(r + 2, c + 2)] \
-                + ([at(r + 2, c + 1)] if north else []) + [at(r + 2, c)] + ([at(r + 1, c)] if west else [])
-            middle = at(r + 1, c + 1)
+            inner = range(1, k)
+            ring = [at(r, c)] + ([at(r, c + i) for i in inner] if south else []) + [at(r, c + k)] \
+                + ([at(r + i, c + k) for i in inner] if east else []) + [at(r + k, c + k)] \
+                + ([at(r + k, c + k - i) for i in inner] if north else []) + [at(r + k, c)] \
+                + ([at(r + k - i, c) for i in inner] if west else [])
+            middle = at(r + k // 2, c + k // 2)
             for a, b in zip(ring, ring[1:] + ring[:1]):
                 out += [a, b, middle]
     return np.array(out, dtype=np.int64)
@@ -712,16 +715,17 @@ def _stitch(p, n, edge, coarse, where):
 def shape_mesh(desc, where):
     """{"generator": "shape", "shape": name, "region": [...], "cells": [c, r],
     "uvTile": metres, "stitch": {edge: cells}, "lightRegion": [...],
-    "acrossPower": p, "fine": blocks} -> a
+    "acrossPower": p, "fine": blocks, "block": cells} -> a
     Z-up mesh of that part of the shape. Texture set 0 repeats every
     "uvTile" metres of ground (in world coordinates, so tiles continue one
     another); set 1 spans the region once (its light map), or, with
     "lightRegion" (a height field's), the tile's place in a light map baked
     over that larger region. "stitch" names the edges ("west" -X, "east",
     "south" -Y, "north") that meet a coarser tile of the same field, with
-    that tile's cells along them. "fine" (rows x columns of blocks of 2 x 2
-    cells, with a ring of the neighbouring tiles' blocks round them, true
-    where a block keeps its cells) draws the other blocks as one cell each;
+    that tile's cells along them. "fine" (rows x columns of blocks of
+    "block" x "block" cells, 2 by default, with a ring of the neighbouring
+    tiles' blocks round them, true where a block keeps its cells) draws the
+    other blocks as one cell each;
     "acrossPower" gathers a ridge's rows toward its inner edge."""
     shape = lookup(desc.get("shape"), f"{where}.shape")
     region = shape.region(desc, where)
@@ -760,7 +764,7 @@ def shape_mesh(desc, where):
         uv1 = np.stack([u, v], axis=-1)
     uv = np.stack([uv0, uv1], axis=2).reshape(-1, 2, 2)
     if "fine" in desc:
-        indices = _blocks(columns, rows, desc["fine"], f"{where}.fine")
+        indices = _blocks(columns, rows, desc["fine"], f"{where}.fine", int(_num(desc, "block", where, 2)))
     else:
         indices = _lattice(columns, rows)
     return {"p": p.reshape(-1, 3), "n": n.reshape(-1, 3), "uv": uv}, indices

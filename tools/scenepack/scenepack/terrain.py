@@ -36,10 +36,10 @@ stands for, which the builder then writes like any others:
   cells a side, whatever its level (its light map stays its level's);
   with "near": metres only the water's edge within "near" of a flight
   counts (from afar the edge reads the same at the tile's own level); with
-  "band": metres only the tile's blocks of 2 x 2 cells within "band" of
-  that edge keep the shore's cells, the others are drawn as the next level
-  down would draw them (meshes laid on the shore's lattice stay within the
-  band)."""
+  "band": metres only the tile's blocks of "block" x "block" cells (2 by
+  default) within "band" of that edge keep the shore's cells, the others
+  are drawn as one cell each (meshes laid on the shore's lattice stay
+  within the band)."""
 
 import math
 
@@ -143,7 +143,8 @@ def plan(desc, where, objects):
     if "shore" in desc:
         shore = desc["shore"]
         sw = f"{where}.shore"
-        if not isinstance(shore, dict) or not set(shore) <= {"basin", "cells", "within", "near", "band"}:
+        if not isinstance(shore, dict) or not set(shore) <= {"basin", "cells", "within", "near", "band",
+                                                                 "block"}:
             raise DescriptionError(sw, "\"shore\" is {\"basin\": i, \"cells\": n, \"within\": metres, "
                                        "\"near\": metres, \"band\": metres}")
         basin = shore.get("basin", 0)
@@ -159,8 +160,11 @@ def plan(desc, where, objects):
             if not isinstance(value, (int, float)) or isinstance(value, bool) or value < 0:
                 raise DescriptionError(sw, f"\"{key}\" is metres, 0 or more")
         band = shore.get("band")
-        if band is not None and shore_cells % 2:
-            raise DescriptionError(sw, "a \"band\" needs an even number of \"cells\"")
+        block = shore.get("block", 2)
+        if (not isinstance(block, int) or isinstance(block, bool) or block < 2 or block % 2
+                or (band is not None and shore_cells % block)):
+            raise DescriptionError(sw, "a \"band\" keeps blocks of an even number of cells (\"block\", 2 by "
+                                       "default) that divides \"cells\"")
         cells.append(shore_cells)
     for a in cells:
         for b in cells:
@@ -210,7 +214,7 @@ def plan(desc, where, objects):
         # agree about the blocks along their common edge.
         # A tile whose own level is as fine keeps all its cells, and so do
         # its blocks in the ring round a neighbour.
-        per = shore_cells // 2
+        per = shore_cells // block
         bw, bd = tile_w / per, tile_d / per
         whole = np.array(cells[:len(levels)])[level_grid] >= shore_cells
 
@@ -310,6 +314,7 @@ def expand(desc, where, objects):
                 geometry["stitch"] = stitch
             if (r, c) in tiles["fine"]:
                 geometry["fine"] = tiles["fine"][(r, c)]
+                geometry["block"] = desc["shore"].get("block", 2)
             nodes.append({"name": f"{name}{r:02d}{c:02d}",
                           "mesh": [{"material": material_name,
                                     "vertexFormat": desc.get("vertexFormat", "XYZ|NORMAL|TEX2"),

@@ -417,11 +417,16 @@ class TerrainDetail(unittest.TestCase):
     def test_shore_cells_keep_to_a_band_along_the_seen_water_and_leave_no_crack(self):
         # A flight along the lake's south side: the shore's cells only in a
         # band along the edge it passes (the north shore is too far), the
-        # rest of those tiles drawn as the next level down, no crack
-        # between a finer block and a coarser one, within a tile or across
-        # two (their common edge is cut the same on both sides).
+        # rest of those tiles drawn as one cell a block, no crack between a
+        # finer block and a coarser one, within a tile or across two (their
+        # common edge is cut the same on both sides), blocks of 2 or 4 cells.
+        for block in (2, 4):
+            with self.subTest(block=block):
+                self.check_shore_band(block)
+
+    def check_shore_band(self, block):
         desc, objects = self.terrain([[-1500, -1400, 100], [2500, -1400, 100]], [{"cells": 8}])
-        desc["shore"] = {"basin": 0, "cells": 32, "within": 0, "near": 700, "band": 150}
+        desc["shore"] = {"basin": 0, "cells": 32, "within": 0, "near": 700, "band": 150, "block": block}
         plan = terrain.plan(desc, "terrain", objects)
         shore_tiles = {key for key, cells in np.ndenumerate(plan["cells"]) if cells == 32}
         self.assertEqual(set(plan["fine"]), shore_tiles)
@@ -466,7 +471,8 @@ class TerrainDetail(unittest.TestCase):
             for x, y in points:
                 r, c = int((y + 4000) // 2000), int((x + 4000) // 2000)
                 blocks = plan["fine"].get((r, c))
-                i, j = int((y + 4000 - r * 2000) // 125), int((x + 4000 - c * 2000) // 125)
+                size = 2000 / (32 // block)
+                i, j = int((y + 4000 - r * 2000) // size), int((x + 4000 - c * 2000) // size)
                 result.append(bool(blocks and blocks[i + 1][j + 1]))
             return result
 
