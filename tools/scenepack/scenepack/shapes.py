@@ -275,14 +275,12 @@ class HeightField:
     def height(self, x, y):
         n = self.resolution
         w, d = self.size
-        fx = (np.asarray(x, dtype=np.float64) - self.center[0] + w / 2) / w * (n - 1)
-        fy = (np.asarray(y, dtype=np.float64) - self.center[1] + d / 2) / d * (n - 1)
-        h = bilinear(self.heights, fx, fy)
 
         def grid(px, py):
-            return bilinear(self.heights, (px - self.center[0] + w / 2) / w * (n - 1),
-                            (py - self.center[1] + d / 2) / d * (n - 1))
+            return bilinear(self.heights, (np.asarray(px, dtype=np.float64) - self.center[0] + w / 2) / w * (n - 1),
+                            (np.asarray(py, dtype=np.float64) - self.center[1] + d / 2) / d * (n - 1))
 
+        h = grid(x, y)
         for shore in self.shores:
             if shore:
                 h = shore.shape(np.asarray(x, dtype=np.float64), np.asarray(y, dtype=np.float64), h, grid)
