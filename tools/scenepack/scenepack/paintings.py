@@ -845,14 +845,16 @@ def _shore_tint(desc, where, shape, p, tint):
     """The edge of an outlined lake's shore, in a height field's light map:
 
         "shore": {"wet": colour, "wetWidth": m, "rushes": colour, "rushWidth": m,
-                  "stones": colour, "stoneWidth": m, "seed": s}
+                  "stones": colour, "stoneWidth": m, "beach": colour, "beachWidth": m, "seed": s}
 
     ground darkened by the water along its edge ("wet", "wetWidth" metres
     wide give or take a half, under the water too, where the ground's mesh
     and the water's edge part); beyond it on the low marshy banks clumps of
     rushes ("rushes", out to "rushWidth"), on the steep ones pebbles and
     stones ("stones", out to "stoneWidth"), both ragged, so the water meets
-    no even line of meadow."""
+    no even line of meadow. With "beach", the ground under the water and
+    some "beachWidth" metres of the bank over it are bare mud, its part
+    under the water half as dark as "wet" alone would make it."""
     if not hasattr(shape, "shore_distance"):
         raise DescriptionError(where, "a shore's edge is painted on a height field with an outlined basin")
     s, steep = shape.shore_distance(p[..., 0], p[..., 1])
@@ -873,9 +875,18 @@ def _shore_tint(desc, where, shape, p, tint):
     # read as a pale rim), in clumps of bigger stones.
     stones = band(_num(desc, "stoneWidth", where, 6.0), along) * steep
     stones *= 0.6 + 0.4 * np.clip((clumps - 0.3) * 3.0, 0.0, 1.0)
+    layers = [("rushes", rushes), ("stones", stones)]
     wet = band(_num(desc, "wetWidth", where, 4.0), wobble) * 0.9
-    for key, weight in (("rushes", rushes), ("stones", stones), ("wet", wet)):
-        colour = _color(desc.get(key, {"rushes": "#4A4A2A", "stones": "#7A766C", "wet": "#2E2C26"}[key]),
+    if "beach" in desc:
+        # Bare mud between the grass and the water, on into the shallows:
+        # where the ground's cells cross the water off the outline, the
+        # ground showing over it is mud rather than a dark lip, and the mud
+        # under the water is only darkened, as wet mud is.
+        layers.append(("beach", band(_num(desc, "beachWidth", where, 4.0), wobble) * 0.85))
+        wet = wet * 0.5
+    layers.append(("wet", wet))
+    for key, weight in layers:
+        colour = _color(desc.get(key, {"rushes": "#4A4A2A", "stones": "#7A766C", "wet": "#2E2C26"}.get(key)),
                         f"{where}.{key}")[:3] / 255.0
         tint = tint * (1.0 - weight[..., None]) + colour * weight[..., None]
     return tint
