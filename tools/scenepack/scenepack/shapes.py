@@ -506,10 +506,8 @@ class Ridge:
             s = desc["summits"]
             if not isinstance(s, dict):
                 raise DescriptionError(sw, "an object {\"spacing\", \"width\", \"rise\", \"seed\"}")
-            cut = dict(s, depth=1.0)
-            cut.pop("rise", None)
-            at, half, share, _ = self._cuts(cut, sw, mid, seed + 11)
-            self.summits = (at, half, share * _num(s, "rise", sw))
+            at, half, share, _ = self._cuts(s, sw, mid, seed + 11, _num(s, "rise", sw))
+            self.summits = (at, half, share)
         if self.valleys is not None:
             self.valley_reach = min(1.0, max(0.05, _num(desc["valleys"], "reach", f"{where}.valleys", 0.5)))
         self.gullies = None
@@ -522,9 +520,11 @@ class Ridge:
                             _num(g, "depth", gw), 1.0 / count)
 
     @staticmethod
-    def _cuts(desc, where, arc, seed):
+    def _cuts(desc, where, arc, seed, scale=None):
         """Places (fractions of the arc), half-widths (fractions) and depths
-        of a row of notches or valleys, each a little off its even place."""
+        of a row of notches or valleys, each a little off its even place;
+        the depths are shares of "scale" in place of the row's "depth"
+        when it is given (the summits' rise)."""
         if desc is None:
             return None
         if not isinstance(desc, dict):
@@ -533,7 +533,7 @@ class Ridge:
         rng = np.random.default_rng(int(_num(desc, "seed", where, seed)))
         at = (np.arange(count) + 0.5 + rng.uniform(-0.35, 0.35, count)) / count
         half = _num(desc, "width", where) * 0.5 / max(arc, 1.0) * rng.uniform(0.7, 1.3, count)
-        depth = min(1.0, _num(desc, "depth", where)) * rng.uniform(0.55, 1.0, count)
+        depth = (min(1.0, _num(desc, "depth", where)) if scale is None else scale) * rng.uniform(0.55, 1.0, count)
         bend = rng.uniform(0.0, 2.0 * math.pi, count)
         return at, half, depth, bend
 
