@@ -21,6 +21,14 @@ A rule (one entry of "scatter" at the top of a description):
                                     of the candidates: woods, copses and groups
                                     with open ground between; "ragged" blurs
                                     their edges and strays a few trees out
+     "hedges": {"metres": 600, "width": 8, "share": 0.3, "seed": 1},
+                                    only along the borders of fields about
+                                    "metres" across (the edges between the
+                                    cells of a jittered grid of points, so
+                                    fields of uneven shape), within "width"
+                                    of the border, and only on the "share"
+                                    of the borders picked by a hash: tree
+                                    lines and hedgerows, some fields open
      "clear": 230,                  no nearer to any camera flight (across the
                                     ground): its corridor stays open
      "sink": 0.5,                   metres below the ground (a trunk's foot)
@@ -97,8 +105,10 @@ from .errors import DescriptionError
 from .noise import _hash, point_noise
 
 RULE_KEYS = {"comment", "name", "shape", "seed", "areas", "density", "limit", "spacing", "slopeMax", "slopeMin",
-             "heightRange", "water", "keepOut", "sink", "scale", "turn", "variants", "groves", "patches", "clear"}
+             "heightRange", "water", "keepOut", "sink", "scale", "turn", "variants", "groves", "patches", "hedges",
+             "clear"}
 PATCH_KEYS = {"comment", "metres", "cover", "ragged", "seed"}
+HEDGE_KEYS = {"comment", "metres", "width", "share", "seed"}
 VARIANT_KEYS = {"comment", "mesh", "height", "weight", "size", "uv", "top"}
 TOP_KEYS = {"comment", "uv", "at", "width"}
 GROVE_KEYS = {"comment", "name", "material", "cell", "planes", "near", "nearMaterial", "stands", "tops", "facing"}
@@ -166,6 +176,40 @@ class Water:
             dy = y[start:start + 512, None] - self.edge[None, :, 1]
             out[start:start + 512] = np.sqrt((dx * dx + dy * dy).min(axis=1))
         return np.where(self.wet(x, y), -out, out)
+
+
+def field_borders(x, y, metres, width, share, seed):
+    """Which points lie within "width" of a kept border between fields:
+    each square of "metres" holds one field's seed point at a hashed place
+    in it, a point belongs to the field of the nearest seed point, and a
+    border between two fields is kept when a hash of the pair falls below
+    "share"."""
+    x, y = np.asarray(x, dtype=np.float64), np.asarray(y, dtype=np.float64)
+    if len(x) > 65536:
+        return np.concatenate([field_borders(x[i:i + 65536], y[i:i + 65536], metres, width, share, seed)
+                               for i in range(0, len(x), 65536)])
+    cx, cy = np.floor(x / metres).astype(np.int64), np.floor(y / metres).astype(np.int64)
+    # The seed points of the 5 x 5 squares round each point's own, so the
+    # two nearest are among them however far the hash moves them.
+    nx = cx[:, None] + np.repeat(np.arange(-2, 3), 5)[None, :]
+    ny = cy[:, None] + np.tile(np.arange(-2, 3), 5)[None, :]
+    with np.errstate(over="ignore"):
+        px = (nx + 0.1 + 0.8 * _hash(nx, ny, seed * 31 + 7)) * metres
+        py = (ny + 0.1 + 0.8 * _hash(nx, ny, seed * 31 + 11)) * metres
+    d = np.hypot(px - x[:, None], py - y[:, None])
+    order = np.argsort(d, axis=1)[:, :2]
+    rows = np.arange(len(x))
+    a, b = order[:, 0], order[:, 1]
+    d1, d2 = d[rows, a], d[rows, b]
+    apart = np.hypot(px[rows, b] - px[rows, a], py[rows, b] - py[rows, a])
+    # Distance to the bisector between the two nearest seed points.
+    border = (d2 * d2 - d1 * d1) / np.maximum(2.0 * apart, 1e-9)
+    # The pair's hash, the same from either side of the border.
+    ka = nx[rows, a] * 65536 + ny[rows, a]
+    kb = nx[rows, b] * 65536 + ny[rows, b]
+    with np.errstate(over="ignore"):
+        picked = _hash(np.minimum(ka, kb), np.maximum(ka, kb), seed * 31 + 13) < share
+    return (border <= 0.5 * width) & picked
 
 
 def _gap(x, y, flight, nearest=False):
@@ -241,6 +285,22 @@ def places(rule, where, flight=None):
     x = np.concatenate(xs) if xs else np.zeros(0)
     y = np.concatenate(ys) if ys else np.zeros(0)
     keep = np.ones(len(x), dtype=bool)
+    if "hedges" in rule:
+        # Tree lines along the borders of fields; first, as it leaves few
+        # of the many candidates a narrow line needs.
+        hw = f"{where}.hedges"
+        hedge = rule["hedges"]
+        if not isinstance(hedge, dict) or set(hedge) - HEDGE_KEYS:
+            raise DescriptionError(hw, "is {\"metres\", \"width\", \"share\", \"seed\"}")
+        metres, width = _num(hedge, "metres", hw), _num(hedge, "width", hw)
+        share = _num(hedge, "share", hw, 1.0)
+        if metres <= 0 or width <= 0 or not 0 < share <= 1:
+            raise DescriptionError(hw, "fields \"metres\" across, borders \"width\" wide, a \"share\" of "
+                                       "them above 0 and at most 1")
+        if keep.any():
+            k = np.flatnonzero(keep)
+            keep[k[~field_borders(x[k], y[k], metres, width, share, int(_num(hedge, "seed", hw, seed)))]] = False
+        x, y, keep = x[keep], y[keep], keep[keep]
 
     n = shape.normal(x, y)
     slope = np.hypot(n[:, 0], n[:, 1]) / n[:, 2] if len(x) else np.zeros(0)

@@ -215,6 +215,27 @@ class Groves(unittest.TestCase):
         with self.assertRaises(DescriptionError):
             scatter.places(grove_rule(patches={"metres": 400, "cover": 0}), "scatter", flight)
 
+    def test_hedges_line_the_borders_of_fields_and_leave_the_fields_open(self):
+        hedges = {"metres": 400, "width": 6, "share": 0.4, "seed": 3}
+        plain = dict(density=150, spacing=0, areas=[{"center": [0, 0], "radius": 2200}])
+        x, y, _, _, _, _ = scatter.places(grove_rule(hedges=hedges, **plain), "scatter")
+        every_border = scatter.places(grove_rule(hedges=dict(hedges, share=1), **plain), "scatter")[0]
+        self.assertGreater(len(x), 100)
+        self.assertAlmostEqual(len(x) / len(every_border), 0.4, delta=0.15)
+        # Along lines: round each plant its neighbours spread along one
+        # direction, a few metres across it.
+        thin = []
+        for k in range(0, len(x), 5):
+            near = np.hypot(x - x[k], y - y[k]) < 40
+            if near.sum() >= 6:
+                spread = np.sqrt(np.linalg.eigvalsh(np.cov(np.stack([x[near], y[near]]))))
+                thin.append(spread[0] < 3.0 and spread[1] > 8.0)
+        self.assertGreater(len(thin), 20)
+        self.assertGreater(np.mean(thin), 0.8)
+        for bad in ({"metres": 500, "width": 0}, {"metres": 500, "width": 6, "share": 0}, {"metres": 500, "wide": 6}):
+            with self.subTest(bad=bad), self.assertRaises(DescriptionError):
+                scatter.places(grove_rule(hedges=bad), "scatter")
+
     def test_a_level_picture_of_the_crown_lies_across_each_cross(self):
         top = {"uv": [0.5, 0.0, 0.75, 0.5], "at": 0.4, "width": 0.8}
         scattered = scatter.Scattered([grove_rule(variants=[dict(PINE, top=top)], density=0.05)])
