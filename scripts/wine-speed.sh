@@ -5,11 +5,10 @@
 #
 # glibc gives llvmpipe's per-frame memory back to the system and takes it
 # again every frame; one arena and high trim and mmap thresholds keep it.
-# Its heap in huge pages (where the kernel gives them on request, as here):
-# every texture the renderer makes is cleared and filled in fresh memory, and
-# a page fault costs much in this virtual machine; the textures' reads then
-# miss the address cache less too.
-export GLIBC_TUNABLES=glibc.malloc.arena_max=1:glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=33554432:glibc.malloc.hugetlb=1
+# (The heap in huge pages, glibc.malloc.hugetlb=1, made the start faster but
+# stays off: with it, Wine processes sometimes ended at their start without a
+# word under the test suite's load.)
+export GLIBC_TUNABLES=glibc.malloc.arena_max=1:glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=33554432
 
 # Wine's Direct3D worker thread (CSMT) spins a whole core while it waits,
 # which on two cores slows everything down by almost half. Call with
