@@ -9,10 +9,12 @@ The picture's bottom row is the ground; the plant is centred and fills the
 width at its widest. A pine is whorls of drooping branches, each a plate
 of needles frayed at its edges, shorter toward the top, with the sky
 between the tiers and the trunk showing through; a broad-leaved tree is
-limbs forking from its trunk into a crown of many clumps of leaves, lobed
-round its edge, with gaps where the sky and the limbs show; a bush is such
-a crown on the ground. Leaves are lit from above and a little from the
-left, darker under each branch or clump and inside the crown, with a fine
+a short trunk, flared at its foot, forking into limbs that carry a crown
+of a few great masses of leaves, each heaped of clumps and lit as one, its
+underside in the shade of the mass above, with sky between them at the
+crown's edge; a bush is a crown of clumps on the ground. Leaves are lit
+from above and a little from the left, darker under each branch or mass
+and inside the crown, with a fine
 grain of leaves or needles; bark shows on the trunk and limbs. Every
 shape comes from the seed, so plants of one kind differ. The colour under the see-through texels
 is the crown's mean colour, so that filtered edges do not darken. With
@@ -162,59 +164,112 @@ def _conifer(w, h, seed, draws):
 
 
 def _leafy(w, h, seed, draws, bush):
-    """A broad-leaved tree or a bush: limbs from the trunk into a crown of
-    many clumps of leaves, lobed round its edge, with gaps where the sky
-    and the limbs show through. Returns crown(u, t) -> (cover, light) and
+    """A broad-leaved tree or a bush. A tree's crown is a few great masses
+    of leaves round and over its middle, each heaped of many clumps and lit
+    as one (bright on top and toward the light, dark underneath where the
+    next mass hangs over it), so that it reads as boughs rather than as a
+    pile of balls; sky shows between the masses and the limbs that carry
+    them show in the gaps; the trunk widens to its foot. A bush is such a
+    crown on the ground. Returns crown(u, t) -> (cover, light) and
     trunk(u, t) -> cover."""
     top = 2.0 * h / w
     leafy = _grain(w, h, max(8, w // 3), seed + 7)
     r = draws(0, 8)
     if bush:
-        cy, rx, ry, count, size = 0.42 * top, 0.92, 0.36 * top, 70, 0.14
+        cy, rx, ry = 0.42 * top, 0.92, 0.36 * top
+        masses = [(0.0, cy, rx, ry, 1.0)]
+        per_mass, size = 70, 0.14
     else:
-        cy = top * (0.55 + 0.05 * r[0])
-        rx = 0.82 + 0.15 * r[1]
-        ry = min(top - cy - 0.03, top * (0.34 + 0.06 * r[2]))
-        count, size = 140, 0.15
-    # Clumps: spread over the crown, more of them toward its rim.
-    a, b, c, e = (draws(20 + k, count) for k in range(4))
-    angle = 2.0 * math.pi * a
-    reach = np.sqrt(b) ** 0.8
-    clumps = np.stack([rx * reach * np.cos(angle), cy + ry * reach * np.sin(angle),
-                       size * (0.45 + 1.0 * c * c)], axis=-1)
-    # No clump reaches past the picture's sides (its fray included).
-    clumps[:, 0] = np.clip(clumps[:, 0], -0.98 + 1.3 * clumps[:, 2], 0.98 - 1.3 * clumps[:, 2])
-    # Inner clumps first: the outer ones, nearer the eye at the crown's rim, cover them.
-    clumps = clumps[np.argsort(reach)]
+        cy = top * (0.53 + 0.04 * r[0])
+        rx = 0.86 + 0.1 * r[1]
+        ry = min(top - cy - 0.04, top * (0.38 + 0.04 * r[2]))
+        # The masses: one crowning the top, the others round the crown's
+        # middle at every side, a lower one or two hanging out to a side.
+        count = 6 + int(3 * r[3])
+        q = [draws(60 + k, count) for k in range(4)]
+        masses = []
+        for k in range(count):
+            if k == 0:
+                mx, my, size_k = 0.12 * (q[0][k] - 0.5), cy + 0.6 * ry, 0.5
+            else:
+                angle = 2.0 * math.pi * (k / (count - 1.0) + 0.25 * (q[0][k] - 0.5)) + 0.7 * r[4]
+                reach = 0.5 + 0.3 * q[1][k]
+                mx, my = 0.72 * rx * reach * math.cos(angle), cy + 0.75 * ry * reach * math.sin(angle)
+                size_k = 0.42 + 0.2 * q[2][k]
+            # Rounder than the crown, a little wider than tall.
+            masses.append((mx, my, rx * size_k * 1.05, ry * size_k * 0.95, 0.75 + 0.5 * q[3][k]))
+        # The nearest masses last: they cover the ones behind.
+        masses.sort(key=lambda m: m[4])
+        per_mass, size = 44, 0.085
+    clumps = []
+    for k, (mx, my, mrx, mry, depth) in enumerate(masses):
+        a, b, c = (draws((20 if bush else 100 + 4 * k) + j, per_mass) for j in range(3))
+        angle = 2.0 * math.pi * a
+        # A bush's clumps spread over all of it; a tree's round each mass's
+        # body, more of them toward its top and rim, where its leaves meet
+        # the light.
+        reach = np.sqrt(b) ** 0.8 if bush else 0.4 + 0.6 * np.sqrt(b)
+        lift = 1.0 if bush else np.where(np.sin(angle) < 0.0, 0.8, 1.0)
+        px, py = mx + mrx * reach * np.cos(angle), my + mry * reach * lift * np.sin(angle)
+        rad = size * ((0.45 + c * c) if bush else (0.6 + 0.8 * c))
+        # No clump reaches past the picture's sides or top (its fray included).
+        px = np.clip(px, -0.98 + 1.3 * rad, 0.98 - 1.3 * rad)
+        if not bush:
+            py = np.minimum(py, top - 0.03 - 1.3 * rad)
+        if not bush:
+            # The mass's body first, its clumps round it and over it.
+            clumps.append((mx, my, -1.0, k))
+        order = np.argsort(reach)
+        for j in order:
+            clumps.append((px[j], py[j], rad[j], k))
     limbs = []
     if not bush:
-        fork = cy - ry * (0.55 + 0.2 * r[3])
-        lean = 0.08 * (r[4] - 0.5)
-        limbs.append((0.0, 0.0, lean, fork, 0.07, 0.045))
-        for k in range(3 + int(2 * r[5])):
-            q = draws(40 + k, 3)
-            end = (rx * (1.6 * q[0] - 0.8), cy + ry * (0.7 * q[1] - 0.1))
-            limbs.append((lean, fork, end[0], end[1], 0.05, 0.015))
-            mid = (lean + 0.55 * (end[0] - lean), fork + 0.55 * (end[1] - fork))
-            limbs.append((mid[0], mid[1], mid[0] + rx * 0.5 * (q[2] - 0.5), mid[1] + ry * 0.5, 0.025, 0.01))
+        fork = cy - ry * (0.5 + 0.15 * r[5])
+        lean = 0.06 * (r[6] - 0.5)
+        limbs.append((0.0, 0.0, lean, fork, 0.085, 0.05))
+        limbs.append((lean, fork, lean * 2.0, cy + 0.2 * ry, 0.05, 0.025))
+        for mx, my, mrx, mry, depth in masses:
+            # A limb from the fork to each mass, a twig on to its rim.
+            limbs.append((lean, fork, mx, my - 0.2 * mry, 0.04, 0.016))
+            limbs.append((mx, my - 0.2 * mry, mx + 0.6 * mrx * (1.0 if mx >= 0 else -1.0), my + 0.3 * mry, 0.016, 0.008))
     else:
         for k in range(5):
-            q = draws(40 + k, 2)
-            limbs.append((0.5 * (q[0] - 0.5), 0.0, 1.2 * (q[0] - 0.5), 0.3 * top + 0.1 * q[1], 0.03, 0.015))
+            q2 = draws(40 + k, 2)
+            limbs.append((0.5 * (q2[0] - 0.5), 0.0, 1.2 * (q2[0] - 0.5), 0.3 * top + 0.1 * q2[1], 0.03, 0.015))
+    lx, ly = -0.5, 0.87
 
     def crown(uu, tt):
         yy = tt * top
         cover = np.zeros_like(uu, dtype=bool)
         light = np.zeros_like(uu)
-        fray = 0.55 + 0.9 * _look_up(leafy, uu, tt)
-        for bx, by, br in clumps:
-            dx, dy = (uu - bx) / br, (yy - by) / br
-            d = np.sqrt(dx * dx + dy * dy)
-            inside = d < fray
-            # Each clump lit on its upper left, and the crown darker low and inside.
-            own = np.clip(0.6 + 0.3 * (-0.55 * dx + 0.85 * dy), 0.0, 1.0)
-            deep = np.clip(0.35 + 0.65 * (math.hypot(bx / rx, (by - cy) / ry)) + 0.25 * (by - cy) / ry, 0.0, 1.0)
-            light = np.where(inside, own * (0.35 + 0.65 * deep), light)
+        fray = 0.6 + 0.8 * _look_up(leafy, uu, tt)
+        for bx, by, br, k in clumps:
+            mx, my, mrx, mry, depth = masses[k]
+            if br < 0.0:
+                dx, dy = (uu - bx) / mrx, (yy - by) / mry
+                inside = dx * dx + dy * dy < (0.45 + 0.25 * fray) ** 2
+            else:
+                dx, dy = (uu - bx) / br, (yy - by) / br
+                inside = dx * dx + dy * dy < fray * fray
+            if not inside.any():
+                continue
+            # The mass lit as one toward the light, its underside in shade;
+            # each clump a little lighter on its own top; the crown darker
+            # low and inward, and the masses behind darker than the near ones.
+            if bush:
+                # Each clump lit on its upper left, the bush darker low and inside.
+                own = np.clip(0.6 + 0.3 * (-0.55 * dx + 0.85 * dy), 0.0, 1.0)
+                deep = np.clip(0.35 + 0.65 * math.hypot(bx / rx, (by - cy) / ry) + 0.25 * (by - cy) / ry, 0.0, 1.0)
+                light = np.where(inside, own * (0.35 + 0.65 * deep), light)
+                cover |= inside
+                continue
+            ex, ey = (uu - mx) / mrx, (yy - my) / mry
+            mass_lit = np.clip(0.5 + 0.55 * (lx * ex + ly * ey), 0.0, 1.0)
+            own = np.clip(0.5 + 0.5 * (lx * dx + ly * dy), 0.0, 1.0)
+            height = np.clip(0.55 + 0.45 * (yy - cy) / ry, 0.0, 1.0)
+            shade = (0.12 + 0.88 * mass_lit) * (0.8 + 0.2 * own) * (0.7 + 0.3 * height)
+            shade = shade * min(1.0, 0.55 + 0.45 * depth)
+            light = np.where(inside, shade, light)
             cover |= inside
         return (cover & (yy > 0.02)).astype(float), light
 
@@ -225,6 +280,9 @@ def _leafy(w, h, seed, draws, bush):
             vx, vy = x1 - x0, y1 - y0
             f = np.clip(((uu - x0) * vx + (yy - y0) * vy) / (vx * vx + vy * vy), 0.0, 1.0)
             out |= np.hypot(uu - x0 - f * vx, yy - y0 - f * vy) < np.maximum(r0 + (r1 - r0) * f, 1.0 / w)
+        if not bush:
+            # The foot flares into its roots.
+            out |= (np.abs(uu) < 0.085 + 0.07 * np.clip(1.0 - yy / 0.14, 0.0, 1.0) ** 2) & (yy < 0.14)
         return out.astype(float)
 
     return crown, trunk
