@@ -51,7 +51,9 @@ so that the level light of dusk draws strata across the faces. With
 "foothills": {"height": m, "share": s, "wavelength": m} a band of rolling
 hills up to "height" metres high lies along the valley's side of the
 ridge, over the first "share" of the band's width, the rock rising behind
-them. "crestContrast" (1 by default) stretches the crest's height noise
+them; with "ground": name (a height field) and "sink": m (30) the hills
+stand on that field's ground instead of the base, "sink" metres under it
+at the band's edge, so the plain rises into them. "crestContrast" (1 by default) stretches the crest's height noise
 about its middle: above 1 a few summits stand over long lower shoulders
 (the shoulders stop at the base; the summits are not cut off, so they
 may rise past "peak" rather than stand as a level plateau).
@@ -496,6 +498,13 @@ class Ridge:
             hill_cells = max(1, int(round(arc / _num(f, "wavelength", fw, 2000))))
             self.foothills = (_num(f, "height", fw), _num(f, "share", fw, 0.2),
                               value_noise(512, 512, hill_cells, 3, seed + 5))
+            # Named height field the hills stand on, so that the plain rises
+            # into them rather than meeting rock at a level line.
+            self.hill_ground = f.get("ground")
+            if self.hill_ground is not None and not isinstance(self.hill_ground, str):
+                raise DescriptionError(f"{fw}.ground", "the name of a height field")
+            self.hill_sink = _num(f, "sink", fw, 30.0)
+            self.hill_where = fw
         self.contrast = _num(desc, "crestContrast", where, 1.0)
         mid = arc * 0.5 * (self.radii[0] + self.radii[1]) / max(self.radii[1], 1.0)
         self.notches = self._cuts(desc.get("notches"), f"{where}.notches", mid, seed + 7)
@@ -604,16 +613,28 @@ class Ridge:
             rise, share, hills = self.foothills
             window = np.sin(np.clip(v_hills / share, 0.0, 1.0) * math.pi) ** 0.7
             bumps = bilinear(hills, u * 511.0, v_hills * 511.0 * self.across_share)
-            z = np.maximum(z, self.base + rise * window * (0.25 + 0.75 * bumps) * ends)
+            floor = self.base
+            if self.hill_ground is not None:
+                # On the valley's own ground, a little under it at the band's
+                # edge, so the coarser ground's mesh covers the seam.
+                ground = lookup(self.hill_ground, f"{self.hill_where}.ground")
+                if not isinstance(ground, HeightField):
+                    raise DescriptionError(f"{self.hill_where}.ground", "the name of a height field")
+                x, y = self._place(u, v_hills)
+                floor = np.maximum(self.base, ground.height(x, y) - self.hill_sink)
+            z = np.maximum(z, floor + rise * window * (0.25 + 0.75 * bumps) * ends)
         if self.notches is not None or self.valleys is not None:
             z = z - (z - self.base) * self._cut(u, v_hills if self.foothills is not None else v)
         return z
 
-    def point(self, u, v):
+    def _place(self, u, v):
         angle = self.angles[0] + (self.angles[1] - self.angles[0]) * u
         r = self.radii[0] + (self.radii[1] - self.radii[0]) * v
-        return np.stack([self.center[0] + r * np.cos(angle), self.center[1] + r * np.sin(angle),
-                         self.height_uv(u, v)], axis=-1)
+        return self.center[0] + r * np.cos(angle), self.center[1] + r * np.sin(angle)
+
+    def point(self, u, v):
+        x, y = self._place(u, v)
+        return np.stack([x, y, self.height_uv(u, v)], axis=-1)
 
     def region(self, desc, where):
         return _vec(desc, "region", where, 4, [0.0, 0.0, 1.0, 1.0])
@@ -748,10 +769,13 @@ def shape_mesh(desc, where):
     tile = _num(desc, "uvTile", where, 100.0)
     if isinstance(shape, Ridge):
         # A ridge's faces are steep: its texture runs along the arc and
-        # down by height, so the rock's strata lie level.
+        # down by height, so the rock's strata lie level. The run outward
+        # counts too: on the gentle foothills and aprons the height alone
+        # barely changes, which drew the rock as streaks toward the eye.
         u0, _, u1, _ = region
         along = (u0 + (u1 - u0) * u) * abs(shape.angles[1] - shape.angles[0]) * 0.5 * (shape.radii[0] + shape.radii[1])
-        uv0 = np.stack([along / tile, -p[..., 2] / tile], axis=-1)
+        run = np.hypot(p[..., 0] - shape.center[0], p[..., 1] - shape.center[1]) - shape.radii[0]
+        uv0 = np.stack([along / tile, -(p[..., 2] + run) / tile], axis=-1)
     else:
         uv0 = np.stack([p[..., 0] / tile, -p[..., 1] / tile], axis=-1)
     # The light map is baked texel row by row from the same fractions.

@@ -224,6 +224,36 @@ class RidgeGullies(unittest.TestCase):
         self.assertLessEqual(h[near].max(), hills.base + 900 + 1e-6)
         self.assertGreater(h.max(), 0.6 * 3000)
 
+    def test_foothills_on_the_valleys_ground_rise_out_of_it_and_the_rock_is_not_drawn_out_over_them(self):
+        ridge = {"kind": "ridge", "radius": [2500, 5000], "angles": [0, 90], "base": -500, "peak": 2000,
+                 "wavelength": 1500, "seed": 5, "foot": 2.0,
+                 "foothills": {"height": 400, "share": 0.35, "wavelength": 600, "ground": "Valley", "sink": 20}}
+        shapes.register({"Valley": VALLEY, "Range": ridge})
+        valley, rng = shapes.lookup("Valley", "test"), shapes.lookup("Range", "test")
+        u = np.repeat(np.linspace(0.1, 0.9, 60)[:, None], 200, axis=1)
+        v = np.repeat(np.linspace(0.0, 1.0, 200)[None, :], 60, axis=0)
+        p = rng.point(u, v)
+        over = p[..., 2] - valley.height(p[..., 0], p[..., 1])
+        # The band's edge just under the plain, the hills standing over it.
+        np.testing.assert_allclose(over[:, 0], -20.0, atol=1e-6)
+        hills = over[:, (v[0] > 0.05) & (v[0] < 0.3)]
+        self.assertGreater((hills > 50).mean(), 0.8)
+        self.assertLessEqual(hills.max(), 400 + 1e-6)
+        # The rock picture runs on over the gentle hills as over the faces:
+        # a row of cells out from the valley, where the ground rises toward
+        # the range (as the valley sees it), moves it by at least its run.
+        mesh, _ = make_geometry({"generator": "shape", "shape": "Range", "cells": [30, 40], "uvTile": 500},
+                                "range", ".", [])
+        uv = mesh["uv"][:, 0].reshape(41, 31, 2)
+        at = mesh["p"].reshape(41, 31, 3)
+        run = np.diff(np.hypot(at[..., 0], at[..., 1]), axis=0)
+        seen = np.diff(at[..., 2], axis=0) >= 0
+        moved = np.abs(np.diff(uv[..., 1], axis=0)) * 500
+        self.assertTrue((moved >= run * 0.99)[seen].all())
+        self.assertGreater(seen[:14].mean(), 0.3)
+        with self.assertRaises(DescriptionError):
+            shapes.register({"Range": dict(ridge, foothills=dict(ridge["foothills"], ground=3))})
+
     def test_valleys_and_notches_break_the_range_without_raising_it(self):
         ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
                  "seed": 5, "foot": 2.0, "foothills": {"height": 900, "share": 0.3, "wavelength": 2000}}
