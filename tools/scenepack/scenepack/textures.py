@@ -85,13 +85,21 @@ def make_image_file(desc, where, base_dir, dependencies):
                            for a in level_alpha)):
             raise DescriptionError(where, "\"levelAlpha\" lists the mean alpha (0 to 1) of the levels, largest "
                                           "first, of a plain DDS picture without \"fadeMips\" or \"alphaTest\"")
-        return _with_level_alpha(rgba, pixel_format, levels or full, level_alpha), (width, height)
+        contrast = desc["picture"].get("levelContrast", [1.0])
+        if (not isinstance(contrast, list) or not contrast
+                or not all(isinstance(c, (int, float)) and not isinstance(c, bool) and 0 <= c <= 1 for c in contrast)):
+            raise DescriptionError(where, "\"levelContrast\" lists how much of their variation (0 to 1) the levels "
+                                          "keep, largest first")
+        return _with_level_alpha(rgba, pixel_format, levels or full, level_alpha, contrast), (width, height)
     return dds.write_dds(rgba, pixel_format, levels or full, faces, fade, alpha_test), (width, height)
 
 
-def _with_level_alpha(rgba, pixel_format, levels, means):
+def _with_level_alpha(rgba, pixel_format, levels, means, contrast=(1.0,)):
     """A DDS file whose levels' alpha is scaled to the given means (the last
-    holding for the smaller levels), its variation in proportion. The
+    holding for the smaller levels), its variation in proportion and, with
+    the colour's, cut to "contrast" of it (the last holding for the smaller
+    levels): far waves, read from the small levels, calm to a faint blur
+    rather than stripes across what the water mirrors. The
     level a texel is read from follows how much of the picture a pixel
     covers: on water seen at a low angle the far, smaller levels give the
     mirrored sky a larger share, as a real lake's surface mirrors more the
@@ -100,11 +108,14 @@ def _with_level_alpha(rgba, pixel_format, levels, means):
     out = []
     for k, level in enumerate(chain):
         level = level.astype(np.float64)
+        keep = float(contrast[min(k, len(contrast) - 1)])
+        tone = level[..., :3].mean(axis=(0, 1))
+        level[..., :3] = tone + (level[..., :3] - tone) * keep
         target = 255.0 * means[min(k, len(means) - 1)]
         mean = max(level[..., 3].mean(), 1e-6)
         # The ripples in proportion to the share, as far as they fit in
         # 0..255 round it.
-        spread = (level[..., 3] - mean) * target / mean
+        spread = (level[..., 3] - mean) * target / mean * keep
         fit = min(1.0, (255.0 - target) / max(spread.max(), 1e-6), target / max(-spread.min(), 1e-6))
         level[..., 3] = target + spread * fit
         out.append(np.clip(np.rint(level), 0, 255).astype(np.uint8))

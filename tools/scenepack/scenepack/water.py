@@ -122,10 +122,15 @@ GENERATORS = {"ripples": _ripples, "swell": _swell}
 #                    "lightSize": [w, h], "rock": "Rock01.dds",
 #                    "fog": {"color": colour, "density": d},
 #                    "crowns": [dark, light], "plantScale": 1, "buildings": [{"object", "size",
-#                    "offset", "walls", "roof"}, ...], "buildingColor": colour}
+#                    "offset", "walls", "roof"}, ...], "buildingColor": colour,
+#                    "views": [{"azimuths": [from, to], "at": [x, y, metres]}, ...], "blend": 10}
 #
 # seen from the middle of the water ("below" metres under the basin's rim,
-# the eye "eye" metres over it): the height field, the ridges of mountains,
+# the eye "eye" metres over it) or, for the azimuths of one of "views",
+# from its own eye ("at" metres over the water; under it, the mirror image
+# of the cameras that look at the water that way, which the cube's one
+# centre cannot be for all of them), blended over "blend" degrees where
+# they meet: the height field, the ridges of mountains,
 # the objects named in "buildings" and, with "plants", the scattered plants
 # standing on the ground. A direction shows what it meets first. The ground
 # takes its colour by how far off it is, along "colors" (dark near shores).
@@ -201,16 +206,59 @@ def _buildings(desc, where, x, y, ground):
     return out
 
 
-def _horizon(desc, where):
-    """(bins of azimuth x distances) of the elevation (degrees) at which
-    things stand, as seen from the eye, the colour of what stands there,
-    and those distances."""
+def _views(desc, where):
+    """The eyes the horizon is cast from: the basin's middle, "eye" metres
+    over the water, and each of "views" for its own range of azimuths."""
     ground = lookup(desc.get("ground"), f"{where}.ground")
     index = int(_num(desc, "basin", where, 0))
     if not isinstance(ground, HeightField) or not 0 <= index < len(ground.basins):
         raise DescriptionError(where, "\"ground\" names a height field and \"basin\" one of its basins")
+    water = water_level(desc["ground"], index, _num(desc, "below", where, 4.0), where)
     cx, cy = ground.basins[index][:2]
-    eye = water_level(desc["ground"], index, _num(desc, "below", where, 4.0), where) + _num(desc, "eye", where, 2.0)
+    eyes = [(float(cx), float(cy), water + _num(desc, "eye", where, 2.0), None, _num(desc, "plantScale", where, 1.0))]
+    views = desc.get("views", [])
+    if not isinstance(views, list):
+        raise DescriptionError(f"{where}.views", "lists {\"azimuths\": [from, to], \"at\": [x, y, metres]}")
+    for i, view in enumerate(views):
+        vw = f"{where}.views[{i}]"
+        turns, at = (view.get("azimuths"), view.get("at")) if isinstance(view, dict) else (None, None)
+        if not (isinstance(turns, list) and len(turns) == 2 and all(isinstance(v, (int, float)) for v in turns)
+                and isinstance(at, list) and len(at) == 3 and all(isinstance(v, (int, float)) for v in at)):
+            raise DescriptionError(vw, "is {\"azimuths\": [from, to] degrees, \"at\": [x, y, metres over the "
+                                       "water, under it below 0]}")
+        eyes.append((float(at[0]), float(at[1]), water + float(at[2]), [float(v) for v in turns], 1.0))
+    return ground, water, eyes
+
+
+def _horizon(desc, where):
+    """(bins of azimuth x distances) of the elevation (degrees) at which
+    things stand and the colour of what stands there, each bin as seen from
+    its view's eye (blended over "blend" degrees where views meet), and the
+    distances."""
+    ground, water, eyes = _views(desc, where)
+    azimuth = (np.arange(_BINS) + 0.5) * 360.0 / _BINS
+    angles, shade, distances = _horizon_from(desc, where, ground, water, *eyes[0][:3], eyes[0][4])
+    blend = max(_num(desc, "blend", where, 10.0), 1e-6)
+    for ex, ey, eye, (start, end), plant_scale in eyes[1:]:
+        # How far inside the view's range each bin is, in degrees (below 0
+        # outside it).
+        span = (end - start) % 360.0
+        into = (azimuth - start) % 360.0
+        inside = np.where(into <= span, np.minimum(into, span - into), -np.minimum(into - span, 360.0 - into))
+        weight = np.clip(inside / blend + 0.5, 0.0, 1.0)
+        if not weight.any():
+            continue
+        a, s, _ = _horizon_from(desc, where, ground, water, ex, ey, eye, plant_scale)
+        angles = angles + (a - angles) * weight[:, None]
+        shade = shade + (s - shade) * weight[:, None, None].astype(np.float32)
+    return angles, shade, distances
+
+
+def _horizon_from(desc, where, ground, water, cx, cy, eye, plant_scale):
+    """The horizon of _horizon as seen from one eye at (cx, cy, eye). From
+    under the water (the mirror image of a camera over it, whose reflection
+    it shows) what lies under the water's level is not seen: the water hides
+    it from the camera."""
     reach = _num(desc, "reach", where, 50000.0)
     distances = np.geomspace(50.0, reach, 900)
     azimuth = np.radians((np.arange(_BINS) + 0.5) * 360.0 / _BINS)
@@ -219,6 +267,8 @@ def _horizon(desc, where):
     half = np.asarray(ground.size) / 2.0
     heights = np.where((np.abs(x - ground.center[0]) <= half[0]) & (np.abs(y - ground.center[1]) <= half[1]),
                        ground.height(x, y), -1e9)
+    if eye < water:
+        heights = np.where(heights < water, -1e9, heights)
     stops = desc.get("colors", [[0, "#101810"], [50000, "#707890"]])
     if not isinstance(stops, list) or not stops or not all(isinstance(s, list) and len(s) == 2 for s in stops):
         raise DescriptionError(where, "\"colors\" lists [metres, colour] pairs")
@@ -270,7 +320,7 @@ def _horizon(desc, where):
         px, py, foot, tall, d = px[keep], py[keep], foot[keep], tall[keep], d[keep]
         # The mirror is seen from nearer the shore than the lake's middle,
         # where the shore's trees stand taller over the water.
-        tall = tall * _num(desc, "plantScale", where, 1.0)
+        tall = tall * plant_scale
         at = (np.degrees(np.arctan2(py - cy, px - cx)) % 360.0) * _BINS / 360.0
         top = np.degrees(np.arctan2(foot + tall - eye, d))
         base = np.degrees(np.arctan2(foot - eye, d))

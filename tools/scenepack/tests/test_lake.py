@@ -47,10 +47,23 @@ class WaterLevels(unittest.TestCase):
         self.assertGreater(graded_levels[0][..., 3].std(), 15)
         self.assertGreater(np.corrcoef(plain[0][..., 3].ravel(), graded_levels[0][..., 3].ravel())[0, 1], 0.99)
 
+    def test_the_smaller_levels_keep_their_share_of_the_variation(self):
+        plain = levels(make_image_file(graded([0.5]), "water", ".", [])[0], 64)
+        calm = dict(WATER, picture=dict(WATER["picture"], levelAlpha=[0.5], levelContrast=[1, 0.5, 0.25]))
+        calmed = levels(make_image_file(calm, "water", ".", [])[0], 64)
+        for k, keep in enumerate([1, 0.5, 0.25, 0.25]):
+            for channel in (0, 3):
+                self.assertAlmostEqual(calmed[k][..., channel].std(), keep * plain[k][..., channel].std(),
+                                       delta=1.0, msg=(k, channel))
+            self.assertAlmostEqual(calmed[k][..., 3].mean(), plain[k][..., 3].mean(), delta=1.0, msg=k)
+
     def test_shares_outside_nought_to_one_are_refused(self):
         for bad in ([1.5], [], "0.5"):
             with self.assertRaises(DescriptionError):
                 make_image_file(graded(bad), "water", ".", [])
+        with self.assertRaises(DescriptionError):
+            make_image_file(dict(WATER, picture=dict(WATER["picture"], levelAlpha=[0.5], levelContrast=[2])),
+                            "water", ".", [])
 
 
 class Swell(unittest.TestCase):
@@ -190,6 +203,23 @@ class Surroundings(unittest.TestCase):
         finally:
             paintings.set_placed({})
             alphacut.register_images([])
+
+    def test_a_view_casts_its_azimuths_from_its_own_eye(self):
+        # From 40 m under the water 60 m short of the plant (the mirror image
+        # of a camera over the water near it) the plant stands far higher
+        # than from the middle; the directions outside the view are as
+        # before, and the edge between them is blended.
+        view = dict(self.desc, views=[{"azimuths": [330, 30], "at": [540, -300, -40]}], blend=10)
+        cases = [  # azimuth, elevation, covered from the middle, covered with the view
+            (0, 45, False, True), (0, 60, False, False), (10, 30, False, True),
+            (180, 15, True, True), (180, 60, False, False)]
+        for azimuth, elevation, middle, viewed in cases:
+            for desc, covered in ((self.desc, middle), (view, viewed)):
+                _, cover = silhouette(desc, "test", np.array([azimuth], float), np.array([elevation], float))
+                self.assertEqual(cover[0] == 1.0, covered, msg=(azimuth, elevation, desc is view))
+        for bad in ([{"azimuths": [0, 30]}], [{"azimuths": 30, "at": [0, 0, 0]}], {"at": [0, 0, 0]}):
+            with self.assertRaises(DescriptionError):
+                silhouette(dict(self.desc, views=bad), "test", np.zeros(1), np.zeros(1))
 
     def test_a_ridge_that_is_no_ridge_is_refused(self):
         with self.assertRaises(DescriptionError):
