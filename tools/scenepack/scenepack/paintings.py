@@ -459,6 +459,7 @@ def _light_map(desc, where):
     uu, vv = np.meshgrid(u, v)
     p, n = shape.surface(uu, vv, region)
     relief = desc.get("relief", [])
+    bumps = np.zeros((h, w))
     if not isinstance(relief, list):
         raise DescriptionError(where, "\"relief\" lists {\"metres\", \"height\", \"seed\"}")
     for i, bump in enumerate(relief):
@@ -467,7 +468,8 @@ def _light_map(desc, where):
         # read at world places so that maps of any size agree.
         rw = f"{where}.relief[{i}]"
         cell, rise, bump_seed = _num(bump, "metres", rw), _num(bump, "height", rw), int(_num(bump, "seed", rw, i))
-        _, gx, gy = point_noise(p[..., 0], p[..., 1], cell, 3, bump_seed, gradient=True)
+        value, gx, gy = point_noise(p[..., 0], p[..., 1], cell, 3, bump_seed, gradient=True)
+        bumps = bumps + (value - 0.5) * rise
         n = n / n[..., 2:3] - np.stack([gx * rise, gy * rise, np.zeros_like(gx)], axis=-1)
         n = n / np.linalg.norm(n, axis=-1, keepdims=True)
     worn, scree = None, None
@@ -550,7 +552,7 @@ def _light_map(desc, where):
     if scree is not None:
         rgb = rgb * (1.0 + _num(desc, "scree", where, 0.15) * scree[..., None])
     if "tint" in desc:
-        rgb = rgb * _surface_tint(desc["tint"], f"{where}.tint", shape, p, n, w, h)
+        rgb = rgb * _surface_tint(desc["tint"], f"{where}.tint", shape, p, n, w, h, bumps)
     return np.concatenate([np.clip(rgb, 0.0, 1.0) * 255.0, np.full((h, w, 1), 255.0)], axis=2)
 
 
@@ -738,7 +740,7 @@ def _ground_noise(shape, p, w, h, cells, octaves, seed):
     return shapes.bilinear(field, (p[..., 0] - x0) / (x1 - x0) * 1023.0, (p[..., 1] - y0) / (y1 - y0) * 1023.0)
 
 
-def _surface_tint(desc, where, shape, p, n, w, h):
+def _surface_tint(desc, where, shape, p, n, w, h, bumps=None):
     """The ground's own colour, baked with its light (the diffuse map over it
     is then a neutral detail texture): "flat" ground, "steep" rock where the
     normal's Z falls below "steepFrom", "high" ground above "highFrom"
@@ -755,7 +757,10 @@ def _surface_tint(desc, where, shape, p, n, w, h):
     brighter side leans to}) that give the ground near the cameras
     texture between the patches. A patch may keep to slopes over
     "minSlope", to ground "above" or "below" a height (its line "ragged" by
-    that many metres of noise, "blend" metres soft)."""
+    that many metres of noise, "blend" metres soft). Over the patches,
+    "rises" (_rises), "fields" (_fields) and "tracks" (_tracks) give the
+    level ground the larger shapes a land seen from a few hundred metres
+    has."""
     def colour(key, default):
         return _color(desc.get(key, default), f"{where}.{key}")[:3] / 255.0
 
@@ -793,6 +798,12 @@ def _surface_tint(desc, where, shape, p, n, w, h):
             weight *= np.clip((line - z) / max(1.0, _num(patch, "blend", pw, 40.0)), 0.0, 1.0)
         weight = weight[:, :, None] * _num(patch, "strength", pw, 1.0)
         tint = tint * (1.0 - weight) + _color(patch.get("color"), f"{pw}.color")[:3] / 255.0 * weight
+    if "rises" in desc:
+        tint = _rises(desc["rises"], f"{where}.rises", shape, p, slope, bumps, tint)
+    if "fields" in desc:
+        tint = _fields(desc["fields"], f"{where}.fields", p, slope, tint)
+    for i, track in enumerate(desc.get("tracks", [])):
+        tint = _tracks(track, f"{where}.tracks[{i}]", p, slope, tint)
     if "low" in desc:
         until = _num(desc, "lowUntil", where, 0.0)
         blend = max(1.0, _num(desc, "lowBlend", where, 10.0))
@@ -839,6 +850,160 @@ def _surface_tint(desc, where, shape, p, n, w, h):
         else:
             tint = tint * (1.0 + field * amount)
     return tint
+
+
+def _texel(p):
+    """The metres between neighbouring texels of a light map."""
+    if p.shape[1] > 1:
+        return float(np.hypot(p[0, 1, 0] - p[0, 0, 0], p[0, 1, 1] - p[0, 0, 1]))
+    return 1.0
+
+
+def _mix(tint, colour, weight):
+    return tint * (1.0 - weight[..., None]) + colour * weight[..., None]
+
+
+def _rises(desc, where, shape, p, slope, bumps, tint):
+    """Pale dry grass on the rises and lusher grass in the hollows:
+
+        "rises": {"metres": m, "range": m, "dry": colour, "lush": colour,
+                  "strength": s, "maxSlope": s}
+
+    by the ground's height over the mean of a ring "metres" round it (plus
+    the hummocks of the light's relief, so the pale grass crowns what the
+    low light picks out), wholly "dry" or "lush" "range" metres above or
+    below it. The eye reads the lie of a plain by this where the light
+    alone, dim and from the sky, leaves it flat."""
+    if not isinstance(desc, dict) or not isinstance(shape, shapes.HeightField):
+        raise DescriptionError(where, "\"rises\" is {\"metres\", \"range\", \"dry\", \"lush\"} on a height field")
+    radius = _num(desc, "metres", where, 250.0)
+    x, y, z = p[..., 0], p[..., 1], p[..., 2]
+    ring = np.zeros_like(z)
+    for k in range(8):
+        a = k * math.pi / 4.0
+        ring += shape.height(x + radius * math.cos(a), y + radius * math.sin(a))
+    above = z - ring / 8.0 + (0.0 if bumps is None else bumps)
+    t = np.clip(above / max(_num(desc, "range", where, 6.0), 1e-6), -1.0, 1.0)
+    keep = np.clip((_num(desc, "maxSlope", where, 1.0) - slope) / 0.04, 0.0, 1.0) * _num(desc, "strength", where, 0.6)
+    tint = _mix(tint, _color(desc.get("dry", "#A89C66"), f"{where}.dry")[:3] / 255.0, np.clip(t, 0.0, 1.0) * keep)
+    return _mix(tint, _color(desc.get("lush", "#3C5028"), f"{where}.lush")[:3] / 255.0, np.clip(-t, 0.0, 1.0) * keep)
+
+
+def _cell_hash(ix, iy, seed):
+    with np.errstate(over="ignore"):
+        return _hash(ix, iy, seed)
+
+
+def _fields(desc, where, p, slope, tint):
+    """Fields on the level ground, mown or grazed or left to seed:
+
+        "fields": {"metres": m, "aspect": a, "angle": degrees, "jitter": j,
+                   "cover": share, "colors": [colour ...], "strength": s,
+                   "stripes": m, "stripeAmount": a, "margin": m,
+                   "farmland": m, "farmed": share, "bend": m, "maxSlope": s, "below": m,
+                   "seed": n}
+
+    the plain cut into parcels of some "metres" by "aspect" / 2 times that
+    lying along "angle" (see below); a "cover" share of them one of "colors", the rest left as
+    they are. A mown parcel shows its swaths, "stripes" metres wide,
+    lighter and darker by "stripeAmount"; along its edge a "margin" of
+    metres is left uncut. With "farmland", only tracts of the plain are
+    farmed (see below). Only below "below" metres and on ground no steeper
+    than "maxSlope"."""
+    if not isinstance(desc, dict) or not isinstance(desc.get("colors"), list) or not desc["colors"]:
+        raise DescriptionError(where, "\"fields\" is {\"metres\", \"colors\": [colour ...], ...}")
+    size = _num(desc, "metres", where, 200.0)
+    aspect = _num(desc, "aspect", where, 1.6)
+    jitter = _num(desc, "jitter", where, 0.8)
+    seed = int(_num(desc, "seed", where, 0))
+    angle = math.radians(_num(desc, "angle", where, 0.0))
+    ca, sa = math.cos(angle), math.sin(angle)
+    x, y = p[..., 0], p[..., 1]
+    bend = _num(desc, "bend", where, 0.0)
+    if bend > 0:
+        # The hedges follow the lie of the land a little rather than a
+        # surveyor's line: the grid bent by up to "bend" metres.
+        x = x + (point_noise(x, y, size * 8.0, 2, seed + 5) - 0.5) * 2.0 * bend
+        y = y + (point_noise(x, y, size * 8.0, 2, seed + 6) - 0.5) * 2.0 * bend
+    u = (x * ca + y * sa) / (size * aspect)
+    v = (-x * sa + y * ca) / size
+    # Strips "metres" wide, cut across into parcels of about "aspect" times
+    # that, each strip's cuts shifted from its neighbours' and each parcel
+    # "jitter" longer or shorter: straight hedges meeting in T's, as a
+    # plain is shared out.
+    owner_v = np.floor(v).astype(np.int64)
+    shifted = u + _cell_hash(owner_v, owner_v * 0, seed)
+    owner_u = np.floor(shifted).astype(np.int64)
+    cut = (_cell_hash(owner_u, owner_v, seed + 1) - 0.5) * jitter
+    after = shifted - owner_u > 0.5 + cut
+    owner_u = owner_u * 2 + after
+    left = np.where(after, shifted - np.floor(shifted) - 0.5 - cut, shifted - np.floor(shifted))
+    right = np.where(after, 1.0 - (shifted - np.floor(shifted)), 0.5 + cut - (shifted - np.floor(shifted)))
+    across = v - owner_v
+    # The metres to the parcel's nearest edge.
+    edge = np.minimum(np.minimum(left, right) * size * aspect, np.minimum(across, 1.0 - across) * size)
+    pick = _cell_hash(owner_u, owner_v, seed + 2)
+    cover = _num(desc, "cover", where, 0.5)
+    if "farmland" in desc:
+        # Farmed land lies in tracts with open meadow between them: a
+        # parcel is farmed where a noise of "farmland" metres read at its
+        # middle passes 1 - "farmed".
+        mu, mv = (owner_u // 2 + 0.5) * size * aspect, (owner_v + 0.5) * size
+        there = point_noise(mu * ca - mv * sa, mu * sa + mv * ca, _num(desc, "farmland", where), 2, seed + 4)
+        pick = np.where(there > 1.0 - _num(desc, "farmed", where, 0.5), pick, 1.0)
+    colours = [_color(c, f"{where}.colors")[:3] / 255.0 for c in desc["colors"]]
+    texel = _texel(p)
+    margin = _num(desc, "margin", where, 0.0)
+    inside = np.clip((edge - margin) / max(texel, 1.0) + 0.5, 0.0, 1.0)
+    keep = np.clip((_num(desc, "maxSlope", where, 1.0) - slope) / 0.04, 0.0, 1.0)
+    if "below" in desc:
+        keep = keep * np.clip((_num(desc, "below", where) - p[..., 2]) / 20.0, 0.0, 1.0)
+    strength = _num(desc, "strength", where, 0.7)
+    stripes = _num(desc, "stripes", where, 0.0)
+    out = tint
+    for k, colour in enumerate(colours):
+        chosen = (pick < cover) & (np.floor(pick / max(cover, 1e-6) * len(colours)) == k)
+        out = _mix(out, colour, chosen * inside * keep * strength)
+    if stripes > 0 and stripes > texel:
+        # Swaths run along each parcel at its own turn.
+        turn = _cell_hash(owner_u, owner_v, seed + 3) * math.pi
+        along = x * np.cos(turn) + y * np.sin(turn)
+        wave = np.sin(along / stripes * math.pi)
+        fade = np.clip((stripes - texel) / stripes * 1.5, 0.0, 1.0)
+        mown = (pick < cover * _num(desc, "mown", where, 0.5)) * inside * keep
+        out = out * (1.0 + (wave * _num(desc, "stripeAmount", where, 0.1) * fade * mown)[..., None])
+    return out
+
+
+def _tracks(desc, where, p, slope, tint):
+    """Tracks winding across the plain:
+
+        {"metres": m, "width": m, "color": colour, "strength": s,
+         "cover": share, "maxSlope": s, "seed": n}
+
+    where a noise of "metres" cells crosses its middle (lines that wind
+    and close on themselves as paths worn between places do), "width"
+    metres wide, kept where a second noise passes 1 - "cover", so that
+    they begin and end. Narrower than a texel, a track is laid as the
+    share of it that it covers."""
+    if not isinstance(desc, dict):
+        raise DescriptionError(where, "a track is {\"metres\", \"width\", \"color\", \"seed\"}")
+    seed = int(_num(desc, "seed", where, 0))
+    value, gx, gy = point_noise(p[..., 0], p[..., 1], _num(desc, "metres", where, 600.0), 2, seed, gradient=True)
+    distance = np.abs(value - 0.5) / np.maximum(np.hypot(gx, gy), 1e-9)
+    width = _num(desc, "width", where, 4.0)
+    texel = max(_texel(p), 1e-6)
+    if width >= texel:
+        weight = np.clip((width * 0.5 - distance) / texel + 0.5, 0.0, 1.0)
+    else:
+        weight = np.clip(1.0 - distance / texel, 0.0, 1.0) * (width / texel)
+    cover = _num(desc, "cover", where, 1.0)
+    if cover < 1.0:
+        there = point_noise(p[..., 0], p[..., 1], _num(desc, "metres", where, 600.0) * 1.5, 2, seed + 1)
+        weight = weight * np.clip((there - (1.0 - cover)) / 0.05, 0.0, 1.0)
+    weight = weight * np.clip((_num(desc, "maxSlope", where, 1.0) - slope) / 0.04, 0.0, 1.0)
+    return _mix(tint, _color(desc.get("color", "#9C8C68"), f"{where}.color")[:3] / 255.0,
+                weight * _num(desc, "strength", where, 0.7))
 
 
 def _shore_tint(desc, where, shape, p, tint):

@@ -87,6 +87,58 @@ class Terrain(unittest.TestCase):
         self.assertEqual(np.abs(warm[..., 1:]).max(), 0.0)
 
 
+class PlainShapes(unittest.TestCase):
+    """The larger shapes of a plain in the ground's tint: fields, tracks,
+    pale rises and lush hollows."""
+    LAYERS = {
+        "fields": {"fields": {"metres": 300, "aspect": 3, "angle": 20, "jitter": 0.6, "bend": 100, "cover": 0.7,
+                              "farmland": 1500, "farmed": 0.7, "colors": ["#E0D090", "#304020"], "strength": 0.9,
+                              "stripes": 40, "stripeAmount": 0.2, "margin": 10, "seed": 5}},
+        "tracks": {"tracks": [{"metres": 900, "width": 30, "color": "#FFFFFF", "strength": 1.0, "cover": 0.8,
+                               "seed": 6}]},
+        "rises": {"rises": {"metres": 300, "range": 5, "dry": "#FFFF80", "lush": "#204010", "strength": 1.0}},
+    }
+
+    def setUp(self):
+        shapes.register({"Valley": VALLEY})
+
+    def tint(self, region, size=64, **layers):
+        return make_picture({"generator": "lightMap", "size": [size, size], "shape": "Valley", "region": region,
+                             "sun": [200, 10], "shadows": False, "sunStrength": 0.0, "skyColor": "#FFFFFF",
+                             "tint": dict({"flat": "#808080"}, **layers)}, "light", ".", []).astype(float)[..., :3]
+
+    def test_each_shape_marks_the_plain_runs_on_across_maps_and_keeps_its_share_at_any_texel_size(self):
+        plain = self.tint([-4000, -4000, 0, 0])
+        for name, layers in self.LAYERS.items():
+            with self.subTest(name):
+                west, east = self.tint([-4000, -4000, 0, 0], **layers), self.tint([0, -4000, 4000, 0], **layers)
+                changed = np.abs(west - plain).max(axis=2) > 4
+                # Fields and tracks lie on some of the plain; the rises and
+                # hollows are all of it but where it is level.
+                self.assertTrue(0.03 < changed.mean() < (1.0 if name == "rises" else 0.97), name)
+                across = np.abs(west[:, -1] - east[:, 0]).mean()
+                within = np.abs(west[:, -1] - west[:, 0]).mean()
+                self.assertLess(across * 3, within)
+                # Four times finer texels: the same share of the plain
+                # marked, as much (a track narrower than a texel is laid as
+                # its share of it, not dropped nor widened).
+                fine = self.tint([-4000, -4000, 0, 0], size=256, **layers)
+                coarse_mark = np.abs(west - plain).mean()
+                fine_mark = np.abs(fine - self.tint([-4000, -4000, 0, 0], size=256)).mean()
+                self.assertAlmostEqual(fine_mark / coarse_mark, 1.0, delta=0.3)
+
+    def test_fields_and_tracks_keep_off_slopes_and_fields_off_the_heights(self):
+        plain = self.tint([-4000, -4000, 0, 0])
+        fields = dict(self.LAYERS["fields"]["fields"])
+        track = dict(self.LAYERS["tracks"]["tracks"][0])
+        for name, layers in (("fields above", {"fields": dict(fields, below=-1000)}),
+                             ("fields on slopes", {"fields": dict(fields, maxSlope=-0.1)}),
+                             ("tracks on slopes", {"tracks": [dict(track, maxSlope=-0.1)]}),
+                             ("no rises", {"rises": dict(self.LAYERS["rises"]["rises"], strength=0.0)})):
+            with self.subTest(name):
+                np.testing.assert_allclose(self.tint([-4000, -4000, 0, 0], **layers), plain, atol=1.0)
+
+
 class PlantShade(unittest.TestCase):
     """Light maps under the scattered plants: shade under the crowns, and
     shadows as long as the low sun makes them, away from it."""
