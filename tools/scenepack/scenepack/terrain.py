@@ -146,7 +146,7 @@ def plan(desc, where, objects):
         if not isinstance(shore, dict) or not set(shore) <= {"basin", "cells", "within", "near", "band",
                                                                  "block"}:
             raise DescriptionError(sw, "\"shore\" is {\"basin\": i, \"cells\": n, \"within\": metres, "
-                                       "\"near\": metres, \"band\": metres}")
+                                       "\"near\": metres, \"band\": metres, \"block\": n}")
         basin = shore.get("basin", 0)
         if not isinstance(basin, int) or not 0 <= basin < len(shape.basins):
             raise DescriptionError(sw, "\"basin\" must number a basin of the height field")
