@@ -1032,9 +1032,21 @@ def _shore_tint(desc, where, shape, p, tint):
         edge = width * (0.5 + ragged)
         return 1.0 - _smoothstep_np(edge * 0.5, edge, s)
 
+    # Along the shore the margin changes: broad mud flats where the rushes
+    # stand back, beds of rushes down to the water where the mud is narrow.
+    mud, belt = 1.0, 1.0
+    if "vary" in desc:
+        vary = desc["vary"]
+        vw = f"{where}.vary"
+        if not isinstance(vary, dict) or not set(vary) <= {"metres", "low", "high"}:
+            raise DescriptionError(vw, "\"vary\" is {\"metres\": m, \"low\": share, \"high\": share}")
+        low, high = _num(vary, "low", vw, 0.5), _num(vary, "high", vw, 1.5)
+        n = np.clip((point_noise(p[..., 0], p[..., 1], _num(vary, "metres", vw, 200.0), 2, seed + 3) - 0.25) * 2.0,
+                    0.0, 1.0)
+        mud, belt = low + (high - low) * n, high + (low - high) * n
     # A dense belt of rushes along the water, ragged clumps further out.
     reach = _num(desc, "rushWidth", where, 18.0)
-    rushes = np.maximum(band(reach * 0.35, along) * 0.9,
+    rushes = np.maximum(band(reach * 0.35 * belt, along) * 0.9,
                         band(reach, along) * np.clip((clumps - 0.38) * 4.0, 0.0, 1.0)) * (1.0 - steep)
     # Steep banks are stony all along (the ground's own low tint there would
     # read as a pale rim), in clumps of bigger stones.
@@ -1047,7 +1059,7 @@ def _shore_tint(desc, where, shape, p, tint):
         # where the ground's cells cross the water off the outline, the
         # ground showing over it is mud rather than a dark lip, and the mud
         # under the water is only darkened, as wet mud is.
-        layers.append(("beach", band(_num(desc, "beachWidth", where, 4.0), wobble) * 0.85))
+        layers.append(("beach", band(_num(desc, "beachWidth", where, 4.0) * mud, (wobble + along) * 0.5) * 0.85))
         wet = wet * 0.5
     layers.append(("wet", wet))
     for key, weight in layers:

@@ -335,9 +335,9 @@ class _Shore:
         {"center": [x, y], "radius": m, "depth": m, "below": 4,
          "outline": {"radius": m, "seed": s, "roughness": 0.1, "falloff": 1, "harmonics": 14,
                      "bays": [{"angle": degrees, "width": degrees, "reach": m}],
-                     "pin": [degrees, m]},
+                     "pin": [degrees, m], "coves": {"reach": m, "from": k, "to": k, "seed": s, "calm": degrees}},
          "banks": {"seed": s, "steepShare": 0.3, "marsh": [width, rise, shelf],
-                   "steep": [width, rise, shelf], "fade": m, "mirror": m},
+                   "steep": [width, rise, shelf], "fade": m, "mirror": m, "line": m},
          "islands": [{"center": [x, y], "radius": m, "height": m, "seed": s}]}
 
     The water lies "below" metres under the basin's rim, as an outline's
@@ -352,7 +352,10 @@ class _Shore:
     over "fade" metres further out); inside, the bed falls to the bowl's
     floor ("depth" under the rim) over "shelf" metres, though for the first
     "mirror" metres (160) out from the edge no faster than the bank rises
-    from it, so that meshes sampling it cross the water along the outline.
+    from it, so that meshes sampling it cross the water along the outline;
+    with "line" metres (about a mesh's cell) the bank rises straight out of
+    the water that far, on the slope its curve reaches there, and the bed
+    falls on that slope. The outline's "coves" add small bays and points.
     Along the shore the banks change between low marshy ones and a
     "steepShare" of steep ones.
     Islands are low domes "height" metres over the water, round give or
@@ -379,6 +382,8 @@ class _Shore:
             bw = f"{ow}.bays[{i}]"
             off = (turn - math.radians(_num(bay, "angle", bw)) + math.pi) % (2.0 * math.pi) - math.pi
             r = r + _num(bay, "reach", bw) * np.exp(-(off / math.radians(_num(bay, "width", bw))) ** 2)
+        if "coves" in outline:
+            r = r + self._coves(outline["coves"], f"{ow}.coves", turn, outline.get("pin"))
         if "pin" in outline:
             # One point of the shore kept where it was, for what stands there.
             angle, at = _vec(outline, "pin", ow, 2)
@@ -398,6 +403,7 @@ class _Shore:
         self.steep_bank = _vec(banks, "steep", kw, 3, [25, 8, 40])
         self.fade = _num(banks, "fade", kw, 500)
         self.mirror = _num(banks, "mirror", kw, 160)
+        self.line = _num(banks, "line", kw, 0.0)
         self.level = rim - _num(desc, "below", where, 4.0)
         self.floor = rim - _num(desc, "depth", where)
         self.reach = float(r.max())
@@ -408,6 +414,34 @@ class _Shore:
             wobble = [(k, irng.uniform(0.05, 0.12) / k * 2, irng.uniform(0.0, 2.0 * math.pi)) for k in (2, 3, 5)]
             self.islands.append((*_vec(island, "center", iw, 2), _num(island, "radius", iw),
                                  _num(island, "height", iw), wobble))
+
+    @staticmethod
+    def _coves(desc, where, turn, pin):
+        """Small bays and points along the outline, so that from above its
+        edge is no smooth drawn curve: waves of "from" to "to" a turn (a few
+        hundred metres down to some tens), sizes falling off as 1/k, the
+        largest reaching "reach" metres, fading out within "calm" degrees of
+        the pin (what stands there keeps its shore)."""
+        if not isinstance(desc, dict) or not set(desc) <= {"reach", "from", "to", "seed", "calm"}:
+            raise DescriptionError(where, "\"coves\" is {\"reach\": m, \"from\": k, \"to\": k, \"seed\": s, "
+                                          "\"calm\": degrees}")
+        low, high = int(_num(desc, "from", where, 20)), int(_num(desc, "to", where, 100))
+        if not 2 <= low <= high <= 1000:
+            raise DescriptionError(where, "the coves' waves run \"from\" 2 \"to\" at most 1000 a turn")
+        rng = np.random.default_rng(int(_num(desc, "seed", where, 0)))
+        ks = np.arange(low, high + 1)
+        sizes = (low / ks) * rng.uniform(0.3, 1.0, len(ks))
+        phases = rng.uniform(0.0, 2.0 * math.pi, len(ks))
+        wave = (sizes[:, None] * np.cos(ks[:, None] * turn[None, :] + phases[:, None])).sum(axis=0)
+        # Uneven along the shore: long stretches of gentle bends, then a run
+        # of bays and points.
+        wave *= 0.4 + 0.6 * np.abs(np.cos(3.0 * turn + rng.uniform(0.0, 2.0 * math.pi)))
+        wave = wave / max(np.abs(wave).max(), 1e-9) * _num(desc, "reach", where)
+        calm = math.radians(_num(desc, "calm", where, 0.0))
+        if pin is not None and calm > 0.0:
+            off = np.abs((turn - math.radians(float(pin[0])) + math.pi) % (2.0 * math.pi) - math.pi)
+            wave *= _smoothstep(calm, calm * 1.5, off)
+        return wave
 
     def _lookup(self, table, angle):
         at = (angle % (2.0 * math.pi)) / (2.0 * math.pi) * self.TABLE
@@ -443,6 +477,17 @@ class _Shore:
         lift = level + rise - (rise + 50.0) * _smoothstep(width + self.fade, width + self.fade + 300.0, s)
         top = np.maximum(h, lift)
         out = level + (top - level) * (1.0 - (1.0 - t) ** 2)
+        # The bank's rise as a share of its height a metre out from the water.
+        # A mesh's cell reaching from under the water to a point up a
+        # curving bank crosses the water short of the outline, by more the
+        # steeper the bank: cell after cell along the shore, a row of teeth.
+        # For "line" metres (about a cell) the bank rises straight, on the
+        # slope it reaches there, and the bed falls on as it rises.
+        slope = 2.0 / width
+        if self.line > 0.0:
+            reach = np.clip(self.line / width, 0.0, 1.0)
+            slope = (1.0 - (1.0 - reach) ** 2) / self.line
+            out = np.where(s < self.line, level + (top - level) * slope * np.maximum(s, 0.0), out)
         t = np.clip(-s / shelf, 0.0, 1.0)
         bed = level + (self.floor - level) * (1.0 - (1.0 - t) ** 2)
         # A mesh crosses the water where the straight line between two of
@@ -457,7 +502,7 @@ class _Shore:
             dx, dy = x - self.cx, y - self.cy
             away = -2.0 * np.minimum(s, 0.0) / np.maximum(np.hypot(dx, dy), 1e-9)
             top = np.maximum(grid(x + dx * away, y + dy * away), level + rise)
-        linear = np.maximum(level + 2.0 * (top - level) / width * s, bed)
+        linear = np.maximum(level + (top - level) * slope * s, bed)
         bed = linear + (bed - linear) * _smoothstep(self.mirror, self.mirror * 2.0, -s)
         z = np.where(s >= 0.0, out, bed)
         for ix, iy, radius, height, wobble in self.islands:

@@ -23,6 +23,9 @@ BASIN = {"center": [500, -300], "radius": 900, "depth": 20,
          "islands": [{"center": [300, -400], "radius": 50, "height": 5}]}
 
 
+COVES = {"reach": 20, "from": 8, "to": 30, "seed": 4, "calm": 20}
+
+
 def valley(**basin):
     return dict(VALLEY, basins=[dict(BASIN, **basin)])
 
@@ -52,12 +55,30 @@ class Outline(unittest.TestCase):
             with self.subTest(island=(x, y)):
                 self.assertEqual(bool(self.field.height(x, y) > self.level), dry)
 
+    def test_coves_bend_the_outline_but_not_by_the_pin(self):
+        pinned = dict(BASIN["outline"], pin=[90, 780])
+        shapes.register({"Valley": valley(outline=pinned)})
+        _, plain = shapes.lookup("Valley", "test").outline(0, 720)
+        shapes.register({"Valley": valley(outline=dict(pinned, coves=COVES))})
+        _, coved = shapes.lookup("Valley", "test").outline(0, 720)
+        bend = np.abs(coved - plain)
+        self.assertTrue(15.0 < bend.max() < 22.0)
+        # Bays and points some tens of metres apart, not one slow swell.
+        self.assertGreater(np.abs(np.diff(np.sign(np.diff(coved - plain)))).sum() / 2, 40)
+        self.assertLess(bend[150:211].max(), 0.5)
+
     def test_a_coarse_mesh_crosses_the_water_along_the_outline(self):
         # Where a lattice's edge crosses the water's level between its two
         # points, as a mesh of those cells draws it: on the outline give or
-        # take a little, on marshy and steep banks, never in steps of a cell.
-        for spacing in (40.0, 78.0):
-            with self.subTest(spacing=spacing):
+        # take a little, on marshy and steep banks, never in steps of a cell;
+        # the coves' small bays and points as well. A bank rising straight
+        # for a cell's width ("line") leaves no teeth of a cell along it.
+        for spacing, coves, line, worst in ((40.0, None, 0, 0.3), (78.0, None, 0, 0.3), (40.0, COVES, 0, 0.3),
+                                            (40.0, None, 40, 0.12), (40.0, COVES, 40, 0.12)):
+            with self.subTest(spacing=spacing, coves=coves, line=line):
+                shapes.register({"Valley": valley(outline=dict(BASIN["outline"], **({"coves": coves} if coves else {})),
+                                                  banks=dict(BASIN["banks"], line=line))})
+                self.field = shapes.lookup("Valley", "test")
                 xs = np.arange(-300.0, 1300.0, spacing)
                 ys = np.arange(-1100.0, 500.0, spacing)
                 gx, gy = np.meshgrid(xs, ys)
@@ -76,6 +97,7 @@ class Outline(unittest.TestCase):
                 self.assertGreater(len(s), 40)
                 self.assertLess(np.median(s), spacing * 0.06)
                 self.assertLess(np.percentile(s, 75), spacing * 0.12)
+                self.assertLess(np.percentile(s, 90), spacing * worst)
 
     def test_things_on_the_shore_stand_on_the_outer_shore_past_the_island(self):
         for angle in (0, 90, 205, 300):
@@ -127,6 +149,8 @@ class Outline(unittest.TestCase):
         cases = [
             ({"outline": {"radius": 600, "bays": [{"angle": 0, "width": 20, "reach": -700}]}}, "too close"),
             ({"outline": [600]}, "an outline is"),
+            ({"outline": {"radius": 600, "coves": {"reach": 20, "to": 1}}}, "waves run"),
+            ({"outline": {"radius": 600, "coves": {"reach": 20, "bays": 3}}}, "\"coves\" is"),
         ]
         for basin, message in cases:
             with self.subTest(message=message):
@@ -136,6 +160,10 @@ class Outline(unittest.TestCase):
         with self.assertRaisesRegex(DescriptionError, "basin"):
             terrain.plan({"name": "G", "shape": "Valley", "tiles": [2, 2], "levels": [{"cells": 4}],
                           "shore": {"basin": 1, "cells": 8}, "lightMaps": {"blocks": [1, 1]}}, "terrain", [])
+        with self.assertRaisesRegex(DescriptionError, "\"block\": n"):
+            terrain.plan({"name": "G", "shape": "Valley", "tiles": [2, 2], "levels": [{"cells": 4}],
+                          "shore": {"basin": 0, "cells": 8, "blocks": 2}, "lightMaps": {"blocks": [1, 1]}},
+                         "terrain", [])
 
 
 if __name__ == "__main__":
