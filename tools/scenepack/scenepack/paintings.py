@@ -782,7 +782,7 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None):
         field = np.clip((field - 0.5) * 2.0 + 0.5, 0.0, 1.0)
         weight = np.clip((field - (1.0 - _num(patch, "cover", pw, 0.3))) / max(1e-6, _num(patch, "softness", pw, 0.08)),
                          0.0, 1.0)
-        weight *= np.clip((_num(patch, "maxSlope", pw, 1.0) - slope) / 0.04, 0.0, 1.0)
+        weight *= _below_slope(patch, pw, slope)
         if "minSlope" in patch:
             weight *= np.clip((slope - _num(patch, "minSlope", pw)) / 0.04, 0.0, 1.0)
         if "above" in patch:
@@ -859,6 +859,11 @@ def _texel(p):
     return 1.0
 
 
+def _below_slope(desc, where, slope):
+    """1 on ground gentler than "maxSlope", fading to 0 over the next 0.04."""
+    return np.clip((_num(desc, "maxSlope", where, 1.0) - slope) / 0.04, 0.0, 1.0)
+
+
 def _mix(tint, colour, weight):
     return tint * (1.0 - weight[..., None]) + colour * weight[..., None]
 
@@ -884,7 +889,7 @@ def _rises(desc, where, shape, p, slope, bumps, tint):
         ring += shape.height(x + radius * math.cos(a), y + radius * math.sin(a))
     above = z - ring / 8.0 + (0.0 if bumps is None else bumps)
     t = np.clip(above / max(_num(desc, "range", where, 6.0), 1e-6), -1.0, 1.0)
-    keep = np.clip((_num(desc, "maxSlope", where, 1.0) - slope) / 0.04, 0.0, 1.0) * _num(desc, "strength", where, 0.6)
+    keep = _below_slope(desc, where, slope) * _num(desc, "strength", where, 0.6)
     tint = _mix(tint, _color(desc.get("dry", "#A89C66"), f"{where}.dry")[:3] / 255.0, np.clip(t, 0.0, 1.0) * keep)
     return _mix(tint, _color(desc.get("lush", "#3C5028"), f"{where}.lush")[:3] / 255.0, np.clip(-t, 0.0, 1.0) * keep)
 
@@ -955,7 +960,7 @@ def _fields(desc, where, p, slope, tint):
     texel = _texel(p)
     margin = _num(desc, "margin", where, 0.0)
     inside = np.clip((edge - margin) / max(texel, 1.0) + 0.5, 0.0, 1.0)
-    keep = np.clip((_num(desc, "maxSlope", where, 1.0) - slope) / 0.04, 0.0, 1.0)
+    keep = _below_slope(desc, where, slope)
     if "below" in desc:
         keep = keep * np.clip((_num(desc, "below", where) - p[..., 2]) / 20.0, 0.0, 1.0)
     strength = _num(desc, "strength", where, 0.7)
@@ -1001,7 +1006,7 @@ def _tracks(desc, where, p, slope, tint):
     if cover < 1.0:
         there = point_noise(p[..., 0], p[..., 1], _num(desc, "metres", where, 600.0) * 1.5, 2, seed + 1)
         weight = weight * np.clip((there - (1.0 - cover)) / 0.05, 0.0, 1.0)
-    weight = weight * np.clip((_num(desc, "maxSlope", where, 1.0) - slope) / 0.04, 0.0, 1.0)
+    weight = weight * _below_slope(desc, where, slope)
     return _mix(tint, _color(desc.get("color", "#9C8C68"), f"{where}.color")[:3] / 255.0,
                 weight * _num(desc, "strength", where, 0.7))
 
