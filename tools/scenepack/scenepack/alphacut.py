@@ -135,8 +135,9 @@ def cut_quad(desc, where, base_dir, dependencies, size, corner):
     unknown = set(cut) - KEYS
     if unknown:
         raise DescriptionError(where, f"unknown keys {sorted(unknown)}; allowed: {sorted(KEYS)}")
-    if desc.get("uvScale", [1, 1]) not in (1, [1, 1]):
-        raise DescriptionError(where, "needs \"uvScale\" 1: the cut reads the picture spread once over the quad")
+    if desc.get("uvScale", [1, 1]) not in (1, [1, 1]) or desc.get("uvOffset", [0, 0]) not in (0, [0, 0]):
+        raise DescriptionError(where, "needs \"uvScale\" 1 and no \"uvOffset\": the cut reads the picture spread "
+                                      "once over the quad")
     # 256 x 256 cells would need 257^2 vertices, more than 16-bit indices reach.
     cells = _whole(cut.get("cells"), where, "cells", 1, 255)
     mip_levels = _whole(cut.get("mipLevels"), where, "mipLevels", 0, 16)

@@ -7,7 +7,7 @@ import json
 import math
 import sys
 
-from . import alphacut, drape, flights, matrices, paintings, scatter, shapes, terrain
+from . import alphacut, drape, flights, matrices, paintings, scatter, shapes, smoke, terrain
 from .colors import parse_color
 from .encoder import Encoder, raw_field
 from .errors import DescriptionError
@@ -334,7 +334,9 @@ class PackBuilder:
             return [(0, matrix)]
         if "transform" in desc:
             raise DescriptionError(where, "an object has \"transform\" or \"animation\", not both")
-        _check_keys(animation, {"keys", "path"}, f"{where}.animation")
+        _check_keys(animation, {"keys", "path", "plume"}, f"{where}.animation")
+        if "plume" in animation:
+            return smoke.plume_keys(animation["plume"], f"{where}.animation.plume")
         if "keys" in animation:
             out = []
             for i, key in enumerate(animation["keys"]):

@@ -9,11 +9,17 @@ brightest toward the middle of the window ("glow") and dimmer toward its
 sides ("edge"), as a room's lamp lights it. Meant for a material that lights
 itself (emissive), so the bars stay dark at any hour.
 
-    {"generator": "puff", "size": [w, h], "colors": [centre, rim], "seed": s, "wisps": share}
+    {"generator": "puff", "size": [w, h], "colors": [centre, rim], "seed": s, "wisps": share,
+     "cells": [across, down], "lobes": n, "shade": colour}
 
 a puff of smoke: a soft round whose alpha falls off as a bell (no edge to
 see where puffs overlap), broken by a cloudy grain ("wisps", the share of
 the alpha it may take away), so that overlapping puffs read as one plume.
+With "cells" the picture holds across x down puffs side by side, each its
+own (a plume of billboards then need not repeat one shape); with "lobes"
+each is heaped of that many smaller rounds about its middle, an uneven
+billow rather than a disc; with "shade" its lower part turns toward that
+colour, the underside away from the sky that lights it from above.
     {"generator": "clearing", "size": [w, h], "metres": [across, along],
      "worn": [{"at": [x, y], "radius": [rx, ry], "turn": degrees}, ...],
      "paths": [{"points": [[x, y], ...], "width": metres}, ...],
@@ -28,7 +34,14 @@ metres of noise), the grass pressed flat and yellowed along it; tufts left
 standing inside the bigger patches let the grass through. With "grass":
 {"colors": [dark, light], "cover": [ellipses as "worn"], "fade": metres,
 "opacity": share} a mown sward lies under it all, over the ground's own
-colour there, fading out over "fade" metres of a ragged edge.
+colour there, fading out over "fade" metres of a ragged edge. With "lamps":
+{"color": colour, "strength": share, "windows": [{"at": [x, y], "facing":
+degrees, "width": metres, "reach": metres}, ...]} the light of lit windows
+falls on it: from the foot of the wall under each window ("at", "facing"
+the way the window looks, counter-clockwise from x) a soft patch the
+window's width, widening and fading out over "reach" metres, warms the
+ground by up to "strength" times its own colour (and makes it opaque there,
+so the lit grass beyond the worn ground shows too).
 
     {"generator": "logEnds", "size": [w, h], "logs": [across, down],
      "colors": [cut wood, bark, gap], "seed": s}
@@ -78,15 +91,55 @@ def _puff(desc, where):
     if not 0.0 <= wisps <= 1.0:
         raise DescriptionError(where, "\"wisps\" must be a share from 0 to 1")
     seed = int(desc.get("seed", 0))
+    cells = desc.get("cells", [1, 1])
+    if not (isinstance(cells, list) and len(cells) == 2 and all(isinstance(c, int) and c >= 1 for c in cells)
+            and w % cells[0] == 0 and h % cells[1] == 0):
+        raise DescriptionError(where, "\"cells\" is [across, down], whole numbers that divide the size")
+    lobes = desc.get("lobes", 1)
+    if not isinstance(lobes, int) or not 1 <= lobes <= 16:
+        raise DescriptionError(where, "\"lobes\" must be a whole number from 1 to 16")
+    shade = color_list({"colors": [desc["shade"]]}, f"{where}.shade", 1)[0] if "shade" in desc else None
+    cw, ch = w // cells[0], h // cells[1]
+    rgba = np.zeros((h, w, 4))
+    for i in range(cells[0] * cells[1]):
+        # The first cell's grain keeps the seed, so a one-cell puff is as before.
+        cell = _one_puff(cw, ch, centre, rim, wisps, seed + i, lobes, shade)
+        row, col = divmod(i, cells[0])
+        rgba[row * ch:(row + 1) * ch, col * cw:(col + 1) * cw] = cell
+    return rgba
+
+
+def _one_puff(w, h, centre, rim, wisps, seed, lobes, shade):
     x = (np.arange(w) + 0.5) / w * 2.0 - 1.0
     y = (np.arange(h) + 0.5) / h * 2.0 - 1.0
     r2 = x[None, :] ** 2 + y[:, None] ** 2
     # A bell that reaches nothing at the rim, so no texel at the quad's edge shows.
-    bell = np.exp(-3.0 * r2) * np.clip(1.0 - r2, 0.0, 1.0)
+    rim_fade = np.clip(1.0 - r2, 0.0, 1.0)
+    if lobes == 1:
+        bell = np.exp(-3.0 * r2) * rim_fade
+    else:
+        # Rounds of different sizes about the middle, the larger ones nearer it.
+        rng = np.random.default_rng(seed)
+        bell = np.zeros((h, w))
+        for _ in range(lobes):
+            reach = rng.uniform(0.1, 0.5)
+            turn = rng.uniform(0.0, 2.0 * np.pi)
+            cx, cy = reach * np.cos(turn), reach * np.sin(turn)
+            size = rng.uniform(0.2, 0.36) * (1.0 - 0.4 * reach)
+            lobe = np.exp(-((x[None, :] - cx) ** 2 + (y[:, None] - cy) ** 2) / (2.0 * size * size))
+            # Overlapping rounds add up as smoke does, without a seam where they meet.
+            bell = bell + lobe
+        # A lobe may lie near the rim: the fade closes a little inside it, so
+        # the texels along a cell's edge stay clear and a neighbour's never
+        # bleeds in when the picture is filtered.
+        bell = bell * np.clip(1.0 - 1.15 * r2, 0.0, 1.0)
     grain = value_noise(w, h, 4, 4, seed)
     cover = bell * (1.0 - wisps * grain)
     t = np.clip(1.0 - cover / max(cover.max(), 1e-6), 0.0, 1.0)
     rgba = centre[None, None, :] + (rim - centre)[None, None, :] * t[:, :, None]
+    if shade is not None:
+        under = np.clip((y + 0.2) / 1.0, 0.0, 1.0) ** 1.5
+        rgba[..., :3] = rgba[..., :3] + (shade[:3] - rgba[..., :3]) * under[:, None, None]
     rgba[..., 3] = centre[3] * cover / max(cover.max(), 1e-6)
     return rgba
 
@@ -181,8 +234,42 @@ def _clearing(desc, where):
         share = worn / np.maximum(worn + sward * (1.0 - worn), 1e-6)
         rgba = turf + (rgba - turf) * share[:, :, None]
         alpha = worn * dark[3] / 255.0 + sward * (1.0 - worn * dark[3] / 255.0)
+    if "lamps" in desc:
+        light = _window_light(desc["lamps"], f"{where}.lamps", X, Y, mottle)
+        lamps = desc["lamps"]
+        colour = color_list({"colors": [lamps.get("color", "#FFC080")]}, f"{where}.lamps.color", 1)[0][:3]
+        strength = float(lamps.get("strength", 1.0))
+        rgba[..., :3] = rgba[..., :3] * (1.0 + strength * light[:, :, None] * (colour / max(colour.max(), 1.0)))
+        alpha = alpha + (1.0 - alpha) * np.clip(light * 1.5, 0.0, 1.0)
     rgba[..., 3] = alpha * 255.0
     return np.clip(rgba, 0.0, 255.0)
+
+
+def _window_light(lamps, where, X, Y, mottle):
+    """How much of the windows' light reaches each point of the ground, 0..1."""
+    if not isinstance(lamps, dict) or not isinstance(lamps.get("windows"), list):
+        raise DescriptionError(where, "\"lamps\" is {\"color\", \"strength\", \"windows\": [...]}")
+    light = np.zeros(X.shape)
+    for i, window in enumerate(lamps["windows"]):
+        at = _pairs([window.get("at")], f"{where}.windows[{i}]", "at")[0]
+        turn = np.radians(float(window.get("facing", 90)))
+        width = float(window.get("width", 1.2))
+        reach = float(window.get("reach", 5.0))
+        if not (width > 0.0 and reach > 0.0):
+            raise DescriptionError(f"{where}.windows[{i}]", "\"width\" and \"reach\" must be over 0")
+        dx, dy = X - at[0], Y - at[1]
+        out = dx * np.cos(turn) + dy * np.sin(turn)
+        side = np.abs(-dx * np.sin(turn) + dy * np.cos(turn))
+        # The window's light spreads as it falls farther from the wall, its
+        # edge softer the farther out.
+        half = width / 2.0 + 0.35 * np.maximum(out, 0.0)
+        soft = 0.5 + 0.4 * np.maximum(out, 0.0)
+        across = np.clip((half - side) / soft + 0.5, 0.0, 1.0)
+        near = np.clip(out / 1.2, 0.0, 1.0)
+        far = np.clip(1.0 - out / reach, 0.0, 1.0) ** 1.5
+        light = np.maximum(light, across * near * far)
+    # The ground's own grain shows through the light.
+    return light * (0.8 + 0.4 * mottle)
 
 
 def _log_ends(desc, where):

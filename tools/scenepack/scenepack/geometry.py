@@ -163,6 +163,8 @@ def _quad(desc, where, base_dir=".", dependencies=None):
     sign = 1.0 if facing[0] == "+" else -1.0
     u_axis, v_axis = [(2, 1), (0, 2), (0, 1)][axis]
     su, sv = _pair(desc, "uvScale", where, [1, 1])
+    # A window of a picture that holds several, e.g. one puff of an atlas.
+    ou, ov = _pair(desc, "uvOffset", where, [0, 0])
 
     def corner(fu, fv):
         fu, fv = np.asarray(fu, dtype=np.float64), np.asarray(fv, dtype=np.float64)
@@ -171,7 +173,7 @@ def _quad(desc, where, base_dir=".", dependencies=None):
         p[:, v_axis] = (0.5 - fv) * height
         n = np.zeros((len(fu), 3))
         n[:, axis] = sign
-        return {"p": p, "n": n, "uv": np.stack([fu * su, fv * sv], axis=1)[:, None, :]}
+        return {"p": p, "n": n, "uv": np.stack([ou + fu * su, ov + fv * sv], axis=1)[:, None, :]}
 
     if "cutByAlpha" in desc:
         return cut_quad(desc, where, base_dir, [] if dependencies is None else dependencies, (width, height),

@@ -147,6 +147,15 @@ class JoinedGeometry(unittest.TestCase):
         self.assertEqual(data["uv"].shape, (27, 2, 2))
         self.assertTrue(np.array_equal(data["uv"][:24, 1], data["uv"][:24, 0]), "a single set stands for both")
 
+    def test_a_quad_reads_its_window_of_a_picture_of_several(self):
+        data, _ = make_geometry({"generator": "quad", "size": [2, 2], "facing": "+y", "uvScale": [0.25, 0.5],
+                                 "uvOffset": [0.75, 0.5]}, "quad", ".", [])
+        uv = data["uv"][:, 0]
+        np.testing.assert_allclose(uv.min(axis=0), [0.75, 0.5])
+        np.testing.assert_allclose(uv.max(axis=0), [1.0, 1.0])
+        # The window's top left corner is the quad's.
+        np.testing.assert_allclose(uv[np.argmin(data["p"][:, 0] - data["p"][:, 2])], [0.75, 0.5])
+
     def test_a_lumpy_sphere_stays_closed(self):
         data, _ = make_geometry({"generator": "sphere", "segments": 7, "rings": 4,
                                  "lumps": {"amount": 0.3, "seed": 2}}, "stone", ".", [])
@@ -193,6 +202,42 @@ class BuiltPictures(unittest.TestCase):
         self.assertEqual(128, alpha.max())
         self.assertGreater(alpha[24:40, 24:40].mean(), alpha[8:16, 24:40].mean())
 
+    def test_puffs_side_by_side_are_each_their_own_and_darker_underneath(self):
+        picture = make_picture({"generator": "puff", "size": [128, 64], "cells": [4, 2], "lobes": 5,
+                                "colors": ["#FFFFFF80", "#C0C0C0"], "shade": "#404040", "seed": 2}, "puff", ".", [])
+        cells = [picture[r * 32:(r + 1) * 32, c * 32:(c + 1) * 32] for r in range(2) for c in range(4)]
+        for i, cell in enumerate(cells):
+            with self.subTest(cell=i):
+                alpha = cell[..., 3]
+                self.assertEqual(0, max(alpha[0].max(), alpha[:, 0].max(), alpha[-1].max(), alpha[:, -1].max()))
+                self.assertEqual(128, alpha.max())
+                lit = alpha > 40
+                top, bottom = lit.copy(), lit.copy()
+                top[16:], bottom[:16] = False, False
+                self.assertGreater(cell[top, 0].mean(), cell[bottom, 0].mean() + 20)
+        shapes = {tuple((cell[..., 3] > 64).flatten()) for cell in cells}
+        self.assertEqual(len(shapes), 8, "no two puffs of one shape")
+
+    def test_a_window_lights_the_ground_before_it_warm_and_not_behind_its_wall(self):
+        clearing = {"generator": "clearing", "size": [128, 128], "metres": [32, 32], "seed": 1,
+                    "colors": ["#403020", "#605040", "#404030"],
+                    "worn": [{"at": [0, -8], "radius": [12, 6]}]}
+        lamps = {"color": "#FFC080", "strength": 1.5,
+                 "windows": [{"at": [0, 0], "facing": 90, "width": 1.5, "reach": 6}]}
+        dark = make_picture(clearing, "clearing", ".", []).astype(float)
+        lit = make_picture(dict(clearing, lamps=lamps), "clearing", ".", []).astype(float)
+        row = lambda y: int(64 - y * 4)  # noqa: E731  metres up the picture to a row
+        gain = lit[..., :3] / np.maximum(dark[..., :3], 1.0)
+        before = gain[row(2), 62:66]
+        self.assertGreater(before[:, 0].mean(), 1.5, "lit before the window")
+        self.assertGreater(before[:, 0].mean(), before[:, 2].mean() + 0.3, "in the lamp's warm light")
+        np.testing.assert_array_equal(lit[row(-1.5)], dark[row(-1.5)], "nothing behind the wall")
+        np.testing.assert_array_equal(lit[row(2), 20], dark[row(2), 20], "nothing off to the side")
+        self.assertLess(gain[row(5.5), 64, 0], before[:, 0].mean(), "fading out")
+        # Beyond the worn ground the lit grass shows: the light makes it opaque.
+        self.assertEqual(0, dark[row(3.5), 64, 3])
+        self.assertGreater(lit[row(3.5), 64, 3], 100)
+
 
 class DescriptionErrors(unittest.TestCase):
     def build(self, description):
@@ -234,6 +279,13 @@ class DescriptionErrors(unittest.TestCase):
             ({"images": [{"name": "w.dds", "format": "dds", "picture": {
                 "generator": "window", "size": [8, 8], "panes": [0, 2], "colors": ["#FFFFFF"] * 3}}]},
              "images[0].picture", "\"panes\""),
+            ({"images": [{"name": "p.dds", "format": "dds", "picture": {
+                "generator": "puff", "size": [8, 8], "cells": [3, 1], "colors": ["#FFFFFF"] * 2}}]},
+             "images[0].picture", "\"cells\""),
+            ({"images": [{"name": "c.dds", "format": "dds", "picture": {
+                "generator": "clearing", "size": [8, 8], "metres": [8, 8], "colors": ["#FFFFFF"] * 3,
+                "lamps": {"windows": [{"at": [0, 0], "reach": 0}]}}}]},
+             "images[0].picture.lamps.windows[0]", "\"reach\""),
         ]
         for description, where, text in cases:
             with self.subTest(where=where, text=text):
