@@ -2,7 +2,7 @@
 bushes with see-through surroundings (alpha 0), and the sky painted on the
 faces of a cube map for water that mirrors it.
 
-    {"generator": "tree", "size": [w, h], "kind": "conifer" | "broadleaf" | "bush",
+    {"generator": "tree", "size": [w, h], "kind": "conifer" | "broadleaf" | "bush" | "rushes",
      "seed": s, "leaves": [dark, light], "bark": [dark, light]}
 
 The picture's bottom row is the ground; the plant is centred and fills the
@@ -12,7 +12,10 @@ between the tiers and the trunk showing through; a broad-leaved tree is
 a short trunk, flared at its foot, forking into limbs that carry a crown
 of a few great masses of leaves, each heaped of clumps and lit as one, its
 underside in the shade of the mass above, with sky between them at the
-crown's edge; a bush is a crown of clumps on the ground. Leaves are lit
+crown's edge; a bush is a crown of clumps on the ground; rushes are a
+clump of thin blades rising from one tuft, fanning out and bending as
+they rise, the tallest stalks carrying a dark seed head ("bark"), the
+blades paler toward their tips and dark at their foot. Leaves are lit
 from above and a little from the left, darker under each branch or mass
 and inside the crown, with a fine
 grain of leaves or needles; bark shows on the trunk and limbs. Every
@@ -288,6 +291,54 @@ def _leafy(w, h, seed, draws, bush):
     return crown, trunk
 
 
+def _rushes(w, h, draws):
+    """A clump of rushes: blades from a tuft at the middle of the foot,
+    fanning out the more the farther from the middle they start, each
+    bending a little further as it rises and thinning to its tip, some
+    short and some tall; the tallest few stalks carry a seed head a little
+    below their tip. A blade is lit by its own share, paler toward its tip
+    and dark at its foot, where the clump shades itself. Returns
+    crown(u, t) -> (cover, light) (the blades) and trunk(u, t) -> cover
+    (the heads)."""
+    count = 46
+    foot, lean, bend, tall, own = (draws(k, count) for k in range(5))
+    # Blades from a tuft half the picture wide, the outer ones leaning
+    # outward (mostly upright: rushes, not a fan), the tallest in the middle.
+    x0 = foot - 0.5
+    tip = 0.35 + 0.6 * tall * (1.0 - 0.6 * np.abs(x0))
+    reach = x0 * (0.3 + 0.7 * lean) + 0.3 * (lean - 0.5)
+    sway = 0.35 * (bend - 0.5)
+    # Half a blade's width at its foot: two texels across, whatever the size.
+    half = 2.0 / w
+    # The tallest stalks carry a seed head from 0.75 to 0.9 of their height.
+    heads = np.argsort(-tip)[:2]
+
+    def centre(k, tt):
+        s = np.clip(tt / tip[k], 0.0, 1.0)
+        return x0[k] + reach[k] * s + sway[k] * s * s
+
+    def crown(uu, tt):
+        cover = np.zeros_like(uu, dtype=bool)
+        light = np.zeros_like(uu)
+        for k in range(count):
+            s = tt / tip[k]
+            inside = (s >= 0.0) & (s < 1.0) & (np.abs(uu - centre(k, tt)) < half * (1.0 - 0.8 * s) + 0.25 / w)
+            if not inside.any():
+                continue
+            light = np.where(inside, np.clip((0.35 + 0.65 * own[k]) * (0.3 + 0.7 * s), 0.0, 1.0), light)
+            cover |= inside
+        return cover.astype(float), light
+
+    def trunk(uu, tt):
+        out = np.zeros_like(uu, dtype=bool)
+        for k in heads:
+            s = tt / tip[k]
+            out |= (s > 0.75) & (s < 0.9) & (np.abs(uu - centre(k, tt)) < 1.8 * half)
+        return out.astype(float)
+
+    return crown, trunk
+
+
 def _tree(desc, where):
     w, h = _size(desc, where)
     kind = desc.get("kind", "conifer")
@@ -306,8 +357,10 @@ def _tree(desc, where):
         crown, trunk = _conifer(w, h, seed, draws)
     elif kind in ("broadleaf", "bush"):
         crown, trunk = _leafy(w, h, seed, draws, kind == "bush")
+    elif kind == "rushes":
+        crown, trunk = _rushes(w, h, draws)
     else:
-        raise DescriptionError(where, "\"kind\" is conifer, broadleaf or bush")
+        raise DescriptionError(where, "\"kind\" is conifer, broadleaf, bush or rushes")
     light = crown(u, t)[1]
     clumps = _grain(w, h, max(2, w // 16), seed + 3)
     light = light * (0.8 + 0.4 * clumps)

@@ -13,7 +13,11 @@ A rule (one entry of "scatter" at the top of a description):
      "slopeMax": 0.3, "slopeMin": 0, ground slope (rise over run) allowed
      "heightRange": [lo, hi],       ground heights allowed (metres)
      "water": {"basin": 0, "below": 4, "from": 20, "to": 900},
-                                    never in a lake; distance from its edge
+                                    never in a lake; distance from its edge;
+                                    with "wade": m out to that far into the
+                                    water ("from" then counts negative there),
+                                    measured from the basin's outline if it
+                                    has one: rushes in the shallows
      "keepOut": [{"center": [x, y], "radius": m}],
      "patches": {"metres": 300, "cover": 0.2, "ragged": 0.05, "seed": 1},
                                     only where a noise of the ground (cells of
@@ -317,9 +321,22 @@ def places(rule, where, flight=None):
         if not 0 <= basin < len(shape.basins):
             raise DescriptionError(ww, "\"basin\" must number a basin of the shape")
         water = Water(shape, basin, _num(water_desc, "below", ww, 4.0))
-        distance = water.distance(x, y)
-        keep &= distance >= max(0.0, _num(water_desc, "from", ww, 0.0))
-        keep &= distance <= _num(water_desc, "to", ww, 1e12)
+        wade = _num(water_desc, "wade", ww, 0.0)
+        if wade < 0:
+            raise DescriptionError(ww, "\"wade\" is the metres a plant may stand out in the water, not below 0")
+        # Only the candidates still kept: a narrow band along the shore
+        # leaves few of the many a dense rule draws.
+        k = np.flatnonzero(keep)
+        outline = shape.shores[basin] if "wade" in water_desc else None
+        if outline is not None:
+            # A band of a few metres either side of the edge: measured from
+            # the outline the ground's mesh follows, as the 20 m grid of the
+            # edge is too coarse for it.
+            distance = outline.distance(x[k], y[k])[0]
+        else:
+            distance = water.distance(x[k], y[k]) if len(k) else np.zeros(0)
+        keep[k[(distance < max(-wade, _num(water_desc, "from", ww, -wade)))
+               | (distance > _num(water_desc, "to", ww, 1e12))]] = False
     for cx, cy, radius in _circles(rule.get("keepOut", []), f"{where}.keepOut"):
         keep &= np.hypot(x - cx, y - cy) >= radius
 

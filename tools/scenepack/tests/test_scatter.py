@@ -54,6 +54,26 @@ class Scattering(unittest.TestCase):
         xs = cx + np.linspace(1200, 2000, 5)
         self.assertTrue((np.diff(water.distance(xs, np.full(5, cy))) > 0).all())
 
+    def test_wading_plants_keep_to_a_band_either_side_of_an_outlined_lakes_edge(self):
+        from test_lake_outline import valley
+        shapes.register({"Valley": valley()})
+        field = shapes.lookup("Valley", "test")
+        dense = dict(density=60, areas=[{"center": [500, -300], "radius": 900}])
+        x, y, _, _, _, _ = scatter.places(rule(water={"basin": 0, "wade": 4, "to": 6}, **dense), "scatter")
+        edge = field.shore_distance(x, y)[0]
+        self.assertGreater(len(x), 50)
+        self.assertTrue(((edge >= -4) & (edge <= 6)).all(), "a plant out of the band along the edge")
+        # Some in the water and some on the bank, not all to one side.
+        self.assertGreater((edge < -1).mean(), 0.2)
+        self.assertGreater((edge > 1).mean(), 0.2)
+        # "from" narrows the band inside "wade"; without "wade" none is wet.
+        x, y, _, _, _, _ = scatter.places(rule(water={"basin": 0, "wade": 4, "from": -2, "to": 6}, **dense), "scatter")
+        self.assertGreaterEqual(field.shore_distance(x, y)[0].min(), -2)
+        x, y, _, _, _, _ = scatter.places(rule(water={"basin": 0, "from": -5, "to": 20}, **dense), "scatter")
+        self.assertFalse(scatter.Water(field, 0, 4.0).wet(x, y).any(), "a plant in the lake without wading")
+        with self.assertRaises(DescriptionError):
+            scatter.places(rule(water={"basin": 0, "wade": -1}), "scatter")
+
     def test_keep_out_circles_and_the_seed(self):
         first = scatter.places(rule(keepOut=[{"center": [0, 0], "radius": 1500}]), "scatter")
         again = scatter.places(rule(keepOut=[{"center": [0, 0], "radius": 1500}]), "scatter")
@@ -496,7 +516,7 @@ class FlightChecks(unittest.TestCase):
 
 class Pictures(unittest.TestCase):
     def test_a_tree_stands_on_the_bottom_row_in_a_see_through_picture(self):
-        for kind in ("conifer", "broadleaf", "bush"):
+        for kind in ("conifer", "broadleaf", "bush", "rushes"):
             picture = make_picture({"generator": "tree", "size": [32, 64], "kind": kind, "seed": 1},
                                    kind, ".", []).astype(float)
             alpha = picture[:, :, 3]
@@ -505,6 +525,27 @@ class Pictures(unittest.TestCase):
             self.assertEqual(alpha[0].max(), 0, f"{kind}: clear above its top")
             # Under the clear texels the colour is the plant's own, not black.
             self.assertGreater(picture[alpha == 0][:, :3].mean(), 20)
+
+    def test_rushes_are_thin_blades_from_one_tuft_with_seed_heads_on_the_tallest(self):
+        picture = make_picture({"generator": "tree", "size": [128, 96], "kind": "rushes", "seed": 1,
+                                "leaves": ["#203020", "#60A040"], "bark": ["#602010", "#602010"]},
+                               "rushes", ".", []).astype(float)
+        solid = picture[:, :, 3] > 128
+        # Mostly sky between the blades, a dense tuft at the foot that
+        # spreads wider as it rises.
+        self.assertLess(solid.mean(), 0.3)
+        self.assertGreater(solid[-3].mean(), 0.25)
+        foot, rise = np.flatnonzero(solid[-3]), np.flatnonzero(solid[40])
+        self.assertGreater(np.ptp(rise), np.ptp(foot))
+        # Across a row halfway up, many separate blades, each a few texels wide.
+        runs = np.diff(solid[48].astype(int))
+        blades = int((runs == 1).sum())
+        self.assertGreater(blades, 8)
+        self.assertLess(solid[48].sum() / blades, 5)
+        # The heads (the bark's red) only in the upper part.
+        head = solid & (picture[:, :, 0] > picture[:, :, 1] + 30)
+        self.assertTrue(head.any())
+        self.assertLess(np.flatnonzero(head.any(axis=1)).max(), 60)
 
     def test_an_atlas_keeps_its_plants_apart_each_on_its_cells_bottom_row(self):
         atlas = make_picture({"generator": "trees", "size": [96, 64], "margin": 2, "plants": [
