@@ -109,7 +109,9 @@ bool EnvironmentMap::AfterEntryTexture(unsigned nIndex)
 
 DWORD EnvironmentMap::GetTexCoordIndex() const
 {
-    return m_pCubeTexture ? D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR : D3DTSS_TCI_CAMERASPACENORMAL;
+    if (!m_pCubeTexture)
+        return D3DTSS_TCI_CAMERASPACENORMAL;
+    return m_bLevelMirror ? D3DTSS_TCI_CAMERASPACEPOSITION : D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR;
 }
 
 DWORD EnvironmentMap::GetTextureTransformFlags() const
@@ -139,6 +141,14 @@ void EnvironmentMap::Update(float fTime, float fElapsed)
     if (!D3DXMatrixInverse(&inverse, nullptr, &g_pEnvironmentCamera->m_ViewMatrix))
         D3DXMatrixIdentity(&inverse);
     inverse._41 = inverse._42 = inverse._43 = 0.0f;
+    if (m_bLevelMirror)
+    {
+        // The eye's ray in the world, its height turned over (the world's up
+        // is its z).
+        D3DXMATRIX flip;
+        D3DXMatrixScaling(&flip, 1.0f, 1.0f, -1.0f);
+        D3DXMatrixMultiply(&inverse, &inverse, &flip);
+    }
     D3DXMatrixMultiply(&m_Transform, &inverse, &CubeOrientation());
     m_bChanged = true;
 }

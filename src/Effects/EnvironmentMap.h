@@ -23,6 +23,14 @@ public:
     IDirect3DBaseTexture9* GetTexture() override;
 
     IDirect3DCubeTexture9* GetCubeTexture() const { return m_pCubeTexture; }
+
+    // A level mirror (a lake): the cube is read along the eye's ray to each
+    // point turned up about the level plane, from the camera-space position,
+    // which interpolates exactly across a triangle. The reflection vector,
+    // made of unit vectors at the corners, bends between them: on large
+    // triangles far off it breaks a mirrored skyline into zigzags.
+    void SetLevelMirror(bool bLevel) { m_bLevelMirror = bLevel; }
+    bool IsLevelMirror() const { return m_bLevelMirror; }
     bool IsCubeComplete() const { return m_bCubeComplete; }
 
     // The cube registry holds a reference of its own to every cube it names,
@@ -40,4 +48,5 @@ private:
 
     IDirect3DCubeTexture9* m_pCubeTexture = nullptr;
     bool m_bCubeComplete = false;
+    bool m_bLevelMirror = false;
 };

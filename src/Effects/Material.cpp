@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Effects/EnvironmentMap.h"
 #include "Effects/MaterialEffectBinding.h"
 #include "Graphics/DeviceStateCache.h"
 #include "Scene/Light.h"
@@ -87,6 +88,7 @@ std::unique_ptr<Material> Material::FromScenePack(const ScenePack::Material& mes
     pMaterial->m_nAlphaRef = message.has_alpharef() ? message.alpharef() : 0;
     pMaterial->m_bTwoSided = message.has_twosided() && message.twosided() ? 1 : 0;
     pMaterial->m_pBinding->LoadMaps(message, images, cache);
+    pMaterial->ApplyLevelMirror();
     pMaterial->m_bRebuild = true;
     return pMaterial;
 }
@@ -189,6 +191,21 @@ void Material::PushMaterialVariables()
         if (variable.pVariable->m_Kind == TVUndefined || variable.pVariable->m_Kind == TVDWORD)
             variable.pVariable->SetDWORD(variable.dwValue);
     }
+}
+
+void Material::ApplyLevelMirror()
+{
+    if (!m_Metadata.is_object() || !m_Metadata.contains("levelMirror"))
+        return;
+    const nlohmann::json& level = m_Metadata["levelMirror"];
+    if (!level.is_boolean())
+    {
+        LogPrintf(&g_Log, "Error: levelMirror %s of material %s is not true or false; it is ignored.\n",
+                  level.dump().c_str(), m_strName.c_str());
+        return;
+    }
+    if (EnvironmentMap* pMap = dynamic_cast<EnvironmentMap*>(GetMap(kSlotEnvironment)))
+        pMap->SetLevelMirror(level.get<bool>());
 }
 
 void Material::ApplyDiffuseMix()

@@ -112,6 +112,9 @@ public:
     void SetMaterialVariable(const std::string& strName, int32_t nValue);
     void PushMaterialVariables();
     void ApplyDiffuseMix();
+    // Metadata "levelMirror": true reads the environment cube as a level
+    // mirror (see EnvironmentMap::SetLevelMirror).
+    void ApplyLevelMirror();
     // Instantiates a meta effect with the material's values.
     void BuildMetaEffect();
 

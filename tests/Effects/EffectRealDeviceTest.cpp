@@ -22,6 +22,7 @@
 #include "Effects/MapTextureCache.h"
 #include "Effects/ProjectionMap.h"
 #include "Graphics/DeviceStateCache.h"
+#include "Scene/Camera.h"
 #include "Scene/Scene.h"
 #include "Scene/Scene.pb.h"
 #include "Support/ColourNear.h"
@@ -494,6 +495,48 @@ TEST_F(MapRealDeviceTest, SixFaceImagesMakeACubeThatTheRegistrySharesAndOutlives
     sphere.Update();
     EXPECT_FLOAT_EQ(-0.5f, sphere.GetTransform()._22);
     EXPECT_EQ(D3DTTFF_COUNT2, sphere.GetTextureTransformFlags());
+}
+
+TEST_F(MapRealDeviceTest, ALevelMirrorReadsTheCubeWhereTheReflectionVectorPointsFromThePosition)
+{
+    AddImage("lake.bmp", MakeImage(m_pDevice, D3DXIFF_BMP, 8, 8, D3DCOLOR_XRGB(10, 20, 30)));
+    EnvironmentMap mirror;
+    mirror.LoadFromScenePack(Entry("Environment", {"lake.bmp"}, 0, 8), m_Images, *m_pCache);
+    ASSERT_NE(nullptr, mirror.GetCubeTexture());
+    mirror.SetLevelMirror(true);
+    EXPECT_EQ(D3DTSS_TCI_CAMERASPACEPOSITION, mirror.GetTexCoordIndex());
+    EXPECT_EQ(D3DTTFF_COUNT3, mirror.GetTextureTransformFlags());
+
+    // A camera 10 m over the level water, looking down across it.
+    Camera camera("Mirror");
+    const D3DXVECTOR3 eye(5.0f, -3.0f, 10.0f), at(100.0f, 20.0f, 0.0f), up(0.0f, 0.0f, 1.0f);
+    D3DXMatrixLookAtLH(&camera.m_ViewMatrix, &eye, &at, &up);
+    g_pEnvironmentCamera = &camera;
+    mirror.Update();
+    const D3DXMATRIX level = mirror.GetTransform();
+    mirror.SetLevelMirror(false);
+    EXPECT_EQ(D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR, mirror.GetTexCoordIndex());
+    mirror.Update();
+    const D3DXMATRIX reflected = mirror.GetTransform();
+    g_pEnvironmentCamera = nullptr;
+
+    D3DXVECTOR3 normal, upInCamera(0.0f, 0.0f, 1.0f);
+    D3DXVec3TransformNormal(&normal, &upInCamera, &camera.m_ViewMatrix);
+    for (const D3DXVECTOR3& water : {D3DXVECTOR3(60.0f, 5.0f, 0.0f), D3DXVECTOR3(400.0f, -150.0f, 0.0f),
+                                     D3DXVECTOR3(20.0f, 2.0f, 0.0f)})
+    {
+        // The direction the reflection vector gives at that point, and the
+        // one the level mirror gives from the point's camera-space position.
+        D3DXVECTOR3 position, toPoint, reflection, fromVector, fromPosition;
+        D3DXVec3TransformCoord(&position, &water, &camera.m_ViewMatrix);
+        D3DXVec3Normalize(&toPoint, &position);
+        reflection = toPoint - 2.0f * D3DXVec3Dot(&toPoint, &normal) * normal;
+        D3DXVec3TransformNormal(&fromVector, &reflection, &reflected);
+        D3DXVec3TransformNormal(&fromPosition, &position, &level);
+        D3DXVec3Normalize(&fromVector, &fromVector);
+        D3DXVec3Normalize(&fromPosition, &fromPosition);
+        EXPECT_NEAR(1.0f, D3DXVec3Dot(&fromVector, &fromPosition), 1e-5f) << water.x << ", " << water.y;
+    }
 }
 
 DWORD CubeFacePixel(IDirect3DCubeTexture9* pCube, int nFace, UINT nLevel = 0)

@@ -383,6 +383,15 @@ TEST_F(MaterialRealDeviceTest, EveryEffectOfTheLibraryDrawsItsColoursWithEachOfI
     // Water: a quarter of the diffuse colour over the reflection.
     expect(plain("Water", {{kSlotDiffuse, 0x40FF0000}, {kSlotEnvironment, 0xFF0000FF}}), "BasicDiffuseEnvironment",
            {{64, 0, 191}});
+    // ... and where the lit alpha is half (near a lake's shore), half of that
+    // over the effect's dark shore tone (14, 18, 20).
+    expect(
+        [&]() -> Material& {
+            Material& shore = NewMaterial("Shore", {{kSlotDiffuse, 0x40FF0000}, {kSlotEnvironment, 0xFF0000FF}});
+            shore.m_D3DMaterial.Diffuse.a = 0.5f;
+            return shore;
+        },
+        "BasicDiffuseEnvironment", {{39, 9, 105}});
 
     // Bump: the flat normal map faces the light that shines straight in;
     // without shaders the quad's own normal does.
