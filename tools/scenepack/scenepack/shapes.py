@@ -872,7 +872,14 @@ def water_mesh(desc, where):
     smaller, equal in area (so closer together toward the shore, where the
     flights pass), each with as many points as keeps its triangles about as
     wide as they are deep: the player reflects the sky per vertex, so the
-    mirror can only change across the water as finely as its points lie."""
+    mirror can only change across the water as finely as its points lie.
+
+    "shoreShade": {"metres": w, "share": s} gives each point a diffuse
+    colour, white, whose alpha falls by up to "share" toward the shore
+    (within "metres" of it, and under the banks): the one mirror the lake
+    has is cast from its middle and cannot show the bank that stands over
+    the water near the shore; the water effect lays a dark tone there by
+    that alpha instead, so the ranges are not seen through the near bank."""
     shape = lookup(desc.get("shape"), f"{where}.shape")
     index = int(_num(desc, "basin", where, 0))
     if not isinstance(shape, HeightField) or not 0 <= index < len(shape.basins):
@@ -921,7 +928,29 @@ def water_mesh(desc, where):
     uv1 = np.stack([(p[:, 0] - cx) / (2 * radius) + 0.5, 0.5 - (p[:, 1] - cy) / (2 * radius)], axis=1)
     n = np.zeros_like(p)
     n[:, 2] = 1.0
-    return {"p": p, "n": n, "uv": np.stack([uv0, uv1], axis=1)}, np.array(triangles).reshape(-1)
+    data = {"p": p, "n": n, "uv": np.stack([uv0, uv1], axis=1)}
+    if "shoreShade" in desc:
+        data["diffuse"] = _shore_shade(desc["shoreShade"], f"{where}.shoreShade", p, shore, (cx, cy, radius))
+    return data, np.array(triangles).reshape(-1)
+
+
+def _shore_shade(desc, where, p, shore, circle):
+    """The points' white diffuse colour, its alpha lower toward the shore
+    (see water_mesh)."""
+    if not isinstance(desc, dict) or not set(desc) <= {"metres", "share"}:
+        raise DescriptionError(where, "is {\"metres\": width of the shaded band, \"share\": 0..1}")
+    metres, share = _num(desc, "metres", where, 60.0), _num(desc, "share", where, 0.5)
+    if metres <= 0 or not 0 <= share <= 1:
+        raise DescriptionError(where, "\"metres\" is above 0 and \"share\" within 0..1")
+    if shore:
+        out, _ = shore.distance(p[:, 0], p[:, 1])
+    else:
+        cx, cy, radius = circle
+        out = np.hypot(p[:, 0] - cx, p[:, 1] - cy) - radius
+    near = np.clip(1.0 + out / metres, 0.0, 1.0)
+    colour = np.ones((len(p), 4))
+    colour[:, 3] = 1.0 - share * near * near * (3.0 - 2.0 * near)
+    return colour
 
 
 def _zip_rings(inner_start, inner_turns, outer_start, outer_turns):

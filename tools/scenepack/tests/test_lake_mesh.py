@@ -82,8 +82,28 @@ class LakeRings(unittest.TestCase):
         centre_fan = (from_centre[triangles] < 1e-9).any(axis=1).sum()
         self.assertLessEqual(centre_fan, 8)
 
-    def test_bad_ring_or_segment_counts_are_refused(self):
-        for keys in ({"rings": 0}, {"segments": 2}):
+    def test_shore_shade_darkens_only_a_band_along_the_shore(self):
+        plain, _ = lake(rings=12)
+        self.assertNotIn("diffuse", plain)
+        data, _ = lake(rings=12, shoreShade={"metres": 0.1 * self.radius, "share": 0.6})
+        p, colour = data["p"], data["diffuse"]
+        np.testing.assert_allclose(colour[:, :3], 1.0)
+        from_shore = self.radius - np.hypot(p[:, 0] - self.cx, p[:, 1] - self.cy)
+        alpha = colour[:, 3]
+        # Open water as before; the rim the lowest; between them it falls
+        # toward the shore.
+        np.testing.assert_allclose(alpha[from_shore > 0.1 * self.radius], 1.0)
+        self.assertAlmostEqual(alpha.min(), 0.4)
+        np.testing.assert_allclose(alpha[from_shore < 1e-6 * self.radius], 0.4)
+        band = (from_shore > 1e-6 * self.radius) & (from_shore < 0.1 * self.radius)
+        self.assertTrue(band.any())
+        order = np.argsort(from_shore[band])
+        self.assertTrue((np.diff(alpha[band][order]) >= -1e-12).all())
+        self.assertTrue(((alpha[band] > 0.4) & (alpha[band] < 1.0)).all())
+
+    def test_bad_ring_or_segment_counts_or_shore_shades_are_refused(self):
+        for keys in ({"rings": 0}, {"segments": 2}, {"shoreShade": {"metres": 0}},
+                     {"shoreShade": {"share": 1.5}}, {"shoreShade": {"width": 50}}, {"shoreShade": 50}):
             with self.subTest(**keys), self.assertRaises(DescriptionError):
                 lake(**keys)
 
