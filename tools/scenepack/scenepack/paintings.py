@@ -450,10 +450,33 @@ def _light_map(desc, where):
     ground turned toward a low sun is fully lit. For the dusk after sunset:
     "sunHeights" keeps that light to the heights (alpenglow), and
     "skyGlow" adds the warmer light of the sky low over the glow to the
-    faces turned toward it."""
+    faces turned toward it.
+
+    "supersample": {"over": metres, "by": k} bakes a map whose texels are
+    wider than "over" metres k times finer each way and gives each texel
+    the mean of its k x k: ground patterns finer than a texel (small
+    patches, flecks, tracks, the shade of single plants) then come in as
+    their share of it, not as one point of them each, which from afar
+    reads as a speckle of texel squares; finer maps are baked as they
+    are."""
     w, h = _size(desc, where)
     shape = shapes.lookup(desc.get("shape"), f"{where}.shape")
     region = shape.region(desc, where)
+    if "supersample" in desc:
+        finer = desc["supersample"]
+        sw = f"{where}.supersample"
+        if not isinstance(finer, dict) or not isinstance(shape, shapes.HeightField):
+            raise DescriptionError(sw, "is {\"over\": metres, \"by\": k} on a height field's map")
+        by = int(_num(finer, "by", sw, 2))
+        if by < 1 or by > 8:
+            raise DescriptionError(sw, "\"by\" must be from 1 to 8")
+        texel = max((region[2] - region[0]) / w, (region[3] - region[1]) / h)
+        baked = dict(desc)
+        del baked["supersample"]
+        if by == 1 or texel <= _num(finer, "over", sw, 0.0):
+            return _light_map(baked, where)
+        baked["size"] = [w * by, h * by]
+        return _light_map(baked, where).reshape(h, by, w, by, 4).mean(axis=(1, 3))
     u = (np.arange(w) + 0.5) / w
     v = (np.arange(h) + 0.5) / h
     uu, vv = np.meshgrid(u, v)
@@ -904,7 +927,8 @@ def _fields(desc, where, p, slope, tint):
 
         "fields": {"metres": m, "aspect": a, "angle": degrees, "jitter": j,
                    "cover": share, "colors": [colour ...], "strength": s,
-                   "stripes": m, "stripeAmount": a, "margin": m,
+                   "stripes": m, "stripeAmount": a, "margin": m, "feather": m,
+                   "vary": {"metres": m, "amount": a, "seed": n},
                    "farmland": m, "farmed": share, "bend": m, "maxSlope": s, "below": m,
                    "seed": n}
 
@@ -912,9 +936,14 @@ def _fields(desc, where, p, slope, tint):
     lying along "angle" (see below); a "cover" share of them one of "colors", the rest left as
     they are. A mown parcel shows its swaths, "stripes" metres wide,
     lighter and darker by "stripeAmount"; along its edge a "margin" of
-    metres is left uncut. With "farmland", only tracts of the plain are
-    farmed (see below). Only below "below" metres and on ground no steeper
-    than "maxSlope"."""
+    metres is left uncut; past it the parcel's colour comes in over
+    "feather" metres (a texel by default), as grass grows in toward a
+    field's middle rather than ending at a line. With "vary", the colour
+    thins across a parcel where a noise of "metres" cells runs low (by up
+    to "amount" of it): a crop or sward is uneven, and parcels of one flat
+    colour read from the air as tiles laid on the plain. With
+    "farmland", only tracts of the plain are farmed (see below). Only below
+    "below" metres and on ground no steeper than "maxSlope"."""
     if not isinstance(desc, dict) or not isinstance(desc.get("colors"), list) or not desc["colors"]:
         raise DescriptionError(where, "\"fields\" is {\"metres\", \"colors\": [colour ...], ...}")
     size = _num(desc, "metres", where, 200.0)
@@ -959,7 +988,15 @@ def _fields(desc, where, p, slope, tint):
     colours = [_color(c, f"{where}.colors")[:3] / 255.0 for c in desc["colors"]]
     texel = _texel(p)
     margin = _num(desc, "margin", where, 0.0)
-    inside = np.clip((edge - margin) / max(texel, 1.0) + 0.5, 0.0, 1.0)
+    feather = max(texel, 1.0, _num(desc, "feather", where, 0.0))
+    inside = np.clip((edge - margin) / feather + 0.5 * max(texel, 1.0) / feather, 0.0, 1.0)
+    if "vary" in desc:
+        vary = desc["vary"]
+        if not isinstance(vary, dict):
+            raise DescriptionError(f"{where}.vary", "is {\"metres\", \"amount\", \"seed\"}")
+        vw = f"{where}.vary"
+        uneven = point_noise(p[..., 0], p[..., 1], _num(vary, "metres", vw, 60.0), 3, int(_num(vary, "seed", vw, 0)))
+        inside = inside * (1.0 - _num(vary, "amount", vw, 0.5) * np.clip((0.5 - uneven) * 3.0 + 0.5, 0.0, 1.0))
     keep = _below_slope(desc, where, slope)
     if "below" in desc:
         keep = keep * np.clip((_num(desc, "below", where) - p[..., 2]) / 20.0, 0.0, 1.0)

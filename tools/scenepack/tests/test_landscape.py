@@ -139,6 +139,46 @@ class PlainShapes(unittest.TestCase):
                 np.testing.assert_allclose(self.tint([-4000, -4000, 0, 0], **layers), plain, atol=1.0)
 
 
+    def test_feathered_uneven_fields_mark_less_at_their_edges_and_vary_within(self):
+        plain = self.tint([-4000, -4000, 0, 0], size=256)
+        fields = self.LAYERS["fields"]["fields"]
+        sharp = np.abs(self.tint([-4000, -4000, 0, 0], size=256, fields=fields) - plain).max(axis=2)
+        soft = np.abs(self.tint([-4000, -4000, 0, 0], size=256, fields=dict(
+            fields, feather=60, vary={"metres": 200, "amount": 0.8, "seed": 3})) - plain).max(axis=2)
+        marked = sharp > 4
+        # The same parcels, none new; their colour thinner on the whole and
+        # uneven where it was one flat tone.
+        self.assertFalse((soft[~marked] > 4).any())
+        self.assertLess(soft[marked].mean(), sharp[marked].mean() * 0.8)
+        self.assertGreater(soft[marked].std() / soft[marked].mean(), sharp[marked].std() / sharp[marked].mean())
+        # From the edge inward: within the feather the colour comes in by degrees.
+        inner = marked & ~(np.roll(marked, 1, 0) & np.roll(marked, -1, 0) & np.roll(marked, 1, 1)
+                           & np.roll(marked, -1, 1))
+        self.assertLess(soft[inner].mean(), sharp[inner].mean() * 0.5)
+
+    def test_coarse_maps_bake_the_mean_of_finer_samples_and_fine_maps_stay_as_they_are(self):
+        fine_patches = {"patches": [{"color": "#FFFFFF", "cover": 0.4, "softness": 0.1, "metres": 30, "seed": 3}]}
+
+        def light(size, **extra):
+            return make_picture({"generator": "lightMap", "size": [size, size], "shape": "Valley",
+                                 "region": [-4000, -4000, 0, 0], "sun": [200, 10], "shadows": False,
+                                 "sunStrength": 0.0, "skyColor": "#FFFFFF",
+                                 "tint": dict({"flat": "#404040"}, **fine_patches), **extra},
+                                "light", ".", []).astype(float)[..., :3]
+
+        point, fine = light(64), light(256)
+        mean_of_fine = fine.reshape(64, 4, 64, 4, 3).mean(axis=(1, 3))
+        smooth = light(64, supersample={"over": 50, "by": 4})
+        # 62 m texels over 30 m patches: one point of them each is a speckle;
+        # the mean of 4 x 4 samples is the finer map's mean.
+        np.testing.assert_allclose(smooth, mean_of_fine, atol=1.5)
+        self.assertGreater(np.abs(point - mean_of_fine).mean(), 4 * np.abs(smooth - mean_of_fine).mean())
+        np.testing.assert_array_equal(light(256, supersample={"over": 50, "by": 4}), fine)
+        for bad in ({"over": 50, "by": 0}, [50, 2]):
+            with self.subTest(bad=bad), self.assertRaises(DescriptionError):
+                light(16, supersample=bad)
+
+
 class PlantShade(unittest.TestCase):
     """Light maps under the scattered plants: shade under the crowns, and
     shadows as long as the low sun makes them, away from it."""
