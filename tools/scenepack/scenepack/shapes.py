@@ -70,14 +70,21 @@ runs valleys in from the valley's side, "width" metres wide at their mouth
 and narrowing, "depth" of the range's height deep there, their floors
 climbing until they end "reach" of the way across the band, winding a
 little; they part the foothills and cut back into the face, so the range
-reads as ridges and spurs rather than one wall."""
+reads as ridges and spurs rather than one wall.
+"spurs": {"wavelength": m, "depth": share, "stretch": k, "octaves": n,
+"seed": s} ribs the faces with sharp-backed spurs and the hollows between
+them, "wavelength" metres apart along the arc (and finer, with each of the
+"octaves"), "stretch" times as long down the fall line as they are wide,
+up to "depth" of "peak" high mid-face and none at the foot or on the crest
+line: the form breaks at the scale between the gullies and the light
+map's relief, so a face seen from the valley is not one smooth cone."""
 
 import math
 
 import numpy as np
 
 from .errors import DescriptionError
-from .noise import value_noise
+from .noise import point_noise, value_noise
 
 _registry = {}
 
@@ -573,6 +580,16 @@ class Ridge:
                             value_noise(1, 256, 3, 2, int(_num(g, "seed", gw, seed + 3)) + 1)[:, 0],
                             _num(g, "depth", gw), 1.0 / count)
 
+        self.spurs = None
+        if "spurs" in desc:
+            sw = f"{where}.spurs"
+            s = desc["spurs"]
+            if not isinstance(s, dict):
+                raise DescriptionError(sw, "an object {\"wavelength\", \"depth\", \"stretch\", \"octaves\", \"seed\"}")
+            self.spurs = (mid, self.radii[1] - self.radii[0], _num(s, "wavelength", sw), _num(s, "depth", sw),
+                          max(1.0, _num(s, "stretch", sw, 3.0)), max(1, int(_num(s, "octaves", sw, 2))),
+                          int(_num(s, "seed", sw, seed + 13)))
+
     @staticmethod
     def _cuts(desc, where, arc, seed, scale=None):
         """Places (fractions of the arc), half-widths (fractions) and depths
@@ -644,6 +661,20 @@ class Ridge:
                                        * 2.0 - 1.0) * 2.5, 0.0, 1.0) ** 1.2
             a = np.clip(across, 0.0, 1.0)
             height = height - depth * cut * (a ** 0.6) * (1.0 - a) ** 0.35 * 1.6 * ends * (0.45 + 0.55 * crest)
+        if self.spurs is not None:
+            # Ridged noise read in metres, drawn out down the fall line:
+            # sharp backs where the noise crosses its middle, rounded
+            # hollows between; weighted to the middle of the face.
+            arc, band, wavelength, depth, stretch, octaves, spur_seed = self.spurs
+            n = point_noise(u * arc, v * band / stretch, wavelength, octaves, spur_seed)
+            ridged = 1.0 - np.abs(n * 2.0 - 1.0) * 2.0
+            a = np.clip(across, 0.0, 1.0)
+            height = height + depth * (ridged - 0.5) * (a ** 0.6) * (1.0 - a) ** 0.35 * 1.6 * ends
+            if self.foothills is not None:
+                # The hills in front are ribbed by the same spurs, read where
+                # they stand (the face's own v is set back behind them).
+                n = point_noise(u * arc, v_hills * band / stretch, wavelength, octaves, spur_seed)
+                hill_spurs = 1.0 - np.abs(n * 2.0 - 1.0) * 2.0 - 0.5
         if self.ledges is not None:
             # A smooth stair: flat where the tier's fraction is near 0,
             # steep half-way, never turning back (share <= 1).
@@ -658,6 +689,8 @@ class Ridge:
             rise, share, hills = self.foothills
             window = np.sin(np.clip(v_hills / share, 0.0, 1.0) * math.pi) ** 0.7
             bumps = bilinear(hills, u * 511.0, v_hills * 511.0 * self.across_share)
+            if self.spurs is not None:
+                bumps = bumps + self.spurs[3] * 2.0 * hill_spurs
             floor = self.base
             if self.hill_ground is not None:
                 # On the valley's own ground, a little under it at the band's

@@ -289,6 +289,39 @@ class RidgeGullies(unittest.TestCase):
         deep = mid > 0.5 * mid.max()
         self.assertGreater(np.count_nonzero(np.diff(deep.astype(int)) == 1), 8)
 
+    def test_spurs_rib_the_faces_down_the_fall_line_and_leave_foot_and_crest(self):
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
+                 "seed": 5}
+        spurs = {"wavelength": 700, "depth": 0.14, "stretch": 3, "octaves": 3}
+        shapes.register({"Plain": ridge, "Ribbed": dict(ridge, spurs=spurs)})
+        plain, ribbed = shapes.lookup("Plain", "test"), shapes.lookup("Ribbed", "test")
+        u = np.linspace(0.1, 0.9, 6000)
+        place = 0.3 + 0.4 * shapes.bilinear(plain.crest_place[None, :].repeat(2, axis=0), u * 1023.0,
+                                            np.zeros_like(u))
+
+        def change(v):
+            return ribbed.height_uv(u, v) - plain.height_uv(u, v)
+
+        self.assertLess(np.abs(change(np.zeros_like(u))).max(), 1e-6, "the foot moved")
+        self.assertLess(np.abs(change(place)).max(), 1e-6, "the crest line moved")
+        # Mid-face: ribs raised and hollows cut, within the depth, a spur
+        # every two wavelengths or so along the 19 km of the middle of the arc.
+        mid = change(place * 0.5)
+        self.assertGreater(mid.max(), 40)
+        self.assertLess(mid.min(), -40)
+        self.assertLess(np.abs(mid).max(), 0.14 * 3000 * 0.6 * 1.6)
+        crossings = np.count_nonzero(np.diff(np.sign(mid)) != 0)
+        self.assertGreater(crossings, 19000 / 1400)
+        # Drawn out down the fall: a step of 100 m across the band moves
+        # the ribs far less than the same step along the arc.
+        arc = np.pi / 2 * 15000
+        v = place * 0.5
+        along = change(v) - ribbed.height_uv(u + 100 / arc, v) + plain.height_uv(u + 100 / arc, v)
+        down = change(v) - ribbed.height_uv(u, v + 100 / 10000) + plain.height_uv(u, v + 100 / 10000)
+        self.assertGreater(np.abs(along).mean(), 1.5 * np.abs(down).mean())
+        with self.assertRaises(DescriptionError):
+            shapes.register({"Bad": dict(ridge, spurs=[700, 0.1])})
+
     def test_a_ridge_rises_behind_its_foothills_in_tiers(self):
         ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
                  "seed": 5}
