@@ -19,6 +19,13 @@ A rule (one entry of "scatter" at the top of a description):
                                     measured from the basin's outline if it
                                     has one: rushes in the shallows
      "keepOut": [{"center": [x, y], "radius": m}],
+     "fringe": {"width": 0.3, "ragged": 40, "strays": 0.05, "seed": 1},
+                                    each area's disc without its hard rim: the
+                                    plants thin out over "width" of its radius
+                                    either side of a rim pushed in and out by
+                                    up to "ragged" metres of a noise of the
+                                    ground, and a "strays" share of them stand
+                                    on out to a further "width" beyond
      "patches": {"metres": 300, "cover": 0.2, "ragged": 0.05, "seed": 1},
                                     only where a noise of the ground (cells of
                                     "metres") is among its highest "cover" share
@@ -110,8 +117,9 @@ from .noise import _hash, point_noise
 
 RULE_KEYS = {"comment", "name", "shape", "seed", "areas", "density", "limit", "spacing", "slopeMax", "slopeMin",
              "heightRange", "water", "keepOut", "sink", "scale", "turn", "variants", "groves", "patches", "hedges",
-             "clear"}
+             "clear", "fringe"}
 PATCH_KEYS = {"comment", "metres", "cover", "ragged", "seed"}
+FRINGE_KEYS = {"comment", "width", "ragged", "strays", "seed"}
 HEDGE_KEYS = {"comment", "metres", "width", "share", "seed"}
 VARIANT_KEYS = {"comment", "mesh", "height", "weight", "size", "uv", "top"}
 TOP_KEYS = {"comment", "uv", "at", "width"}
@@ -279,16 +287,23 @@ def places(rule, where, flight=None):
         raise DescriptionError(f"{where}.shape", "things are scattered over a height field")
     seed = int(_num(rule, "seed", where, 0))
     density = _num(rule, "density", where)
-    xs, ys = [], []
+    fringe = _fringe_settings(rule["fringe"], f"{where}.fringe", seed) if "fringe" in rule else None
+    xs, ys, ks = [], [], []
     for i, (cx, cy, radius) in enumerate(_circles(rule.get("areas"), f"{where}.areas")):
-        count = int(round(density * math.pi * radius * radius / 10000.0))
-        r = radius * np.sqrt(uniform(seed, 2 * i, count))
+        # With a fringe the candidates reach past the rim, as far as strays stand.
+        reach = radius if fringe is None else radius * (1.0 + 2.0 * fringe[0]) + fringe[1]
+        count = int(round(density * math.pi * reach * reach / 10000.0))
+        r = reach * np.sqrt(uniform(seed, 2 * i, count))
         a = 2.0 * math.pi * uniform(seed, 2 * i + 1, count)
         xs.append(cx + r * np.cos(a))
         ys.append(cy + r * np.sin(a))
+        if fringe is not None:
+            ks.append(_fringe_keeps(fringe, cx, cy, radius, xs[-1], ys[-1], uniform(seed, 2000 + i, count)))
     x = np.concatenate(xs) if xs else np.zeros(0)
     y = np.concatenate(ys) if ys else np.zeros(0)
-    keep = np.ones(len(x), dtype=bool)
+    keep = np.concatenate(ks) if ks else np.ones(len(x), dtype=bool)
+    if fringe is not None:
+        x, y, keep = x[keep], y[keep], keep[keep]
     if "hedges" in rule:
         # Tree lines along the borders of fields; first, as it leaves few
         # of the many candidates a narrow line needs.
@@ -377,6 +392,34 @@ def places(rule, where, flight=None):
     turn = 360.0 * uniform(seed, 1003, len(chosen)) if rule.get("turn", False) else np.zeros(len(chosen))
     sink = _num(rule, "sink", where, 0)
     return (x[chosen], y[chosen], z[chosen] - sink, np.minimum(pick, len(variants) - 1), scale, turn)
+
+
+def _fringe_settings(desc, where, seed):
+    """A rule's "fringe": (width, ragged, strays, seed)."""
+    if not isinstance(desc, dict) or set(desc) - FRINGE_KEYS:
+        raise DescriptionError(where, "is {\"width\", \"ragged\", \"strays\", \"seed\"}")
+    width, ragged = _num(desc, "width", where), _num(desc, "ragged", where, 0.0)
+    strays = _num(desc, "strays", where, 0.0)
+    if not 0 < width < 1 or ragged < 0 or not 0 <= strays <= 1:
+        raise DescriptionError(where, "\"width\" is a share of the radius above 0 and below 1, \"ragged\" "
+                                      "metres at least 0, \"strays\" a share within 0..1")
+    return width, ragged, strays, int(_num(desc, "seed", where, seed))
+
+
+def _fringe_keeps(fringe, cx, cy, radius, x, y, chance):
+    """Which candidates of an area's disc a fringe keeps: all well inside
+    its rim, fewer and fewer across the rim (pushed in and out by a noise
+    of the ground, so no two woods are round alike), a "strays" share out
+    to a further width beyond, none past that."""
+    width, ragged, strays, seed = fringe
+    # The noise's contrast raised: most of the rim moves by much of "ragged".
+    wobble = ragged * np.clip(4.0 * (point_noise(x, y, max(20.0, 0.4 * radius), 3, seed) - 0.5), -1.0, 1.0)
+    r = np.hypot(x - cx, y - cy) + wobble
+    inner, outer = radius * (1.0 - width), radius * (1.0 + width)
+    t = np.clip((r - inner) / (outer - inner), 0.0, 1.0)
+    fade = 1.0 - t * t * (3.0 - 2.0 * t)
+    stray = np.where(r < outer + width * radius, strays, 0.0)
+    return chance < np.maximum(fade, stray)
 
 
 def _grove_settings(desc, where):

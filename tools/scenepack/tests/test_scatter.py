@@ -83,6 +83,39 @@ class Scattering(unittest.TestCase):
             np.testing.assert_array_equal(a, b)
         self.assertFalse(np.array_equal(first[0][:10], other[0][:10]))
 
+    def test_a_fringe_thins_a_wood_out_across_a_ragged_rim_with_a_few_strays_beyond(self):
+        area = [{"center": [0, 0], "radius": 400}]
+        fringe = {"width": 0.3, "ragged": 60, "strays": 0.05, "seed": 5}
+        plain = np.hypot(*scatter.places(rule(density=200, areas=area), "scatter")[:2])
+
+        def radii(**changes):
+            x, y = scatter.places(rule(density=200, areas=area, fringe=dict(fringe, **changes)), "scatter")[:2]
+            return np.hypot(x, y), np.arctan2(y, x)
+
+        def per_hectare(r, low, high):
+            return ((r >= low) & (r < high)).sum() / (np.pi * (high * high - low * low) / 1e4)
+
+        r, a = radii()
+        core = per_hectare(plain, 0, 200)
+        self.assertAlmostEqual(per_hectare(r, 0, 200), core, delta=0.05 * core, msg="the core thinned")
+        rim = [per_hectare(r, low, low + 60) for low in (280, 340, 400, 460)]
+        self.assertTrue(all(b < a_ for a_, b in zip(rim, rim[1:])), f"not thinning outward: {rim}")
+        self.assertGreater(rim[0], 0.5 * core)
+        self.assertLess(rim[-1], 0.3 * core)
+        strays = per_hectare(r, 560, 620) / core
+        self.assertTrue(0.02 < strays < 0.1, f"strays {strays:.3f} of the core's density")
+        self.assertEqual(per_hectare(r, 400 * 1.6 + 60, 1e4), 0.0, "a plant beyond the strays")
+
+        # Ragged: how far the wood reaches differs from one side to another.
+        def reach_by_side(r, a):
+            side = np.floor((a + np.pi) / (2 * np.pi) * 16).astype(int)
+            return np.array([np.quantile(r[(side == k) & (r > 200)], 0.6) for k in range(16)])
+
+        self.assertGreater(reach_by_side(*radii()).std(), 2.0 * reach_by_side(*radii(ragged=0)).std())
+        for bad in ({"width": 0}, {"width": 1}, {"width": 0.3, "strays": 2}, {"width": 0.3, "edge": 5}):
+            with self.subTest(bad=bad), self.assertRaises(DescriptionError):
+                scatter.places(rule(fringe=bad), "scatter")
+
     def test_every_place_becomes_a_named_object_on_the_ground(self):
         scattered = scatter.Scattered([rule(density=0.05, scale=[2, 2])])
         names = [node["name"] for node in scattered.nodes]
