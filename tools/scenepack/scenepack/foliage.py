@@ -445,10 +445,10 @@ def _stand(desc, where):
         return ["#%02X%02X%02X" % tuple(int(round(min(255.0, c * factor))) for c in colour[:3]) for colour in colours]
 
     # Undergrowth: the crowns' feet merge into one dark mass, its top
-    # ragged, lower toward the ends.
+    # ragged, falling away toward the ends (not cut off square there).
     u = (np.arange(w) + 0.5) / w * 2.0 - 1.0
     crest = value_noise(w, 1, 10, 3, seed + 5)[0]
-    top = h * (0.24 + 0.2 * crest) * (1.0 - 0.6 * u ** 4)
+    top = h * (0.24 + 0.2 * crest) * (1.0 - 0.9 * np.abs(u) ** 2.5)
     rows = (h - 0.5 - np.arange(h))[:, None]
     mass = np.clip(top[None, :] - rows, 0.0, 1.0)
     grain = value_noise(w, h, 40, 2, seed + 6)
@@ -461,7 +461,9 @@ def _stand(desc, where):
         for i in range(count):
             place = (i + (0.5 if row else 0.0) + 0.35 * (r[0][n] - 0.5)) / (crowns - 1)
             x = -0.9 + 1.8 * place
-            tall = lift * (round(1.0 - uneven, 6) + uneven * r[1][n]) * (1.0 - 0.35 * min(1.0, abs(x)) ** 2)
+            # Lower toward both ends, so that the stand's outline is a rounded
+            # clump rather than a block with upright ends.
+            tall = lift * (round(1.0 - uneven, 6) + uneven * r[1][n]) * (1.0 - 0.6 * min(1.0, abs(x)) ** 1.5)
             leafy = r[2][n] < share
             # Broad-leaved crowns: round and low, their trunks in the undergrowth.
             ch = max(8, int(h * tall * (0.8 if leafy else 1.0)))

@@ -102,6 +102,10 @@ stand's planes stand on the lowest ground under their ends, so that none
 hangs over a slope. Every plant still blocks a flight and shades the
 ground where it stands. From afar a wood's edge is a few stands wide,
 not a row of small separate trees, and it costs fewer triangles.
+With "crowd" n, only far plants with at least n of the rule's plants
+(themselves counted) within "spacing" metres are drawn by stands; the
+others, strays at a wood's thin edge or lone trees, stay plants of their
+own: a lone tree is not drawn as a block of several.
 A stand's variant may have a "top" as a plant's (a picture of the
 stand's crowns seen from above): looked down on, a stand is a clump of
 crowns, not a flat cut-out. With the stands' "tops" only stands within
@@ -124,7 +128,7 @@ HEDGE_KEYS = {"comment", "metres", "width", "share", "seed"}
 VARIANT_KEYS = {"comment", "mesh", "height", "weight", "size", "uv", "top"}
 TOP_KEYS = {"comment", "uv", "at", "width"}
 GROVE_KEYS = {"comment", "name", "material", "cell", "planes", "near", "nearMaterial", "stands", "tops", "facing"}
-STAND_KEYS = {"comment", "beyond", "spacing", "variants", "tops"}
+STAND_KEYS = {"comment", "beyond", "spacing", "variants", "tops", "crowd"}
 # Vertices of one mesh part are numbered with 16-bit indices.
 MAX_VERTICES = 65535
 
@@ -258,6 +262,21 @@ class _SpacedPoints:
             return False
         self.cells.setdefault((cx, cy), []).append((px, py))
         return True
+
+
+def _neighbours(x, y, radius):
+    """How many of the points (x, y) lie within "radius" of each, itself
+    counted."""
+    cells = {}
+    cx, cy = np.floor(x / radius).astype(np.int64), np.floor(y / radius).astype(np.int64)
+    for k in range(len(x)):
+        cells.setdefault((int(cx[k]), int(cy[k])), []).append(k)
+    count = np.zeros(len(x), dtype=np.int64)
+    for (i, j), members in cells.items():
+        near = np.array([m for di in (-1, 0, 1) for dj in (-1, 0, 1) for m in cells.get((i + di, j + dj), ())])
+        d = np.hypot(x[members][:, None] - x[near][None, :], y[members][:, None] - y[near][None, :])
+        count[members] = (d < radius).sum(axis=1)
+    return count
 
 
 def _spaced(x, y, candidates, spacing, limit):
@@ -479,7 +498,10 @@ def _stand_settings(desc, where):
     weights = np.array(weights)
     if (weights < 0).any() or weights.sum() <= 0:
         raise DescriptionError(f"{where}.variants", "weights are positive")
-    return beyond, spacing, pictures, np.cumsum(weights) / weights.sum(), tops
+    crowd = _num(desc, "crowd", where, 1)
+    if crowd < 1:
+        raise DescriptionError(where, "\"crowd\" counts plants: at least 1")
+    return beyond, spacing, pictures, np.cumsum(weights) / weights.sum(), tops, crowd
 
 
 def stand_foot(shape, foot, width, turn, planes):
@@ -623,7 +645,10 @@ class Scattered:
                         askew = 30.0 * (uniform(int(_num(rule, "seed", rw, 0)), 1006, len(x)) - 0.5)
                         toward = np.degrees(np.arctan2(flight[nearest, 1] - y, flight[nearest, 0] - x))
                     if stand_rule:
-                        far = gap > stand_rule[0]
+                        # Only where the rule's plants crowd together: a
+                        # stray at a wood's thin edge stays a tree of its own
+                        # rather than standing for a block of several.
+                        far = (gap > stand_rule[0]) & (_neighbours(x, y, stand_rule[1]) >= stand_rule[5])
                         shape = shapes.lookup(rule.get("shape"), f"{rw}.shape")
                         stand_pick = np.searchsorted(stand_rule[3], uniform(int(_num(rule, "seed", rw, 0)), 1004,
                                                                             len(x)), side="right")

@@ -360,6 +360,26 @@ class Groves(unittest.TestCase):
         # Every plant still keeps the flights clear of it.
         self.assertEqual(len(scattered.stands), len(x))
 
+    def test_only_crowded_far_plants_become_stands_and_strays_stay_trees(self):
+        stand = {"height": 30, "size": [120, 30], "uv": [0.5, 0, 1, 1]}
+        wood = dict(density=12, variants=[PINE], areas=[{"center": [-2500, 1500], "radius": 300}],
+                    fringe={"width": 0.4, "strays": 0.08})
+        x, y = scatter.places(grove_rule(**wood), "scatter")[:2]
+        crowded = scatter._neighbours(x, y, 60.0) >= 4
+        self.assertGreater(crowded.sum(), 100)
+        self.assertGreater((~crowded).sum(), 10)
+        for crowd, trees in ((1, 0), (4, int((~crowded).sum()))):
+            with self.subTest(crowd=crowd):
+                groves = dict(GROVES, planes=2, stands={"beyond": 0, "spacing": 60, "crowd": crowd, "variants": [stand]})
+                scattered = scatter.Scattered([grove_rule(groves=groves, **wood)])
+                u0 = [v["uv"][0] for node in scattered.nodes for part in node["mesh"]
+                      for v in part["geometry"]["vertices"][::8]]
+                self.assertEqual(u0.count(0), trees, "lone far plants drawn as trees of their own")
+                self.assertGreater(u0.count(0.5), 10)
+        with self.assertRaises(DescriptionError):
+            scatter.Scattered([grove_rule(groves=dict(GROVES, stands={"beyond": 0, "spacing": 60, "crowd": 0,
+                                                                       "variants": [stand]}), **wood)])
+
     def test_crowns_from_above_only_near_the_flights_and_single_planes_facing_them_far_out(self):
         top = {"uv": [0.5, 0.0, 0.75, 0.5], "at": 0.4, "width": 0.8}
         groves = dict(GROVES, planes=2, tops=400, facing=900)
@@ -612,7 +632,14 @@ class Pictures(unittest.TestCase):
         # trees a wood's edge would show), its crowns rising to the top.
         self.assertGreater((stand[-3] > 128).mean(), 0.9)
         self.assertGreater(stand[:10].max(), 128)
-        self.assertGreater((stand > 128).mean(), 0.45)
+        self.assertGreater((stand > 128).mean(), 0.35)
+        # Its outline a rounded clump, not a block: lower toward both ends.
+        solid = stand > 128
+        skyline = np.where(solid.any(axis=0), solid.shape[0] - solid.argmax(axis=0), 0)
+        quarter = len(skyline) // 4
+        middle = skyline[quarter:-quarter].max()
+        self.assertLess(skyline[2:quarter // 2].max(), 0.55 * middle)
+        self.assertLess(skyline[-quarter // 2:-2].max(), 0.55 * middle)
 
     def test_a_rim_lights_the_crowns_edge_toward_the_light_only(self):
         dark = {"generator": "tree", "size": [64, 128], "kind": "conifer", "seed": 1, "leaves": ["#080808", "#101010"],
