@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "D3DApplication/Screensaver/ScreensaverApp.h"
+#include "Graphics/DrawFlush.h"
 #include "Graphics/FogParams.h"
 #include "Graphics/Glow.h"
 #include "Scenery/Cameras/CameraSelector.h"
@@ -130,6 +131,10 @@ protected:
     // "Glow.SkipOffScreen", defined on the first frame, read every frame.
     float* m_pGlowSkipSwitch = nullptr;
     bool m_bGlowSkipReported = false; // the first skipped glow is logged
+    // "DrawFlush.Enabled", defined on the first frame, read every frame; the
+    // land's solid meshes are handed to the renderer before the sky is drawn.
+    float* m_pDrawFlushSwitch = nullptr;
+    CDrawFlush m_DrawFlush;
 
     // Sky.
     StarrySky m_StarrySky;

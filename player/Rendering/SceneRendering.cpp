@@ -14,7 +14,8 @@
 // leaves of them; the rest of the landscape, which blends with what lies
 // beneath, follows in its place. The picture stays the same. (A pass of the
 // depth alone first did the same for the sky but drew every solid triangle
-// twice.)
+// twice.) The solid pass is then handed to the renderer at once, so that a
+// software renderer fills it while the rest of the frame is drawn.
 #include "VellumarApp.h"
 
 #include <cstring>
@@ -90,6 +91,8 @@ HRESULT CVellumarApp::UpdateScene()
         m_pSolidFirstSwitch = m_Tuning.DefineValue("SolidFirst.Enabled", 1.0f);
     if (!m_pGlowSkipSwitch)
         m_pGlowSkipSwitch = m_Tuning.DefineValue("Glow.SkipOffScreen", 1.0f);
+    if (!m_pDrawFlushSwitch)
+        m_pDrawFlushSwitch = m_Tuning.DefineValue("DrawFlush.Enabled", 1.0f);
 
     if (m_pMainScene == nullptr)
         return S_OK;
@@ -110,6 +113,10 @@ HRESULT CVellumarApp::UpdateScene()
 
     UpdateFallingStar();
     const bool bSolidFirst = *m_pSolidFirstSwitch != 0.0f && DrawSolidPass();
+    // The solid pass is most of the frame's fill: it is filled while the sky
+    // and the rest are drawn.
+    if (bSolidFirst && *m_pDrawFlushSwitch != 0.0f)
+        m_DrawFlush.Flush(m_pd3dDevice);
     {
         FarthestDepth farthest(m_pd3dDevice, bSolidFirst);
         DrawSkyLayers(false);
