@@ -51,6 +51,7 @@ void CVellumarApp::OnDeleteResources()
     m_pPlanetsScene.reset();
     m_pSkyboxScene.reset();
     m_StarrySky.ReleaseDeviceObjects();
+    m_DrawFlush.OnLostDevice();
 }
 
 void CVellumarApp::OnValueChanged(const std::string& strKey, const float& /*fValue*/)
