@@ -350,6 +350,7 @@ def make_geometry(desc, where, base_dir, dependencies):
         # Each part is already turned as its own description asks.
         data, indices = _joined(desc, where, base_dir, dependencies)
     else:
+        facing = None
         if generator == "quad":
             data, indices = _quad(desc, where, base_dir, dependencies)
         elif generator == "box":
@@ -360,6 +361,12 @@ def make_geometry(desc, where, base_dir, dependencies):
             data, indices = _sphere(desc, where)
         elif generator == "shape":
             data, indices = shape_mesh(desc, where)
+            # A shape is a height over the plane: every facet faces up. Its
+            # normals are those of the surface at the vertices, finer than
+            # the facets, and on a steep rib a coarse facet can lean the
+            # other way from all three of them; turned by them, it would be
+            # culled as seen from behind, a hole in the face.
+            facing = np.broadcast_to([0.0, 0.0, 1.0], data["p"].shape)
         elif generator == "dome":
             data, indices = dome_mesh(desc, where)
         elif generator == "water":
@@ -371,7 +378,7 @@ def make_geometry(desc, where, base_dir, dependencies):
             data, indices = buildings.hull_mesh(desc, where)
         else:
             raise DescriptionError(where, "\"generator\" must be quad, box, grid, sphere, shape, dome, water, drape, hull or join")
-        indices = _orient_triangles(data["p"], data["n"], indices)
+        indices = _orient_triangles(data["p"], data["n"] if facing is None else facing, indices)
     if "transform" in desc:
         _transform(data, desc["transform"], f"{where}.transform")
     if len(data["p"]) > 65535 and not desc.get("allowMoreThan65535", False):

@@ -5,8 +5,8 @@ coarser ones, a detail texture fades to an even tone from afar, camera
 flights are held above the ground, a lake
 lies where its shore hides its edge, light maps are lit from the sun's side
 and darken under the scattered plants and along their shadows, ridges are
-cut by gullies below their crests, and the faces of the space box run on
-across their edges."""
+cut by gullies below their crests with every facet facing up, and the
+faces of the space box run on across their edges."""
 
 import sys
 import unittest
@@ -321,6 +321,18 @@ class RidgeGullies(unittest.TestCase):
         self.assertGreater(np.abs(along).mean(), 1.5 * np.abs(down).mean())
         with self.assertRaises(DescriptionError):
             shapes.register({"Bad": dict(ridge, spurs=[700, 0.1])})
+
+    def test_every_facet_of_a_ribbed_ridge_faces_up(self):
+        # Deep ribs under coarse cells: a facet can lean the other way from
+        # the surface's normals at all three of its corners. Turned by
+        # them, it is culled as seen from behind, and the range behind
+        # shows through a hole in the face.
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
+                 "seed": 5, "spurs": {"wavelength": 700, "depth": 0.4, "stretch": 3, "octaves": 3}}
+        shapes.register({"Ribbed": ridge})
+        data, indices = make_geometry({"generator": "shape", "shape": "Ribbed", "cells": [40, 10]}, "ridge", ".", [])
+        a, b, c = (data["p"][corner] for corner in indices.reshape(-1, 3).T)
+        self.assertEqual(np.count_nonzero(np.cross(b - a, c - a)[:, 2] <= 0), 0)
 
     def test_a_ridge_rises_behind_its_foothills_in_tiers(self):
         ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
