@@ -25,6 +25,10 @@ is the crown's mean colour, so that filtered edges do not darken. With
 that face a light in the picture's plane ("toward", x right, y up) take
 that colour, fading over "width" texels inward: a dark tree against a
 night sky with the Moon's cool light on its rim.
+With "ragged": n the crown's outline frays into sprigs over n texels
+inward, and with "gaps": share (up to 0.8) the sky shows through holes
+in its outer part, the limbs behind it in them: a crown cut out of the
+sky as leaves are, not a smooth heap.
 
     {"generator": "stand", "size": [w, h], "seed": s, "crowns": n, "broadleaf": share,
      "leaves": [dark, light], "broadleafLeaves": [dark, light], "uneven": 0.18}
@@ -366,6 +370,8 @@ def _tree(desc, where):
     light = light * (0.8 + 0.4 * clumps)
 
     leaf_cover = _supersampled(w, h, lambda uu, tt: crown(uu, tt)[0])
+    if "gaps" in desc or "ragged" in desc:
+        leaf_cover = _opened(leaf_cover, desc, where, seed)
     bark_cover = _supersampled(w, h, trunk) * (1.0 - leaf_cover)
     light = np.clip(light * (0.75 + 0.5 * fine), 0.0, 1.0)
     green = leaves[0][None, None, :] + (leaves[1] - leaves[0])[None, None, :] * light[:, :, None]
@@ -385,6 +391,48 @@ def _tree(desc, where):
     rgba[:, :, :3] = np.where(cover[:, :, None] > 0.0, rgba[:, :, :3], mean[None, None, :])
     rgba[:, :, 3] = 255.0 * cover
     return rgba
+
+
+def _opened(cover, desc, where, seed):
+    """A crown cut out of the sky as leaves are, rather than a smooth
+    heap: its outline frayed into sprigs over "ragged" texels inward, and
+    holes where the sky shows through, for "gaps" of its outer part (none
+    near its middle, where the crown is thickest; the limbs behind show in
+    them). The holes' own edges are frayed like the outline."""
+    ragged = _num(desc, "ragged", where, 0)
+    gaps = _num(desc, "gaps", where, 0.0)
+    if not (0 <= ragged <= 12 and ragged == int(ragged)) or not 0.0 <= gaps <= 0.8:
+        raise DescriptionError(where, "\"ragged\" is 0 to 12 texels, \"gaps\" a share 0 to 0.8")
+    ragged = int(ragged)
+    h, w = cover.shape
+    solid = cover > 0.5
+    if not solid.any():
+        return cover
+    # Sprigs of two or three texels: a noise that fine, whatever the size.
+    sprigs = _grain(w, h, max(8, max(w, h) // 3), seed + 21)
+    if ragged:
+        # Texels by their distance inward from the outline, in steps.
+        depth = np.zeros((h, w))
+        inner = solid.copy()
+        for step in range(1, ragged + 1):
+            depth += inner
+            padded = np.pad(inner, 1)
+            inner = inner & padded[:-2, 1:-1] & padded[2:, 1:-1] & padded[1:-1, :-2] & padded[1:-1, 2:]
+        depth = np.where(inner, ragged + 1, depth)
+        # The outermost texels mostly gone, fewer the deeper in.
+        keep = sprigs > 0.62 * (1.0 - (depth - 1.0) / ragged)
+        cover = np.where(solid & ~keep, 0.0, cover)
+    if gaps > 0.0:
+        rows, cols = np.nonzero(solid)
+        cy, cx = (rows.min() + rows.max()) / 2.0, (cols.min() + cols.max()) / 2.0
+        ry, rx = max(1.0, (rows.max() - rows.min()) / 2.0), max(1.0, (cols.max() - cols.min()) / 2.0)
+        y, x = np.mgrid[0:h, 0:w]
+        out = np.hypot((x - cx) / rx, (y - cy) / ry)
+        # Holes a few sprigs across, only in the crown's outer part.
+        holes = _grain(w, h, max(4, max(w, h) // 12), seed + 22) + 0.3 * (sprigs - 0.5)
+        room = np.clip((out - 0.3) / 0.5, 0.0, 1.0)
+        cover = np.where(holes < 0.15 + 0.7 * gaps * room - 0.35 * (1.0 - room), 0.0, cover)
+    return cover
 
 
 def _rim_lit(colour, cover, rim, where):

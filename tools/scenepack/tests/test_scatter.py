@@ -657,6 +657,44 @@ class Pictures(unittest.TestCase):
         self.assertLess(lit[:, 36:][solid[:, 36:]].mean(), 3)
         np.testing.assert_array_equal(rim[:, :, 3], plain[:, :, 3])
 
+    def test_a_crown_frays_at_its_rim_and_opens_to_the_sky_in_its_outer_part(self):
+        tree = {"generator": "tree", "size": [64, 128], "kind": "broadleaf", "seed": 1,
+                "leaves": ["#102010", "#306030"], "bark": ["#602010", "#602010"]}
+
+        def sky_within(solid):
+            # Clear texels between a row's outermost solid ones: bays and holes.
+            spans = [np.flatnonzero(row) for row in solid]
+            return sum(int((~row[c[0]:c[-1] + 1]).sum()) for row, c in zip(solid, spans) if len(c))
+
+        def measured(picture):
+            solid = picture[:, :, 3] > 128
+            leaves = solid & (picture[:, :, 0] < picture[:, :, 1])
+            edges = (leaves[1:] != leaves[:-1]).sum() + (leaves[:, 1:] != leaves[:, :-1]).sum()
+            return solid, leaves, edges / leaves.sum()
+
+        plain = make_picture(tree, "t", ".", []).astype(float)
+        solid0, leaves0, outline0 = measured(plain)
+        rows, cols = np.nonzero(leaves0)
+        middle = (slice(int(np.percentile(rows, 40)), int(np.percentile(rows, 60))), slice(28, 36))
+        for options, frayed, opened in (({"ragged": 3}, True, False), ({"gaps": 0.6}, False, True),
+                                        ({"ragged": 3, "gaps": 0.6}, True, True), ({"ragged": 0, "gaps": 0}, False, False)):
+            with self.subTest(**options):
+                picture = make_picture(dict(tree, **options), "t", ".", []).astype(float)
+                solid, leaves, outline = measured(picture)
+                # Only ever cut out of the plain crown, never grown past it.
+                self.assertFalse((solid & ~solid0).any())
+                self.assertEqual(outline > 1.2 * outline0, frayed or opened, "a longer outline for its leaves")
+                self.assertEqual(sky_within(solid) > 2.2 * sky_within(solid0), opened, "sky through the crown")
+                # The crown's thick middle stays whole; the tree still stands on its foot.
+                self.assertGreater(leaves[middle].mean(), 0.9 * leaves0[middle].mean())
+                self.assertGreater(picture[-2, :, 3].max(), 200)
+                # Limbs show where leaves gave way.
+                limbs = solid & ~leaves
+                self.assertGreaterEqual(limbs.sum(), (solid0 & ~leaves0).sum())
+        for options in ({"ragged": -1}, {"ragged": 2.5}, {"ragged": 13}, {"gaps": 0.9}, {"gaps": -0.1}):
+            with self.subTest(refused=options), self.assertRaises(DescriptionError):
+                make_picture(dict(tree, **options), "t", ".", [])
+
     def test_smaller_levels_of_an_alpha_tested_picture_keep_its_share_of_solid_texels(self):
         from scenepack import dds
         tree = make_picture({"generator": "tree", "size": [64, 128], "kind": "bush", "seed": 2}, "t", ".", [])
