@@ -242,6 +242,19 @@ TEST_F(ProductPacks, TheLakeMirrorsTheSkyAndTreesStandInGrovesOfAlphaTestedCross
     ASSERT_NE(pWater, nullptr);
     const std::string strSky = pWater->GetMap(kSlotEnvironment)->GetName();
     EXPECT_NE(strSky.find("SkyCube01.dds"), std::string::npos) << strSky;
+    // The jetty's and the boat's images lie on the water as the same
+    // ripples over a dark tone: opaque and drawn with the solid things, so
+    // the lake beneath never shows through them and nothing sorts them.
+    const GeomObject* pImage = s_pMain->GetGeomObject("LakeMirror01");
+    ASSERT_NE(pImage, nullptr);
+    ASSERT_FALSE(pImage->GetMeshes().empty());
+    EXPECT_FALSE(pImage->GetMeshes()[0]->m_bAlpha);
+    Material* pImageWater = pImage->GetMeshes()[0]->GetMaterial();
+    ASSERT_NE(pImageWater, nullptr);
+    pImageWater->UpdateEffect();
+    EXPECT_EQ(pImageWater->GetBinding().m_Effect.GetName(), "BasicDiffuse");
+    EXPECT_EQ(pImageWater->GetMap(kSlotDiffuse)->GetName(), pWater->GetMap(kSlotDiffuse)->GetName());
+    EXPECT_EQ(pImageWater->m_nAlphaRef, 0) << "every texel of the water passes";
 
     // Scattered trees and bushes: a few grove meshes of crossed quads over
     // one picture of all the plants, each part drawn alpha-tested with the

@@ -7,7 +7,7 @@ import json
 import math
 import sys
 
-from . import alphacut, drape, flights, matrices, paintings, scatter, shapes, smoke, terrain
+from . import alphacut, drape, flights, matrices, paintings, reflection, scatter, shapes, smoke, terrain
 from .colors import parse_color
 from .encoder import Encoder, raw_field
 from .errors import DescriptionError
@@ -398,9 +398,10 @@ class PackBuilder:
             frames = [{"time": 0, "mesh": desc["mesh"]}] if "mesh" in desc else []
         # Where the object stands, for the meshes laid on the ground under it.
         self.placement = None
-        if any(part.get("geometry", {}).get("generator") == "drape" for frame in frames for part in frame.get("mesh", [])):
+        if any(part.get("geometry", {}).get("generator") in ("drape", "mirror")
+               for frame in frames for part in frame.get("mesh", [])):
             if desc.get("parent") is not None or desc.get("animation") is not None or self.node_parent is not None:
-                raise DescriptionError(where, "a drape lies under a still object of the top level")
+                raise DescriptionError(where, "a drape or a mirror lies under a still object of the top level")
             keys = self._keys(desc, where)
             self.placement = keys[0][1] if keys else matrices.identity()
         for f, frame in enumerate(frames):
@@ -420,7 +421,11 @@ class PackBuilder:
         layout = VertexLayout(code, f"{where}.vertexFormat")
         message.vertexFormat = code
         if "geometry" in desc:
-            data, indices = make_geometry(desc["geometry"], f"{where}.geometry", self.base_dir, self.dependencies)
+            if isinstance(desc["geometry"], dict) and desc["geometry"].get("generator") == "mirror":
+                data, indices = reflection.mirror(desc["geometry"], f"{where}.geometry", self.placement,
+                                                  self._mirrored)
+            else:
+                data, indices = make_geometry(desc["geometry"], f"{where}.geometry", self.base_dir, self.dependencies)
             if desc["geometry"].get("generator") == "drape":
                 drape.lay(data, desc["geometry"], self.placement, f"{where}.geometry")
             message.numVertices = len(data["p"])
@@ -438,6 +443,22 @@ class PackBuilder:
         if "metadata" in desc:
             message.metadata = _metadata_text(desc["metadata"], f"{where}.metadata")
         self._add_extras(path, desc.get("extraFields"), f"{where}.extraFields")
+
+    def _mirrored(self, name):
+        """A still object of the description by name, for its mirror image:
+        ([(vertex data, indices)] of its first frame's meshes, placement)."""
+        where = f"mirror of {name!r}"
+        for node in self.description.get("objects", []):
+            if isinstance(node, dict) and node.get("name") == name:
+                break
+        else:
+            raise DescriptionError(where, "no object of that name at the top level")
+        if node.get("animation") is not None or node.get("parent") is not None:
+            raise DescriptionError(where, "only a still object of the top level is mirrored")
+        frames = node.get("meshFrames") or [{"mesh": node.get("mesh", [])}]
+        meshes = [make_geometry(part["geometry"], f"{where}.mesh[{m}].geometry", self.base_dir, self.dependencies)
+                  for m, part in enumerate(frames[0].get("mesh", [])) if "geometry" in part]
+        return meshes, self._keys(node, where)[0][1]
 
     def _camera(self, message, desc, where):
         projection = desc.get("projection")

@@ -738,6 +738,59 @@ class ShorePlacement(unittest.TestCase):
         z = scene.geomObject[1].object.matrixFrame[0].matrix.values[14]
         self.assertAlmostEqual(z, valley.basins[0][3] - 4, places=3)
 
+    def test_a_mirror_lays_the_image_where_the_eye_sees_it_on_the_water(self):
+        # A post standing in the shallows, turned and placed on the shore,
+        # half of it under the water: its image flattened onto the water
+        # must lie on each ray from the eye to the post's mirror image (the
+        # point turned over about the water's level), face up, and nothing
+        # of the part under the water may show.
+        sys.path.insert(0, PROTO_DIR)
+        import Scene_pb2
+        shapes.register({"Valley": VALLEY})
+        level = shapes.lookup("Valley", "test").basins[0][3] - 4
+        shore = {"basin": 0, "angle": 45, "inland": -20}
+        post = {"generator": "box", "size": [2, 3, 12], "transform": {"position": [0, 0, 2]}}
+        mirror = {"generator": "mirror", "of": [{"object": "Post", "meshes": [1]}], "shape": "Valley", "basin": 0,
+                  "below": 4, "eye": [0, 0, 0], "lift": 0.1, "uvTile": 80}
+        description = {"shapes": {"Valley": VALLEY}, "objects": [
+            {"name": "Post", "transform": {"rotation": [0, 0, 25]},
+             "ground": {"shape": "Valley", "shore": shore, "afloat": {"basin": 0, "below": 4}},
+             "mesh": [{"geometry": {"generator": "box", "size": [1, 1, 1]}}, {"geometry": post}]},
+            {"name": "Image", "transform": {"position": [7, -3, 0], "rotation": [0, 0, -40]},
+             "mesh": [{"vertexFormat": "XYZ|NORMAL|TEX1", "geometry": mirror}]}]}
+        x, y = shapes.lookup("Valley", "test").shore_point(0, 45, -20)
+        for eye in ([x - 60, y - 25, 15], [x + 30, y + 90, 40]):
+            with self.subTest(eye=eye):
+                mirror["eye"] = eye
+                scene = PackBuilder(Scene_pb2, description, ".").build()
+                image = scene.geomObject[1]
+                m = np.array(image.object.matrixFrame[0].matrix.values).reshape(4, 4)
+                mesh = image.meshFrame[0].mesh[0]
+                vertices = np.frombuffer(mesh.vertices, dtype=np.float32).reshape(mesh.numVertices, -1)
+                world = (np.concatenate([vertices[:, :3], np.ones((mesh.numVertices, 1))], axis=1) @ m)[:, :3]
+                np.testing.assert_allclose(world[:, 2], level + 0.1, atol=1e-3)
+                np.testing.assert_allclose(vertices[:, 3:6] @ m[:3, :3], np.tile([0, 0, 1], (mesh.numVertices, 1)),
+                                           atol=1e-5)
+                np.testing.assert_allclose(vertices[:, 6:8], np.stack([world[:, 0], -world[:, 1]], axis=1) / 80,
+                                           rtol=1e-5)
+                # The post's corners over the water, turned over: every one
+                # is seen through a vertex of the image, and every vertex
+                # shows one of them (or the waterline, where the part under
+                # the water was cut off).
+                pm = np.array(scene.geomObject[0].object.matrixFrame[0].matrix.values).reshape(4, 4)
+                box = make_geometry(post, "post", ".", [])[0]["p"]
+                corners = (np.concatenate([box, np.ones((len(box), 1))], axis=1) @ pm)[:, :3]
+                self.assertLess(corners[:, 2].min(), level, "the post stands in the water")
+                corners[:, 2] = 2 * level - np.maximum(corners[:, 2], level)
+                seen = np.array([eye[0], eye[1], level + eye[2]])
+                rays = (world - seen) / np.linalg.norm(world - seen, axis=1, keepdims=True)
+                aims = (corners - seen) / np.linalg.norm(corners - seen, axis=1, keepdims=True)
+                self.assertLess(np.abs(rays @ aims.T - 1).min(axis=1).max(), 1e-9)
+                self.assertLess(np.abs(rays @ aims.T - 1).min(axis=0).max(), 1e-9)
+                triangles = np.frombuffer(mesh.indices, dtype=np.uint16).reshape(-1, 3)
+                a, b, c = (world[triangles[:, k]] for k in range(3))
+                self.assertGreater(np.cross(b - a, c - a)[:, 2].min(), 0)
+
 
 class CameraFlights(unittest.TestCase):
     def build(self, eyes, clearance):
