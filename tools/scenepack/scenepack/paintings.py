@@ -480,6 +480,12 @@ def _light_map(desc, where):
     u = (np.arange(w) + 0.5) / w
     v = (np.arange(h) + 0.5) / h
     uu, vv = np.meshgrid(u, v)
+    if isinstance(shape, shapes.Ridge):
+        # Its rows may lie by the distance over the surface, not the ground.
+        u0, v0, u1, v1 = region
+        ua = u0 + (u1 - u0) * uu
+        t0, t1 = shape.light_row(ua, np.full_like(ua, v0)), shape.light_row(ua, np.full_like(ua, v1))
+        vv = (shape.light_v(ua, t0 + (t1 - t0) * vv) - v0) / max(v1 - v0, 1e-12)
     p, n = shape.surface(uu, vv, region)
     relief = desc.get("relief", [])
     bumps = np.zeros((h, w))

@@ -568,7 +568,20 @@ class Ridge:
             if not isinstance(s, dict):
                 raise DescriptionError(sw, "an object {\"spacing\", \"width\", \"rise\", \"seed\"}")
             at, half, share, _ = self._cuts(s, sw, mid, seed + 11, _num(s, "rise", sw))
-            self.summits = (at, half, share)
+            forms = s.get("forms", ["peak"])
+            if not isinstance(forms, list) or not forms or any(f not in SUMMIT_FORMS for f in forms):
+                raise DescriptionError(f"{sw}.forms", f"lists summit forms of {sorted(SUMMIT_FORMS)}")
+            # Each summit its own form, in an order of the range's own, so
+            # that no two ranges line up alike.
+            order = np.random.default_rng(int(_num(s, "seed", sw, seed + 11)) + 1).permutation(len(at))
+            kinds = [forms[i % len(forms)] for i in order]
+            widen = np.array([SUMMIT_FORMS[k][1] for k in kinds])
+            self.summits = (at, half * widen, share, kinds)
+        rows = desc.get("lightRows", "ground")
+        if rows not in ("ground", "surface"):
+            raise DescriptionError(f"{where}.lightRows", "is \"ground\" or \"surface\"")
+        self.light_rows = rows
+        self._rows_table = None
         if self.valleys is not None:
             self.valley_reach = min(1.0, max(0.05, _num(desc["valleys"], "reach", f"{where}.valleys", 0.5)))
         self.gullies = None
@@ -647,8 +660,8 @@ class Ridge:
         height = (0.45 + 0.55 * crest) * profile * ends + 0.18 * detail * profile * ends
         if self.summits is not None:
             rise = np.zeros_like(u)
-            for at, half, share in zip(*self.summits):
-                rise = np.maximum(rise, share * np.clip(1.0 - np.abs(u - at) / half, 0.0, 1.0) ** 1.4)
+            for at, half, share, kind in zip(*self.summits):
+                rise = np.maximum(rise, share * SUMMIT_FORMS[kind][0]((u - at) / half))
             # Pointed toward the crest line, not a wall raised along the
             # band; the rock's detail breaks their faces.
             height = height + rise * (0.6 + 0.8 * detail) * profile ** 3 * ends
@@ -705,6 +718,65 @@ class Ridge:
             z = z - (z - self.base) * self._cut(u, v_hills if self.foothills is not None else v)
         return z
 
+    def crest_v(self, u):
+        """Where across the band (v) the profile's crest line runs at u:
+        the faces fall from it on both sides."""
+        place = 0.3 + 0.4 * bilinear(self.crest_place[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
+        if self.foothills is not None:
+            setback = self.foothills[1] * 0.6
+            place = setback + place * (1.0 - setback)
+        return place
+
+    def _rows(self):
+        """The light map's row fraction at (column, v) of a table over the
+        band: with "lightRows": "surface" by the distance over the surface
+        down each column (smoothed along the arc), the back of the ridge,
+        which the valley never sees, counting a quarter; so a steep face
+        gets as many texels as it is long and its light is not drawn out
+        down the fall line."""
+        if self._rows_table is None:
+            columns, rows = 257, 513
+            v = np.linspace(0.0, 1.0, rows)
+            if self.light_rows == "surface":
+                u = np.linspace(0.0, 1.0, columns)
+                z = self.height_uv(*np.meshgrid(u, v))
+                run = (self.radii[1] - self.radii[0]) / (rows - 1)
+                step = np.hypot(np.diff(z, axis=0), run)
+                mid = 0.5 * (v[1:] + v[:-1])[:, None]
+                step = step * np.where(mid > self.crest_v(u)[None, :] + 0.02, 0.25, 1.0)
+                for _ in range(2):
+                    pad = np.pad(step, ((0, 0), (2, 2)), mode="edge")
+                    step = sum(pad[:, k:k + columns] for k in range(5)) / 5.0
+                t = np.concatenate([np.zeros((1, columns)), np.cumsum(step, axis=0)])
+                t /= t[-1:, :]
+            else:
+                t = v[:, None].repeat(columns, axis=1)
+            self._rows_table = t
+        return self._rows_table
+
+    def light_row(self, u, v):
+        """The light map's row fraction at (u, v) of the band."""
+        t = self._rows()
+        rows, columns = t.shape
+        return bilinear(t, np.clip(u, 0.0, 1.0) * (columns - 1), np.clip(v, 0.0, 1.0) * (rows - 1))
+
+    def light_v(self, u, t):
+        """v across the band at (u, the light map's row fraction t)."""
+        table = self._rows()
+        rows, columns = table.shape
+        v = np.linspace(0.0, 1.0, rows)
+        u, t = np.broadcast_arrays(np.asarray(u, dtype=float), np.asarray(t, dtype=float))
+        out = np.empty(u.shape)
+        places, back = np.unique(u, return_inverse=True)
+        back = back.reshape(u.shape)
+        for i, at in enumerate(places):
+            f = min(max(at, 0.0), 1.0) * (columns - 1)
+            c = min(int(f), columns - 2)
+            column = table[:, c] * (c + 1 - f) + table[:, c + 1] * (f - c)
+            mask = back == i
+            out[mask] = np.interp(t[mask], column, v)
+        return out
+
     def _place(self, u, v):
         angle = self.angles[0] + (self.angles[1] - self.angles[0]) * u
         r = self.radii[0] + (self.radii[1] - self.radii[0]) * v
@@ -732,6 +804,42 @@ class Ridge:
 
     def shadow_height(self, x, y):
         return None
+
+
+def _peak(d):
+    x = np.clip(1.0 - np.abs(d), 0.0, 1.0)
+    return x ** 1.4
+
+
+def _horn(d):
+    # Concave faces up to a needle.
+    x = np.clip(1.0 - np.abs(d), 0.0, 1.0)
+    return 1.15 * x ** 2.0
+
+
+def _massif(d):
+    # Steep sides under a broad top that sags and swells a little.
+    x = np.abs(d)
+    return _smoothstep(1.0, 0.5, x) * (0.78 + 0.06 * np.cos(d * 9.0))
+
+
+def _twin(d):
+    # Two tops, the second lower, a sharp col between them.
+    a = np.clip(1.0 - np.abs(d - 0.42) / 0.58, 0.0, 1.0) ** 1.5
+    b = 0.82 * np.clip(1.0 - np.abs(d + 0.42) / 0.58, 0.0, 1.0) ** 1.5
+    return np.maximum(a, b)
+
+
+def _saddle(d):
+    # Two shoulders at the ends of a long, gently sagging crest.
+    x = np.abs(d)
+    return _smoothstep(1.0, 0.7, x) * (0.42 + 0.3 * np.clip(x / 0.7, 0.0, 1.0) ** 2)
+
+
+# Summit forms: (height over the crest by the signed distance from the
+# summit's middle in half-widths, how many times wider than a peak).
+SUMMIT_FORMS = {"peak": (_peak, 1.0), "horn": (_horn, 0.85), "massif": (_massif, 1.4), "twin": (_twin, 1.5),
+                "saddle": (_saddle, 2.2)}
 
 
 def _lattice(columns, rows):
@@ -823,7 +931,11 @@ def shape_mesh(desc, where):
     "block" x "block" cells, 2 by default, with a ring of the neighbouring
     tiles' blocks round them, true where a block keeps its cells) draws the
     other blocks as one cell each;
-    "acrossPower" gathers a ridge's rows toward its inner edge."""
+    "acrossPower" gathers a ridge's rows toward its inner edge; with
+    "backRows" the last that many rows lie behind its crest line and the
+    others before it, gathered toward the inner edge by "acrossPower" over
+    1 and toward the crest under 1. A ridge whose light map's rows are laid
+    by the surface ("lightRows") maps set 1 to them."""
     shape = lookup(desc.get("shape"), f"{where}.shape")
     region = shape.region(desc, where)
     cells = desc.get("cells", [32, 32])
@@ -832,11 +944,26 @@ def shape_mesh(desc, where):
         raise DescriptionError(where, "\"cells\" must be at least 1 and give at most 65536 vertices")
     u = np.linspace(0.0, 1.0, columns + 1)[None, :].repeat(rows + 1, axis=0)
     v = np.linspace(0.0, 1.0, rows + 1)[:, None].repeat(columns + 1, axis=1)
-    if "acrossPower" in desc:
+    if ("acrossPower" in desc or "backRows" in desc) and not isinstance(shape, Ridge):
+        raise DescriptionError(where, "\"acrossPower\" and \"backRows\" are a ridge's")
+    if "backRows" in desc:
+        # The valley never sees a ridge's back: a few rows lay it from the
+        # crest line (on which a row runs, so the skyline keeps its summits)
+        # to the outer edge, the rest the face turned to the valley.
+        back = int(_num(desc, "backRows", where))
+        if not 1 <= back < rows or region[1] != 0.0 or region[3] != 1.0:
+            raise DescriptionError(where, "\"backRows\" is from 1 to one less than the rows, over the whole band")
+        front = rows - back
+        crest = shape.crest_v(region[0] + (region[2] - region[0]) * u[0])[None, :]
+        t = np.arange(rows + 1)[:, None].astype(float)
+        # Gathered toward the valley's edge (power over 1) or the crest
+        # (under 1: a far range's foot stays hidden behind the near ones).
+        power = min(3.0, max(0.3, _num(desc, "acrossPower", where, 1.0)))
+        v = np.where(t <= front, crest * np.clip(t / front, 0.0, 1.0) ** power,
+                     crest + (1.0 - crest) * np.clip((t - front) / back, 0.0, 1.0))
+    elif "acrossPower" in desc:
         # A ridge is seen from the valley: its rows gather on the near face
         # and grow sparse behind the crest, which the valley never sees.
-        if not isinstance(shape, Ridge):
-            raise DescriptionError(where, "\"acrossPower\" is a ridge's")
         v = v ** min(3.0, max(1.0, _num(desc, "acrossPower", where)))
     p, n = shape.surface(u, v, region)
     stitch = desc.get("stitch", {})
@@ -860,6 +987,11 @@ def shape_mesh(desc, where):
     if "lightRegion" in desc:
         lx0, ly0, lx1, ly1 = _vec(desc, "lightRegion", where, 4)
         uv1 = np.stack([(p[..., 0] - lx0) / (lx1 - lx0), (p[..., 1] - ly0) / (ly1 - ly0)], axis=-1)
+    elif isinstance(shape, Ridge):
+        u0, v0, u1, v1 = region
+        ua = u0 + (u1 - u0) * u
+        t0, t1 = shape.light_row(ua, np.full_like(ua, v0)), shape.light_row(ua, np.full_like(ua, v1))
+        uv1 = np.stack([u, (shape.light_row(ua, v0 + (v1 - v0) * v) - t0) / np.maximum(t1 - t0, 1e-12)], axis=-1)
     else:
         uv1 = np.stack([u, v], axis=-1)
     uv = np.stack([uv0, uv1], axis=2).reshape(-1, 2, 2)

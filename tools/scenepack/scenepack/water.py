@@ -301,7 +301,7 @@ def _horizon_from(desc, where, ground, water, cx, cy, eye, plant_scale):
         if name in lights:
             light = _painted(lights[name], f"{where}.lightMaps.{name}", desc.get("lightSize"))
             lh, lw = light.shape[:2]
-            row = np.clip((v * lh).astype(np.int64), 0, lh - 1)
+            row = np.clip((ridge.light_row(u, v) * lh).astype(np.int64), 0, lh - 1)
             col = np.clip((u * lw).astype(np.int64), 0, lw - 1)
             lit = 255.0 * rock[None, None, :] * light[row, col]
             lit = lit * clear + fog_colour[None, None, :] * (1.0 - clear)

@@ -334,6 +334,111 @@ class RidgeGullies(unittest.TestCase):
         a, b, c = (data["p"][corner] for corner in indices.reshape(-1, 3).T)
         self.assertEqual(np.count_nonzero(np.cross(b - a, c - a)[:, 2] <= 0), 0)
 
+    def test_summit_forms_stand_over_the_crest_as_named(self):
+        # What each form adds across its width: how many tops, how much of
+        # it lies near its top (a massif's broad top, a horn's point).
+        d = np.linspace(-1.2, 1.2, 2401)
+
+        def tops(rise):
+            # Apart: each stands a quarter of the highest over the low between.
+            high = (rise > 0.75 * rise.max()).astype(int)
+            return np.count_nonzero(np.diff(high) == 1)
+
+        cases = [  # form, tops, share of its width within 10 % of its top
+            ("horn", 1, (0.0, 0.1)),
+            ("peak", 1, (0.0, 0.15)),
+            ("massif", 1, (0.3, 1.0)),
+            ("twin", 2, (0.0, 0.25)),
+            ("saddle", 2, (0.0, 0.25)),
+        ]
+        for form, count, flat in cases:
+            with self.subTest(form=form):
+                rise = shapes.SUMMIT_FORMS[form][0](d)
+                self.assertEqual(tops(rise), count)
+                self.assertEqual(rise[np.abs(d) >= 1.0].max(), 0.0, "it reaches past its width")
+                share = np.count_nonzero(rise > 0.9 * rise.max()) / np.count_nonzero(rise > 0)
+                self.assertTrue(flat[0] <= share <= flat[1], f"{share:.2f} of it near the top")
+        # On a ridge: a summit of each form stands over the crest.
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
+                 "seed": 5}
+        u = np.linspace(0.05, 0.95, 2001)
+        for form in shapes.SUMMIT_FORMS:
+            with self.subTest(on_ridge=form):
+                shapes.register({"Plain": ridge, "One": dict(ridge, summits={"spacing": 1e6, "width": 8000,
+                                                                             "rise": 0.4, "forms": [form]})})
+                plain, one = shapes.lookup("Plain", "test"), shapes.lookup("One", "test")
+                rise = one.height_uv(u, plain.crest_v(u)) - plain.height_uv(u, plain.crest_v(u))
+                self.assertGreaterEqual(rise.min(), 0.0)
+                self.assertGreater(rise.max(), 0.15 * 3000)
+        with self.assertRaises(DescriptionError):
+            shapes.register({"Bad": dict(ridge, summits={"spacing": 3000, "width": 2000, "rise": 0.3,
+                                                         "forms": ["dome"]})})
+
+    def test_a_ridge_mesh_keeps_a_row_on_the_crest_and_few_behind_it(self):
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
+                 "seed": 5, "foothills": {"height": 800, "share": 0.3, "wavelength": 2000}}
+        shapes.register({"Ridge": ridge})
+        shape = shapes.lookup("Ridge", "test")
+        for back, power in [(1, 1.0), (3, 1.3), (2, 0.7)]:
+            with self.subTest(back=back, power=power):
+                data, indices = make_geometry({"generator": "shape", "shape": "Ridge", "cells": [60, 12],
+                                               "backRows": back, "acrossPower": power}, "ridge", ".", [])
+                self.assertEqual(len(indices) // 3, 60 * 12 * 2)
+                p = data["p"].reshape(13, 61, 3)
+                u = np.linspace(0.0, 1.0, 61)
+                r = np.hypot(p[..., 0], p[..., 1])
+                v = (r - 10000) / 10000
+                # The crest row lies on the crest line, the back's rows
+                # behind it, the face's in front, each row further out.
+                self.assertLess(np.abs(v[12 - back] - shape.crest_v(u)).max(), 1e-6)
+                self.assertTrue((np.diff(v, axis=0) > 0).all())
+                self.assertTrue(np.allclose(v[0], 0) and np.allclose(v[-1], 1))
+                a, b, c = (data["p"][corner] for corner in indices.reshape(-1, 3).T)
+                self.assertEqual(np.count_nonzero(np.cross(b - a, c - a)[:, 2] <= 0), 0)
+        bad = [{"backRows": 12}, {"backRows": 0}, {"backRows": 2, "region": [0, 0, 1, 0.5]}]
+        for extra in bad:
+            with self.subTest(extra=extra), self.assertRaises(DescriptionError):
+                make_geometry(dict({"generator": "shape", "shape": "Ridge", "cells": [60, 12]}, **extra),
+                              "ridge", ".", [])
+        shapes.register({"Valley": VALLEY})
+        with self.assertRaises(DescriptionError):
+            make_geometry({"generator": "shape", "shape": "Valley", "cells": [8, 8], "backRows": 2}, "tile", ".", [])
+
+    def test_light_rows_laid_over_the_surface_stay_on_their_heights(self):
+        # A line of height baked into the light map shows on the mesh at the
+        # height it was baked for, rows laid by ground or by surface; laid
+        # by the surface, the steep face gets more rows per metre of run.
+        ridge = {"kind": "ridge", "radius": [10000, 14000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
+                 "seed": 5, "foot": 2.0, "summits": {"spacing": 4000, "width": 3000, "rise": 0.5}}
+        light = {"generator": "lightMap", "size": [256, 64], "sun": [0, 90],
+                 "tint": {"flat": "#FFFFFF", "low": "#202020", "lowUntil": 2000, "lowBlend": 1}}
+        spans = {}
+        for rows in ("ground", "surface"):
+            with self.subTest(rows=rows):
+                shapes.register({"Ridge": dict(ridge, lightRows=rows)})
+                snow = make_picture(dict(light, shape="Ridge"), "map", ".", []).astype(float)[..., :3].mean(axis=2)
+                bare = make_picture(dict(light, shape="Ridge", tint=dict(light["tint"], low="#FFFFFF")), "map", ".",
+                                    []).astype(float)[..., :3].mean(axis=2)
+                picture = snow / np.maximum(bare, 1.0)
+                data, _ = make_geometry({"generator": "shape", "shape": "Ridge", "cells": [128, 48]}, "ridge", ".", [])
+                s, t = data["uv"][:, 1, 0], data["uv"][:, 1, 1]
+                seen = picture[np.clip((t * 64).astype(int), 0, 63), np.clip((s * 256).astype(int), 0, 255)]
+                z = data["p"][:, 2]
+                inner = (s > 0.1) & (s < 0.9)
+                # Away from the line by more than a texel's climb.
+                self.assertGreater(seen[inner & (z > 2400)].min(), seen[inner & (z < 1600)].max())
+                tt = t.reshape(49, 129)
+                spans[rows] = np.diff(tt, axis=0)[:, 64]
+        shape = shapes.lookup("Ridge", "test")
+        u = np.full(49, 0.5)
+        v = np.linspace(0.0, 1.0, 49)
+        self.assertTrue(np.allclose(shape.light_v(u, shape.light_row(u, v)), v, atol=1e-6))
+        z = shape.height_uv(u, v)
+        steep = np.argmax(np.abs(np.diff(z)))
+        self.assertGreater(spans["surface"][steep], 1.3 * spans["ground"][steep])
+        with self.assertRaises(DescriptionError):
+            shapes.register({"Bad": dict(ridge, lightRows="sky")})
+
     def test_a_ridge_rises_behind_its_foothills_in_tiers(self):
         ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
                  "seed": 5}
