@@ -61,7 +61,12 @@ may rise past "peak" rather than stand as a level plateau).
 pointed peaks over the crest, about "spacing" metres apart along the arc,
 "width" metres across at their foot, up to "rise" of "peak" higher (each
 its own share of it), sharpest at the crest line, so that the range's
-skyline is peaks and saddles rather than one even height.
+skyline is peaks and saddles rather than one even height. Its "forms"
+(["peak"] by default) are taken in turn, in an order of the range's own:
+"peak", a "horn" with concave faces, a "massif" with a broad top, a
+"twin" of two tops with a col between, a long "saddle" sagging between
+two shoulders. "lightRows": "surface" lays the rows of the ridge's light
+maps by the distance over the surface, not the ground (see light_row).
 "notches": {"spacing": m, "width": m, "depth": share, "seed": s} cuts cols
 and passes through the whole band, about "spacing" metres apart along the
 arc, V-shaped and "width" metres across at their widest. "valleys":
