@@ -817,9 +817,11 @@ def _peak(d):
 
 
 def _horn(d):
-    # Concave faces up to a needle.
+    # A point with concave faces on a broad shoulder, a little off its
+    # middle, so it is not one straight-sided cone.
     x = np.clip(1.0 - np.abs(d), 0.0, 1.0)
-    return 1.15 * x ** 2.0
+    point = np.clip(1.0 - np.abs(d - 0.15) / 0.5, 0.0, 1.0)
+    return np.maximum(0.5 * x ** 1.2, 1.1 * point ** 1.8)
 
 
 def _massif(d):
@@ -843,7 +845,7 @@ def _saddle(d):
 
 # Summit forms: (height over the crest by the signed distance from the
 # summit's middle in half-widths, how many times wider than a peak).
-SUMMIT_FORMS = {"peak": (_peak, 1.0), "horn": (_horn, 0.85), "massif": (_massif, 1.4), "twin": (_twin, 1.5),
+SUMMIT_FORMS = {"peak": (_peak, 1.0), "horn": (_horn, 1.1), "massif": (_massif, 1.4), "twin": (_twin, 1.5),
                 "saddle": (_saddle, 2.2)}
 
 
