@@ -109,7 +109,15 @@ own: a lone tree is not drawn as a block of several.
 A stand's variant may have a "top" as a plant's (a picture of the
 stand's crowns seen from above): looked down on, a stand is a clump of
 crowns, not a flat cut-out. With the stands' "tops" only stands within
-that many metres of a flight have it."""
+that many metres of a flight have it.
+
+Solids: a grove rule's variant may give "solid": {"geometry": {...},
+"vertexFormat": ...} in place of "size" and "uv" (with "height" for the
+flights' check): a small solid such as a stone, its geometry standing on
+the plant's foot, turned and scaled with it and joined with its grove
+square's other solids of the material into one mesh part: boulders strewn
+where a low flight looks are one draw, not one each. Such a rule has no
+"near" billboards nor "stands"."""
 
 import math
 
@@ -125,7 +133,8 @@ RULE_KEYS = {"comment", "name", "shape", "seed", "areas", "density", "limit", "s
 PATCH_KEYS = {"comment", "metres", "cover", "ragged", "seed"}
 FRINGE_KEYS = {"comment", "width", "ragged", "strays", "seed"}
 HEDGE_KEYS = {"comment", "metres", "width", "share", "seed"}
-VARIANT_KEYS = {"comment", "mesh", "height", "weight", "size", "uv", "top"}
+VARIANT_KEYS = {"comment", "mesh", "height", "weight", "size", "uv", "top", "solid"}
+SOLID_KEYS = {"comment", "geometry", "vertexFormat"}
 TOP_KEYS = {"comment", "uv", "at", "width"}
 GROVE_KEYS = {"comment", "name", "material", "cell", "planes", "near", "nearMaterial", "stands", "tops", "facing"}
 STAND_KEYS = {"comment", "beyond", "spacing", "variants", "tops", "crowd"}
@@ -595,6 +604,32 @@ def _mesh_part(material, plants):
     return {"material": material, "geometry": {"vertices": vertices, "indices": indices}}
 
 
+def _solid(variant, where):
+    """A grove variant's solid: (geometry, vertex format)."""
+    solid = variant.get("solid")
+    if not isinstance(solid, dict) or set(solid) - SOLID_KEYS or not isinstance(solid.get("geometry"), dict):
+        raise DescriptionError(f"{where}.solid", "is {\"geometry\": {...}, \"vertexFormat\": ...}")
+    if "height" not in variant:
+        raise DescriptionError(where, "a solid's \"height\" is how tall it stands, for the flights' check")
+    return solid["geometry"], solid.get("vertexFormat", "XYZ|NORMAL|TEX1")
+
+
+def _solid_parts(solids, origin):
+    """A grove square's solids [(material, foot, (geometry, vertex format),
+    scale, turn)]: one joined mesh part per material and vertex format,
+    each solid placed relative to the grove's origin."""
+    parts = []
+    for material, form in sorted({(s[0], str(s[2][1])) for s in solids}):
+        mine = [s for s in solids if (s[0], str(s[2][1])) == (material, form)]
+        placed = [{"generator": "join", "parts": [geometry],
+                   "transform": {"position": [round(f - o, 3) for f, o in zip(foot, origin)],
+                                 "rotation": [0, 0, round(turn, 1)], "scale": round(scale, 3)}}
+                  for _, foot, (geometry, _), scale, turn in mine]
+        parts.append({"material": material, "vertexFormat": mine[0][2][1],
+                      "geometry": {"generator": "join", "parts": placed}})
+    return parts
+
+
 def _billboard(material, width, height, uv):
     """The mesh of a plant standing as an upright billboard: a quad across
     local X, facing +Y, its foot at the origin."""
@@ -614,7 +649,7 @@ class Scattered:
             raise DescriptionError(where, "\"scatter\" lists rules")
         self.nodes = []
         stands, drawn = [], []
-        groves = {}
+        groves, solids = {}, {}
         settings = {}
         flight = None
         for i, rule in enumerate(rules):
@@ -664,7 +699,11 @@ class Scattered:
                 unknown = set(variant) - VARIANT_KEYS
                 if unknown or ("mesh" not in variant and grove is None):
                     raise DescriptionError(vw, f"a variant has \"mesh\" and \"height\"; allowed: {sorted(VARIANT_KEYS)}")
-                if grove is not None:
+                if grove is not None and "solid" in variant:
+                    _solid(variant, vw)
+                    if grove[4] > 0 or grove[6]:
+                        raise DescriptionError(vw, "a solid is never a billboard \"near\" a flight nor in a stand")
+                elif grove is not None:
                     _plant_picture(variant, vw)
                     _top_picture(variant, vw)
             for k in range(len(x)):
@@ -684,6 +723,11 @@ class Scattered:
                         key = (grove[0], int(math.floor(foot[1] / cell)), int(math.floor(foot[0] / cell)))
                         groves.setdefault(key, []).append((grove[1], base, width, height, uv, float(turn[k]), top,
                                                            planes))
+                elif grove is not None and "solid" in variant:
+                    drawn.append(foot + (_num(variant, "height", rw) * float(scale[k]),))
+                    key = (grove[0], int(math.floor(foot[1] / grove[2])), int(math.floor(foot[0] / grove[2])))
+                    solids.setdefault(key, []).append((grove[1], foot, _solid(variant, rw), float(scale[k]),
+                                                       float(turn[k])))
                 elif grove is not None and not near[k]:
                     width, height, uv = _plant_picture(variant, rw)
                     drawn.append(foot + (height * float(scale[k]),))
@@ -713,12 +757,13 @@ class Scattered:
         self.drawn = drawn
         self.groves = []
         numbers = {}
-        for key in sorted(groves):
-            plants = groves[key]
+        for key in sorted(set(groves) | set(solids)):
+            plants = groves.get(key, [])
             numbers[key[0]] = numbers.get(key[0], 0) + 1
             name = f"{key[0]}{numbers[key[0]]:02d}"
-            origin = tuple(round(float(np.mean([p[1][c] for p in plants])), 2) for c in range(3))
-            parts = []
+            feet = [p[1] for p in plants] + [p[1] for p in solids.get(key, [])]
+            origin = tuple(round(float(np.mean([f[c] for f in feet])), 2) for c in range(3))
+            parts = _solid_parts(solids.get(key, []), origin)
             for material in sorted({p[0] for p in plants}):
                 mine = [((p[1][0] - origin[0], p[1][1] - origin[1], p[1][2] - origin[2]),) + p[2:]
                         for p in plants if p[0] == material]
@@ -732,7 +777,7 @@ class Scattered:
                     count += 4 * quads
                 parts.append(_mesh_part(material, mine[start:]))
             self.nodes.append({"name": name, "transform": {"position": list(origin)}, "mesh": parts})
-            self.groves.append((name, len(plants)))
+            self.groves.append((name, len(feet)))
 
     def nearest_in_the_way(self, path, margin):
         """The first object whose trunk (a vertical segment from its foot to

@@ -8,7 +8,7 @@ import unittest
 import numpy as np
 
 from landscape_fixture import PROTO_DIR, VALLEY
-from scenepack import flights, scatter, shapes  # noqa: E402
+from scenepack import flights, geometry, scatter, shapes  # noqa: E402
 from scenepack.builder import PackBuilder  # noqa: E402
 from scenepack.errors import DescriptionError  # noqa: E402
 from scenepack.images import make_picture  # noqa: E402
@@ -466,6 +466,40 @@ class Groves(unittest.TestCase):
         self.assertGreater(len(counts), 1)
         self.assertLessEqual(max(counts), 120)
         self.assertEqual(sum(counts) // 12, dict(scattered.groves)[largest["name"]])
+
+    def test_solids_are_joined_on_their_feet_into_their_grove_squares_draws(self):
+        # A stone standing on its foot: a block whose underside is the foot.
+        stone = {"height": 2, "solid": {"geometry": {"generator": "box", "size": [2, 2, 2],
+                                                     "transform": {"position": [0, 0, 1]}}}}
+        stones = grove_rule(name="Stones", seed=9, density=0.5, variants=[stone])
+        stones["groves"] = dict(GROVES, material="Stone")
+        x, y, z, _, scale, _ = scatter.places(stones, "s")
+        trees = len(scatter.places(grove_rule(), "s")[0])
+        scattered = scatter.Scattered([grove_rule(), stones])
+        feet = []
+        for node in scattered.nodes:
+            # The rules of one grove share its squares: one object a square,
+            # one part (one draw) for the stones of all of it.
+            materials = [part["material"] for part in node["mesh"]]
+            self.assertEqual(materials.count("Stone"), 1 if "Stone" in materials else 0, node["name"])
+            for part in node["mesh"]:
+                if part["material"] != "Stone":
+                    continue
+                data, _ = geometry.make_geometry(part["geometry"], "t", ".", set())
+                p = data["p"].reshape(-1, 24, 3) + np.array(node["transform"]["position"])
+                feet.append(np.stack([p[:, :, 0].mean(axis=1), p[:, :, 1].mean(axis=1), p[:, :, 2].min(axis=1),
+                                      p[:, :, 2].max(axis=1) - p[:, :, 2].min(axis=1)], axis=1))
+        self.assertEqual(sum(n for _, n in scattered.groves), trees + len(x))
+        feet = np.concatenate(feet)
+        self.assertEqual(len(feet), len(x))
+        order, places = np.lexsort((feet[:, 1], feet[:, 0])), np.lexsort((y, x))
+        np.testing.assert_allclose(feet[order], np.stack([x, y, z, 2 * scale], axis=1)[places], atol=0.01)
+        # Each stone still keeps the flights off it, at its scaled height.
+        self.assertEqual(len(scattered.stands), trees + len(x))
+        with self.assertRaisesRegex(DescriptionError, "height"):
+            scatter.Scattered([dict(stones, variants=[{"solid": stone["solid"]}])])
+        with self.assertRaisesRegex(DescriptionError, "near"):
+            scatter.Scattered([dict(stones, groves=dict(stones["groves"], near=50, nearMaterial="Stone"))])
 
     def test_groves_come_into_a_pack_as_few_objects(self):
         sys.path.insert(0, PROTO_DIR)
