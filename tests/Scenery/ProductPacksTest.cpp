@@ -296,6 +296,21 @@ TEST_F(ProductPacks, TheLakeMirrorsTheSkyAndTreesStandInGrovesOfAlphaTestedCross
         }
     }
     EXPECT_GT(nGroves, 0);
+    // The meadows before the low shots: boulders (solid, lit by their ramp)
+    // with tufts and bushes, one object a shot's patch, none a billboard.
+    int nForegrounds = 0;
+    for (const auto& entry : s_pMain->GetObjectNameMap())
+    {
+        if (entry.second->GetType() != Object::kGeomObject || !StartsWith(entry.first, "Foreground"))
+            continue;
+        ++nForegrounds;
+        const GeomObject* pPatch = static_cast<const GeomObject*>(entry.second);
+        EXPECT_FALSE(pPatch->m_bBillboard) << entry.first;
+        ASSERT_FALSE(pPatch->GetMeshes().empty()) << entry.first;
+        for (Mesh* pPart : pPatch->GetMeshes())
+            EXPECT_FALSE(pPart->m_bAlpha) << entry.first << ": drawn opaque, depth written, no sorting";
+    }
+    EXPECT_GT(nForegrounds, 0);
     // The plants of a grove are one mesh, drawn at once: a draw a grove, never one a plant.
     EXPECT_LT(nGroves + nBillboards, 80) << "the plants are drawn in a few draws, not one each";
 }
