@@ -773,7 +773,9 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None):
     """The ground's own colour, baked with its light (the diffuse map over it
     is then a neutral detail texture): "flat" ground, "steep" rock where the
     normal's Z falls below "steepFrom", "high" ground above "highFrom"
-    metres (on gentle slopes), "low" ground below "lowUntil" metres (with
+    metres (on gentle slopes; with "highRagged" that line wanders up and
+    down by as many metres, with "highBare" {"metres", "cover", "softness",
+    "seed"} rock breaks through it in patches), "low" ground below "lowUntil" metres (with
     "lowNearBasins" only round the shape's lake basins, out to "lowReach"
     times a basin's radius, 1.3 by default), "patches" of other
     ground (woods, dry grass) laid by noise; mixed softly, and varied by
@@ -852,8 +854,25 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None):
         tint = _shore_tint(desc["shore"], f"{where}.shore", shape, p, tint)
     if "high" in desc:
         start = _num(desc, "highFrom", where, 1e9)
+        ragged = _num(desc, "highRagged", where, 0.0)
+        if ragged > 0:
+            # A snow line that climbs the ribs and reaches down the hollows,
+            # never level along the crest.
+            start = start + (point_noise(p[..., 0], p[..., 1], ragged * 4.0, 3,
+                                         int(_num(desc, "seed", where, 0)) + 211) - 0.5) * 2.0 * ragged
         weight = (np.clip((z - start) / max(1.0, _num(desc, "highBlend", where, 200.0)), 0.0, 1.0)
-                  * np.clip(1.0 - slope * 2.5, 0.0, 1.0))[:, :, None]
+                  * np.clip(1.0 - slope * 2.5, 0.0, 1.0))
+        if "highBare" in desc:
+            # Rock breaking through the snow in patches, so a summit's cap is
+            # not one white sheet up close.
+            bare, bw = desc["highBare"], f"{where}.highBare"
+            if not isinstance(bare, dict):
+                raise DescriptionError(bw, "an object {\"metres\", \"cover\", \"softness\", \"seed\"}")
+            field = point_noise(p[..., 0], p[..., 1], _num(bare, "metres", bw), 4, int(_num(bare, "seed", bw, 0)))
+            field = np.clip((field - 0.5) * 2.0 + 0.5, 0.0, 1.0)
+            weight = weight * (1.0 - np.clip((field - (1.0 - _num(bare, "cover", bw, 0.3)))
+                                             / max(1e-6, _num(bare, "softness", bw, 0.1)), 0.0, 1.0))
+        weight = weight[:, :, None]
         tint = tint * (1.0 - weight) + colour("high", "#E8ECF0") * weight
     if "steep" in desc:
         steep_from = 1.0 - _num(desc, "steepFrom", where, 0.85)

@@ -65,7 +65,11 @@ skyline is peaks and saddles rather than one even height. Its "forms"
 (["peak"] by default) are taken in turn, in an order of the range's own:
 "peak", a "horn" with concave faces, a "massif" with a broad top, a
 "twin" of two tops with a col between, a long "saddle" sagging between
-two shoulders. "lightRows": "surface" lays the rows of the ridge's light
+two shoulders. "steepest": s (rise over run) keeps each summit's rise
+and each notch's fall no steeper than that over any "steepestOver"
+metres (200) along the crest, lowering them as much as they must: a tall
+summit on a narrow foot, or beside a deep narrow col, reads as a spike.
+"lightRows": "surface" lays the rows of the ridge's light
 maps by the distance over the surface, not the ground (see light_row).
 "notches": {"spacing": m, "width": m, "depth": share, "seed": s} cuts cols
 and passes through the whole band, about "spacing" metres apart along the
@@ -565,6 +569,9 @@ class Ridge:
         self.contrast = _num(desc, "crestContrast", where, 1.0)
         mid = arc * 0.5 * (self.radii[0] + self.radii[1]) / max(self.radii[1], 1.0)
         self.notches = self._cuts(desc.get("notches"), f"{where}.notches", mid, seed + 7)
+        steepest, over = _num(desc, "steepest", where, 0.0), _num(desc, "steepestOver", where, 200.0)
+        if "steepest" in desc and (steepest <= 0.0 or over <= 0.0):
+            raise DescriptionError(f"{where}.steepest", "is a slope over 0, \"steepestOver\" metres over 0")
         self.valleys = self._cuts(desc.get("valleys"), f"{where}.valleys", mid, seed + 9)
         self.summits = None
         if "summits" in desc:
@@ -581,7 +588,22 @@ class Ridge:
             order = np.random.default_rng(int(_num(s, "seed", sw, seed + 11)) + 1).permutation(len(at))
             kinds = [forms[i % len(forms)] for i in order]
             widen = np.array([SUMMIT_FORMS[k][1] for k in kinds])
-            self.summits = (at, half * widen, share, kinds)
+            half = half * widen
+            if "steepest" in desc:
+                share = share * _steepest_scale([SUMMIT_FORMS[k][0] for k in kinds], half * mid,
+                                                share * self.peak * SUMMIT_LIFT, steepest, over)
+            self.summits = (at, half, share, kinds)
+        if self.notches is not None and "steepest" in desc:
+            # A col's sides fall as a share of the height round it: the
+            # highest the crest, its detail and the summits reach.
+            crest = self.crest.max() if self.contrast == 1.0 else max((self.crest.max() - 0.5) * self.contrast + 0.5, 0.0)
+            high = self.peak * (0.45 + 0.55 * crest + 0.18)
+            if self.summits is not None:
+                high += max(sh * SUMMIT_LIFT * SUMMIT_FORMS[k][0](np.linspace(-1, 1, 201)).max() * self.peak
+                            for sh, k in zip(self.summits[2], self.summits[3]))
+            at, half, depth, bend = self.notches
+            depth = depth * _steepest_scale([_notch] * len(at), half * mid, depth * high, steepest, over)
+            self.notches = (at, half, depth, bend)
         rows = desc.get("lightRows", "ground")
         if rows not in ("ground", "surface"):
             raise DescriptionError(f"{where}.lightRows", "is \"ground\" or \"surface\"")
@@ -632,8 +654,7 @@ class Ridge:
         keep = np.ones_like(u)
         if self.notches is not None:
             for at, half, depth, _ in zip(*self.notches):
-                d = np.clip(1.0 - np.abs(u - at) / half, 0.0, 1.0)
-                keep *= 1.0 - depth * d ** 1.5
+                keep *= 1.0 - depth * _notch(u - at, half)
         if self.valleys is not None:
             reach = self.valley_reach
             for at, half, depth, bend in zip(*self.valleys):
@@ -731,6 +752,17 @@ class Ridge:
             setback = self.foothills[1] * 0.6
             place = setback + place * (1.0 - setback)
         return place
+
+    def summit_presence(self, u):
+        """0 to 1: how near u lies to a summit's top (1 at its middle, 0
+        past its foot), for laying a mesh's cells where the summits are."""
+        u = np.asarray(u, dtype=float)
+        if self.summits is None:
+            return np.zeros_like(u)
+        near = np.zeros_like(u)
+        for at, half, _, _ in zip(*self.summits):
+            near = np.maximum(near, np.clip(1.0 - np.abs(u - at) / half, 0.0, 1.0))
+        return _smoothstep(0.0, 1.0, near)
 
     def _rows(self):
         """The light map's row fraction at (column, v) of a table over the
@@ -848,6 +880,31 @@ def _saddle(d):
 SUMMIT_FORMS = {"peak": (_peak, 1.0), "horn": (_horn, 1.1), "massif": (_massif, 1.4), "twin": (_twin, 1.5),
                 "saddle": (_saddle, 2.2)}
 
+# The most the rock's detail lifts a summit at the crest line (height_uv's
+# 0.6 + 0.8 * detail).
+SUMMIT_LIFT = 1.4
+
+
+def _notch(d, half=1.0):
+    # A V cut through the band, sharpest at its floor.
+    return np.clip(1.0 - np.abs(d) / half, 0.0, 1.0) ** 1.5
+
+
+def _steepest_scale(forms, half_m, rise_m, steepest, over):
+    """How much of each form's rise (a summit's, a col's fall) to keep so
+    that, "rise_m" metres at its full height over "half_m" metres on either
+    side, it climbs no steeper than "steepest" (rise over run) over any
+    "over" metres along the crest: a tall summit on a narrow foot, or one
+    beside a deep narrow col, stands as a thin spike over the skyline."""
+    d = np.linspace(-1.0, 1.0, 2001)
+    scale = np.ones(len(forms))
+    for i, (form, half, rise) in enumerate(zip(forms, half_m, rise_m)):
+        shift = max(1, int(round(over / half / (d[1] - d[0]))))
+        f = form(d)
+        slope = np.abs(f[shift:] - f[:-shift]).max() * rise / (shift * (d[1] - d[0]) * half)
+        scale[i] = min(1.0, steepest / max(slope, 1e-12))
+    return scale
+
 
 def _lattice(columns, rows):
     """Two triangles per cell of a (rows + 1) x (columns + 1) vertex lattice."""
@@ -951,8 +1008,26 @@ def shape_mesh(desc, where):
         raise DescriptionError(where, "\"cells\" must be at least 1 and give at most 65536 vertices")
     u = np.linspace(0.0, 1.0, columns + 1)[None, :].repeat(rows + 1, axis=0)
     v = np.linspace(0.0, 1.0, rows + 1)[:, None].repeat(columns + 1, axis=1)
-    if ("acrossPower" in desc or "backRows" in desc) and not isinstance(shape, Ridge):
-        raise DescriptionError(where, "\"acrossPower\" and \"backRows\" are a ridge's")
+    if ("acrossPower" in desc or "backRows" in desc or "summitCells" in desc) and not isinstance(shape, Ridge):
+        raise DescriptionError(where, "\"acrossPower\", \"backRows\" and \"summitCells\" are a ridge's")
+    gather = np.zeros(columns + 1)
+    if "summitCells" in desc:
+        # Up close a summit's faces and skyline showed as flat facets: its
+        # columns lie closer together over the summits (those lying
+        # "columns" times as close at a summit's middle), fewer over the
+        # cols and low crest between, and its rows toward the crest over
+        # the summits ("rows" 0 to 1 how far), fewer down the faces' middle.
+        sc = desc["summitCells"]
+        sw = f"{where}.summitCells"
+        if not isinstance(sc, dict) or "backRows" not in desc:
+            raise DescriptionError(sw, "an object {\"columns\", \"rows\"} on a mesh with \"backRows\"")
+        dense, lift = max(1.0, _num(sc, "columns", sw, 1.0)), min(0.9, max(0.0, _num(sc, "rows", sw, 0.0)))
+        u0, _, u1, _ = region
+        fine = np.linspace(0.0, 1.0, 4097)
+        weight = 1.0 + (dense - 1.0) * shape.summit_presence(u0 + (u1 - u0) * fine)
+        cumulative = np.concatenate([[0.0], np.cumsum(0.5 * (weight[1:] + weight[:-1]))])
+        u = np.interp(np.linspace(0.0, cumulative[-1], columns + 1), cumulative, fine)[None, :].repeat(rows + 1, axis=0)
+        gather = lift * shape.summit_presence(u0 + (u1 - u0) * u[0])
     if "backRows" in desc:
         # The valley never sees a ridge's back: a few rows lay it from the
         # crest line (on which a row runs, so the skyline keeps its summits)
@@ -966,8 +1041,10 @@ def shape_mesh(desc, where):
         # Gathered toward the valley's edge (power over 1) or the crest
         # (under 1: a far range's foot stays hidden behind the near ones).
         power = min(3.0, max(0.3, _num(desc, "acrossPower", where, 1.0)))
-        v = np.where(t <= front, crest * np.clip(t / front, 0.0, 1.0) ** power,
-                     crest + (1.0 - crest) * np.clip((t - front) / back, 0.0, 1.0))
+        s = np.clip(t / front, 0.0, 1.0)
+        # Over the summits part of the face's rows close in under the crest.
+        s = (1.0 - gather[None, :]) * s ** power + gather[None, :] * (1.0 - (1.0 - s) ** 2)
+        v = np.where(t <= front, crest * s, crest + (1.0 - crest) * np.clip((t - front) / back, 0.0, 1.0))
     elif "acrossPower" in desc:
         # A ridge is seen from the valley: its rows gather on the near face
         # and grow sparse behind the crest, which the valley never sees.

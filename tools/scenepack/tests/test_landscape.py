@@ -374,6 +374,36 @@ class RidgeGullies(unittest.TestCase):
             shapes.register({"Bad": dict(ridge, summits={"spacing": 3000, "width": 2000, "rise": 0.3,
                                                          "forms": ["dome"]})})
 
+    def test_no_summit_or_col_climbs_steeper_than_the_range_allows(self):
+        # A tall summit on a narrow foot, or one beside a deep narrow col,
+        # stood as a thin spike over the skyline. With "steepest" the
+        # summits' rise and the cols' fall, seen along the crest, climb no
+        # steeper than that over 200 m; the range keeps its summits.
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 60], "peak": 3000, "wavelength": 3000,
+                 "seed": 5}
+        u = np.linspace(0.1, 0.9, 4001)
+        run = np.radians(60) * 15000 * (u[1] - u[0])
+        k = int(round(200 / run))
+        cases = [  # what raises or cuts the crest, steepest
+            ({"summits": {"spacing": 3000, "width": 1600, "rise": 0.5, "forms": ["horn"]}}, 1.2),
+            ({"summits": {"spacing": 3000, "width": 1600, "rise": 0.5, "forms": ["peak", "twin", "massif", "saddle"]}},
+             1.0),
+            ({"notches": {"spacing": 3000, "width": 1000, "depth": 0.6}}, 1.2),
+        ]
+        for extra, steepest in cases:
+            with self.subTest(extra=extra):
+                shapes.register({"Plain": ridge, "Free": dict(ridge, **extra),
+                                 "Held": dict(ridge, steepest=steepest, **extra)})
+                plain, free, held = (shapes.lookup(n, "test") for n in ("Plain", "Free", "Held"))
+                crest = plain.crest_v(u)
+                lifts = [shape.height_uv(u, crest) - plain.height_uv(u, crest) for shape in (free, held)]
+                slopes = [np.abs(lift[k:] - lift[:-k]).max() / (k * run) for lift in lifts]
+                self.assertGreater(slopes[0], 1.5 * steepest, "the case shows no spike to hold")
+                self.assertLessEqual(slopes[1], steepest * 1.02)
+                self.assertGreater(np.abs(lifts[1]).max(), 250.0, "the summits or cols are gone")
+        with self.assertRaises(DescriptionError):
+            shapes.register({"Bad": dict(ridge, steepest=0)})
+
     def test_a_ridge_mesh_keeps_a_row_on_the_crest_and_few_behind_it(self):
         ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
                  "seed": 5, "foothills": {"height": 800, "share": 0.3, "wavelength": 2000}}
@@ -403,6 +433,55 @@ class RidgeGullies(unittest.TestCase):
         shapes.register({"Valley": VALLEY})
         with self.assertRaises(DescriptionError):
             make_geometry({"generator": "shape", "shape": "Valley", "cells": [8, 8], "backRows": 2}, "tile", ".", [])
+
+    def test_a_ridge_mesh_lays_its_cells_closer_over_the_summits(self):
+        # Evenly laid, a summit's skyline and upper faces were a few long
+        # flat facets up close. "summitCells" moves columns over the
+        # summits and rows up under their crest, for as many triangles.
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
+                 "seed": 5, "summits": {"spacing": 6000, "width": 2500, "rise": 0.4, "forms": ["peak", "horn"]}}
+        shapes.register({"Ridge": ridge})
+        shape = shapes.lookup("Ridge", "test")
+        mesh = {"generator": "shape", "shape": "Ridge", "cells": [80, 12], "backRows": 2, "acrossPower": 1.3}
+        u = np.linspace(0.0, 1.0, 8001)
+        crest = shape.height_uv(u, shape.crest_v(u))
+        tops = shape.summit_presence(u) > 0.5
+        misses = []
+        for extra in ({}, {"summitCells": {"columns": 3, "rows": 0.6}}):
+            data, indices = make_geometry(dict(mesh, **extra), "ridge", ".", [])
+            self.assertEqual(len(indices) // 3, 80 * 12 * 2)
+            a, b, c = (data["p"][corner] for corner in indices.reshape(-1, 3).T)
+            self.assertEqual(np.count_nonzero(np.cross(b - a, c - a)[:, 2] <= 0), 0)
+            p = data["p"].reshape(13, 81, 3)
+            at = np.arctan2(p[10, :, 1], p[10, :, 0]) / (np.pi / 2)
+            # The skyline the crest row draws, against the summits' own.
+            misses.append(np.abs(np.interp(u, at, p[10, :, 2]) - crest)[tops].max())
+            v = (np.hypot(p[..., 0], p[..., 1]) - 10000) / 10000
+            np.testing.assert_allclose(v[10], shape.crest_v(at), atol=1e-6)
+            self.assertTrue((np.diff(v, axis=0) > 0).all())
+        self.assertLess(misses[1], 0.7 * misses[0], misses)
+
+    def test_snow_on_the_summits_breaks_up(self):
+        # One white sheet above a level line read as a plastic cap up
+        # close: the line wanders ("highRagged") and rock breaks through
+        # ("highBare") about as much as asked.
+        shapes.register({"Ridge": {"kind": "ridge", "radius": [10000, 14000], "angles": [0, 90], "peak": 3000,
+                                   "wavelength": 3000, "seed": 5}})
+        light = {"generator": "lightMap", "shape": "Ridge", "size": [256, 64], "sun": [0, 90]}
+        tint = {"flat": "#000000", "high": "#FFFFFF", "highFrom": 2400, "highBlend": 1, "seed": 3}
+
+        def snow(**extra):
+            picture = make_picture(dict(light, tint=dict(tint, **extra)), "map", ".", [])
+            return picture.astype(float)[..., :3].mean(axis=2) > 200
+
+        plain = snow()
+        ragged = snow(highRagged=200)
+        bare = snow(highBare={"metres": 300, "cover": 0.3, "softness": 0.05, "seed": 4})
+        self.assertGreater(plain.mean(), 0.1)
+        self.assertGreater(np.count_nonzero(ragged & ~plain), 0.01 * plain.sum(), "the line never dips")
+        self.assertGreater(np.count_nonzero(plain & ~ragged), 0.01 * plain.sum(), "the line never climbs")
+        self.assertFalse((bare & ~plain).any())
+        self.assertTrue(0.15 < 1.0 - bare.sum() / plain.sum() < 0.5, bare.sum() / plain.sum())
 
     def test_light_rows_laid_over_the_surface_stay_on_their_heights(self):
         # A line of height baked into the light map shows on the mesh at the
