@@ -68,7 +68,9 @@ skyline is peaks and saddles rather than one even height. Its "forms"
 two shoulders. "steepest": s (rise over run) keeps each summit's rise
 and each notch's fall no steeper than that over any "steepestOver"
 metres (200) along the crest, lowering them as much as they must: a tall
-summit on a narrow foot, or beside a deep narrow col, reads as a spike.
+summit on a narrow foot, or beside a deep narrow col, reads as a spike;
+where the skyline still climbs steeper (a summit on a high knot of the
+crest), the band there is lowered toward its base, its form kept.
 "lightRows": "surface" lays the rows of the ridge's light
 maps by the distance over the surface, not the ground (see light_row).
 "notches": {"spacing": m, "width": m, "depth": share, "seed": s} cuts cols
@@ -572,6 +574,9 @@ class Ridge:
         steepest, over = _num(desc, "steepest", where, 0.0), _num(desc, "steepestOver", where, 200.0)
         if "steepest" in desc and (steepest <= 0.0 or over <= 0.0):
             raise DescriptionError(f"{where}.steepest", "is a slope over 0, \"steepestOver\" metres over 0")
+        self.steepest = (steepest, over) if "steepest" in desc else None
+        self.arc_mid = mid
+        self._held = None
         self.valleys = self._cuts(desc.get("valleys"), f"{where}.valleys", mid, seed + 9)
         self.summits = None
         if "summits" in desc:
@@ -668,6 +673,28 @@ class Ridge:
 
     def height_uv(self, u, v):
         """Height at fraction u along the arc and v across the band (0 inner)."""
+        z = self._height_uv(u, v)
+        if self.steepest is None:
+            return z
+        if self._held is None:
+            # The summits' and cols' own slopes are held, but a summit on a
+            # high knot of the crest's noise, or beside a col, still rose
+            # as a spike: where the skyline (the highest point across the
+            # band) climbs steeper than "steepest", the band there is
+            # lowered toward its base until it does not, its form kept.
+            slope, over = self.steepest
+            count = int(min(2048, max(64, round(self.arc_mid / (over / 4.0))))) + 1
+            along = np.linspace(0.0, 1.0, count)
+            across = np.linspace(0.0, 1.0, 161)
+            top = self._height_uv(*np.meshgrid(along, across)).max(axis=0)
+            step = self.arc_mid / (count - 1)
+            gap = np.abs(np.arange(count)[:, None] - np.arange(count)[None, :]) * step * slope
+            held = (top[None, :] + gap).min(axis=1)
+            self._held = (along, np.clip((held - self.base) / np.maximum(top - self.base, 1e-6), 0.0, 1.0))
+        along, keep = self._held
+        return self.base + (z - self.base) * np.interp(u, along, keep)
+
+    def _height_uv(self, u, v):
         crest = bilinear(self.crest[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
         if self.contrast != 1.0:
             # No ceiling: a summit clipped flat would read as a plateau.

@@ -378,7 +378,8 @@ class RidgeGullies(unittest.TestCase):
         # A tall summit on a narrow foot, or one beside a deep narrow col,
         # stood as a thin spike over the skyline. With "steepest" the
         # summits' rise and the cols' fall, seen along the crest, climb no
-        # steeper than that over 200 m; the range keeps its summits.
+        # steeper than that over 200 m, nor the skyline they stand on; the
+        # range keeps its summits.
         ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 60], "peak": 3000, "wavelength": 3000,
                  "seed": 5}
         u = np.linspace(0.1, 0.9, 4001)
@@ -396,11 +397,16 @@ class RidgeGullies(unittest.TestCase):
                                  "Held": dict(ridge, steepest=steepest, **extra)})
                 plain, free, held = (shapes.lookup(n, "test") for n in ("Plain", "Free", "Held"))
                 crest = plain.crest_v(u)
-                lifts = [shape.height_uv(u, crest) - plain.height_uv(u, crest) for shape in (free, held)]
+                # The forms' own rise, before the skyline is held (below).
+                lifts = [shape._height_uv(u, crest) - plain.height_uv(u, crest) for shape in (free, held)]
                 slopes = [np.abs(lift[k:] - lift[:-k]).max() / (k * run) for lift in lifts]
                 self.assertGreater(slopes[0], 1.5 * steepest, "the case shows no spike to hold")
                 self.assertLessEqual(slopes[1], steepest * 1.02)
                 self.assertGreater(np.abs(lifts[1]).max(), 250.0, "the summits or cols are gone")
+                # Nor does the skyline, summits on the crest's own knots.
+                across = np.linspace(0.0, 1.0, 121)[:, None]
+                top = held.height_uv(u[None, :].repeat(121, axis=0), across.repeat(len(u), axis=1)).max(axis=0)
+                self.assertLessEqual(np.abs(top[k:] - top[:-k]).max() / (k * run), steepest * 1.15)
         with self.assertRaises(DescriptionError):
             shapes.register({"Bad": dict(ridge, steepest=0)})
 
