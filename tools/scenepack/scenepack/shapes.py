@@ -680,8 +680,8 @@ class Ridge:
             # The summits' and cols' own slopes are held, but a summit on a
             # high knot of the crest's noise, or beside a col, still rose
             # as a spike: where the skyline (the highest point across the
-            # band) climbs steeper than "steepest", the band there is
-            # lowered toward its base until it does not, its form kept.
+            # band) climbs steeper than "steepest", the band's upper part
+            # there is lowered until it does not, its foot and form kept.
             slope, over = self.steepest
             count = int(min(2048, max(64, round(self.arc_mid / (over / 4.0))))) + 1
             along = np.linspace(0.0, 1.0, count)
@@ -690,9 +690,12 @@ class Ridge:
             step = self.arc_mid / (count - 1)
             gap = np.abs(np.arange(count)[:, None] - np.arange(count)[None, :]) * step * slope
             held = (top[None, :] + gap).min(axis=1)
-            self._held = (along, np.clip((held - self.base) / np.maximum(top - self.base, 1e-6), 0.0, 1.0))
-        along, keep = self._held
-        return self.base + (z - self.base) * np.interp(u, along, keep)
+            # At most half the height: the lowering below (by the square of
+            # the height's share) then keeps every column's order of heights.
+            self._held = (along, top - self.base, np.minimum(top - held, 0.5 * (top - self.base)))
+        along, height, excess = self._held
+        share = np.clip((z - self.base) / np.maximum(np.interp(u, along, height), 1e-6), 0.0, 1.0)
+        return z - np.interp(u, along, excess) * share ** 2
 
     def _height_uv(self, u, v):
         crest = bilinear(self.crest[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
