@@ -450,7 +450,8 @@ def _light_map(desc, where):
     ground turned toward a low sun is fully lit. For the dusk after sunset:
     "sunHeights" keeps that light to the heights (alpenglow), and
     "skyGlow" adds the warmer light of the sky low over the glow to the
-    faces turned toward it.
+    faces turned toward it; "moon" ({"at": [azimuth, elevation], "color",
+    "strength"}) the Moon's cool light to the faces turned toward it.
 
     "supersample": {"over": metres, "by": k} bakes a map whose texels are
     wider than "over" metres k times finer each way and gives each texel
@@ -578,6 +579,18 @@ def _light_map(desc, where):
         sky = sky + glow_color[None, None, :] * facing[..., None]
     rgb = (sun_color[None, None, :] * (lambert * lit)[:, :, None]
            + sky * (occlusion * floor)[:, :, None])
+    if "moon" in desc:
+        # The Moon's cool light on the faces turned toward it, all the way
+        # down: it stands high over the earth's shadow that keeps the glow's
+        # light to the heights, and too faint to cast a shadow worth baking.
+        mw = f"{where}.moon"
+        moon = desc["moon"]
+        if not isinstance(moon, dict) or "at" not in moon:
+            raise DescriptionError(mw, "is {\"at\": [azimuth, elevation], \"color\", \"strength\"}")
+        m_az, m_el = (math.radians(float(a)) for a in moon["at"])
+        toward_moon = np.array([math.cos(m_el) * math.cos(m_az), math.cos(m_el) * math.sin(m_az), math.sin(m_el)])
+        moon_color = _color(moon.get("color", "#A0B4E8"), f"{mw}.color")[:3] / 255.0 * _num(moon, "strength", mw, 0.3)
+        rgb = rgb + moon_color[None, None, :] * (np.clip(n @ toward_moon, 0.0, 1.0) * occlusion)[:, :, None]
     if scree is not None:
         rgb = rgb * (1.0 + _num(desc, "scree", where, 0.15) * scree[..., None])
     if "tint" in desc:

@@ -85,6 +85,14 @@ class Terrain(unittest.TestCase):
         warm = light(sunStrength=0.0, skyGlow="#FF0000", glowWrap=0.0) - unlit
         self.assertGreater(warm[24:40, -6:, 0].mean(), warm[24:40, :6, 0].mean() + 40)
         self.assertEqual(np.abs(warm[..., 1:]).max(), 0.0)
+        # The Moon opposite the glow: its light on the rim's other side, in
+        # its own colour only, and down on the floor below the earth's shadow.
+        moon = light(sunStrength=0.0, sunHeights=[150, 250], moon={"at": [0, 20], "color": "#0000FF", "strength": 1.0}) - unlit
+        self.assertGreater(moon[24:40, :6, 2].mean(), moon[24:40, -6:, 2].mean() + 40)
+        self.assertGreater(moon[floor][..., 2].mean(), 40)
+        self.assertEqual(np.abs(moon[..., :2]).max(), 0.0)
+        with self.assertRaises(DescriptionError):
+            light(moon=[0, 20])
 
 
 class PlainShapes(unittest.TestCase):
