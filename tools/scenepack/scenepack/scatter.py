@@ -19,13 +19,30 @@ A rule (one entry of "scatter" at the top of a description):
                                     measured from the basin's outline if it
                                     has one: rushes in the shallows
      "keepOut": [{"center": [x, y], "radius": m}],
-     "fringe": {"width": 0.3, "ragged": 40, "strays": 0.05, "seed": 1},
+     "fringe": {"width": 0.3, "ragged": 40, "strays": 0.05, "seed": 1,
+                "shrink": 0.5, "rim": false},
                                     each area's disc without its hard rim: the
                                     plants thin out over "width" of its radius
                                     either side of a rim pushed in and out by
                                     up to "ragged" metres of a noise of the
                                     ground, and a "strays" share of them stand
-                                    on out to a further "width" beyond
+                                    on out to a further "width" beyond; with
+                                    "shrink" they are also smaller toward the
+                                    rim, down to 1 - shrink of their size at
+                                    its outer edge and among the strays (young
+                                    trees at a wood's edge, no wall of equal
+                                    crowns); with "rim" true only the band
+                                    across the rim is kept (its middle the
+                                    densest), with the strays: bushes and
+                                    saplings along a wood's edge, following the
+                                    same ragged line as the wood of the same
+                                    "seed", "width" and "ragged"
+     "clumps": {"size": 5, "radius": 25},
+                                    each candidate drawn is a clump of 1 to
+                                    "size" candidates within "radius" metres of
+                                    it, all then checked as any: trees in groups
+                                    with open ground between them rather than
+                                    strewn evenly ("density" counts clumps)
      "patches": {"metres": 300, "cover": 0.2, "ragged": 0.05, "seed": 1},
                                     only where a noise of the ground (cells of
                                     "metres") is among its highest "cover" share
@@ -129,9 +146,10 @@ from .noise import _hash, point_noise
 
 RULE_KEYS = {"comment", "name", "shape", "seed", "areas", "density", "limit", "spacing", "slopeMax", "slopeMin",
              "heightRange", "water", "keepOut", "sink", "scale", "turn", "variants", "groves", "patches", "hedges",
-             "clear", "fringe"}
+             "clear", "fringe", "clumps"}
 PATCH_KEYS = {"comment", "metres", "cover", "ragged", "seed"}
-FRINGE_KEYS = {"comment", "width", "ragged", "strays", "seed"}
+FRINGE_KEYS = {"comment", "width", "ragged", "strays", "seed", "shrink", "rim"}
+CLUMP_KEYS = {"comment", "size", "radius"}
 HEDGE_KEYS = {"comment", "metres", "width", "share", "seed"}
 VARIANT_KEYS = {"comment", "mesh", "height", "weight", "size", "uv", "top", "solid"}
 SOLID_KEYS = {"comment", "geometry", "vertexFormat"}
@@ -316,22 +334,31 @@ def places(rule, where, flight=None):
     seed = int(_num(rule, "seed", where, 0))
     density = _num(rule, "density", where)
     fringe = _fringe_settings(rule["fringe"], f"{where}.fringe", seed) if "fringe" in rule else None
-    xs, ys, ks = [], [], []
+    clumps = _clump_settings(rule["clumps"], f"{where}.clumps") if "clumps" in rule else None
+    xs, ys, ks, rs = [], [], [], []
     for i, (cx, cy, radius) in enumerate(_circles(rule.get("areas"), f"{where}.areas")):
         # With a fringe the candidates reach past the rim, as far as strays stand.
         reach = radius if fringe is None else radius * (1.0 + 2.0 * fringe[0]) + fringe[1]
         count = int(round(density * math.pi * reach * reach / 10000.0))
         r = reach * np.sqrt(uniform(seed, 2 * i, count))
         a = 2.0 * math.pi * uniform(seed, 2 * i + 1, count)
-        xs.append(cx + r * np.cos(a))
-        ys.append(cy + r * np.sin(a))
+        px, py = cx + r * np.cos(a), cy + r * np.sin(a)
+        if clumps is not None:
+            px, py = _clumped(px, py, clumps, seed, i)
+        xs.append(px)
+        ys.append(py)
         if fringe is not None:
-            ks.append(_fringe_keeps(fringe, cx, cy, radius, xs[-1], ys[-1], uniform(seed, 2000 + i, count)))
+            keeps, rim = _fringe_keeps(fringe, cx, cy, radius, px, py, uniform(seed, 2000 + i, len(px)))
+            ks.append(keeps)
+            rs.append(rim)
     x = np.concatenate(xs) if xs else np.zeros(0)
     y = np.concatenate(ys) if ys else np.zeros(0)
     keep = np.concatenate(ks) if ks else np.ones(len(x), dtype=bool)
+    # How far across a wood's rim each candidate stands (0 inside it, 1 at
+    # its outer edge and beyond), for the "shrink" of the trees there.
+    rim = np.concatenate(rs) if rs else np.zeros(len(x))
     if fringe is not None:
-        x, y, keep = x[keep], y[keep], keep[keep]
+        x, y, rim, keep = x[keep], y[keep], rim[keep], keep[keep]
     if "hedges" in rule:
         # Tree lines along the borders of fields; first, as it leaves few
         # of the many candidates a narrow line needs.
@@ -347,7 +374,7 @@ def places(rule, where, flight=None):
         if keep.any():
             k = np.flatnonzero(keep)
             keep[k[~field_borders(x[k], y[k], metres, width, share, int(_num(hedge, "seed", hw, seed)))]] = False
-        x, y, keep = x[keep], y[keep], keep[keep]
+        x, y, rim, keep = x[keep], y[keep], rim[keep], keep[keep]
 
     n = shape.normal(x, y)
     slope = np.hypot(n[:, 0], n[:, 1]) / n[:, 2] if len(x) else np.zeros(0)
@@ -417,6 +444,8 @@ def places(rule, where, flight=None):
     pick = np.searchsorted(np.cumsum(weights) / weights.sum(), uniform(seed, 1001, len(chosen)), side="right")
     low, high = rule.get("scale", [1.0, 1.0])
     scale = low + (high - low) * uniform(seed, 1002, len(chosen))
+    if fringe is not None and fringe[4] > 0:
+        scale = scale * (1.0 - fringe[4] * rim[chosen])
     turn = 360.0 * uniform(seed, 1003, len(chosen)) if rule.get("turn", False) else np.zeros(len(chosen))
     sink = _num(rule, "sink", where, 0)
     return (x[chosen], y[chosen], z[chosen] - sink, np.minimum(pick, len(variants) - 1), scale, turn)
@@ -428,18 +457,45 @@ def _fringe_settings(desc, where, seed):
         raise DescriptionError(where, "is {\"width\", \"ragged\", \"strays\", \"seed\"}")
     width, ragged = _num(desc, "width", where), _num(desc, "ragged", where, 0.0)
     strays = _num(desc, "strays", where, 0.0)
-    if not 0 < width < 1 or ragged < 0 or not 0 <= strays <= 1:
+    shrink, rim = _num(desc, "shrink", where, 0.0), desc.get("rim", False)
+    if not 0 < width < 1 or ragged < 0 or not 0 <= strays <= 1 or not 0 <= shrink < 1 or not isinstance(rim, bool):
         raise DescriptionError(where, "\"width\" is a share of the radius above 0 and below 1, \"ragged\" "
-                                      "metres at least 0, \"strays\" a share within 0..1")
-    return width, ragged, strays, int(_num(desc, "seed", where, seed))
+                                      "metres at least 0, \"strays\" a share within 0..1, \"shrink\" a share "
+                                      "at least 0 and below 1, \"rim\" true or false")
+    return width, ragged, strays, int(_num(desc, "seed", where, seed)), shrink, rim
+
+
+def _clump_settings(desc, where):
+    """A rule's "clumps": (size, radius)."""
+    if not isinstance(desc, dict) or set(desc) - CLUMP_KEYS:
+        raise DescriptionError(where, "is {\"size\", \"radius\"}")
+    size, radius = _num(desc, "size", where), _num(desc, "radius", where)
+    if size < 1 or size != int(size) or radius <= 0:
+        raise DescriptionError(where, "\"size\" is a whole number of plants, at least 1, within a positive "
+                                      "\"radius\" of metres")
+    return int(size), radius
+
+
+def _clumped(px, py, clumps, seed, area):
+    """The candidates of clumps round the places (px, py): each place's
+    clump 1 to "size" of them (a hash picks how many), strewn over a disc
+    of "radius", in the places' order."""
+    size, radius = clumps
+    n = len(px)
+    many = 1 + np.minimum(np.floor(size * uniform(seed, 3000 + 4 * area, n)), size - 1).astype(np.int64)
+    parent = np.repeat(np.arange(n), many)
+    r = radius * np.sqrt(uniform(seed, 3001 + 4 * area, len(parent)))
+    a = 2.0 * math.pi * uniform(seed, 3002 + 4 * area, len(parent))
+    return px[parent] + r * np.cos(a), py[parent] + r * np.sin(a)
 
 
 def _fringe_keeps(fringe, cx, cy, radius, x, y, chance):
     """Which candidates of an area's disc a fringe keeps: all well inside
     its rim, fewer and fewer across the rim (pushed in and out by a noise
     of the ground, so no two woods are round alike), a "strays" share out
-    to a further width beyond, none past that."""
-    width, ragged, strays, seed = fringe
+    to a further width beyond, none past that; and how far across the rim
+    each stands (0 inside, 1 at its outer edge and beyond)."""
+    width, ragged, strays, seed, _, rim = fringe
     # The noise's contrast raised: most of the rim moves by much of "ragged".
     wobble = ragged * np.clip(4.0 * (point_noise(x, y, max(20.0, 0.4 * radius), 3, seed) - 0.5), -1.0, 1.0)
     r = np.hypot(x - cx, y - cy) + wobble
@@ -447,7 +503,12 @@ def _fringe_keeps(fringe, cx, cy, radius, x, y, chance):
     t = np.clip((r - inner) / (outer - inner), 0.0, 1.0)
     fade = 1.0 - t * t * (3.0 - 2.0 * t)
     stray = np.where(r < outer + width * radius, strays, 0.0)
-    return chance < np.maximum(fade, stray)
+    if rim:
+        # The band across the rim only: none deep inside, most where the
+        # wood thins, the strays out beyond it.
+        fade = 4.0 * fade * (1.0 - fade)
+        stray = np.where(t > 0.5, stray, 0.0)
+    return chance < np.maximum(fade, stray), t
 
 
 def _grove_settings(desc, where):

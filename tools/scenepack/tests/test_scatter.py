@@ -116,6 +116,60 @@ class Scattering(unittest.TestCase):
             with self.subTest(bad=bad), self.assertRaises(DescriptionError):
                 scatter.places(rule(fringe=bad), "scatter")
 
+    def test_a_woods_rim_holds_smaller_trees_a_band_of_bushes_and_clumps_gather_trees(self):
+        area = [{"center": [0, 0], "radius": 400}]
+        fringe = {"width": 0.3, "ragged": 60, "strays": 0.05, "seed": 5}
+
+        def polar(**changes):
+            x, y, _, _, scale, _ = scatter.places(rule(**dict(dict(density=200, areas=area, scale=[1, 1]), **changes)),
+                                                  "scatter")
+            return np.hypot(x, y), np.arctan2(y, x), scale
+
+        def reach_by_side(r, a, share):
+            side = np.floor((a + np.pi) / (2 * np.pi) * 16).astype(int)
+            return np.array([np.quantile(r[side == k], share) for k in range(16)])
+
+        wood_r, wood_a, _ = polar(fringe=fringe)
+        # The rim lies 280-520 m out, pushed in and out by up to 60 m.
+        inside, beyond = 220, 400 * 1.3 + 60
+
+        def shrink(r, a, scale):
+            self.assertTrue(np.all(scale[r < inside] == 1.0), "a tree well inside the wood shrank")
+            self.assertTrue(np.allclose(scale[r > beyond], 0.5), "a stray beyond the rim kept its size")
+            band = [scale[(r >= low) & (r < low + 60)].mean() for low in (280, 340, 400, 460)]
+            self.assertTrue(all(b < a_ for a_, b in zip(band, band[1:])), f"not smaller outward: {band}")
+
+        def rim(r, a, scale):
+            self.assertEqual(int((r < inside).sum()), 0, "a bush deep inside the wood")
+            self.assertGreater(int((r > beyond).sum()), 0, "no strays beyond the rim")
+            # Along the same ragged line as the wood of the same fringe.
+            side = np.corrcoef(reach_by_side(r[r < beyond], a[r < beyond], 0.5),
+                               reach_by_side(wood_r, wood_a, 0.75))[0, 1]
+            self.assertGreater(side, 0.8, "the band does not follow the wood's rim")
+
+        def clumps(r, a, scale):
+            # "density" counts clumps of 1 to 5: three plants a clump on average.
+            self.assertAlmostEqual(len(r) / (2 * np.pi * 16 * 3), 1.0, delta=0.1)
+            x, y = r * np.cos(a), r * np.sin(a)
+            d = np.hypot(x[:, None] - x[None, :], y[:, None] - y[None, :]) + np.eye(len(x)) * 1e9
+            even = 0.5 * np.sqrt(np.pi * 400.0 ** 2 / len(x))
+            self.assertLess(np.median(d.min(axis=1)), 0.4 * even, "plants strewn evenly, not in clumps")
+            self.assertLessEqual(r.max(), 400 + 10 + 1e-9)
+
+        cases = [("shrink", dict(fringe=dict(fringe, shrink=0.5)), shrink),
+                 ("rim", dict(fringe=dict(fringe, rim=True)), rim),
+                 ("clumps", dict(density=2, clumps={"size": 5, "radius": 10}), clumps)]
+        for name, changes, check in cases:
+            with self.subTest(name):
+                r, a, scale = polar(**changes)
+                self.assertGreater(len(r), 100)
+                check(r, a, scale)
+        for bad in ({"fringe": dict(fringe, shrink=1)}, {"fringe": dict(fringe, rim="yes")},
+                    {"clumps": {"size": 0, "radius": 20}}, {"clumps": {"size": 3, "radius": 0}},
+                    {"clumps": {"size": 2.5, "radius": 20}}):
+            with self.subTest(bad=bad), self.assertRaises(DescriptionError):
+                scatter.places(rule(**bad), "scatter")
+
     def test_every_place_becomes_a_named_object_on_the_ground(self):
         scattered = scatter.Scattered([rule(density=0.05, scale=[2, 2])])
         names = [node["name"] for node in scattered.nodes]
