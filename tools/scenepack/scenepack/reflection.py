@@ -1,9 +1,11 @@
 """Reflections of things standing over a lake, laid on its water.
 
     {"generator": "mirror", "of": [object names, or {"object": name, "meshes": [i, ...]}],
+     "ground": {"center": [x, y], "radius": m, "cell": m},
      "shape": name, "basin": i,
      "below": m, "eye": [x, y, height over the water], "lift": metres,
-     "uvTile": metres}
+     "uvTile": metres,
+     "shade": {"near": share, "far": share, "metres": m, "shore": {"metres": m, "share": s}}}
 
 The lake mirrors its sky through one cube cast from its middle: it cannot
 show the jetty, the boat or anything else close over the water, whose
@@ -20,7 +22,21 @@ water mirror nothing: they are cut off at its level first.
 Texture set 0 runs over the water as the lake's does ("uvTile" metres a
 repeat, v down the world's Y), so a material painting the lake's own
 ripples over a dark tone reads as the same water mirroring something dark.
-The builder lays the copy after placing its own object, like a drape.
+The cube is cast from the lake's middle, so near a bank it shows the far
+ranges where the bank itself would mirror. "ground" flattens the shape's
+own surface within "radius" of "center" (a lattice of "cell" metres cut
+along the water's level, the parts under it left out, and so are the
+triangles whose images all fall on dry land, where the ground hides
+them).
+
+"shade" gives each point a white diffuse colour whose alpha is the share
+of the water's own look (ripples over the cube) the material keeps over
+its dark tone (the lake's water effect): "near" where an image touches
+what it mirrors, rising to "far" once it lies "metres" away from it, as a
+real mirror image breaks up and pales where the ripples tilt the water
+further from the angle that shows it; times the lake's own shade toward
+its shore ("shore", as the water generator's "shoreShade"), so the image
+is never lighter than the water round it.
 """
 
 import numpy as np
@@ -28,7 +44,9 @@ import numpy as np
 from .errors import DescriptionError
 from . import shapes
 
-MIRROR_KEYS = {"generator", "of", "shape", "basin", "below", "eye", "lift", "uvTile"}
+MIRROR_KEYS = {"generator", "of", "ground", "shape", "basin", "below", "eye", "lift", "uvTile", "shade"}
+GROUND_KEYS = {"center", "radius", "cell"}
+SHADE_KEYS = {"near", "far", "metres", "shore"}
 
 
 def _number(desc, key, where, default):
@@ -70,15 +88,88 @@ def face_up(p, indices):
     return tri.reshape(-1)
 
 
+def _point(value, where, key):
+    if not (isinstance(value, list) and len(value) == 2 and all(isinstance(v, (int, float)) for v in value)):
+        raise DescriptionError(where, f"\"{key}\" is [x, y]")
+    return float(value[0]), float(value[1])
+
+
+def _settings(desc, keys, where, what):
+    if not isinstance(desc, dict) or not set(desc) <= keys:
+        raise DescriptionError(where, f"{what} has only " + ", ".join(f'"{k}"' for k in sorted(keys)))
+    return desc
+
+
+def ground_patch(desc, shape, level, where):
+    """(world points, triangles) of the shape's surface over a disc, on a
+    square lattice; triangles wholly under the water are left out."""
+    _settings(desc, GROUND_KEYS, where, "\"ground\"")
+    cx, cy = _point(desc.get("center"), where, "center")
+    radius, cell = _number(desc, "radius", where, 0), _number(desc, "cell", where, 5)
+    if radius <= 0 or cell <= 0 or radius / cell > 400:
+        raise DescriptionError(where, "\"radius\" and \"cell\" are above 0, no more than 400 cells a radius")
+    n = int(np.ceil(radius / cell))
+    axis = np.arange(-n, n + 1) * cell
+    x, y = np.meshgrid(cx + axis, cy + axis)
+    z = shape.height(x, y)
+    p = np.stack([x.ravel(), y.ravel(), z.ravel()], axis=1)
+    side = 2 * n + 1
+    corner = (np.arange(side - 1)[:, None] * side + np.arange(side - 1)[None, :]).ravel()
+    quads = np.stack([corner, corner + 1, corner + side + 1, corner + side], axis=1)
+    tri = np.concatenate([quads[:, [0, 1, 2]], quads[:, [0, 2, 3]]])
+    middle = p[tri].mean(axis=1)
+    keep = (np.hypot(middle[:, 0] - cx, middle[:, 1] - cy) <= radius) & (p[tri][:, :, 2].max(axis=1) > level)
+    return clip_at_water(p, tri[keep], level)
+
+
+def clip_at_water(p, tri, level):
+    """The triangles cut along the water's level, their parts under it left
+    out: a lattice point under the water turned over onto the level would
+    keep its place out over the water, and its image would run out there in
+    a spike."""
+    wet = p[:, 2] < level
+    points, out = [p], [tri[~wet[tri].any(axis=1)]]
+    for corners in tri[wet[tri].any(axis=1)]:
+        ring = []
+        for k in range(3):
+            a, b = corners[k], corners[(k + 1) % 3]
+            if not wet[a]:
+                ring.append(a)
+            if wet[a] != wet[b]:
+                t = (level - p[a, 2]) / (p[b, 2] - p[a, 2])
+                points.append((p[a] + t * (p[b] - p[a]))[None, :])
+                ring.append(len(p) + len(points) - 2)
+        out += [np.array([[ring[0], ring[i], ring[i + 1]]]) for i in range(1, len(ring) - 1)]
+    return np.concatenate(points), np.concatenate(out).reshape(-1)
+
+
+def shading(desc, where, flat, turned, shape, basin):
+    """The images' white diffuse colours, their alpha the share of the
+    water's own look kept (see the module's notes)."""
+    _settings(desc, SHADE_KEYS, where, "\"shade\"")
+    near, far = _number(desc, "near", where, 0.5), _number(desc, "far", where, 1.0)
+    metres = _number(desc, "metres", where, 20.0)
+    if not (0 <= near <= 1 and 0 <= far <= 1) or metres <= 0:
+        raise DescriptionError(where, "\"near\" and \"far\" are shares of 0..1, \"metres\" above 0")
+    away = np.clip(np.linalg.norm(flat - turned, axis=1) / metres, 0.0, 1.0)
+    colour = np.ones((len(flat), 4))
+    colour[:, 3] = near + (far - near) * away * away * (3.0 - 2.0 * away)
+    if "shore" in desc:
+        cx, cy, radius, _ = shape.basins[basin]
+        lake = shapes._shore_shade(desc["shore"], f"{where}.shore", flat, shape.shores[basin], (cx, cy, radius))
+        colour[:, 3] *= lake[:, 3]
+    return colour
+
+
 def mirror(desc, where, placement, sources):
     """(vertex data in the object's own frame, indices). sources(name) gives
     the named object's meshes as [(data, indices)] and its placement (16
     values, row vectors)."""
     if not set(desc) <= MIRROR_KEYS:
         raise DescriptionError(where, "unknown keys: " + ", ".join(sorted(set(desc) - MIRROR_KEYS)))
-    names = desc.get("of")
-    if not isinstance(names, list) or not names:
-        raise DescriptionError(where, "\"of\" lists the objects mirrored")
+    names = desc.get("of", [])
+    if not isinstance(names, list) or not (names or "ground" in desc):
+        raise DescriptionError(where, "\"of\" lists the objects mirrored (or \"ground\" says what is)")
     chosen = []
     for name in names:
         if isinstance(name, dict) and set(name) == {"object", "meshes"} and isinstance(name["object"], str) \
@@ -93,13 +184,14 @@ def mirror(desc, where, placement, sources):
     if not (isinstance(eye, list) and len(eye) == 3 and all(isinstance(v, (int, float)) for v in eye)) or eye[2] <= 0:
         raise DescriptionError(where, "\"eye\" is [x, y, height over the water], over it")
     level = water_level(desc, where)
+    shape = shapes.lookup(desc.get("shape"), f"{where}.shape")
+    basin = int(_number(desc, "basin", where, 0))
     lift = _number(desc, "lift", where, 0.1)
     tile = _number(desc, "uvTile", where, 100.0)
     if lift < 0 or lift >= eye[2] or tile <= 0:
         raise DescriptionError(where, "\"lift\" is from 0 to under the eye's height; \"uvTile\" above 0")
     world_eye = (float(eye[0]), float(eye[1]), level + float(eye[2]))
-    points, triangles = [], []
-    count = 0
+    parts = []
     for name, wanted in chosen:
         meshes, matrix = sources(name)
         if wanted is not None:
@@ -108,11 +200,28 @@ def mirror(desc, where, placement, sources):
             meshes = [meshes[i] for i in wanted]
         m = np.array(matrix, dtype=np.float64).reshape(4, 4)
         for data, indices in meshes:
-            world = (np.concatenate([data["p"], np.ones((len(data["p"]), 1))], axis=1) @ m)[:, :3]
-            flat = flatten(world, level, world_eye, lift)
-            triangles.append(face_up(flat, indices) + count)
-            points.append(flat)
-            count += len(flat)
+            parts.append(((np.concatenate([data["p"], np.ones((len(data["p"]), 1))], axis=1) @ m)[:, :3],
+                          np.asarray(indices, dtype=np.int64), False))
+    if "ground" in desc:
+        parts.append(ground_patch(desc["ground"], shape, level, f"{where}.ground") + (True,))
+    points, turned, triangles = [], [], []
+    count = 0
+    for world, indices, ground in parts:
+        flat = flatten(world, level, world_eye, lift)
+        tri = face_up(flat, indices).reshape(-1, 3)
+        if ground:
+            # Images that fall on dry land lie under the ground that hides them.
+            dry = shape.height(flat[:, 0], flat[:, 1]) > level + 1.0
+            tri = tri[~dry[tri].all(axis=1)]
+            used, tri = np.unique(tri, return_inverse=True)
+            tri = tri.reshape(-1, 3)
+            flat, world = flat[used], world[used]
+        mirrored = world.copy()
+        mirrored[:, 2] = 2.0 * level - np.maximum(world[:, 2], level)
+        triangles.append(tri.reshape(-1) + count)
+        points.append(flat)
+        turned.append(mirrored)
+        count += len(flat)
     world = np.concatenate(points)
     if len(world) > 65535:
         raise DescriptionError(where, "the mirrored objects have more than 65535 vertices")
@@ -122,4 +231,7 @@ def mirror(desc, where, placement, sources):
     up = np.array([0.0, 0.0, 1.0]) @ own[:3, :3].T
     n = np.tile(up / np.linalg.norm(up), (len(world), 1))
     uv = np.stack([world[:, 0] / tile, -world[:, 1] / tile], axis=1)[:, None, :]
-    return {"p": local, "n": n, "uv": uv}, np.concatenate(triangles)
+    data = {"p": local, "n": n, "uv": uv}
+    if "shade" in desc:
+        data["diffuse"] = shading(desc["shade"], f"{where}.shade", world, np.concatenate(turned), shape, basin)
+    return data, np.concatenate(triangles)

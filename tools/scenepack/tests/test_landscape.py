@@ -14,7 +14,7 @@ import unittest
 import numpy as np
 
 from landscape_fixture import PROTO_DIR, VALLEY
-from scenepack import paintings, shapes, terrain  # noqa: E402
+from scenepack import paintings, reflection, shapes, terrain  # noqa: E402
 from scenepack.builder import PackBuilder  # noqa: E402
 from scenepack.errors import DescriptionError  # noqa: E402
 from scenepack.geometry import make_geometry  # noqa: E402
@@ -988,6 +988,87 @@ class ShorePlacement(unittest.TestCase):
                 triangles = np.frombuffer(mesh.indices, dtype=np.uint16).reshape(-1, 3)
                 a, b, c = (world[triangles[:, k]] for k in range(3))
                 self.assertGreater(np.cross(b - a, c - a)[:, 2].min(), 0)
+
+
+class BankMirror(unittest.TestCase):
+    """The bank and the shade of the mirror images near a shore
+    (scenepack/reflection.py), each image checked against rays the test
+    casts itself from the eye to the thing turned over about the water."""
+
+    def setUp(self):
+        shapes.register({"Valley": VALLEY})
+        self.valley = shapes.lookup("Valley", "test")
+        self.level = self.valley.basins[0][3] - 4
+        self.shore = np.array(self.valley.shore_point(0, 45, 0))
+
+    def mirror(self, eye, **parts):
+        desc = dict({"generator": "mirror", "shape": "Valley", "basin": 0, "below": 4, "eye": eye, "lift": 0.1}, **parts)
+        data, indices = reflection.mirror(desc, "test", np.eye(4).ravel(), None)
+        return data, indices.reshape(-1, 3), np.array([eye[0], eye[1], self.level + eye[2]])
+
+    def check_flat_and_up(self, data, triangles):
+        np.testing.assert_allclose(data["p"][:, 2], self.level + 0.1, atol=1e-6)
+        a, b, c = (data["p"][triangles[:, k]] for k in range(3))
+        self.assertGreater(np.cross(b - a, c - a)[:, 2].min(), 0, "every image faces up")
+
+    def test_the_bank_is_laid_where_the_eye_sees_it_mirrored_and_only_over_water(self):
+        cell = 10.0
+        ground = {"center": [float(self.shore[0]), float(self.shore[1])], "radius": 120, "cell": cell}
+        out = (self.shore - [500, -300]) / np.linalg.norm(self.shore - [500, -300])
+        for over in (-150, -60):
+            for height in (8, 30):
+                eye = [float(self.shore[0] + over * out[0]), float(self.shore[1] + over * out[1]), height]
+                with self.subTest(over=over, height=height):
+                    data, triangles, seen = self.mirror(eye, ground=ground)
+                    self.check_flat_and_up(data, triangles)
+                    # The lattice's points, turned over about the water
+                    # (the part under it cut off): each image vertex lies on
+                    # the ray to one of them.
+                    k = np.arange(-12, 13) * cell
+                    x, y = np.meshgrid(ground["center"][0] + k, ground["center"][1] + k)
+                    z = self.valley.height(x.ravel(), y.ravel())
+                    lattice = np.stack([x.ravel(), y.ravel(), 2 * self.level - np.maximum(z, self.level)], axis=1)
+                    rays = (data["p"] - seen) / np.linalg.norm(data["p"] - seen, axis=1, keepdims=True)
+                    aims = (lattice - seen) / np.linalg.norm(lattice - seen, axis=1, keepdims=True)
+                    match = np.abs(rays @ aims.T - 1)
+                    on_lattice = match.min(axis=1) < 1e-9
+                    source = match.argmin(axis=1)
+                    # The rest are where the bank's triangles meet the water:
+                    # nothing under the water is mirrored (turned onto the
+                    # level it would keep its place out over the water, a spike).
+                    self.assertTrue((z[source[on_lattice]] >= self.level).all())
+                    waterline = seen + (data["p"] - seen) * ((seen[2] - self.level) / (seen[2] - data["p"][:, 2]))[:, None]
+                    np.testing.assert_allclose(self.valley.height(*waterline[~on_lattice, :2].T), self.level, atol=0.5)
+                    # Each triangle mirrors some bank over the water, and
+                    # its image falls at least partly on the water.
+                    self.assertTrue((on_lattice & (z[source] > self.level))[triangles].any(axis=1).all())
+                    dry = self.valley.height(data["p"][:, 0], data["p"][:, 1]) > self.level + 1
+                    self.assertFalse(dry[triangles].all(axis=1).any())
+                    self.assertGreater(len(triangles), 10, "the bank shows in the water")
+
+    def test_the_shade_pales_away_from_what_is_mirrored_and_follows_the_shore(self):
+        # A post in the lake's middle (no shore shade) and one at the edge of
+        # its round basin, where the lake's water is shaded by half.
+        post = {"generator": "box", "size": [1, 1, 20], "transform": {"position": [0, 0, 8]}}
+        box = make_geometry(post, "post", ".", [])
+        middle = np.array([500.0, -300.0])
+        edge = middle + np.array([0.0, 1.0]) * 899
+        for place, shore, expected in ((middle, None, 1.0), (edge, {"metres": 60, "share": 0.5}, 0.5)):
+            for near, far in ((0.3, 0.9), (0.6, 0.6)):
+                with self.subTest(place=list(place), near=near, far=far):
+                    m = np.eye(4)
+                    m[3, :3] = [place[0], place[1], self.level]
+                    shade = {"near": near, "far": far, "metres": 10}
+                    if shore:
+                        shade["shore"] = shore
+                    desc = {"generator": "mirror", "of": ["Post"], "shape": "Valley", "basin": 0, "below": 4,
+                            "eye": [float(place[0] - 80), float(place[1]), 20], "lift": 0.1, "shade": shade}
+                    data, _ = reflection.mirror(desc, "test", np.eye(4).ravel(), lambda name: ([box], m.ravel()))
+                    alpha = data["diffuse"][:, 3]
+                    # Its waterline touches the post; its top's image lies
+                    # far from the top it mirrors.
+                    self.assertAlmostEqual(alpha.min(), near * expected, delta=0.03)
+                    self.assertAlmostEqual(alpha.max(), far * expected, delta=0.03)
 
 
 class CameraFlights(unittest.TestCase):
