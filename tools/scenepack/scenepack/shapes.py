@@ -1201,6 +1201,11 @@ def water_mesh(desc, where):
     for r in range(1, rings):
         triangles += _zip_rings(starts[r], turns[r], starts[r + 1], turns[r + 1])
     xy = np.concatenate(points)
+    relax = int(_num(desc, "relax", where, 0))
+    if relax < 0:
+        raise DescriptionError(where, "\"relax\" is a number of smoothing passes, 0 or more")
+    if relax:
+        xy = _relaxed(xy, np.array(triangles), starts[rings], relax)
     p = np.stack([cx + radius * xy[:, 0], cy + radius * xy[:, 1], np.full(len(xy), level)], axis=1)
     tile = _num(desc, "uvTile", where, 100.0)
     uv0 = np.stack([p[:, 0] / tile, -p[:, 1] / tile], axis=1)
@@ -1211,6 +1216,41 @@ def water_mesh(desc, where):
     if "shoreShade" in desc:
         data["diffuse"] = _shore_shade(desc["shoreShade"], f"{where}.shoreShade", p, shore, (cx, cy, radius))
     return data, np.array(triangles).reshape(-1)
+
+
+def _relaxed(xy, triangles, rim, passes):
+    """The points inside the rim (those before index "rim") moved toward the
+    middle of their neighbours, "passes" times. Where the outline turns
+    sharply inward (a point of land, a bay's mouth) the rings, each the
+    outline made smaller, crowd into long slivers, and the mirror, cast per
+    vertex, smears along them as a dark wedge on the water; a point whose
+    move would turn a triangle over stays where it was."""
+    edges = np.concatenate([triangles[:, [0, 1]], triangles[:, [1, 2]], triangles[:, [2, 0]]])
+    edges = np.unique(np.sort(edges, axis=1), axis=0)
+    count = np.bincount(edges.ravel(), minlength=len(xy)).astype(float)[:, None]
+
+    def areas(q):
+        a, b, c = q[triangles[:, 0]], q[triangles[:, 1]], q[triangles[:, 2]]
+        return (b[:, 0] - a[:, 0]) * (c[:, 1] - a[:, 1]) - (c[:, 0] - a[:, 0]) * (b[:, 1] - a[:, 1])
+
+    # The way the triangles face (a few at the sharpest turns may already be
+    # turned over: they are free to come right).
+    sign = 1.0 if areas(xy).sum() > 0 else -1.0
+    for _ in range(passes):
+        sound = areas(xy) * sign > 0
+        total = np.zeros_like(xy)
+        np.add.at(total, edges[:, 0], xy[edges[:, 1]])
+        np.add.at(total, edges[:, 1], xy[edges[:, 0]])
+        moved = xy.copy()
+        moved[:rim] = 0.5 * xy[:rim] + 0.5 * total[:rim] / count[:rim]
+        for _ in range(20):
+            folded = sound & (areas(moved) * sign <= 0)
+            if not folded.any():
+                break
+            back = np.unique(triangles[folded].ravel())
+            moved[back] = xy[back]
+        xy = moved
+    return xy
 
 
 def _shore_shade(desc, where, p, shore, circle):

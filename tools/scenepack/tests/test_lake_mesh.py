@@ -1,6 +1,7 @@
 """The lake's mesh: rings of points close enough together for the per-vertex
 reflection to change across the water, inside the same outline, at the same
-level, with no sliver or folded triangle and within 16-bit indices."""
+level, with no sliver or folded triangle (smoothed where a bay crowds the
+rings) and within 16-bit indices."""
 
 import math
 import unittest
@@ -101,8 +102,38 @@ class LakeRings(unittest.TestCase):
         self.assertTrue((np.diff(alpha[band][order]) >= -1e-12).all())
         self.assertTrue(((alpha[band] > 0.4) & (alpha[band] < 1.0)).all())
 
+    def test_relaxed_rings_leave_no_long_sliver_at_a_bay(self):
+        # A bay cut into the outline: the rings, each the outline made
+        # smaller, crowd at its mouth into slivers several cells long.
+        from test_lake_outline import valley
+        shapes.register({"Valley": valley()})
+        try:
+            for segments, rings in ((360, 12), (720, 20)):
+                rim, shape = None, None
+                for relax, longest_allowed in ((0, None), (8, 2.0)):
+                    with self.subTest(segments=segments, relax=relax):
+                        data, triangles = lake(segments=segments, rings=rings, margin=0, relax=relax)
+                        p = data["p"]
+                        a, b, c = p[triangles[:, 0]], p[triangles[:, 1]], p[triangles[:, 2]]
+                        area = np.cross(b - a, c - a)[:, 2] / 2
+                        longest = np.max([np.linalg.norm(b - a, axis=1), np.linalg.norm(c - b, axis=1),
+                                          np.linalg.norm(a - c, axis=1)], axis=0)
+                        slivers = longest[2 * area / longest ** 2 < 0.1] / np.median(longest)
+                        self.assertTrue((area > 0).all(), "every triangle faces up")
+                        if longest_allowed is None:
+                            # The fixture shows the fault without smoothing.
+                            self.assertGreater(slivers.max(), 3.0)
+                            rim, total = p[-segments:].copy(), area.sum()
+                            continue
+                        self.assertLess(slivers.max(initial=0.0), longest_allowed)
+                        # The shore and the water's area stay as they were.
+                        np.testing.assert_allclose(p[-segments:], rim)
+                        self.assertAlmostEqual(area.sum() / total, 1.0, places=9)
+        finally:
+            shapes.register({"Valley": VALLEY})
+
     def test_bad_ring_or_segment_counts_or_shore_shades_are_refused(self):
-        for keys in ({"rings": 0}, {"segments": 2}, {"shoreShade": {"metres": 0}},
+        for keys in ({"rings": 0}, {"segments": 2}, {"relax": -1}, {"shoreShade": {"metres": 0}},
                      {"shoreShade": {"share": 1.5}}, {"shoreShade": {"width": 50}}, {"shoreShade": 50}):
             with self.subTest(**keys), self.assertRaises(DescriptionError):
                 lake(**keys)
