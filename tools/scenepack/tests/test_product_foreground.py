@@ -1,0 +1,58 @@
+"""The main pack's meadows under the low flights (up the eastern bank, the
+night meadow, the valley's floor): from 50-70 m up the camera must find
+things of a size it can read near it, and none of them in its way."""
+
+import json
+import os
+import unittest
+
+import numpy as np
+
+from landscape_fixture import PROTO_DIR  # noqa: F401 (puts the tool on the path)
+from scenepack import scatter, shapes, terrain
+
+PACK = os.path.join(os.path.dirname(__file__), "..", "..", "..", "player", "packs", "Vellumar.json")
+LOW_FLIGHTS = ("Camera04_30_02", "Camera05_30_02", "Camera01_35_01")
+
+
+class ProductForeground(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        with open(PACK, encoding="utf-8") as f:
+            cls.pack = json.load(f)
+        shapes.register(cls.pack["shapes"])
+        cls.flight = terrain.flight_points(cls.pack["objects"], step=10.0)
+        cls.rules = {r["name"]: r for r in cls.pack["scatter"]}
+
+    def things(self, name):
+        """(x, y, height, width) of what a rule sets down."""
+        rule = self.rules[name]
+        x, y, _, pick, scale, _ = scatter.places(rule, name, self.flight)
+        variants = rule["variants"]
+        height = np.array([variants[k]["height"] for k in pick]) * scale
+        width = np.array([variants[k].get("size", [0, 0])[0] for k in pick]) * scale
+        if "solid" in variants[0]:
+            # A rock's length: the unit sphere stretched by its first axis.
+            width = np.array([2 * variants[k]["solid"]["geometry"]["transform"]["scale"][0] for k in pick]) * scale
+        return x, y, height, width
+
+    def test_outcrops_and_thickets_lie_near_each_low_flight_and_out_of_its_way(self):
+        cameras = {o["name"]: o for o in self.pack["objects"] if o.get("type") == "camera"}
+        for kind, name, least_width, least_count in (("rock", "ForeOutcrop", 5.0, 4), ("thicket", "bb_ForeThicket", 6.0, 10)):
+            x, y, height, width = self.things(name)
+            for camera in LOW_FLIGHTS:
+                with self.subTest(kind=kind, camera=camera):
+                    eyes = np.array(cameras[camera]["animation"]["path"]["eyes"], dtype=float)[:, :2]
+                    track = np.concatenate([np.linspace(a, b, 50) for a, b in zip(eyes[:-1], eyes[1:])])
+                    gap = np.hypot(x[:, None] - track[None, :, 0], y[:, None] - track[None, :, 1]).min(axis=1)
+                    # Seen 60-400 m off the track, big enough to read from 50-70 m up.
+                    seen = (gap > 60) & (gap < 400) & (width >= least_width)
+                    self.assertGreaterEqual(int(seen.sum()), least_count)
+            with self.subTest(kind=kind, clear="every flight"):
+                # Clear of every flight's corridor by more than their own size.
+                gap = np.array([np.hypot(self.flight[:, 0] - px, self.flight[:, 1] - py).min() for px, py in zip(x, y)])
+                self.assertTrue((gap > width / 2 + 20).all())
+
+
+if __name__ == "__main__":
+    unittest.main()
