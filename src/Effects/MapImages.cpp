@@ -311,6 +311,9 @@ TrimmedImage TrimDdsMipLevels(const void* pData, uint32_t nLength, unsigned nSki
     }
     if (nSum == 0 || nLength - nSum <= kDdsHeaderBytes)
         return image;
+    // One allocation for header and kept levels (it also keeps GCC 12 from
+    // seeing the insert below as a copy past the 128-byte header).
+    image.copy.reserve(static_cast<size_t>(nLength - nSum));
     image.copy.assign(pBytes, pBytes + kDdsHeaderBytes);
     WriteU32(image.copy.data() + 12, height);
     WriteU32(image.copy.data() + 16, width);

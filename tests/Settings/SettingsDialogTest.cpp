@@ -573,7 +573,9 @@ TEST_F(SettingsDialog, EveryLanguageFitsItsControls)
         HWND hDialog = settings.WaitForWindow("#32770");
         ASSERT_NE(hDialog, nullptr);
         if (language.pszTitle != nullptr)
+        {
             EXPECT_EQ(WindowText(hDialog), language.pszTitle);
+        }
         RECT dialogRect = {};
         GetClientRect(hDialog, &dialogRect);
         for (HWND hChild = GetWindow(hDialog, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT))
@@ -616,7 +618,9 @@ TEST_F(SettingsDialog, EveryLanguageFitsItsControls)
         }
         SaveWindowPicture(hDialog, std::string("SettingsDialog-") + language.pszTag + ".bmp");
         if (language.pszOK != nullptr)
+        {
             EXPECT_EQ(WindowText(GetDlgItem(hDialog, IDOK)), language.pszOK);
+        }
         PostMessageA(hDialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         EXPECT_EQ(settings.WaitForExit(), 0);
     }
