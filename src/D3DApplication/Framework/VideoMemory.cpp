@@ -24,27 +24,6 @@ void ReleaseIfSet(T*& pObject)
     }
 }
 
-struct DirectDrawSearch
-{
-    HMONITOR hMonitor;
-    char strDriverName[MAX_PATH];
-    bool bFound;
-};
-
-BOOL WINAPI FindDriverOfMonitor(GUID* /*pGuid*/, LPSTR /*pszDescription*/, LPSTR pszDriverName, LPVOID pContext,
-                                HMONITOR hMonitor)
-{
-    DirectDrawSearch* pSearch = static_cast<DirectDrawSearch*>(pContext);
-    if (hMonitor == pSearch->hMonitor && pszDriverName != nullptr)
-    {
-        lstrcpynA(pSearch->strDriverName, pszDriverName, MAX_PATH);
-        pSearch->bFound = true;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-typedef HRESULT(WINAPI* DirectDrawEnumerateExAFn)(LPDDENUMCALLBACKEXA, LPVOID, DWORD);
 typedef HRESULT(WINAPI* DirectDrawCreateExFn)(GUID*, LPVOID*, REFIID, IUnknown*);
 typedef HRESULT(WINAPI* CoSetProxyBlanketFn)(IUnknown*, DWORD, DWORD, OLECHAR*, DWORD, DWORD, RPC_AUTH_IDENTITY_HANDLE,
                                              DWORD);
@@ -90,18 +69,12 @@ bool FindAdapterRam(IEnumWbemClassObject* pEnumerator, const WCHAR* pszDeviceId,
 HRESULT GetDisplayDeviceId(HMONITOR hMonitor, WCHAR strDeviceId[512])
 {
     strDeviceId[0] = L'\0';
-    DirectDrawSearch search = {};
-    search.hMonitor = hMonitor;
-
-    HMODULE hDirectDraw = LoadLibraryA("ddraw.dll");
-    if (hDirectDraw == nullptr)
-        return E_FAIL;
-    auto pfnEnumerate = reinterpret_cast<DirectDrawEnumerateExAFn>(
-        reinterpret_cast<void*>(GetProcAddress(hDirectDraw, "DirectDrawEnumerateExA")));
-    if (pfnEnumerate != nullptr)
-        pfnEnumerate(FindDriverOfMonitor, &search, DDENUM_ATTACHEDSECONDARYDEVICES);
-    FreeLibrary(hDirectDraw);
-    if (!search.bFound)
+    // The monitor names its display device itself. (Asking DirectDraw's
+    // enumeration for it, as before, set up and tore down a whole renderer
+    // under Wine: a sixth of a second of the start-up, for the same name.)
+    MONITORINFOEXA monitorInfo = {};
+    monitorInfo.cbSize = sizeof(monitorInfo);
+    if (hMonitor == nullptr || !GetMonitorInfoA(hMonitor, &monitorInfo))
         return E_FAIL;
 
     DISPLAY_DEVICEA displayDevice = {};
@@ -111,7 +84,7 @@ HRESULT GetDisplayDeviceId(HMONITOR hMonitor, WCHAR strDeviceId[512])
         if (!(displayDevice.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) ||
             (displayDevice.StateFlags & DISPLAY_DEVICE_MIRRORING_DRIVER))
             continue;
-        if (lstrcmpiA(displayDevice.DeviceName, search.strDriverName) == 0)
+        if (lstrcmpiA(displayDevice.DeviceName, monitorInfo.szDevice) == 0)
         {
             MultiByteToWideChar(CP_ACP, 0, displayDevice.DeviceID, -1, strDeviceId, 512);
             strDeviceId[511] = L'\0';

@@ -1,8 +1,11 @@
 // Two monitors on the real Direct3D of Wine: an X display of two screens
 // joined by Xinerama (set up by MultiMonitorTest.sh) gives two adapters in
 // one group and two monitors. Run only there.
+#include <string>
+
 #include <gtest/gtest.h>
 
+#include "D3DApplication/Framework/VideoMemory.h"
 #include "TestApplication.h"
 
 namespace
@@ -59,6 +62,34 @@ TEST_F(MultiMonitorTest, EachMonitorIsDrivenByItsAdapter)
     EXPECT_EQ(800, m_App.m_Monitors[1].rcScreen.right - m_App.m_Monitors[1].rcScreen.left);
     EXPECT_TRUE(m_App.m_Adapters[0].devices[0].bCanDoWindowed);
     EXPECT_EQ(2u, m_App.m_Adapters[0].devices[0].d3dCaps.NumberOfAdaptersInGroup);
+}
+
+TEST_F(MultiMonitorTest, EachMonitorNamesThePlugAndPlayIdOfItsOwnDisplayDevice)
+{
+    ASSERT_EQ(2u, m_App.m_dwNumMonitors);
+    for (DWORD i = 0; i < 2; ++i)
+    {
+        const char* pszDeviceName = m_App.m_Adapters[i].d3dAdapterIdentifier.DeviceName;
+        DISPLAY_DEVICEA displayDevice = {};
+        displayDevice.cb = sizeof(displayDevice);
+        std::string strExpected;
+        for (DWORD iDevice = 0; strExpected.empty() && EnumDisplayDevicesA(nullptr, iDevice, &displayDevice, 0);
+             ++iDevice, displayDevice.cb = sizeof(displayDevice))
+        {
+            if (lstrcmpiA(displayDevice.DeviceName, pszDeviceName) == 0)
+                strExpected = displayDevice.DeviceID;
+        }
+        ASSERT_FALSE(strExpected.empty()) << pszDeviceName;
+
+        WCHAR strDeviceId[512];
+        ASSERT_EQ(S_OK, GetDisplayDeviceId(m_App.m_Monitors[i].hMonitor, strDeviceId)) << i;
+        char strNarrow[512];
+        WideCharToMultiByte(CP_ACP, 0, strDeviceId, -1, strNarrow, sizeof(strNarrow), nullptr, nullptr);
+        EXPECT_EQ(strExpected, strNarrow) << i;
+    }
+    WCHAR strNone[512] = L"left over";
+    EXPECT_EQ(E_FAIL, GetDisplayDeviceId(nullptr, strNone));
+    EXPECT_EQ(L'\0', strNone[0]);
 }
 
 TEST_F(MultiMonitorTest, BlackScreenCoversTheOtherMonitor)
