@@ -69,9 +69,9 @@ bool FindAdapterRam(IEnumWbemClassObject* pEnumerator, const WCHAR* pszDeviceId,
 HRESULT GetDisplayDeviceId(HMONITOR hMonitor, WCHAR strDeviceId[512])
 {
     strDeviceId[0] = L'\0';
-    // The monitor names its display device itself. (Asking DirectDraw's
-    // enumeration for it, as before, set up and tore down a whole renderer
-    // under Wine: a sixth of a second of the start-up, for the same name.)
+    // The monitor names its display device itself: DirectDraw's enumeration
+    // gives the same name, but under Wine sets up and tears down a whole
+    // renderer to do it, on the start-up's path.
     MONITORINFOEXA monitorInfo = {};
     monitorInfo.cbSize = sizeof(monitorInfo);
     if (hMonitor == nullptr || !GetMonitorInfoA(hMonitor, &monitorInfo))
