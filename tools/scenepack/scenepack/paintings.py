@@ -842,6 +842,8 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None):
             weight *= np.clip((line - z) / max(1.0, _num(patch, "blend", pw, 40.0)), 0.0, 1.0)
         weight = weight[:, :, None] * _num(patch, "strength", pw, 1.0)
         tint = tint * (1.0 - weight) + _color(patch.get("color"), f"{pw}.color")[:3] / 255.0 * weight
+    if "talus" in desc:
+        tint = _talus(desc["talus"], f"{where}.talus", shape, p, tint)
     if "rises" in desc:
         tint = _rises(desc["rises"], f"{where}.rises", shape, p, slope, bumps, tint)
     if "fields" in desc:
@@ -911,6 +913,22 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None):
         else:
             tint = tint * (1.0 + field * amount)
     return tint
+
+
+def _talus(desc, where, shape, p, tint):
+    """{"color", "strength", "metres", "seed"}: the scree fanned out at the
+    foot of a ridge's faces (its shape's "talus") in its own colour over
+    the woods and pasture there, by the depth of the scree, streaked down
+    the fans by noise of "metres" cells, so the foot reads as fallen rock
+    between the forest and the face rather than forest running up to a
+    wall."""
+    if not isinstance(desc, dict) or not isinstance(shape, shapes.Ridge):
+        raise DescriptionError(where, "{\"color\", \"strength\", \"metres\", \"seed\"} on a ridge's map")
+    share = shape.talus_share(p[..., 0], p[..., 1])
+    streaks = point_noise(p[..., 0], p[..., 1], _num(desc, "metres", where, 120.0), 3, int(_num(desc, "seed", where, 0)))
+    weight = _smoothstep_np(0.05, 0.6, share) * (0.55 + 0.45 * np.clip((streaks - 0.3) * 2.5, 0.0, 1.0))
+    weight = (weight * _num(desc, "strength", where, 0.8))[:, :, None]
+    return tint * (1.0 - weight) + _color(desc.get("color", "#9C968A"), f"{where}.color")[:3] / 255.0 * weight
 
 
 def _texel(p):

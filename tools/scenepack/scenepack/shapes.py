@@ -53,7 +53,14 @@ hills up to "height" metres high lies along the valley's side of the
 ridge, over the first "share" of the band's width, the rock rising behind
 them; with "ground": name (a height field) and "sink": m (30) the hills
 stand on that field's ground instead of the base, "sink" metres under it
-at the band's edge, so the plain rises into them. "crestContrast" (1 by default) stretches the crest's height noise
+at the band's edge, so the plain rises into them; "toe": share, the first
+that share of their width rising gently out of the plain rather than
+standing up from it at once. "talus": {"height": m, "fans": m, "seed": s}
+(with foothills) fills the corner where the face meets the hills and the
+plain with a concave apron of scree, a smooth union of the two, in fans
+about "fans" metres apart along the arc, the largest "height" metres across
+the corner; its depth colours the light map's "tint" "talus".
+"crestContrast" (1 by default) stretches the crest's height noise
 about its middle: above 1 a few summits stand over long lower shoulders
 (the shoulders stop at the base; the summits are not cut off, so they
 may rise past "peak" rather than stand as a level plateau).
@@ -568,6 +575,19 @@ class Ridge:
                 raise DescriptionError(f"{fw}.ground", "the name of a height field")
             self.hill_sink = _num(f, "sink", fw, 30.0)
             self.hill_where = fw
+            # The hills' first "toe" share of their width rises gently out
+            # of the plain: without it they stood up from it at once.
+            self.hill_toe = min(1.0, max(0.0, _num(f, "toe", fw, 0.0)))
+        self.talus = None
+        if "talus" in desc:
+            tw = f"{where}.talus"
+            t = desc["talus"]
+            if not isinstance(t, dict) or self.foothills is None:
+                raise DescriptionError(tw, "an object {\"height\", \"fans\", \"seed\"} on a ridge with foothills")
+            height, fans = _num(t, "height", tw), _num(t, "fans", tw, 600.0)
+            if height <= 0 or fans <= 0:
+                raise DescriptionError(tw, "\"height\" and \"fans\" are metres over 0")
+            self.talus = (height, fans, int(_num(t, "seed", tw, seed + 17)))
         self.contrast = _num(desc, "crestContrast", where, 1.0)
         mid = arc * 0.5 * (self.radii[0] + self.radii[1]) / max(self.radii[1], 1.0)
         self.notches = self._cuts(desc.get("notches"), f"{where}.notches", mid, seed + 7)
@@ -697,7 +717,9 @@ class Ridge:
         share = np.clip((z - self.base) / np.maximum(np.interp(u, along, height), 1e-6), 0.0, 1.0)
         return z - np.interp(u, along, excess) * share ** 2
 
-    def _height_uv(self, u, v):
+    def _height_uv(self, u, v, scree=False):
+        """The band's height at (u, v); with scree, (height, depth of the
+        foot's scree there)."""
         crest = bilinear(self.crest[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
         if self.contrast != 1.0:
             # No ceiling: a summit clipped flat would read as a plateau.
@@ -757,6 +779,8 @@ class Ridge:
             # (it stays under the valley's ground) and none up the face.
             rise, share, hills = self.foothills
             window = np.sin(np.clip(v_hills / share, 0.0, 1.0) * math.pi) ** 0.7
+            if self.hill_toe > 0:
+                window = window * _smoothstep(0.0, self.hill_toe, v_hills / share)
             bumps = bilinear(hills, u * 511.0, v_hills * 511.0 * self.across_share)
             if self.spurs is not None:
                 bumps = bumps + self.spurs[3] * 2.0 * hill_spurs
@@ -769,10 +793,56 @@ class Ridge:
                     raise DescriptionError(f"{self.hill_where}.ground", "the name of a height field")
                 x, y = self._place(u, v_hills)
                 floor = np.maximum(self.base, ground.height(x, y) - self.hill_sink)
-            z = np.maximum(z, floor + rise * window * (0.25 + 0.75 * bumps) * ends)
+            hills = floor + rise * window * (0.25 + 0.75 * bumps) * ends
+            fill = self._talus_fill(u, z, hills)
+            z = np.maximum(z, hills) + fill
+            if scree:
+                scree = fill
+        else:
+            scree = np.zeros_like(z) if scree else False
         if self.notches is not None or self.valleys is not None:
-            z = z - (z - self.base) * self._cut(u, v_hills if self.foothills is not None else v)
-        return z
+            keep = 1.0 - self._cut(u, v_hills if self.foothills is not None else v)
+            z = self.base + (z - self.base) * keep
+            if scree is not False:
+                scree = scree * keep
+        return z if scree is False else (z, scree)
+
+    def _talus_fill(self, u, face, hills):
+        """How far the scree at the foot of the face raises the higher of
+        face and hills (a smooth union of the two): where the rock met the
+        hills' slopes in a sharp line the face rose as a wall; fallen rock
+        fills that corner with a concave apron, in fans "fans" metres apart
+        along the arc, the highest "height" metres across the corner."""
+        if self.talus is None:
+            return np.zeros_like(face)
+        height, fans, seed = self.talus
+        n = point_noise(u * self.arc_mid, np.zeros_like(u), fans, 2, seed)
+        # Broad fans with narrower aprons between, never none.
+        k = height * (0.35 + 0.65 * _smoothstep(0.3, 0.7, n))
+        near = np.clip(1.0 - np.abs(face - hills) / k, 0.0, 1.0)
+        return k * near * near / 4.0
+
+    def talus_share(self, x, y):
+        """0 to 1: the depth of the foot's scree at the world places (x, y)
+        against the deepest a fan lies (for its colour)."""
+        if self.talus is None:
+            return np.zeros(np.broadcast(x, y).shape)
+        return np.clip(self._height_uv(*self.uv_at(x, y), scree=True)[1] / (self.talus[0] / 4.0), 0.0, 1.0)
+
+    def uv_at(self, x, y):
+        """(u, v) of the band at world places (x, y): the inverse of _place."""
+        dx, dy = np.asarray(x, float) - self.center[0], np.asarray(y, float) - self.center[1]
+        a0, a1 = self.angles
+        turn = np.arctan2(dy, dx) - a0
+        if a1 >= a0:
+            turn = np.mod(turn, 2.0 * math.pi)
+        else:
+            turn = -np.mod(-turn, 2.0 * math.pi)
+        u = turn / (a1 - a0)
+        # Past the arc's end, the nearer end.
+        u = np.where(u > 1.0, np.where(u - 1.0 < (2.0 * math.pi / abs(a1 - a0)) - u, 1.0, 0.0), u)
+        v = (np.hypot(dx, dy) - self.radii[0]) / (self.radii[1] - self.radii[0])
+        return np.clip(u, 0.0, 1.0), np.clip(v, 0.0, 1.0)
 
     def crest_v(self, u):
         """Where across the band (v) the profile's crest line runs at u:
@@ -1074,7 +1144,18 @@ def shape_mesh(desc, where):
         s = np.clip(t / front, 0.0, 1.0)
         # Over the summits part of the face's rows close in under the crest.
         s = (1.0 - gather[None, :]) * s ** power + gather[None, :] * (1.0 - (1.0 - s) ** 2)
-        v = np.where(t <= front, crest * s, crest + (1.0 - crest) * np.clip((t - front) / back, 0.0, 1.0))
+        face = crest * s
+        if desc.get("rowsOver") == "surface":
+            # Rows as far apart over the surface as the light map's (the
+            # ridge's "lightRows"), not over the ground: on the gentle
+            # foothills they were short and on the steep face long slivers
+            # whose facets showed up close.
+            ua = np.broadcast_to(region[0] + (region[2] - region[0]) * u[0][None, :], face.shape)
+            top = shape.light_row(ua, np.broadcast_to(crest, face.shape))
+            face = np.minimum(shape.light_v(ua, top * s), crest)
+        elif "rowsOver" in desc:
+            raise DescriptionError(f"{where}.rowsOver", "is \"surface\"")
+        v = np.where(t <= front, face, crest + (1.0 - crest) * np.clip((t - front) / back, 0.0, 1.0))
     elif "acrossPower" in desc:
         # A ridge is seen from the valley: its rows gather on the near face
         # and grow sparse behind the crest, which the valley never sees.

@@ -589,6 +589,74 @@ class RidgeGullies(unittest.TestCase):
         with self.assertRaises(DescriptionError):
             shapes.register({"Range": dict(ridge, foothills=dict(ridge["foothills"], ground=3))})
 
+    def test_scree_fills_the_foot_of_the_face_and_the_hills_rise_gently_out_of_the_plain(self):
+        # The face stood up from its hills and the hills from the plain in
+        # sharp lines: a wall rising from a flat plain.
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
+                 "seed": 5, "foot": 2.0, "foothills": {"height": 900, "share": 0.3, "wavelength": 2000}}
+        shapes.register({"Bare": ridge, "Scree": dict(ridge, talus={"height": 800, "fans": 1500}),
+                         "Toe": dict(ridge, foothills=dict(ridge["foothills"], toe=0.4))})
+        bare, scree, toe = (shapes.lookup(n, "test") for n in ("Bare", "Scree", "Toe"))
+        u = np.repeat(np.linspace(0.1, 0.9, 300)[:, None], 400, axis=1)
+        v = np.repeat(np.linspace(0.0, 1.0, 400)[None, :], 300, axis=0)
+        a, b = bare.height_uv(u, v), scree.height_uv(u, v)
+        fill = b - a
+        # Scree only fills, at most a quarter of the largest fan's height
+        # deep, deeper in the fans than between them.
+        self.assertGreaterEqual(fill.min(), -1e-6)
+        self.assertLessEqual(fill.max(), 800 / 4 + 1e-6)
+        deepest = fill.max(axis=1)
+        self.assertGreater(deepest.max(), 100)
+        self.assertGreater(deepest.max(), 1.5 * deepest.min())
+        # In the corners: the sharpest bend from gentle to steep down a
+        # column is rounded off.
+        bend = lambda z: np.diff(z, 2, axis=1).max(axis=1)  # noqa: E731
+        self.assertLess(np.median(bend(b)), 0.7 * np.median(bend(a)))
+        # Its depth read back at world places, as the light map's tint reads it.
+        p = scree.point(u, v)
+        np.testing.assert_allclose(scree.talus_share(p[..., 0], p[..., 1]), np.clip(fill / 200, 0, 1), atol=0.02)
+        np.testing.assert_allclose(bare.talus_share(p[..., 0], p[..., 1]), 0.0)
+        # A toe: the hills rise out of the plain no steeper than they climb
+        # on, and are as they were past it.
+        t = toe.height_uv(u, v)
+        start = (v[0] > 0) & (v[0] < 0.3 * 0.1)
+        self.assertLess(np.abs(np.diff(t, axis=1))[:, start[1:]].max(), 0.2 * np.abs(np.diff(a, axis=1))[:, start[1:]].max())
+        np.testing.assert_allclose(t[:, v[0] > 0.3 * 0.4], a[:, v[0] > 0.3 * 0.4])
+        # The scree's colour keeps to the foot and lies over what was there.
+        light = {"generator": "lightMap", "shape": "Scree", "size": [128, 64], "sun": [200, 5], "shadows": False}
+        plain = make_picture(dict(light, tint={"flat": "#203020"}), "map", ".", []).astype(float)[..., :3]
+        pale = make_picture(dict(light, tint={"flat": "#203020", "talus": {"color": "#C0C0C0", "strength": 1.0}}),
+                            "map", ".", []).astype(float)[..., :3]
+        changed = np.abs(pale - plain).sum(axis=2) > 3
+        self.assertTrue(0.01 < changed.mean() < 0.4, changed.mean())
+        self.assertTrue((pale[changed] >= plain[changed]).all())
+        with self.assertRaises(DescriptionError):
+            shapes.register({"Range": dict({k: ridge[k] for k in ridge if k != "foothills"}, talus={"height": 800})})
+        with self.assertRaises(DescriptionError):
+            make_picture({"generator": "lightMap", "shape": "Valley", "size": [8, 8], "tint": {"talus": {}}},
+                         "map", ".", [])
+
+    def test_rows_laid_over_the_surface_keep_the_steep_faces_from_long_slivers(self):
+        ridge = {"kind": "ridge", "lightRows": "surface", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000,
+                 "wavelength": 3000, "seed": 5, "foot": 2.0,
+                 "foothills": {"height": 600, "share": 0.3, "wavelength": 2000}}
+        shapes.register({"Range": ridge})
+
+        def rows(**extra):
+            mesh, _ = make_geometry(dict({"generator": "shape", "shape": "Range", "cells": [40, 20], "backRows": 2},
+                                         **extra), "range", ".", [])
+            p = mesh["p"].reshape(21, 41, 3)
+            return p, np.linalg.norm(np.diff(p[:19], axis=0), axis=-1)
+
+        (ground_p, ground), (surface_p, surface) = rows(), rows(rowsOver="surface")
+        spread = lambda lengths: np.median(lengths.max(axis=0) / lengths.min(axis=0))  # noqa: E731
+        self.assertLess(spread(surface), 0.8 * spread(ground))
+        self.assertLess(surface.max(), 0.9 * ground.max())
+        # The same band: its inner edge, the crest's row and the back as they were.
+        np.testing.assert_allclose(surface_p[[0, 18, 19, 20]], ground_p[[0, 18, 19, 20]], atol=1e-6)
+        with self.assertRaises(DescriptionError):
+            rows(rowsOver="ground")
+
     def test_valleys_and_notches_break_the_range_without_raising_it(self):
         ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
                  "seed": 5, "foot": 2.0, "foothills": {"height": 900, "share": 0.3, "wavelength": 2000}}
