@@ -673,13 +673,13 @@ class Ridge:
         bend = rng.uniform(0.0, 2.0 * math.pi, count)
         return at, half, depth, bend
 
-    def _cut(self, u, v):
-        """How much of the range's height the notches and valleys take away
-        at (u, v): 0 none, 1 down to the base."""
-        keep = np.ones_like(u)
+    def _keep(self, u, v):
+        """How much of the range's height the notches (first) and the
+        valleys (second) leave at (u, v): 1 all, 0 none."""
+        notches, keep = np.ones_like(u), np.ones_like(u)
         if self.notches is not None:
             for at, half, depth, _ in zip(*self.notches):
-                keep *= 1.0 - depth * _notch(u - at, half)
+                notches *= 1.0 - depth * _notch(u - at, half)
         if self.valleys is not None:
             reach = self.valley_reach
             for at, half, depth, bend in zip(*self.valleys):
@@ -689,7 +689,7 @@ class Ridge:
                 width = half * (1.0 - 0.65 * t)
                 d = np.exp(-((u - centre) / width) ** 2)
                 keep *= 1.0 - depth * d * (1.0 - _smoothstep(0.5, 1.0, t))
-        return 1.0 - keep
+        return notches, keep
 
     def height_uv(self, u, v):
         """Height at fraction u along the arc and v across the band (0 inner)."""
@@ -774,6 +774,7 @@ class Ridge:
             f = t - np.floor(t)
             height = (np.floor(t) + f - share * np.sin(2.0 * math.pi * f) / (2.0 * math.pi)) * step / self.peak
         z = self.base + self.peak * height
+        floor = self.base
         if self.foothills is not None:
             # Rounded hills in front of the face, none at the band's edge
             # (it stays under the valley's ground) and none up the face.
@@ -801,8 +802,14 @@ class Ridge:
         else:
             scree = np.zeros_like(z) if scree else False
         if self.notches is not None or self.valleys is not None:
-            keep = 1.0 - self._cut(u, v_hills if self.foothills is not None else v)
-            z = self.base + (z - self.base) * keep
+            # Cols are cut toward the base; valleys toward the ground the
+            # hills stand on, not the base under it, so that a valley's
+            # floor runs out onto the plain rather than its walls rising
+            # from it.
+            notches, valleys = self._keep(u, v_hills if self.foothills is not None else v)
+            z = self.base + (z - self.base) * notches
+            z = floor + (z - floor) * valleys
+            keep = notches * valleys
             if scree is not False:
                 scree = scree * keep
         return z if scree is False else (z, scree)

@@ -586,6 +586,13 @@ class RidgeGullies(unittest.TestCase):
         moved = np.abs(np.diff(uv[..., 1], axis=0)) * 500
         self.assertTrue((moved >= run * 0.99)[seen].all())
         self.assertGreater(seen[:14].mean(), 0.3)
+        # Valleys cut through the hills run out onto the plain, never under it.
+        shapes.register({"Valley": VALLEY, "Cut": dict(ridge, valleys={"spacing": 1200, "width": 600, "depth": 0.9,
+                                                                          "reach": 0.5})})
+        cut = shapes.lookup("Cut", "test").point(u, v)
+        over = cut[..., 2] - valley.height(cut[..., 0], cut[..., 1])
+        self.assertGreaterEqual(over.min(), -20.0 - 1e-6)
+        self.assertGreater((p[..., 2] - cut[..., 2]).max(), 200.0)
         with self.assertRaises(DescriptionError):
             shapes.register({"Range": dict(ridge, foothills=dict(ridge["foothills"], ground=3))})
 
