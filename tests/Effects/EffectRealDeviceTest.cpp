@@ -539,6 +539,121 @@ TEST_F(MapRealDeviceTest, ALevelMirrorReadsTheCubeWhereTheReflectionVectorPoints
     }
 }
 
+// The lake's mirror drawn by the shipped effect: a small patch of water under
+// a camera, the cube a colour a face; the patch shows the face where the
+// eye's mirrored ray meets the lake's surroundings, seen from the cube's
+// centre (3000, 4000, 10 m over the water at 85.33), not the face the ray
+// points at from that centre.
+TEST_F(MapRealDeviceTest, TheLakesMirrorShowsItsSurroundingsWhereTheEyesMirroredRayMeetsThem)
+{
+    Effect effect;
+    ASSERT_TRUE(ReadEffect(ResourceText("BASICDIFFUSEENVIRONMENT.XML"), effect));
+    ASSERT_FALSE(effect.m_Techniques.empty());
+    Technique& technique = effect.m_Techniques[0];
+
+    // Cube faces in the cube's axes (+x east, +y up, +z north, as the level
+    // mirror's transform turns the world), one colour each.
+    const D3DCOLOR faces[6] = {D3DCOLOR_XRGB(255, 0, 0), D3DCOLOR_XRGB(0, 255, 0), D3DCOLOR_XRGB(0, 0, 255),
+                               D3DCOLOR_XRGB(255, 255, 0), D3DCOLOR_XRGB(0, 255, 255), D3DCOLOR_XRGB(255, 0, 255)};
+    const char* names[6] = {"e.bmp", "w.bmp", "up.bmp", "down.bmp", "n.bmp", "s.bmp"};
+    for (int f = 0; f < 6; ++f)
+        AddImage(names[f], MakeImage(m_pDevice, D3DXIFF_BMP, 8, 8, faces[f]));
+    EnvironmentMap mirror;
+    mirror.LoadFromScenePack(Entry("Environment", {names[0], names[1], names[2], names[3], names[4], names[5]}, 0, 8),
+                             m_Images, *m_pCache);
+    ASSERT_TRUE(mirror.IsCubeComplete());
+    mirror.SetLevelMirror(true);
+
+    // Lit by a white ambient light only, opaque.
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    CDeviceStateCache::Instance()->SetTransform(D3DTS_WORLD, &identity);
+    CDeviceStateCache::Instance()->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+    CDeviceStateCache::Instance()->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    D3DMATERIAL9 material = {};
+    material.Ambient = D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
+    material.Diffuse = D3DXCOLOR(0.0f, 0.0f, 0.0f, 1.0f);
+    m_pDevice->SetMaterial(&material);
+    // The water's own map clear: only the mirror shows.
+    IDirect3DTexture9* pWater = nullptr;
+    ASSERT_EQ(S_OK, D3DXCreateTexture(m_pDevice, 1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pWater));
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(S_OK, pWater->LockRect(0, &locked, nullptr, 0));
+    *static_cast<DWORD*>(locked.pBits) = D3DCOLOR_ARGB(0, 0, 0, 0);
+    pWater->UnlockRect(0);
+
+    technique.GetVariable("Diffuse").pVariable->SetTexture(pWater);
+    technique.GetVariable("DiffuseTexCoordIndex").pVariable->SetDWORD(0);
+    technique.GetVariable("DiffuseTransformFlags").pVariable->SetDWORD(D3DTTFF_DISABLE);
+    technique.GetVariable("DiffuseAddressU").pVariable->SetDWORD(D3DTADDRESS_CLAMP);
+    technique.GetVariable("DiffuseAddressV").pVariable->SetDWORD(D3DTADDRESS_CLAMP);
+    technique.GetVariable("Environment").pVariable->SetTexture(mirror.GetCubeTexture());
+    technique.GetVariable("EnvironmentTexCoordIndex").pVariable->SetDWORD(D3DTSS_TCI_CAMERASPACEPOSITION);
+    technique.GetVariable("EnvironmentTransformFlags").pVariable->SetDWORD(D3DTTFF_COUNT3);
+
+    const float kWater = 85.33f;
+    const struct
+    {
+        const char* pszWhat;
+        D3DXVECTOR3 eye;
+        D3DXVECTOR2 water;
+        D3DCOLOR face;
+    } cases[] = {
+        {"from over the cube's centre, low toward the north bank", {3000, 4000, kWater + 10}, {3000, 4400}, faces[4]},
+        {"by the east shore, low toward the north: the bank north-east of the centre", {4900, 4000, kWater + 20},
+         {4900, 4400}, faces[0]},
+        {"by the east shore, west across the lake", {4900, 4000, kWater + 20}, {4300, 4000}, faces[1]},
+        {"by the east shore, steeply down: the sky", {4900, 4000, kWater + 40}, {4900, 4020}, faces[2]},
+    };
+    D3DXMATRIX projection;
+    D3DXMatrixPerspectiveFovLH(&projection, 0.2f, 1.0f, 1.0f, 10000.0f);
+    CDeviceStateCache::Instance()->SetTransform(D3DTS_PROJECTION, &projection);
+    for (const auto& row : cases)
+    {
+        Camera camera("Mirror");
+        const D3DXVECTOR3 at(row.water.x, row.water.y, kWater), up(0.0f, 0.0f, 1.0f);
+        D3DXMatrixLookAtLH(&camera.m_ViewMatrix, &row.eye, &at, &up);
+        CDeviceStateCache::Instance()->SetTransform(D3DTS_VIEW, &camera.m_ViewMatrix);
+        g_pEnvironmentCamera = &camera;
+        mirror.Update();
+        g_pEnvironmentCamera = nullptr;
+        technique.GetVariable("EnvironmentTransformMatrix").pVariable->SetMatrix(mirror.GetTransform());
+        technique.GetVariable("EyePosition").pVariable->SetVector(D3DXVECTOR4(row.eye.x, row.eye.y, row.eye.z, 0.0f));
+
+        // A patch of water round the point the camera looks at, as wide as
+        // the point is far, so that seen at a low angle it still covers the
+        // window's middle.
+        struct WaterVertex
+        {
+            float x, y, z, nx, ny, nz, u, v;
+        };
+        const D3DXVECTOR2 across = row.water - D3DXVECTOR2(row.eye.x, row.eye.y);
+        const float half = 0.5f * D3DXVec2Length(&across);
+        const float x0 = row.water.x - half, x1 = row.water.x + half, y0 = row.water.y - half,
+                    y1 = row.water.y + half;
+        const WaterVertex patch[4] = {{x0, y0, kWater, 0, 0, 1, 0, 0}, {x0, y1, kWater, 0, 0, 1, 0, 1},
+                                      {x1, y0, kWater, 0, 0, 1, 1, 0}, {x1, y1, kWater, 0, 0, 1, 1, 1}};
+        m_pDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+        Clear();
+        ASSERT_EQ(S_OK, m_pDevice->BeginScene());
+        for (const Pass& pass : technique.GetPasses())
+        {
+            pass.Apply();
+            EXPECT_EQ(S_OK, m_pDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, patch, sizeof(WaterVertex)));
+        }
+        m_pDevice->EndScene();
+        EXPECT_TRUE(Near(PixelAt(kWidth / 2, kHeight / 2), Rgb::Of(row.face))) << row.pszWhat;
+    }
+
+    for (D3DTRANSFORMSTATETYPE type : {D3DTS_VIEW, D3DTS_PROJECTION})
+        CDeviceStateCache::Instance()->SetTransform(type, &identity);
+    m_pDevice->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+    m_pDevice->SetPixelShader(nullptr);
+    for (DWORD stage = 0; stage < 2; ++stage)
+        m_pDevice->SetTexture(stage, nullptr);
+    pWater->Release();
+}
+
 DWORD CubeFacePixel(IDirect3DCubeTexture9* pCube, int nFace, UINT nLevel = 0)
 {
     IDirect3DSurface9* pSurface = nullptr;
