@@ -260,39 +260,36 @@ TEST_F(ProductPacks, TheLakeMirrorsTheSkyAndTreesStandInGrovesOfAlphaTestedCross
     // one picture of all the plants, each part drawn alpha-tested with the
     // diffuse effect (its alpha tested against the material's reference),
     // two-sided and opaque (depth written, no sorting); plants standing
-    // near a flight, if any, are see-through upright billboards.
+    // near a flight, if any, are upright billboards cut out the same way:
+    // blended, their texels of partial alpha (the smaller levels' raised
+    // for the test) showed the ground through a crown close by.
     int nGroves = 0, nBillboards = 0;
     for (const auto& entry : s_pMain->GetObjectNameMap())
     {
         if (entry.second->GetType() != Object::kGeomObject)
             continue;
         const GeomObject* pPlant = static_cast<const GeomObject*>(entry.second);
-        if (StartsWith(entry.first, "Grove"))
-        {
-            ++nGroves;
+        const bool bGrove = StartsWith(entry.first, "Grove");
+        // Every billboard but the sun's and the chimney's smoke is a plant.
+        const bool bBillboard = StartsWith(entry.first, "bb_") && !StartsWith(entry.first, "bb_Sun")
+                                && !StartsWith(entry.first, "bb_CabinSmoke");
+        if (!bGrove && !bBillboard)
+            continue;
+        ++(bGrove ? nGroves : nBillboards);
+        if (bGrove)
             EXPECT_FALSE(pPlant->m_bBillboard) << entry.first;
-            ASSERT_FALSE(pPlant->GetMeshes().empty()) << entry.first;
-            for (Mesh* pPart : pPlant->GetMeshes())
-            {
-                EXPECT_FALSE(pPart->m_bAlpha) << entry.first;
-                Material* pLeaves = pPart->GetMaterial();
-                ASSERT_NE(pLeaves, nullptr) << entry.first;
-                pLeaves->UpdateEffect();
-                EXPECT_EQ(pLeaves->GetBinding().m_Effect.GetName(), "BasicDiffuse") << entry.first;
-                EXPECT_GT(pLeaves->m_nAlphaRef, 0) << entry.first;
-                EXPECT_TRUE(pLeaves->m_bTwoSided) << entry.first;
-            }
-        }
-        // Every billboard but the sun's is a plant.
-        if (StartsWith(entry.first, "bb_") && !StartsWith(entry.first, "bb_Sun"))
-        {
-            ++nBillboards;
+        else
             EXPECT_TRUE(pPlant->m_bBillboard && pPlant->m_bUpright) << entry.first;
-            ASSERT_FALSE(pPlant->GetMeshes().empty()) << entry.first;
-            EXPECT_TRUE(pPlant->GetMeshes()[0]->m_bAlpha) << entry.first;
-            Material* pLeaves = pPlant->GetMeshes()[0]->GetMaterial();
+        ASSERT_FALSE(pPlant->GetMeshes().empty()) << entry.first;
+        for (Mesh* pPart : pPlant->GetMeshes())
+        {
+            EXPECT_FALSE(pPart->m_bAlpha) << entry.first;
+            Material* pLeaves = pPart->GetMaterial();
+            ASSERT_NE(pLeaves, nullptr) << entry.first;
             pLeaves->UpdateEffect();
-            EXPECT_EQ(pLeaves->GetBinding().m_Effect.GetName(), "BasicDiffuseAlpha") << entry.first;
+            EXPECT_EQ(pLeaves->GetBinding().m_Effect.GetName(), "BasicDiffuse") << entry.first;
+            EXPECT_GT(pLeaves->m_nAlphaRef, 0) << entry.first;
+            EXPECT_TRUE(pLeaves->m_bTwoSided) << entry.first;
         }
     }
     EXPECT_GT(nGroves, 0);
