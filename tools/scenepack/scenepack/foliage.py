@@ -6,9 +6,11 @@ faces of a cube map for water that mirrors it.
      "seed": s, "leaves": [dark, light], "bark": [dark, light]}
 
 The picture's bottom row is the ground; the plant is centred and fills the
-width at its widest. A pine is whorls of drooping branches, each a plate
-of needles frayed at its edges, shorter toward the top, with the sky
-between the tiers and the trunk showing through; a broad-leaved tree is
+width at its widest. A pine is close whorls of drooping branches, each a
+plate of needles frayed at its edges into hanging sprigs, shorter toward
+the top, over a dense core of needles in shade round the trunk, lit as one
+crown (tips and upper left lit, inside and foot dark), the sky only between
+the outer tips; a broad-leaved tree is
 a short trunk, flared at its foot, forking into limbs that carry a crown
 of a few great masses of leaves, each heaped of clumps and lit as one, its
 underside in the shade of the mass above, with sky between them at the
@@ -27,8 +29,8 @@ that colour, fading over "width" texels inward: a dark tree against a
 night sky with the Moon's cool light on its rim.
 With "ragged": n the crown's outline frays into sprigs over n texels
 inward, and with "gaps": share (up to 0.8) the sky shows through holes
-in its outer part, the limbs behind it in them: a crown cut out of the
-sky as leaves are, not a smooth heap.
+in its outer part above its foot, the limbs behind it in them: a crown
+cut out of the sky as leaves are, not a smooth heap.
 
     {"generator": "stand", "size": [w, h], "seed": s, "crowns": n, "broadleaf": share,
      "leaves": [dark, light], "broadleafLeaves": [dark, light], "uneven": 0.18}
@@ -116,50 +118,80 @@ def _look_up(field, uu, tt):
 
 
 def _conifer(w, h, seed, draws):
-    """A spruce-like pine: whorls of drooping branches, each a plate of
-    needles frayed at its edges, shorter toward the top, with sky between
-    the tiers and the trunk showing through. Returns crown(u, t) ->
-    (cover, light) and trunk(u, t) -> cover."""
+    """A spruce-like pine: many whorls of drooping branches, each a plate
+    of needles frayed at its edges into hanging sprigs, shorter toward the
+    top, the whorls close enough that their plates overlap; round the trunk
+    a dense core of needles in shade, so that the sky shows only between
+    the outer tips, not through the tree in rows. The light lies on the
+    tree as a whole (its tips and upper left lit, its inside and foot in
+    shade), each plate only a little lighter on its top: a crown, not a
+    stack of lit bands. Returns crown(u, t) -> (cover, light) and
+    trunk(u, t) -> cover."""
     aspect = 2.0 * h / w
     sprig = _grain(w, h, max(8, w // 2), seed + 7)
     clump = _grain(w, h, max(4, w // 10), seed + 8)
-    base, tip = 0.1 + 0.03 * draws(0, 1)[0], 0.985
-    n = int(12 + 6 * draws(1, 1)[0])
-    s = (np.arange(n) + 0.5 + 0.5 * (draws(2, n) - 0.5)) / n
+    # How far each sprig hangs from a plate's lower edge.
+    hang = _grain(w, h, max(8, w // 3), seed + 9)
+    base, tip = 0.08 + 0.03 * draws(0, 1)[0], 0.985
+    n = int(16 + 6 * draws(1, 1)[0])
+    s = (np.arange(n) + 0.5 + 0.6 * (draws(2, n) - 0.5)) / n
     heights = base + (tip - base) * s ** 0.8
     gap = (tip - base) / n
+
+    def outline(ss):
+        # The crown's half width at a share ss of the way up its whorls.
+        return 0.97 * np.clip(1.0 - ss, 0.0, 1.0) ** 0.85 + 0.06
+
     branches = []
     for i, t0 in enumerate(heights):
-        reach = 0.97 * (1.0 - s[i]) ** 0.85 + 0.06
-        r = draws(10 + i, 6)
-        for side, (k, lift) in enumerate(((0, 0.0), (1, 0.0), (2, 0.45), (3, 0.5))):
-            # Two side branches at the whorl's height, two shorter ones
-            # reaching toward or away from the eye in between.
-            length = reach * ((0.65 + 0.4 * r[k]) if k < 2 else (0.3 + 0.35 * r[k]))
-            branches.append((-1.0 if (k + (i & 1)) % 2 else 1.0, t0 + lift * gap * (0.6 + 0.8 * r[4]),
-                             min(0.97, length), gap * (0.9 + 0.5 * r[5])))
+        reach = outline(s[i])
+        r = draws(10 + i, 8)
+        # Two side branches at the whorl's height, uneven in length, and
+        # shorter ones reaching toward or away from the eye above them.
+        for k, lift in ((0, 0.0), (1, 0.15), (2, 0.5), (3, 0.7)):
+            length = reach * ((0.7 + 0.35 * r[k]) if k < 2 else (0.35 + 0.4 * r[k]))
+            sign = -1.0 if (k + (i & 1) + (r[6] > 0.5)) % 2 else 1.0
+            branches.append((sign, t0 + lift * gap * (0.6 + 0.8 * r[4]),
+                             min(0.97, length), gap * (1.2 + 0.7 * r[5]), 0.8 + 0.4 * r[7]))
     top = heights[-1]
+
+    def core_reach(tt):
+        # The shaded core: under a third of the crown's width, none below the whorls.
+        ss = np.clip((tt - base) / (tip - base), 0.0, 1.0) ** (1.0 / 0.8)
+        return np.where(tt < base, 0.0, 0.3 * outline(ss))
 
     def crown(uu, tt):
         cover = np.zeros_like(uu, dtype=bool)
         light = np.zeros_like(uu)
         frayed = 0.3 + 1.4 * _look_up(sprig, uu, tt)
-        lumpy = 0.5 + 1.0 * _look_up(clump, uu, tt)
-        for sign, t0, length, thick in branches:
+        lumpy = 0.6 + 0.8 * _look_up(clump, uu, tt)
+        hanging = _look_up(hang, uu, tt)
+        # The core first: every branch lies over it.
+        core = core_reach(tt) * (0.75 + 0.5 * frayed)
+        inside_core = (np.abs(uu) < core) & (tt < top)
+        cover |= inside_core
+        light = np.where(inside_core, 0.12 + 0.18 * lumpy * np.clip(np.abs(uu) / np.maximum(core, 1e-6), 0.0, 1.0), light)
+        for sign, t0, length, thick, tone in branches:
             x = uu * sign
             a = x / length
-            along = (a > -0.05) & (a < 1.0 + 0.12 * (frayed - 1.0))
+            along = (a > 0.03) & (a < 1.0 + 0.2 * (frayed - 1.0))
             # Down from the trunk, the tips turned a little up again.
-            centre = t0 - length / aspect * (0.5 * a * a - 0.2 * a ** 3)
-            half = thick * (0.42 * (1.0 - np.clip(a, 0.0, 1.0)) ** 0.7 + 0.1) * frayed * lumpy
+            centre = t0 - length / aspect * (0.6 * a * a - 0.25 * a ** 3)
+            half = thick * (0.4 * (1.0 - np.clip(a, 0.0, 1.0)) ** 0.6 + 0.12) * frayed * lumpy
             d = tt - centre
-            inside = along & (d < 0.7 * half) & (d > -1.25 * half)
+            # The lower edge hangs in sprigs of uneven length.
+            below = 1.0 + 0.9 * hanging * np.clip(a, 0.0, 1.0)
+            inside = along & (d < 0.6 * half) & (d > -below * half)
             cover |= inside
-            # Lit on the plate's top and toward its tip, dark under it and by the trunk.
-            shade = np.clip(0.5 + 0.5 * d / np.maximum(half, 1e-6), 0.0, 1.0) * 0.55 + 0.45 * np.clip(a, 0.0, 1.0)
+            # A plate a little lighter on its top; lit toward its tip; the
+            # whole tree lit from its upper left, its foot in shade.
+            own = np.clip(0.5 + 0.5 * d / np.maximum(half, 1e-6), 0.0, 1.0)
+            outer = np.clip(a, 0.0, 1.0)
+            whole = 0.7 + 0.3 * tt - 0.15 * uu
+            shade = (0.06 + 0.54 * outer ** 1.2 + 0.14 * own) * whole * tone
             light = np.where(inside, shade, light)
         leader = (tt >= top) & (tt < 0.995) & (np.abs(uu) < 0.06 * (0.995 - tt) / max(0.995 - top, 1e-3) + 0.01)
-        light = np.where(leader & ~cover, 0.8, light)
+        light = np.where(leader & ~cover, 0.7, light)
         cover |= leader
         return cover.astype(float), light
 
@@ -431,7 +463,14 @@ def _opened(cover, desc, where, seed):
         # Holes a few sprigs across, only in the crown's outer part.
         holes = _grain(w, h, max(4, max(w, h) // 12), seed + 22) + 0.3 * (sprigs - 0.5)
         room = np.clip((out - 0.3) / 0.5, 0.0, 1.0)
-        cover = np.where(holes < 0.15 + 0.7 * gaps * room - 0.35 * (1.0 - room), 0.0, cover)
+        opened = holes < 0.15 + 0.7 * gaps * room - 0.35 * (1.0 - room)
+        # Fewer toward the crown's foot and none in its lowest part, thinned
+        # by a fine noise so no line shows where they end: low down they
+        # would show the ground behind it, and a crown holed down to its
+        # foot reads as see-through, not leafy.
+        upper = np.clip(1.3 - 2.0 * (y - cy) / ry, 0.0, 1.0)
+        thinned = _grain(w, h, max(8, max(w, h) // 6), seed + 23)
+        cover = np.where(opened & (thinned < upper), 0.0, cover)
     return cover
 
 
@@ -517,7 +556,8 @@ def _stand(desc, where):
             ch = max(8, int(h * tall * (0.8 if leafy else 1.0)))
             cw = max(6, int(ch * (0.8 if leafy else 0.46)))
             plant = {"kind": "broadleaf" if leafy else "conifer", "seed": seed * 31 + n,
-                     "leaves": hexes(broad if leafy else pines, shade), "bark": hexes(pines, 0.8)}
+                     "leaves": hexes(broad if leafy else pines, shade * (0.8 + 0.25 * r[3][n])),
+                     "bark": hexes(pines, 0.8)}
             picture = _tree(dict(plant, size=[cw, ch]), f"{where}.crowns[{n}]")
             _over(canvas, picture, int(round((x + 1.0) / 2.0 * w - cw / 2.0)))
             n += 1

@@ -771,8 +771,9 @@ class Pictures(unittest.TestCase):
                 solid, leaves, outline = measured(picture)
                 # Only ever cut out of the plain crown, never grown past it.
                 self.assertFalse((solid & ~solid0).any())
-                self.assertEqual(outline > 1.2 * outline0, frayed or opened, "a longer outline for its leaves")
-                self.assertEqual(sky_within(solid) > 2.2 * sky_within(solid0), opened, "sky through the crown")
+                # (The crown's foot stays whole: a little less of both.)
+                self.assertEqual(outline > 1.15 * outline0, frayed or opened, "a longer outline for its leaves")
+                self.assertEqual(sky_within(solid) > 2.0 * sky_within(solid0), opened, "sky through the crown")
                 # The crown's thick middle stays whole; the tree still stands on its foot.
                 self.assertGreater(leaves[middle].mean(), 0.9 * leaves0[middle].mean())
                 self.assertGreater(picture[-2, :, 3].max(), 200)
@@ -782,6 +783,48 @@ class Pictures(unittest.TestCase):
         for options in ({"ragged": -1}, {"ragged": 2.5}, {"ragged": 13}, {"gaps": 0.9}, {"gaps": -0.1}):
             with self.subTest(refused=options), self.assertRaises(DescriptionError):
                 make_picture(dict(tree, **options), "t", ".", [])
+
+    def test_a_pine_up_close_is_one_crown_not_rows_of_lit_bands(self):
+        # Green only in the leaves' ramp, so a texel's green is its light.
+        for seed in (1, 2, 6):
+            with self.subTest(seed=seed):
+                pine = make_picture({"generator": "tree", "size": [64, 128], "kind": "conifer", "seed": seed,
+                                     "leaves": ["#102010", "#50A050"]}, "pine", ".", []).astype(float)
+                solid = pine[:, :, 3] > 128
+                green = pine[:, :, 1]
+                rows = [r for r in range(10, 110) if solid[r].sum() >= 4]
+                # Row by row the tone steps only a little from its neighbours'
+                # mean: no plate lit on its top and dark beneath, tier over tier.
+                tone = np.array([green[r][solid[r]].mean() for r in rows])
+                bands = np.abs(tone - np.convolve(tone, np.ones(9) / 9, mode="same"))[5:-5].mean()
+                self.assertLess(bands, 3.5)
+                # Darker inside, by the trunk, than out at the branches' tips.
+                inner, outer = [], []
+                for r in rows:
+                    cols = np.flatnonzero(solid[r])
+                    half = (cols[-1] - cols[0]) / 2.0
+                    if half > 3:
+                        near = np.abs(cols - 31.5) < 0.3 * half
+                        inner.extend(green[r, cols[near]])
+                        outer.extend(green[r, cols[~near]])
+                self.assertLess(np.mean(inner), np.mean(outer) - 15)
+
+    def test_a_broad_leaved_crown_opens_to_the_sky_above_its_foot_only(self):
+        tree = {"generator": "tree", "size": [64, 128], "kind": "broadleaf", "leaves": ["#102010", "#306030"],
+                "bark": ["#602010", "#602010"]}
+        for seed in (1, 3, 15):
+            with self.subTest(seed=seed):
+                plain = make_picture(dict(tree, seed=seed), "t", ".", []).astype(float)
+                opened = make_picture(dict(tree, seed=seed, gaps=0.6), "t", ".", []).astype(float)
+                leaves = (plain[:, :, 3] > 128) & (plain[:, :, 0] < plain[:, :, 1])
+                rows = np.flatnonzero(leaves.any(axis=1))
+                middle, half = (rows.min() + rows.max()) / 2.0, (rows.max() - rows.min()) / 2.0
+                # Holes in the crown's lower part would show the ground
+                # behind it: a tree close by looked half see-through.
+                foot = slice(int(np.ceil(middle + 0.7 * half)), None)
+                np.testing.assert_array_equal(opened[foot, :, 3], plain[foot, :, 3])
+                # Above it, as much sky as before.
+                self.assertGreater((opened[:foot.start, :, 3] < 128).sum(), (plain[:foot.start, :, 3] < 128).sum())
 
     def test_smaller_levels_of_an_alpha_tested_picture_keep_its_share_of_solid_texels(self):
         from scenepack import dds
