@@ -51,11 +51,19 @@ def _gradient(desc, where):
 
 
 def _radial(desc, where):
+    """From the centre colour to the edge colour along the distance from the
+    middle raised to "falloff"; "below" (default 1) counts the rows under
+    the middle that many times farther, for a glow over a horizon that
+    fades faster into the land than up into the sky."""
     w, h = _size(desc, where)
     center, edge = color_list(desc, where, 2)
     falloff = float(desc.get("falloff", 1.0))
+    below = float(desc.get("below", 1.0))
+    if below <= 0:
+        raise DescriptionError(where, "\"below\" must be above 0")
     x = (np.arange(w, dtype=np.float64) + 0.5) / w * 2.0 - 1.0
     y = (np.arange(h, dtype=np.float64) + 0.5) / h * 2.0 - 1.0
+    y = np.where(y > 0, y * below, y)
     r = np.clip(np.sqrt(x[None, :] ** 2 + y[:, None] ** 2), 0.0, 1.0)
     return _blend(center, edge, r ** falloff)
 

@@ -349,6 +349,12 @@ def _clouds(desc, where):
     behind it (alpha "opacity").
     "clearing": [inner, outer] (shares of the half-width) keeps the layer's
     middle clear, the cover growing from inner to outer.
+    "lean": {"toward", "amount"} gathers the cloud toward one side of the
+    sky: seen from under the layer's middle, the field is raised by
+    "amount" (a share of its range over "cover") toward the azimuth
+    "toward" (degrees from the picture's +x toward its -y, which the quad
+    facing down lays along the world's +X and +Y) and lowered as much on
+    the opposite side, so the banks there thicken and the far side clears.
 
     Colours, the same whichever way the layer turns: the thin cloud
     "color", thickening to "shadowColor" in the dense cores; the light of
@@ -389,7 +395,15 @@ def _clouds(desc, where):
     r = np.hypot(px, py)
     middle = field[r < 0.6]
     level = np.quantile(middle, 1.0 - np.clip(_num(desc, "cover", where, 0.5), 0.0, 1.0))
-    field = np.clip((field - level) / max(1e-6, np.quantile(middle, 0.995) - level), -1.0, 1.0)
+    field = (field - level) / max(1e-6, np.quantile(middle, 0.995) - level)
+    lean = desc.get("lean")
+    if lean is not None:
+        if not isinstance(lean, dict) or "toward" not in lean:
+            raise DescriptionError(where, "\"lean\" is {\"toward\": azimuth, \"amount\": share}")
+        toward = np.radians(_num(lean, "toward", f"{where}.lean"))
+        azimuth = np.arctan2(-py, px)
+        field = field + _num(lean, "amount", f"{where}.lean", 0.3) * np.cos(azimuth - toward)
+    field = np.clip(field, -1.0, 1.0)
     density = np.clip(field / max(1e-6, _num(desc, "softness", where, 0.2)), 0.0, 1.0)
     alpha = density * density * (3.0 - 2.0 * density)
     alpha *= 1.0 - np.clip((r - 0.6) / 0.4, 0.0, 1.0)

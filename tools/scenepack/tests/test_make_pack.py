@@ -99,6 +99,18 @@ class CubeMaps(unittest.TestCase):
                 self.assertEqual(data[start + face_bytes - 4:start + face_bytes], expected)
 
 
+class RadialPictures(unittest.TestCase):
+    def test_below_fades_the_lower_half_faster_and_leaves_the_upper_half(self):
+        glow = {"generator": "radial", "size": [16, 16], "colors": ["#FFFFFFFF", "#00000000"], "falloff": 1.0}
+        even = make_picture(glow, "glow", ".", []).astype(np.float64)[..., 3]
+        for below, lower_is_dimmer in ((1.0, False), (2.5, True)):
+            with self.subTest(below=below):
+                alpha = make_picture(dict(glow, below=below), "glow", ".", []).astype(np.float64)[..., 3]
+                self.assertTrue(np.array_equal(alpha[:8], even[:8]))
+                # Row 11 lies as far under the middle as row 4 over it.
+                self.assertEqual(lower_is_dimmer, bool(alpha[11, 8] < alpha[4, 8] - 20))
+
+
 class CloudLayers(unittest.TestCase):
     def test_a_clearing_opens_the_layer_middle_and_leaves_its_rim(self):
         layer = {"generator": "clouds", "size": [128, 128], "scale": 6, "seed": 3, "cover": 0.5, "softness": 0.2}
@@ -109,6 +121,19 @@ class CloudLayers(unittest.TestCase):
         self.assertGreater(plain[..., 3][r < 0.3].max(), 128)  # the plain layer has cloud there
         self.assertEqual(0, cleared[..., 3][r < 0.3].max())
         self.assertTrue(np.array_equal(plain[r > 0.5], cleared[r > 0.5]))
+
+    def test_a_lean_gathers_the_cloud_toward_its_azimuth_and_clears_the_far_side(self):
+        layer = {"generator": "clouds", "size": [128, 128], "scale": 6, "seed": 3, "cover": 0.4, "softness": 0.2}
+        centre = (np.arange(128) + 0.5) / 64.0 - 1.0
+        px, py = np.meshgrid(centre, centre)
+        azimuth = np.degrees(np.arctan2(-py, px))
+        ring = (np.hypot(px, py) > 0.2) & (np.hypot(px, py) < 0.6)
+        for toward in (0, 90, 215):
+            with self.subTest(toward=toward):
+                alpha = make_picture(dict(layer, lean={"toward": toward, "amount": 0.5}), "clouds", ".", [])[..., 3]
+                off = np.abs((azimuth - toward + 180.0) % 360.0 - 180.0)
+                near_side, far_side = alpha[ring & (off < 45)].mean(), alpha[ring & (off > 135)].mean()
+                self.assertGreater(near_side, 2.0 * far_side + 20.0)
 
     def test_billows_are_lit_on_the_side_toward_the_rim_only(self):
         # A dark core inside an edge lit all round reads as a ring; the glow
@@ -269,6 +294,11 @@ class DescriptionErrors(unittest.TestCase):
              "materials[0].maps[0]", "addressU"),
             ({"images": [{"name": "c.dds", "format": "dds", "picture": {
                 "generator": "clouds", "size": [8, 8], "clearing": [0.5, 0.3]}}]}, "images[0].picture", "clearing"),
+            ({"images": [{"name": "c.dds", "format": "dds", "picture": {
+                "generator": "clouds", "size": [8, 8], "lean": 125}}]}, "images[0].picture", "\"lean\""),
+            ({"images": [{"name": "g.dds", "format": "dds", "picture": {
+                "generator": "radial", "size": [8, 8], "colors": ["#FFFFFF", "#000000"], "below": 0}}]},
+             "images[0].picture", "\"below\""),
             ({"objects": [{"name": "A", "mesh": [{"geometry": {"generator": "join", "parts": []}}]}]},
              "objects[0].mesh[0].geometry", "\"parts\""),
             ({"objects": [{"name": "A", "mesh": [{"geometry": {"generator": "join", "parts": [
