@@ -67,6 +67,7 @@ void GeomObject::InitFields()
     m_bFogOverride = false;
     m_bFog = true;
     m_dwZWrite = 1;
+    m_bZTest = true;
     m_bOccludable = true;
 }
 
@@ -208,6 +209,8 @@ bool GeomObject::RenderSolid(IDirect3DDevice9* pDevice, unsigned nPart)
 void GeomObject::ApplyRenderStates(CDeviceStateCache* pCache)
 {
     pCache->SetRenderState(D3DRS_ZWRITEENABLE, m_dwZWrite);
+    if (!m_bZTest)
+        pCache->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     if (m_bAmbientOverride)
         pCache->SetRenderState(D3DRS_AMBIENT, m_dwAmbient);
     if (m_bSrcBlendOverride)

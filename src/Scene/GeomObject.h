@@ -105,6 +105,9 @@ public:
     bool m_bFogOverride;
     bool m_bFog;
     DWORD m_dwZWrite;
+    // Cleared for a glow that lies over whatever is already drawn, nearer
+    // or not (the light scattered in the eye or the lens).
+    bool m_bZTest;
     // Cleared on occluders: the occlusion test skips the object's meshes.
     bool m_bOccludable;
     // Box of all meshes in the object's own frame.

@@ -166,6 +166,7 @@ TEST_F(GeomObjectOnDevice, DrawSetsItsStatesAndRestoresThem)
     std::unique_ptr<GeomObject> pObject = BoxObject("Box", {-1, -1, -1}, {1, 1, 1});
     pObject->m_WorldMatrix = SceneTest::Translation(3, 4, 5);
     pObject->m_dwZWrite = 0;
+    pObject->m_bZTest = false;
     pObject->m_bAmbientOverride = true;
     pObject->m_dwAmbient = 0xFF102030;
     pObject->m_bFogOverride = true;
@@ -173,6 +174,7 @@ TEST_F(GeomObjectOnDevice, DrawSetsItsStatesAndRestoresThem)
     m_pCache->SetRenderState(D3DRS_AMBIENT, 0);
     m_pCache->SetRenderState(D3DRS_FOGENABLE, TRUE);
     m_pCache->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    m_pCache->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     m_pDevice->ClearCalls();
 
     pObject->Render(m_pDevice, 0);
@@ -180,11 +182,13 @@ TEST_F(GeomObjectOnDevice, DrawSetsItsStatesAndRestoresThem)
     for (const FakeCall& call : m_pDevice->CallsTo("SetRenderState"))
         states.push_back({call.args[0], call.args[1]});
     const std::vector<std::pair<uint64_t, uint64_t>> expected = {
-        {D3DRS_ZWRITEENABLE, 0}, {D3DRS_AMBIENT, 0xFF102030}, {D3DRS_FOGENABLE, 0}, // the draw's own
-        {D3DRS_ZWRITEENABLE, 1}, {D3DRS_AMBIENT, 0}, {D3DRS_FOGENABLE, 1}};         // given back
+        {D3DRS_ZWRITEENABLE, 0}, {D3DRS_ZENABLE, D3DZB_FALSE}, {D3DRS_AMBIENT, 0xFF102030}, {D3DRS_FOGENABLE, 0}, // the draw's own
+        {D3DRS_ZWRITEENABLE, 1}, {D3DRS_ZENABLE, D3DZB_TRUE}, {D3DRS_AMBIENT, 0}, {D3DRS_FOGENABLE, 1}};         // given back
+    const size_t nOwn = 4;
     std::vector<std::pair<uint64_t, uint64_t>> sorted = states, sortedExpected = expected;
-    std::sort(sorted.begin() + 3, sorted.end());
-    std::sort(sortedExpected.begin() + 3, sortedExpected.end());
+    ASSERT_GE(sorted.size(), nOwn);
+    std::sort(sorted.begin() + nOwn, sorted.end());
+    std::sort(sortedExpected.begin() + nOwn, sortedExpected.end());
     EXPECT_EQ(sorted, sortedExpected);
     EXPECT_FLOAT_EQ(m_pDevice->m_Transforms[D3DTS_WORLD]._41, 3.0f);
 
