@@ -20,6 +20,9 @@ const char kSkyboxPack[] = "Skybox2048.sss";
 const char kMoonName[] = "PLANET_Moon";
 // The sun's two billboards, drawn additively without depth writes or fog.
 const char* const kSunBillboards[] = {"bb_Sun01", "bb_Sun02"};
+// The glare of the brightest sky: drawn like the sun's billboards and over
+// whatever is nearer as well, so it blooms over the ridges' skyline.
+const char kSunGlareName[] = "bb_SunGlare01";
 // From this quality on every texture is created at its full size.
 const unsigned kFullSizeTextureQuality = 2;
 
@@ -160,6 +163,15 @@ HRESULT CVellumarApp::LoadScene()
         else
             LogPrintf(&g_Log, "No object \"%s\" in the scene: its sun billboard is left out\n", pszName);
     }
+    if (GeomObject* pGlare = m_pMainScene->GetGeomObject(kSunGlareName))
+    {
+        SetSunBillboardStates(*pGlare);
+        pGlare->m_bZTest = false;
+        // Hills that hide the sky behind them must not hide the glare.
+        pGlare->m_bOccludable = false;
+    }
+    else
+        LogPrintf(&g_Log, "No object \"%s\" in the scene: the glare over the afterglow is left out\n", kSunGlareName);
 
     if (m_bLensFlaresEnabled)
     {

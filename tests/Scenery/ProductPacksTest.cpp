@@ -108,7 +108,7 @@ TEST_F(ProductPacks, EveryPackLoadsWithTheObjectsTheSceneryLooksUp)
     EXPECT_EQ(s_strLoadLog->find("FAILED"), std::string::npos) << *s_strLoadLog;
     EXPECT_EQ(s_strLoadLog->find("ERROR"), std::string::npos) << *s_strLoadLog;
 
-    for (const char* pszName : {"bb_Sun01", "bb_Sun02", "Skygradient01", "Dummy_FallingStar_center01",
+    for (const char* pszName : {"bb_Sun01", "bb_Sun02", "bb_SunGlare01", "Skygradient01", "Dummy_FallingStar_center01",
                                 "Dummy_FallingStar01", "FallingStar01", "Space01", "Space02", "Space03",
                                 "Dummy_meter01", "Dummy_meter02", "Clouds01", "Clouds02"})
         EXPECT_NE(s_pMain->GetGeomObject(pszName), nullptr) << pszName;

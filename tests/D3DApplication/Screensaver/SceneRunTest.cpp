@@ -182,6 +182,7 @@ TEST_F(SceneRunTest, PackWithoutANamedObjectStillRunsAndLogsWhatIsMissing)
     const Case cases[] = {
         {"PLANETS.SSS", "PLANET_Moon", "No object \"PLANET_Moon\""},
         {"VELLUMAR.SSS", "bb_Sun01", "No object \"bb_Sun01\""},
+        {"VELLUMAR.SSS", "bb_SunGlare01", "No object \"bb_SunGlare01\""},
     };
     if (!PlayerResources::CarriesItsPacks())
         GTEST_SKIP() << "the player carries no packs";
