@@ -269,8 +269,16 @@ TEST_F(ProductPacks, TheLakeMirrorsTheSkyAndTreesStandInGrovesOfAlphaTestedCross
         if (entry.second->GetType() != Object::kGeomObject)
             continue;
         const GeomObject* pPlant = static_cast<const GeomObject*>(entry.second);
+        // The mist on the lake: upright sheets blended over the water, not plants.
+        if (StartsWith(entry.first, "bb_Mist"))
+        {
+            EXPECT_TRUE(pPlant->m_bBillboard && pPlant->m_bUpright) << entry.first;
+            ASSERT_FALSE(pPlant->GetMeshes().empty()) << entry.first;
+            EXPECT_TRUE(pPlant->GetMeshes()[0]->m_bAlpha) << entry.first;
+            continue;
+        }
         const bool bGrove = StartsWith(entry.first, "Grove");
-        // Every billboard but the sun's and the chimney's smoke is a plant.
+        // Every other billboard but the sun's and the chimney's smoke is a plant.
         const bool bBillboard = StartsWith(entry.first, "bb_") && !StartsWith(entry.first, "bb_Sun")
                                 && !StartsWith(entry.first, "bb_CabinSmoke");
         if (!bGrove && !bBillboard)
