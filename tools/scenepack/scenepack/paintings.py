@@ -350,11 +350,13 @@ def _clouds(desc, where):
     "clearing": [inner, outer] (shares of the half-width) keeps the layer's
     middle clear, the cover growing from inner to outer.
     "lean": {"toward", "amount"} gathers the cloud toward one side of the
-    sky: seen from under the layer's middle, the field is raised by
-    "amount" (a share of its range over "cover") toward the azimuth
-    "toward" (degrees from the picture's +x toward its -y, which the quad
-    facing down lays along the world's +X and +Y) and lowered as much on
-    the opposite side, so the banks there thicken and the far side clears.
+    layer: the field is raised by "amount" (a share of its range over
+    "cover") toward the direction "toward" from the picture's middle
+    (degrees counter-clockwise from its right toward its top, in the
+    picture's own terms: where that falls in the sky depends on how the
+    layer is laid and drawn, so choose it by looking) and lowered as much
+    on the opposite side, so the banks there thicken and the far side
+    clears.
 
     Colours, the same whichever way the layer turns: the thin cloud
     "color", thickening to "shadowColor" in the dense cores; the light of
