@@ -604,6 +604,8 @@ TEST_F(MapRealDeviceTest, TheLakesMirrorShowsItsSurroundingsWhereTheEyesMirrored
          {4900, 4400}, faces[0]},
         {"by the east shore, west across the lake", {4900, 4000, kWater + 20}, {4300, 4000}, faces[1]},
         {"by the east shore, steeply down: the sky", {4900, 4000, kWater + 40}, {4900, 4020}, faces[2]},
+        {"from beyond the east shore, low across the lake: the ranges to the west, not the bank read high to the north",
+         {5300, 4000, kWater + 30}, {4250, 4500}, faces[1]},
     };
     D3DXMATRIX projection;
     D3DXMatrixPerspectiveFovLH(&projection, 0.2f, 1.0f, 1.0f, 10000.0f);
