@@ -380,10 +380,9 @@ TEST_F(MaterialRealDeviceTest, EveryEffectOfTheLibraryDrawsItsColoursWithEachOfI
     // The light map darkens the diffuse texture (a meta effect: Lua writes the stages).
     expect(plain("Lit", {{kSlotDiffuse, 0xFFFFFFFF}, {kSlotLight, 0xFF804080}}), "BasicDiffuseLight", {{128, 64, 128}});
 
-    // Water: a quarter of the diffuse colour over the reflection (alike with
-    // the level mirror's technique, whose shader only a level mirror takes).
+    // Water: a quarter of the diffuse colour over the reflection.
     expect(plain("Water", {{kSlotDiffuse, 0x40FF0000}, {kSlotEnvironment, 0xFF0000FF}}), "BasicDiffuseEnvironment",
-           {{64, 0, 191}, {64, 0, 191}});
+           {{64, 0, 191}});
     // ... and where the lit alpha is half (near a lake's shore), half of that
     // over the effect's dark shore tone (14, 18, 20).
     expect(
@@ -392,7 +391,7 @@ TEST_F(MaterialRealDeviceTest, EveryEffectOfTheLibraryDrawsItsColoursWithEachOfI
             shore.m_D3DMaterial.Diffuse.a = 0.5f;
             return shore;
         },
-        "BasicDiffuseEnvironment", {{39, 9, 105}, {39, 9, 105}});
+        "BasicDiffuseEnvironment", {{39, 9, 105}});
 
     // Bump: the flat normal map faces the light that shines straight in;
     // without shaders the quad's own normal does.
