@@ -717,9 +717,13 @@ class Ridge:
         share = np.clip((z - self.base) / np.maximum(np.interp(u, along, height), 1e-6), 0.0, 1.0)
         return z - np.interp(u, along, excess) * share ** 2
 
-    def _height_uv(self, u, v, scree=False):
-        """The band's height at (u, v); with scree, (height, depth of the
-        foot's scree there)."""
+    def _height_uv(self, u, v):
+        """The band's height at (u, v)."""
+        return self._height_and_scree(u, v)[0]
+
+    def _height_and_scree(self, u, v):
+        """The band's height at (u, v) and the depth of its foot's scree
+        there."""
         crest = bilinear(self.crest[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
         if self.contrast != 1.0:
             # No ceiling: a summit clipped flat would read as a plateau.
@@ -775,6 +779,7 @@ class Ridge:
             height = (np.floor(t) + f - share * np.sin(2.0 * math.pi * f) / (2.0 * math.pi)) * step / self.peak
         z = self.base + self.peak * height
         floor = self.base
+        scree = np.zeros_like(z)
         if self.foothills is not None:
             # Rounded hills in front of the face, none at the band's edge
             # (it stays under the valley's ground) and none up the face.
@@ -785,7 +790,6 @@ class Ridge:
             bumps = bilinear(hills, u * 511.0, v_hills * 511.0 * self.across_share)
             if self.spurs is not None:
                 bumps = bumps + self.spurs[3] * 2.0 * hill_spurs
-            floor = self.base
             if self.hill_ground is not None:
                 # On the valley's own ground, a little under it at the band's
                 # edge, so the coarser ground's mesh covers the seam.
@@ -795,12 +799,8 @@ class Ridge:
                 x, y = self._place(u, v_hills)
                 floor = np.maximum(self.base, ground.height(x, y) - self.hill_sink)
             hills = floor + rise * window * (0.25 + 0.75 * bumps) * ends
-            fill = self._talus_fill(u, z, hills)
-            z = np.maximum(z, hills) + fill
-            if scree:
-                scree = fill
-        else:
-            scree = np.zeros_like(z) if scree else False
+            scree = self._talus_fill(u, z, hills)
+            z = np.maximum(z, hills) + scree
         if self.notches is not None or self.valleys is not None:
             # Cols are cut toward the base; valleys toward the ground the
             # hills stand on, not the base under it, so that a valley's
@@ -809,10 +809,8 @@ class Ridge:
             notches, valleys = self._keep(u, v_hills if self.foothills is not None else v)
             z = self.base + (z - self.base) * notches
             z = floor + (z - floor) * valleys
-            keep = notches * valleys
-            if scree is not False:
-                scree = scree * keep
-        return z if scree is False else (z, scree)
+            scree = scree * notches * valleys
+        return z, scree
 
     def _talus_fill(self, u, face, hills):
         """How far the scree at the foot of the face raises the higher of
@@ -834,7 +832,7 @@ class Ridge:
         against the deepest a fan lies (for its colour)."""
         if self.talus is None:
             return np.zeros(np.broadcast(x, y).shape)
-        return np.clip(self._height_uv(*self.uv_at(x, y), scree=True)[1] / (self.talus[0] / 4.0), 0.0, 1.0)
+        return np.clip(self._height_and_scree(*self.uv_at(x, y))[1] / (self.talus[0] / 4.0), 0.0, 1.0)
 
     def uv_at(self, x, y):
         """(u, v) of the band at world places (x, y): the inverse of _place."""
