@@ -817,7 +817,10 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None):
     brighter side leans to}) that give the ground near the cameras
     texture between the patches. A patch may keep to slopes over
     "minSlope", to ground "above" or "below" a height (its line "ragged" by
-    that many metres of noise, "blend" metres soft). Over the patches,
+    that many metres of noise, "blend" metres soft), or to the belt
+    before the foot of the "ranges" it names (_before_ranges); the patches
+    listed under "over" are laid last of all, only rock too steep for them
+    ("steep") over them. Over the patches,
     "rises" (_rises), "fields" (_fields) and "tracks" (_tracks) give the
     level ground the larger shapes a land seen from a few hundred metres
     has."""
@@ -827,37 +830,7 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None):
     z = p[..., 2]
     slope = 1.0 - n[..., 2]
     tint = np.broadcast_to(colour("flat", "#6A8A3A"), (h, w, 3)).copy()
-    patches = desc.get("patches", [])
-    if not isinstance(patches, list):
-        raise DescriptionError(where, "\"patches\" lists {\"color\", \"cover\", \"scale\", \"seed\"}")
-    for i, patch in enumerate(patches):
-        # Patches of another ground (wood, dry grass) where noise passes
-        # 1 - "cover", on ground no steeper than "maxSlope" (1 - normal Z).
-        pw = f"{where}.patches[{i}]"
-        if "metres" in patch:
-            field = point_noise(p[..., 0], p[..., 1], _num(patch, "metres", pw), 4, int(_num(patch, "seed", pw, i)))
-        else:
-            field = _ground_noise(shape, p, w, h, int(_num(patch, "scale", pw, 8)), 4,
-                                  int(_num(patch, "seed", pw, i)))
-        field = np.clip((field - 0.5) * 2.0 + 0.5, 0.0, 1.0)
-        weight = np.clip((field - (1.0 - _num(patch, "cover", pw, 0.3))) / max(1e-6, _num(patch, "softness", pw, 0.08)),
-                         0.0, 1.0)
-        weight *= _below_slope(patch, pw, slope)
-        if "minSlope" in patch:
-            weight *= np.clip((slope - _num(patch, "minSlope", pw)) / 0.04, 0.0, 1.0)
-        if "above" in patch:
-            weight *= np.clip((z - _num(patch, "above", pw)) / 20.0, 0.0, 1.0)
-        if "below" in patch:
-            # A line of height (a tree line) that climbs the spurs and
-            # dips in the gullies by up to "ragged" metres, never level.
-            line = _num(patch, "below", pw)
-            ragged = _num(patch, "ragged", pw, 0.0)
-            if ragged > 0:
-                line = line + (point_noise(p[..., 0], p[..., 1], ragged * 4.0, 3,
-                                           int(_num(patch, "seed", pw, i)) + 101) - 0.5) * 2.0 * ragged
-            weight *= np.clip((line - z) / max(1.0, _num(patch, "blend", pw, 40.0)), 0.0, 1.0)
-        weight = weight[:, :, None] * _num(patch, "strength", pw, 1.0)
-        tint = tint * (1.0 - weight) + _color(patch.get("color"), f"{pw}.color")[:3] / 255.0 * weight
+    tint = _patches(desc, "patches", where, shape, p, slope, w, h, tint)
     if "talus" in desc:
         tint = _talus(desc["talus"], f"{where}.talus", shape, p, tint)
     if "rises" in desc:
@@ -905,6 +878,10 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None):
                                              / max(1e-6, _num(bare, "softness", bw, 0.1)), 0.0, 1.0))
         weight = weight[:, :, None]
         tint = tint * (1.0 - weight) + colour("high", "#E8ECF0") * weight
+    # Ground laid over everything above (the plain's grass, its fields and
+    # tracks, the pale high ground): the woods and scree at the mountains'
+    # feet, which no meadow shows through.
+    tint = _patches(desc, "over", where, shape, p, slope, w, h, tint)
     if "steep" in desc:
         steep_from = 1.0 - _num(desc, "steepFrom", where, 0.85)
         weight = np.clip((slope - steep_from) / 0.08, 0.0, 1.0)[:, :, None]
@@ -929,6 +906,73 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None):
         else:
             tint = tint * (1.0 + field * amount)
     return tint
+
+
+def _patches(desc, key, where, shape, p, slope, w, h, tint):
+    """tint with the list of patches under "key" laid over it in turn."""
+    z = p[..., 2]
+    patches = desc.get(key, [])
+    if not isinstance(patches, list):
+        raise DescriptionError(where, f"\"{key}\" lists " + "{\"color\", \"cover\", \"scale\", \"seed\"}")
+    for i, patch in enumerate(patches):
+        # Patches of another ground (wood, dry grass) where noise passes
+        # 1 - "cover", on ground no steeper than "maxSlope" (1 - normal Z).
+        pw = f"{where}.{key}[{i}]"
+        if "metres" in patch:
+            field = point_noise(p[..., 0], p[..., 1], _num(patch, "metres", pw), 4, int(_num(patch, "seed", pw, i)))
+        else:
+            field = _ground_noise(shape, p, w, h, int(_num(patch, "scale", pw, 8)), 4,
+                                  int(_num(patch, "seed", pw, i)))
+        field = np.clip((field - 0.5) * 2.0 + 0.5, 0.0, 1.0)
+        weight = np.clip((field - (1.0 - _num(patch, "cover", pw, 0.3))) / max(1e-6, _num(patch, "softness", pw, 0.08)),
+                         0.0, 1.0)
+        weight *= _below_slope(patch, pw, slope)
+        if "minSlope" in patch:
+            weight *= np.clip((slope - _num(patch, "minSlope", pw)) / 0.04, 0.0, 1.0)
+        if "above" in patch:
+            weight *= np.clip((z - _num(patch, "above", pw)) / 20.0, 0.0, 1.0)
+        if "ranges" in patch:
+            weight *= _before_ranges(patch["ranges"], f"{pw}.ranges", p, int(_num(patch, "seed", pw, i)))
+        if "below" in patch:
+            # A line of height (a tree line) that climbs the spurs and
+            # dips in the gullies by up to "ragged" metres, never level.
+            line = _num(patch, "below", pw)
+            ragged = _num(patch, "ragged", pw, 0.0)
+            if ragged > 0:
+                line = line + (point_noise(p[..., 0], p[..., 1], ragged * 4.0, 3,
+                                           int(_num(patch, "seed", pw, i)) + 101) - 0.5) * 2.0 * ragged
+            weight *= np.clip((line - z) / max(1.0, _num(patch, "blend", pw, 40.0)), 0.0, 1.0)
+        weight = weight[:, :, None] * _num(patch, "strength", pw, 1.0)
+        tint = tint * (1.0 - weight) + _color(patch.get("color"), f"{pw}.color")[:3] / 255.0 * weight
+    return tint
+
+
+def _before_ranges(desc, where, p, seed):
+    """0 to 1: how near the places p lie to the foot of the named ranges,
+
+        "ranges": {"names": [ridge, ...], "within": metres, "ragged": metres}
+
+    1 at a range's valley-side edge and beyond, 0 "within" metres in front
+    of it, reaching out up to "ragged" metres farther in places. The plain
+    then turns into the ground the ranges' foot is clad in (forest, scree)
+    over a ragged belt before the mountains rather than meeting them along
+    one line."""
+    if not isinstance(desc, dict) or not isinstance(desc.get("names"), list) or not desc["names"]:
+        raise DescriptionError(where, "{\"names\": [ridge, ...], \"within\": metres, \"ragged\": metres}")
+    within = _num(desc, "within", where, 2000.0)
+    if within <= 0:
+        raise DescriptionError(where, "\"within\" is metres over 0")
+    front = np.full(p.shape[:2], np.inf)
+    for k, name in enumerate(desc["names"]):
+        ridge = shapes.lookup(name, f"{where}.names[{k}]")
+        if not isinstance(ridge, shapes.Ridge):
+            raise DescriptionError(f"{where}.names[{k}]", "names a ridge")
+        front = np.minimum(front, ridge.in_front(p[..., 0], p[..., 1]))
+    ragged = _num(desc, "ragged", where, 0.0)
+    if ragged > 0:
+        # Tongues reaching out onto the plain, never a gap at the foot.
+        front = front - point_noise(p[..., 0], p[..., 1], ragged * 3.0, 3, seed + 307) * ragged
+    return np.clip(1.0 - front / within, 0.0, 1.0)
 
 
 def _talus(desc, where, shape, p, tint):

@@ -849,6 +849,18 @@ class Ridge:
         v = (np.hypot(dx, dy) - self.radii[0]) / (self.radii[1] - self.radii[0])
         return np.clip(u, 0.0, 1.0), np.clip(v, 0.0, 1.0)
 
+    def in_front(self, x, y):
+        """Metres in front of the band's valley-side edge at the world
+        places (x, y), measured toward its centre: negative over the band
+        and beyond it, infinite outside its arc (where this range does not
+        stand)."""
+        dx, dy = np.asarray(x, float) - self.center[0], np.asarray(y, float) - self.center[1]
+        a0, a1 = self.angles
+        turn = np.arctan2(dy, dx) - a0
+        turn = np.mod(turn, 2.0 * math.pi) if a1 >= a0 else -np.mod(-turn, 2.0 * math.pi)
+        u = turn / (a1 - a0)
+        return np.where((u >= 0.0) & (u <= 1.0), self.radii[0] - np.hypot(dx, dy), np.inf)
+
     def crest_v(self, u):
         """Where across the band (v) the profile's crest line runs at u:
         the faces fall from it on both sides."""

@@ -147,6 +147,31 @@ class PlainShapes(unittest.TestCase):
                 np.testing.assert_allclose(self.tint([-4000, -4000, 0, 0], **layers), plain, atol=1.0)
 
 
+    def test_the_plain_turns_into_a_ranges_foot_over_a_ragged_belt_before_it(self):
+        # Meadow up to the mountains' forest met it along one line from
+        # afar. A belt laid "over" everything (the tracks here) before a
+        # range: all of it over the band, none of it far out or beside the
+        # range's arc, its inner line wandering.
+        shapes.register({"Valley": VALLEY,
+                         "Range": {"kind": "ridge", "radius": [3000, 6000], "angles": [0, 180], "peak": 1000}})
+        region = [-4000, -4000, 4000, 4000]
+        tracks = self.LAYERS["tracks"]
+        # Cover past 1: no gaps in it, the belt alone at work.
+        belt = {"color": "#000000", "cover": 1.5, "softness": 0.01, "metres": 500, "seed": 3,
+                "ranges": {"names": ["Range"], "within": 1000, "ragged": 300}}
+        before = self.tint(region, size=128, **tracks).mean(axis=2)
+        after = self.tint(region, size=128, over=[belt], **tracks).mean(axis=2)
+        darker = 1.0 - after / np.maximum(before, 1.0)
+        at = (np.arange(128) + 0.5) / 128 * 8000 - 4000
+        x, y = np.meshgrid(at, at)
+        r = np.hypot(x, y)
+        self.assertGreater(darker[(y > 100) & (r > 3000)].min(), 0.98, "the plain shows over the range's foot")
+        self.assertLess(darker[(y < -100) | (r < 1600)].max(), 0.02, "the belt reaches beyond it")
+        ring = darker[(y > 300) & (np.abs(r - 2500) < 60)]
+        self.assertGreater(ring.max() - ring.min(), 0.15, "its line runs level round the range")
+        with self.assertRaises(DescriptionError):
+            self.tint(region, over=[dict(belt, ranges={"names": ["Valley"], "within": 1000})])
+
     def test_feathered_uneven_fields_mark_less_at_their_edges_and_vary_within(self):
         plain = self.tint([-4000, -4000, 0, 0], size=256)
         fields = self.LAYERS["fields"]["fields"]
