@@ -72,7 +72,11 @@ skyline is peaks and saddles rather than one even height. Its "forms"
 (["peak"] by default) are taken in turn, in an order of the range's own:
 "peak", a "horn" with concave faces, a "massif" with a broad top, a
 "twin" of two tops with a col between, a long "saddle" sagging between
-two shoulders. "steepest": s (rise over run) keeps each summit's rise
+two shoulders. With "heights": [least, most] (shares of "rise") the
+summits' own shares spread from "least" to "most", few of them near the
+highest (the rest shoulders and lesser tops), so the skyline is a few
+summits standing over their range rather than a row of peaks alike
+(by default each takes 0.55 to 1 of "rise", evenly). "steepest": s (rise over run) keeps each summit's rise
 and each notch's fall no steeper than that over any "steepestOver"
 metres (200) along the crest, lowering them as much as they must: a tall
 summit on a narrow foot, or beside a deep narrow col, reads as a spike;
@@ -605,6 +609,15 @@ class Ridge:
             if not isinstance(s, dict):
                 raise DescriptionError(sw, "an object {\"spacing\", \"width\", \"rise\", \"seed\"}")
             at, half, share, _ = self._cuts(s, sw, mid, seed + 11, _num(s, "rise", sw))
+            if "heights" in s:
+                least, most = _vec(s, "heights", sw, 2)
+                if not 0.0 <= least <= most:
+                    raise DescriptionError(f"{sw}.heights", "is [least, most], shares of \"rise\" from 0")
+                # The even draw of 0.55 to 1 squared toward its low end:
+                # a few summits high, most of them lesser tops.
+                rise = _num(s, "rise", sw)
+                drawn = np.clip((share / max(rise, 1e-12) - 0.55) / 0.45, 0.0, 1.0)
+                share = rise * (least + (most - least) * drawn ** 2)
             forms = s.get("forms", ["peak"])
             if not isinstance(forms, list) or not forms or any(f not in SUMMIT_FORMS for f in forms):
                 raise DescriptionError(f"{sw}.forms", f"lists summit forms of {sorted(SUMMIT_FORMS)}")

@@ -407,6 +407,27 @@ class RidgeGullies(unittest.TestCase):
             shapes.register({"Bad": dict(ridge, summits={"spacing": 3000, "width": 2000, "rise": 0.3,
                                                          "forms": ["dome"]})})
 
+    def test_summits_spread_in_height_so_a_few_stand_over_the_rest(self):
+        # Every summit 0.55 to 1 of the rise made a row of peaks alike;
+        # "heights" spreads them, most lesser tops under a few high ones.
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 120], "peak": 3000, "wavelength": 3000,
+                 "seed": 5}
+        summits = {"spacing": 2500, "width": 2000, "rise": 0.4, "forms": ["peak"]}
+
+        def rises(**extra):
+            shapes.register({"Plain": ridge, "One": dict(ridge, summits=dict(summits, **extra))})
+            plain, one = shapes.lookup("Plain", "test"), shapes.lookup("One", "test")
+            at = one.summits[0]
+            rise = one.height_uv(at, plain.crest_v(at)) - plain.height_uv(at, plain.crest_v(at))
+            return rise / rise.max()
+
+        alike, spread = rises(), rises(heights=[0.1, 1.0])
+        self.assertGreater(np.median(alike), 0.7)
+        self.assertLess(np.median(spread), 0.6)
+        self.assertLess(spread.min(), 0.2)
+        with self.assertRaises(DescriptionError):
+            rises(heights=[0.8, 0.2])
+
     def test_no_summit_or_col_climbs_steeper_than_the_range_allows(self):
         # A tall summit on a narrow foot, or one beside a deep narrow col,
         # stood as a thin spike over the skyline. With "steepest" the
