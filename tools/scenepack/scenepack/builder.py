@@ -21,7 +21,7 @@ WHITE, BLACK = (1.0, 1.0, 1.0, 1.0), (0.0, 0.0, 0.0, 1.0)
 TOP_KEYS = {"comment", "metadata", "images", "materials", "objects", "environment", "partial",
             "packedFloats", "truncate", "extraFields", "playbackTimes", "shapes", "scatter", "terrain"}
 IMAGE_KEYS = {"comment", "name", "format", "pixelFormat", "mipLevels", "quality", "picture", "cubeFaces", "hex",
-              "fadeMips", "alphaTest"}
+              "fadeMips", "alphaTest", "keepContrast"}
 MATERIAL_KEYS = {"comment", "name", "diffuse", "ambient", "specular", "emissive", "power", "twoSided",
                  "alphaRef", "maps", "metadata", "extraFields"}
 MAP_KEYS = {"comment", "type", "textures", "texCoordChannel", "addressU", "addressV", "hardAlpha",

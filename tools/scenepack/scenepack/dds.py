@@ -36,6 +36,45 @@ def fade_levels(chain, start, end):
     return out
 
 
+def keep_contrast(chain, shares):
+    """The levels after the first spread round their mean colour by at least
+    shares[k - 1] of the first level's spread (the last share holding for the
+    smaller levels), as far as fits in 0..255. A box filter averages fine
+    light and dark into one grey, so a detail texture read a few tens of
+    metres off turns to a flat mud; kept, its tufts and their shade still
+    show there."""
+    def spread(level):
+        return (level[..., :3].astype(np.float64) @ np.array([0.3, 0.59, 0.11])).std()
+
+    first = spread(chain[0])
+    out = [chain[0]]
+    for k, level in enumerate(chain[1:], start=1):
+        target = first * float(shares[min(k - 1, len(shares) - 1)])
+        have = spread(level)
+        if have <= 0 or have >= target:
+            out.append(level)
+            continue
+        rgb = level[..., :3].astype(np.float64)
+        mean = rgb.reshape(-1, 3).mean(axis=0)
+        # Spread with a soft shoulder toward white and black: a bright
+        # detail texture has little room over its mean, and clipped texels
+        # would flatten its highlights and tint the level. The shoulder
+        # takes some of the gain back, so it is found by a few steps.
+        room = np.where(rgb > mean, 255.0 - mean, mean)
+        gain = target / have
+        for _ in range(6):
+            spread_rgb = mean + room * np.tanh((rgb - mean) * gain / np.maximum(room, 1e-6))
+            spread_rgb += mean - spread_rgb.reshape(-1, 3).mean(axis=0)
+            got = spread(np.clip(spread_rgb, 0, 255))
+            if got >= target * 0.98 or gain > 8:
+                break
+            gain *= target / max(got, 1e-6)
+        scaled = level.copy()
+        scaled[..., :3] = np.clip(np.rint(spread_rgb), 0, 255).astype(np.uint8)
+        out.append(scaled)
+    return out
+
+
 def mip_chain(rgba, levels):
     """The picture and its halvings (box filter), levels pictures in all."""
     chain = [rgba]
@@ -178,12 +217,14 @@ def encode_level(rgba, pixel_format):
     return np.concatenate([_alpha_blocks(blocks), _color_blocks(blocks, transparent_mode=False)], axis=1).tobytes()
 
 
-def write_dds(rgba, pixel_format, levels, cube_faces=None, fade=None, alpha_test=None):
+def write_dds(rgba, pixel_format, levels, cube_faces=None, fade=None, alpha_test=None, contrast=None):
     """The complete file: header and every level, largest first. With
     cube_faces (six pictures of one square size, rgba unused) a cube map;
     with fade (start, end) the levels fade to the mean (fade_levels); with
     alpha_test (a reference 0-255) the smaller levels keep the first's
-    share of texels that pass the test (keep_alpha_coverage)."""
+    share of texels that pass the test (keep_alpha_coverage); with contrast
+    [share, ...] the smaller levels keep that share of the first's spread
+    (keep_contrast), before they fade."""
     faces = cube_faces if cube_faces is not None else [rgba]
     h, w = faces[0].shape[:2]
     flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT
@@ -209,8 +250,13 @@ def write_dds(rgba, pixel_format, levels, cube_faces=None, fade=None, alpha_test
     header += struct.pack("<5I", caps, caps2, 0, 0, 0)
     def chain(face):
         levels_of_face = mip_chain(face, levels)
+        if contrast:
+            levels_of_face = keep_contrast(levels_of_face, contrast)
         if fade:
-            levels_of_face = fade_levels(mip_chain(face, full_chain_length(w, h)), *fade)[:levels]
+            whole = mip_chain(face, full_chain_length(w, h))
+            if contrast:
+                whole = keep_contrast(whole, contrast)
+            levels_of_face = fade_levels(whole, *fade)[:levels]
         if alpha_test is not None:
             levels_of_face = keep_alpha_coverage(levels_of_face, alpha_test)
         return levels_of_face

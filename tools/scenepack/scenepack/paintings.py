@@ -919,7 +919,18 @@ def _patches(desc, key, where, shape, p, slope, w, h, tint):
         # 1 - "cover", on ground no steeper than "maxSlope" (1 - normal Z).
         pw = f"{where}.{key}[{i}]"
         if "metres" in patch:
-            field = point_noise(p[..., 0], p[..., 1], _num(patch, "metres", pw), 4, int(_num(patch, "seed", pw, i)))
+            px, py = p[..., 0], p[..., 1]
+            if "stretch" in patch:
+                # Drawn out "stretch" [times, toward degrees]: drifts of grass
+                # that run with the lie of the wind and the land, not round blots.
+                stretch = patch["stretch"]
+                if (not isinstance(stretch, list) or len(stretch) != 2
+                        or not all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in stretch)
+                        or stretch[0] < 1):
+                    raise DescriptionError(f"{pw}.stretch", "is [times (at least 1), toward degrees]")
+                a = math.radians(stretch[1])
+                px, py = (px * math.cos(a) + py * math.sin(a)) / stretch[0], -px * math.sin(a) + py * math.cos(a)
+            field = point_noise(px, py, _num(patch, "metres", pw), 4, int(_num(patch, "seed", pw, i)))
         else:
             field = _ground_noise(shape, p, w, h, int(_num(patch, "scale", pw, 8)), 4,
                                   int(_num(patch, "seed", pw, i)))
@@ -1133,35 +1144,70 @@ def _fields(desc, where, p, slope, tint):
     return out
 
 
+def _band_cover(distance, half_width, texel):
+    """The share of each texel a band of "half_width" either side of a line
+    covers, "distance" metres from it: wider than a texel, its edge soft over
+    one; narrower, laid as its share of the texel, not dropped nor widened."""
+    width = 2.0 * half_width
+    if np.ndim(width) == 0 and width <= 0:
+        return np.zeros_like(distance)
+    wide = np.clip((half_width - distance) / texel + 0.5, 0.0, 1.0)
+    narrow = np.clip(1.0 - distance / texel, 0.0, 1.0) * np.clip(width / texel, 0.0, 1.0)
+    return np.where(width >= texel, wide, narrow)
+
+
 def _tracks(desc, where, p, slope, tint):
     """Tracks winding across the plain:
 
         {"metres": m, "width": m, "color": colour, "strength": s,
-         "cover": share, "maxSlope": s, "seed": n}
+         "cover": share, "maxSlope": s, "seed": n,
+         "wander": m, "vary": share,
+         "verge": {"width": m, "color": colour, "strength": s}}
 
     where a noise of "metres" cells crosses its middle (lines that wind
     and close on themselves as paths worn between places do), "width"
     metres wide, kept where a second noise passes 1 - "cover", so that
-    they begin and end. Narrower than a texel, a track is laid as the
-    share of it that it covers."""
+    they begin and end. "wander" pushes the lines about by up to that many
+    metres (a contour of one noise alone runs in smooth arcs, as if laid
+    with a compass), "vary" widens and narrows them by up to that share
+    along their way (worn broad where feet and wheels spread, narrow
+    elsewhere), and a "verge" of trampled, paler or darker grass of that
+    width lies along both edges. Narrower than a texel, a track is laid as
+    the share of it that it covers."""
     if not isinstance(desc, dict):
         raise DescriptionError(where, "a track is {\"metres\", \"width\", \"color\", \"seed\"}")
     seed = int(_num(desc, "seed", where, 0))
-    value, gx, gy = point_noise(p[..., 0], p[..., 1], _num(desc, "metres", where, 600.0), 2, seed, gradient=True)
+    metres = _num(desc, "metres", where, 600.0)
+    x, y = p[..., 0], p[..., 1]
+    wander = _num(desc, "wander", where, 0.0)
+    if wander > 0:
+        x, y = (x + wander * 2.0 * (point_noise(p[..., 0], p[..., 1], metres * 0.7, 2, seed + 2) - 0.5),
+                y + wander * 2.0 * (point_noise(p[..., 0], p[..., 1], metres * 0.7, 2, seed + 3) - 0.5))
+    value, gx, gy = point_noise(x, y, metres, 2, seed, gradient=True)
     distance = np.abs(value - 0.5) / np.maximum(np.hypot(gx, gy), 1e-9)
-    width = _num(desc, "width", where, 4.0)
+    half = 0.5 * _num(desc, "width", where, 4.0)
+    vary = _num(desc, "vary", where, 0.0)
+    if vary > 0:
+        # The noise's contrast raised, so most of the way is worn broad or narrow.
+        along = point_noise(p[..., 0], p[..., 1], metres * 0.25, 2, seed + 4)
+        half = half * (1.0 + vary * np.clip((along - 0.5) * 3.5, -1.0, 1.0))
     texel = max(_texel(p), 1e-6)
-    if width >= texel:
-        weight = np.clip((width * 0.5 - distance) / texel + 0.5, 0.0, 1.0)
-    else:
-        weight = np.clip(1.0 - distance / texel, 0.0, 1.0) * (width / texel)
+    weight = _band_cover(distance, half, texel)
+    there = _below_slope(desc, where, slope)
     cover = _num(desc, "cover", where, 1.0)
     if cover < 1.0:
-        there = point_noise(p[..., 0], p[..., 1], _num(desc, "metres", where, 600.0) * 1.5, 2, seed + 1)
-        weight = weight * np.clip((there - (1.0 - cover)) / 0.05, 0.0, 1.0)
-    weight = weight * _below_slope(desc, where, slope)
+        kept = point_noise(p[..., 0], p[..., 1], metres * 1.5, 2, seed + 1)
+        there = there * np.clip((kept - (1.0 - cover)) / 0.05, 0.0, 1.0)
+    verge = desc.get("verge")
+    if verge is not None:
+        vw = f"{where}.verge"
+        if not isinstance(verge, dict) or set(verge) - {"width", "color", "strength"}:
+            raise DescriptionError(vw, "is {\"width\", \"color\", \"strength\"}")
+        edge = np.clip(_band_cover(distance, half + _num(verge, "width", vw), texel) - weight, 0.0, 1.0)
+        tint = _mix(tint, _color(verge.get("color", "#807860"), f"{vw}.color")[:3] / 255.0,
+                    edge * there * _num(verge, "strength", vw, 0.4))
     return _mix(tint, _color(desc.get("color", "#9C8C68"), f"{where}.color")[:3] / 255.0,
-                weight * _num(desc, "strength", where, 0.7))
+                weight * there * _num(desc, "strength", where, 0.7))
 
 
 def _shore_tint(desc, where, shape, p, tint):
@@ -1262,7 +1308,10 @@ def _ground_detail(desc, where):
     light = np.zeros((h, w))
     blades = int(_num(desc, "blades", where, 40) * w * h / 1000.0)
     # Blades grow in tufts: a few hundred centres, blades strewn round them.
-    tufts = max(1, blades // 14)
+    # Fewer blades a tuft close the sward: with many, the ground between the
+    # tufts stays bare, and its dark reads as grey blotches a metre or two
+    # across in the levels seen a few tens of metres off.
+    tufts = max(1, blades // int(_num(desc, "tuftBlades", where, 14)))
     tx, ty = rng.uniform(0, w, tufts), rng.uniform(0, h, tufts)
     owner = rng.randint(0, tufts, blades)
     spread = rng.uniform(2.0, 7.0, tufts)[owner] * (w / 512.0)
@@ -1272,19 +1321,40 @@ def _ground_detail(desc, where):
     angle = rng.normal(0.0, 0.5, len(bx)) - math.pi / 2
     length = rng.uniform(3.0, 10.0, len(bx)) * (w / 512.0)
     shine = rng.uniform(0.3, 1.0, len(bx))
+    straw_share = _num(desc, "straw", where, 0.0)
+    dry_light, chance = np.zeros((h, w)), np.zeros((h, w))
+    if straw_share > 0:
+        # Dry blades among the green ones, more of them in drifts a few
+        # metres across: what varies there is the grass's hue, not a dark
+        # and a pale ground.
+        drift = value_noise(w, h, int(_num(desc, "strawScale", where, 8)), 3, seed + 7)
+        chance = np.clip(straw_share + (drift - 0.5) * 3.5, 0.0, 1.0)
+        dry = rng.uniform(0, 1, len(bx)) < chance[np.mod(by.astype(int), h), np.mod(bx.astype(int), w)]
     for t in np.linspace(0.0, 1.0, 12):
         x, y = bx + np.cos(angle) * length * t, by + np.sin(angle) * length * t
         # A blade is lit toward its tip; between blades the grass is dark.
         _splat(light, x, y, shine * (0.35 + 0.65 * t))
+        if straw_share > 0:
+            _splat(dry_light, x[dry], y[dry], (shine * (0.35 + 0.65 * t))[dry])
+    dryness = np.clip(dry_light / np.maximum(light, 1e-6), 0.0, 1.0)
+    dryness = 0.6 * dryness + 0.4 * _wrap_blur(dryness)
     light = np.clip(light, 0.0, 1.0)
     light = np.clip(0.6 * light + 0.4 * _wrap_blur(light), 0.0, 1.0)
     tone = 0.92 + 0.16 * (mottle - 0.5) * 2.0
     grass = np.array(_color(desc.get("grass", "#F4FAE8"), where)[:3]) / 255.0
     tip = np.array(_color(desc.get("tips", "#FFFFD8"), where)[:3]) / 255.0
+    straw = np.array(_color(desc.get("strawColor", "#FFF0C0"), where)[:3]) / 255.0
+    # Between the blades the sward's own darker, greener depth, not grey.
+    gap = np.array(_color(desc.get("gapColor", desc.get("grass", "#F4FAE8")), where)[:3]) / 255.0
     earth = np.array(_color(desc.get("earth", "#C8A888"), where)[:3]) / 255.0
     gaps = _num(desc, "gaps", where, 0.35)
-    rgb = grass[None, None, :] * (tone * (1.0 - gaps * (1.0 - light)))[:, :, None] \
-        + (tip - grass)[None, None, :] * 0.15 * light[:, :, None]
+    blade = grass[None, None, :] * (1.0 - dryness[:, :, None]) + straw[None, None, :] * dryness[:, :, None]
+    # The sward's depth is drier where the dry blades drift: between the
+    # blades most of the ground shows, so without it the drifts hardly show.
+    depth = gap[None, None, :] + (straw - gap)[None, None, :] * (0.5 * chance)[:, :, None]
+    cover = light[:, :, None]
+    rgb = (depth * (1.0 - cover) + blade * cover) * (tone * (1.0 - gaps * (1.0 - light)))[:, :, None] \
+        + (tip - grass)[None, None, :] * 0.15 * cover
     ground = earth[None, None, :] * (tone * (0.85 + 0.3 * mottle))[:, :, None]
     rgb = rgb * (1.0 - soil[:, :, None]) + ground * soil[:, :, None]
     # Stones: light tops, a dark shadow to one side, more of them on soil.

@@ -104,6 +104,11 @@ class PlainShapes(unittest.TestCase):
                               "stripes": 40, "stripeAmount": 0.2, "margin": 10, "seed": 5}},
         "tracks": {"tracks": [{"metres": 900, "width": 30, "color": "#FFFFFF", "strength": 1.0, "cover": 0.8,
                                "seed": 6}]},
+        "worn tracks": {"tracks": [{"metres": 900, "width": 20, "color": "#FFFFFF", "strength": 1.0, "cover": 0.8,
+                                    "wander": 200, "vary": 0.6, "verge": {"width": 15, "color": "#FFFFFF", "strength": 0.5},
+                                    "seed": 6}]},
+        "drifts": {"patches": [{"color": "#FFFFFF", "cover": 0.3, "softness": 0.2, "metres": 120, "stretch": [3, 0],
+                                "seed": 8}]},
         "rises": {"rises": {"metres": 300, "range": 5, "dry": "#FFFF80", "lush": "#204010", "strength": 1.0}},
     }
 
@@ -142,6 +147,8 @@ class PlainShapes(unittest.TestCase):
         for name, layers in (("fields above", {"fields": dict(fields, below=-1000)}),
                              ("fields on slopes", {"fields": dict(fields, maxSlope=-0.1)}),
                              ("tracks on slopes", {"tracks": [dict(track, maxSlope=-0.1)]}),
+                             ("worn tracks on slopes", {"tracks": [dict(self.LAYERS["worn tracks"]["tracks"][0],
+                                                                        maxSlope=-0.1)]}),
                              ("no rises", {"rises": dict(self.LAYERS["rises"]["rises"], strength=0.0)})):
             with self.subTest(name):
                 np.testing.assert_allclose(self.tint([-4000, -4000, 0, 0], **layers), plain, atol=1.0)
@@ -171,6 +178,52 @@ class PlainShapes(unittest.TestCase):
         self.assertGreater(ring.max() - ring.min(), 0.15, "its line runs level round the range")
         with self.assertRaises(DescriptionError):
             self.tint(region, over=[dict(belt, ranges={"names": ["Valley"], "within": 1000})])
+
+    def test_worn_tracks_wind_and_vary_in_width_with_a_verge_along_their_edges(self):
+        # A contour of one noise runs in smooth arcs as if drawn with a
+        # compass; pushed about and widened and narrowed along its way, with
+        # a band of trampled grass either side, a track reads as worn.
+        plain = self.tint([-4000, -4000, 0, 0], size=256)
+        base = {"metres": 900, "width": 40, "color": "#FFFFFF", "strength": 1.0, "seed": 6}
+        bare = self.tint([-4000, -4000, 0, 0], size=256, tracks=[base])
+        worn = self.tint([-4000, -4000, 0, 0], size=256, tracks=[dict(
+            base, wander=300, vary=0.6, verge={"width": 30, "color": "#000000", "strength": 1.0})])
+        track, verge = (worn - plain).min(axis=2) > 4, (plain - worn).min(axis=2) > 4
+        # Moved: most of the bare track's ground is no longer the track's.
+        self.assertLess((track & ((bare - plain).min(axis=2) > 4)).sum(), track.sum() * 0.5)
+        # The verge lies along the track: every verge texel within a few
+        # texels (16 m each) of the track, and most of the track edged by it.
+        near = track.copy()
+        for _ in range(3):
+            near = near | np.roll(near, 1, 0) | np.roll(near, -1, 0) | np.roll(near, 1, 1) | np.roll(near, -1, 1)
+        self.assertGreater(verge.sum(), track.sum() * 0.3)
+        self.assertGreater((verge & near)[3:-3, 3:-3].sum(), verge[3:-3, 3:-3].sum() * 0.9)
+        # Its width varies: along the same line, blocks of the map hold much
+        # less of the track in places and much more in others.
+        def blocks(picture):
+            return np.abs(picture - plain).sum(axis=2).reshape(16, 16, 16, 16).sum(axis=(1, 3))
+
+        line = blocks(bare)
+        ratio = blocks(self.tint([-4000, -4000, 0, 0], size=256, tracks=[dict(base, vary=0.6)]))[
+            line > line.max() * 0.2] / line[line > line.max() * 0.2]
+        self.assertGreater((ratio < 0.8).mean(), 0.1)
+        self.assertGreater((ratio > 1.2).mean(), 0.1)
+
+    def test_stretched_patches_run_longer_toward_their_angle(self):
+        plain = self.tint([-4000, -4000, 0, 0], size=128)
+
+        def drift(angle):
+            picture = self.tint([-4000, -4000, 0, 0], size=128, patches=[
+                {"color": "#FFFFFF", "cover": 0.5, "softness": 0.3, "metres": 150, "stretch": [5, angle], "seed": 8}])
+            field = (picture - plain).mean(axis=2)
+            field = field - field.mean()
+            # How alike the field stays a few texels on along x and along y.
+            return ((field[:, :-4] * field[:, 4:]).mean(), (field[:-4] * field[4:]).mean())
+
+        along_x, across_x = drift(0)
+        across_y, along_y = drift(90)
+        self.assertGreater(along_x, across_x * 1.5)
+        self.assertGreater(along_y, across_y * 1.5)
 
     def test_feathered_uneven_fields_mark_less_at_their_edges_and_vary_within(self):
         plain = self.tint([-4000, -4000, 0, 0], size=256)
@@ -1241,6 +1294,59 @@ class DetailTexture(unittest.TestCase):
         self.assertLess(spread[2], spread[1] * 0.7)
         self.assertLess(max(spread[3:]), 1)
         np.testing.assert_allclose(levels[3].mean(axis=(0, 1)), levels[0].mean(axis=(0, 1)), atol=2)
+
+    def test_kept_contrast_holds_the_middle_levels_spread_and_tone(self):
+        # Averaged, bright blades and dark gaps turn to an even grey a few
+        # tens of metres off; kept, the levels there spread round their mean
+        # by the given share of the first level's spread, their tone as it was.
+        def levels(**extra):
+            data, _ = make_image_file(dict({"name": "Detail.dds", "format": "dds", "pixelFormat": "A8R8G8B8",
+                                            "picture": {"generator": "groundDetail", "size": [256, 256], "seed": 2,
+                                                        "blades": 90, "gaps": 0.6}},
+                                           **extra), "image", ".", [])
+            out, offset = [], 128
+            for side in (256, 128, 64, 32):
+                out.append(np.frombuffer(data, np.uint8, side * side * 4, offset).reshape(side, side, 4)[..., :3]
+                           .astype(float))
+                offset += side * side * 4
+            return out
+
+        def spread(level):
+            return (level @ np.array([0.3, 0.59, 0.11])).std()
+
+        plain, kept = levels(), levels(keepContrast=[0.95, 0.9])
+        np.testing.assert_allclose(kept[0], plain[0])
+        self.assertLess(spread(plain[3]), spread(plain[0]) * 0.7)
+        for k, share in ((1, 0.95), (2, 0.9), (3, 0.9)):
+            # As far as the bright tone leaves room under white.
+            self.assertGreater(spread(kept[k]), spread(kept[0]) * share * 0.8, k)
+            np.testing.assert_allclose(kept[k].mean(axis=(0, 1)), plain[k].mean(axis=(0, 1)), atol=3)
+        with self.assertRaises(DescriptionError):
+            levels(keepContrast=[0])
+
+    def test_a_closed_sward_of_mixed_blades_varies_in_hue_not_in_dark_blotches(self):
+        # Tufts of many blades leave dark bare ground between them, which a
+        # few tens of metres off reads as grey blotches; small tufts close the
+        # sward, and dry blades among green ones vary its hue there instead.
+        base = {"generator": "groundDetail", "size": [256, 256], "seed": 4, "blades": 90, "gaps": 0.6, "soil": 0.03}
+        clustered = make_picture(base, "clustered", ".", []).astype(float)[..., :3]
+        closed = make_picture(dict(base, tuftBlades=4), "closed", ".", []).astype(float)[..., :3]
+        mixed = make_picture(dict(base, straw=0.4, strawColor="#FFD890"), "mixed", ".", []).astype(float)[..., :3]
+
+        def level(picture, factor=8):
+            side = picture.shape[0] // factor
+            return picture.reshape(side, factor, side, factor, 3).mean(axis=(1, 3))
+
+        def dark_share(picture):
+            grey = level(picture) @ np.array([0.3, 0.59, 0.11])
+            return (grey < grey.mean() * 0.85).mean()
+
+        def hue_spread(picture):
+            rgb = level(picture)
+            return (rgb[..., 0] - rgb[..., 2]).std()
+
+        self.assertLess(dark_share(closed), dark_share(clustered) * 0.7)
+        self.assertGreater(hue_spread(mixed), hue_spread(clustered) * 1.4)
 
     def test_clumps_keep_the_grain_in_the_smaller_levels_and_the_picture_still_tiles(self):
         # Blades and stones average away in the levels read a few tens of
