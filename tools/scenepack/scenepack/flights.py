@@ -110,8 +110,10 @@ def check_smoothness(eye_keys, target_keys, step, desc, where):
                                           f"{turn_change[worst]:.1f} degrees/s^2, more than {limit:g}")
 
 
-def spline(desc, where, camera, projection=None, scattered=None):
-    """[(time in ms, 16 values)] of a checked flight."""
+def keys(desc, where):
+    """The eye's and the target's world positions at the flight's keys (two
+    arrays of n x 3), the ground shape (or None), the duration and the keys
+    a second, from a "spline" path's description."""
     eyes = np.array(desc.get("eyes", []), dtype=np.float64)
     targets = np.array(desc.get("targets", []), dtype=np.float64)
     if eyes.ndim != 2 or eyes.shape[1:] != (3,) or len(eyes) < 2 or targets.shape != eyes.shape:
@@ -130,10 +132,16 @@ def spline(desc, where, camera, projection=None, scattered=None):
     fps = _float(desc.get("fps", 4), where, "fps")
     closed = bool(desc.get("closed", False))
     frames = max(2, int(round(duration * fps)) + 1)
+    t_keys = np.linspace(0.0, 1.0, frames)
+    return curve(eyes, t_keys, closed), curve(targets, t_keys, closed), shape, duration, fps
+
+
+def spline(desc, where, camera, projection=None, scattered=None):
+    """[(time in ms, 16 values)] of a checked flight."""
+    eye_keys, target_keys, shape, duration, fps = keys(desc, where)
+    frames = len(eye_keys)
     up = desc.get("up", [0, 0, 1])
 
-    t_keys = np.linspace(0.0, 1.0, frames)
-    eye_keys, target_keys = curve(eyes, t_keys, closed), curve(targets, t_keys, closed)
     # As played: straight blends between keys, eight points a span.
     between = np.linspace(0.0, 1.0, 9)[:-1]
     played_eye = np.concatenate([eye_keys[:-1, None, :] * (1 - between)[None, :, None]
