@@ -392,6 +392,14 @@ TEST_F(MaterialRealDeviceTest, EveryEffectOfTheLibraryDrawsItsColoursWithEachOfI
             return shore;
         },
         "BasicDiffuseEnvironment", {{39, 9, 105}});
+    // ... and under calm water's half alpha (green): half the red goes to
+    // green, and half its share goes to the reflection.
+    expect(plain("Calm", {{kSlotDiffuse, 0x40FF0000}, {kSlotEnvironment, 0xFF0000FF}, {kSlotEnvAlpha, 0x8000FF00}}),
+           "BasicDiffuseEnvironmentAlpha", {{16, 16, 223}});
+    // ... and without a cube to mirror, the calm lanes' tone alone over the
+    // opaque water.
+    expect(plain("Unmirrored", {{kSlotDiffuse, 0x40FF0000}, {kSlotEnvAlpha, 0x8000FF00}}), "BasicDiffuseCalm",
+           {{128, 127, 0}});
 
     // Bump: the flat normal map faces the light that shines straight in;
     // without shaders the quad's own normal does.

@@ -252,7 +252,7 @@ TEST_F(ProductPacks, TheLakeMirrorsTheSkyAndTreesStandInGrovesOfAlphaTestedCross
     Material* pImageWater = pImage->GetMeshes()[0]->GetMaterial();
     ASSERT_NE(pImageWater, nullptr);
     pImageWater->UpdateEffect();
-    EXPECT_EQ(pImageWater->GetBinding().m_Effect.GetName(), "BasicDiffuse");
+    EXPECT_EQ(pImageWater->GetBinding().m_Effect.GetName(), "BasicDiffuseCalm");
     EXPECT_EQ(pImageWater->GetMap(kSlotDiffuse)->GetName(), pWater->GetMap(kSlotDiffuse)->GetName());
     EXPECT_EQ(pImageWater->m_nAlphaRef, 0) << "every texel of the water passes";
 

@@ -20,8 +20,9 @@ angle, little for low things like a jetty or a boat. The parts under the
 water mirror nothing: they are cut off at its level first.
 
 Texture set 0 runs over the water as the lake's does ("uvTile" metres a
-repeat, v down the world's Y), so a material painting the lake's own
-ripples over a dark tone reads as the same water mirroring something dark.
+repeat, v down the world's Y), and set 1 spans the basin's circle as the
+lake's second set does, so a material painting the lake's own ripples
+over a dark tone reads as the same water mirroring something dark.
 The cube is cast from the lake's middle, so near a bank it shows the far
 ranges where the bank itself would mirror. "ground" flattens the shape's
 own surface within "radius" of "center" (a lattice of "cell" metres cut
@@ -230,7 +231,8 @@ def mirror(desc, where, placement, sources):
     local = (np.concatenate([world, np.ones((len(world), 1))], axis=1) @ inverse)[:, :3]
     up = np.array([0.0, 0.0, 1.0]) @ own[:3, :3].T
     n = np.tile(up / np.linalg.norm(up), (len(world), 1))
-    uv = np.stack([world[:, 0] / tile, -world[:, 1] / tile], axis=1)[:, None, :]
+    lake = shapes.lake_uv(world, shape.basins[basin][:3])
+    uv = np.stack([np.stack([world[:, 0] / tile, -world[:, 1] / tile], axis=1), lake], axis=1)
     data = {"p": local, "n": n, "uv": uv}
     if "shade" in desc:
         data["diffuse"] = shading(desc["shade"], f"{where}.shade", world, np.concatenate(turned), shape, basin)

@@ -1320,13 +1320,22 @@ def water_mesh(desc, where):
     p = np.stack([cx + radius * xy[:, 0], cy + radius * xy[:, 1], np.full(len(xy), level)], axis=1)
     tile = _num(desc, "uvTile", where, 100.0)
     uv0 = np.stack([p[:, 0] / tile, -p[:, 1] / tile], axis=1)
-    uv1 = np.stack([(p[:, 0] - cx) / (2 * radius) + 0.5, 0.5 - (p[:, 1] - cy) / (2 * radius)], axis=1)
+    uv1 = lake_uv(p, (cx, cy, radius))
     n = np.zeros_like(p)
     n[:, 2] = 1.0
     data = {"p": p, "n": n, "uv": np.stack([uv0, uv1], axis=1)}
     if "shoreShade" in desc:
         data["diffuse"] = _shore_shade(desc["shoreShade"], f"{where}.shoreShade", p, shore, (cx, cy, radius))
     return data, np.array(triangles).reshape(-1)
+
+
+def lake_uv(p, circle):
+    """The texture coordinates that span a basin's circle (cx, cy, radius)
+    once, v down the world's Y: the water's second set, which whatever is
+    drawn as the lake's water shares so that a picture laid over the whole
+    lake runs on across it."""
+    cx, cy, radius = circle
+    return np.stack([(p[:, 0] - cx) / (2 * radius) + 0.5, 0.5 - (p[:, 1] - cy) / (2 * radius)], axis=1)
 
 
 def _relaxed(xy, triangles, rim, passes):

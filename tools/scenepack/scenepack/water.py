@@ -110,7 +110,40 @@ def _swell(desc, where):
     return np.concatenate([rgb, 255.0 * np.clip(share, 0.0, 1.0)[..., None]], axis=2)
 
 
-GENERATORS = {"ripples": _ripples, "swell": _swell}
+def _slicks(desc, where):
+    """{"generator": "slicks", "size": [w, h], "seed": s, "cells": [across, along],
+    "tone": colour, "calm": 0.5, "cover": 0.35}
+
+    Calm lanes across a whole lake, laid over its tiling ripples (the
+    lake's second texture set spans the lake once): where the wind drops
+    the water goes glassy in long slicks drawn out along the picture's u
+    (fewer "cells" across than along). The colour is "tone", the ripples'
+    mean colour, which the water's own colour fades to in a slick; the
+    alpha is the share of the ripples kept, down to 1 - "calm" in the
+    calmest water over about "cover" of the lake. The repeat of the ripples,
+    plain from a flight over the water, is broken by lanes that never
+    repeat."""
+    w, h = _size(desc, where)
+    seed = int(_num(desc, "seed", where, 0))
+    across, along = _cells(desc, "cells", where, [4, 16])
+    calm = _num(desc, "calm", where, 0.5)
+    cover = _num(desc, "cover", where, 0.35)
+    if not (0.0 <= calm <= 1.0 and 0.0 < cover < 1.0):
+        raise DescriptionError(where, "\"calm\" is a share of 0..1, \"cover\" one above 0 and under 1")
+    yy, xx = np.mgrid[0:h, 0:w].astype(np.float64)
+    x, y = (xx + 0.5) / w, (yy + 0.5) / h
+    # A slow warp bends the lanes, so they wander as slicks on a lake do.
+    y = y + 0.05 * (_noise_at(x, y, [3, 3], 2, seed + 1) - 0.5)
+    field = _noise_at(x, y, [across, along], 4, seed + 2, 0.45)
+    edge = np.quantile(field, 1.0 - cover)
+    glassy = np.clip((field - edge) / max(field.std() * 2.5, 1e-6) + 0.5, 0.0, 1.0)
+    glassy = glassy * glassy * (3.0 - 2.0 * glassy)
+    tone = _color(desc.get("tone", "#1A222B"), f"{where}.tone")[:3]
+    rgb = np.broadcast_to(tone, (h, w, 3))
+    return np.concatenate([rgb, 255.0 * (1.0 - calm * glassy)[..., None]], axis=2)
+
+
+GENERATORS = {"ripples": _ripples, "swell": _swell, "slicks": _slicks}
 
 
 # The shore and the mountains round a lake, as a mirror on it shows them:

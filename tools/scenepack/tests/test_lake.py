@@ -92,6 +92,28 @@ class Swell(unittest.TestCase):
                 make_picture({"generator": "swell", "size": [16, 16], "swell": bad}, "swell", ".", [])
 
 
+class Slicks(unittest.TestCase):
+    def test_calm_lanes_run_along_the_wind_over_their_share_of_the_lake(self):
+        slicks = {"generator": "slicks", "size": [128, 128], "seed": 6, "cells": [3, 24], "tone": "#102030",
+                  "calm": 0.6, "cover": 0.3}
+        picture = make_picture(slicks, "slicks", ".", []).astype(float)
+        kept = picture[..., 3] / 255.0
+        np.testing.assert_allclose(picture[..., :3], np.broadcast_to([16, 32, 48], picture[..., :3].shape))
+        self.assertAlmostEqual(kept.min(), 0.4, delta=0.02)
+        self.assertAlmostEqual(kept.max(), 1.0, delta=0.01)
+        # About "cover" of the water is calmer than half way.
+        self.assertAlmostEqual((kept < 0.7).mean(), 0.3, delta=0.1)
+        # Drawn out along u: neighbours along it far more alike than across.
+        along = np.abs(np.diff(kept, axis=1)).mean()
+        across = np.abs(np.diff(kept, axis=0)).mean()
+        self.assertLess(3 * along, across)
+
+    def test_shares_outside_their_range_are_refused(self):
+        for bad in ({"calm": 1.5}, {"calm": -0.1}, {"cover": 0}, {"cover": 1}):
+            with self.subTest(**bad), self.assertRaises(DescriptionError):
+                make_picture(dict({"generator": "slicks", "size": [16, 16]}, **bad), "slicks", ".", [])
+
+
 class MirroredSky(unittest.TestCase):
     def test_a_see_through_sky_is_mirrored_over_what_shows_behind_it(self):
         sky = {"generator": "skyFace", "size": [16, 16], "elevation": [-10, 90],

@@ -1195,6 +1195,11 @@ class BankMirror(unittest.TestCase):
                 with self.subTest(over=over, height=height):
                     data, triangles, seen = self.mirror(eye, ground=ground)
                     self.check_flat_and_up(data, triangles)
+                    # Its second set is the lake's own, so a picture laid
+                    # once over the whole lake runs on under the image.
+                    cx, cy, radius = self.valley.basins[0][:3]
+                    np.testing.assert_allclose(data["uv"][:, 1, 0], (data["p"][:, 0] - cx) / (2 * radius) + 0.5)
+                    np.testing.assert_allclose(data["uv"][:, 1, 1], 0.5 - (data["p"][:, 1] - cy) / (2 * radius))
                     # The lattice's points, turned over about the water
                     # (the part under it cut off): each image vertex lies on
                     # the ray to one of them.
