@@ -52,6 +52,7 @@ toward the bark, packed in rows a little out of line, dark in the gaps.
 
 import numpy as np
 
+from . import skyshade
 from .colors import color_list
 from .errors import DescriptionError
 from .noise import value_noise
@@ -234,6 +235,7 @@ def _clearing(desc, where):
         share = worn / np.maximum(worn + sward * (1.0 - worn), 1e-6)
         rgba = turf + (rgba - turf) * share[:, :, None]
         alpha = worn * dark[3] / 255.0 + sward * (1.0 - worn * dark[3] / 255.0)
+    lamp = np.zeros(X.shape)
     if "lamps" in desc:
         light = _window_light(desc["lamps"], f"{where}.lamps", X, Y, mottle)
         lamps = desc["lamps"]
@@ -241,8 +243,47 @@ def _clearing(desc, where):
         strength = float(lamps.get("strength", 1.0))
         rgba[..., :3] = rgba[..., :3] * (1.0 + strength * light[:, :, None] * (colour / max(colour.max(), 1.0)))
         alpha = alpha + (1.0 - alpha) * np.clip(light * 1.5, 0.0, 1.0)
+        lamp = strength * light * float(np.mean(colour / max(colour.max(), 1.0)))
+    if "shade" in desc:
+        # The sky the house keeps from the ground round it darkens all the
+        # blend shows there, not the lamps' light added to it: beyond the
+        # worn ground and the yard's grass the picture turns black, as
+        # opaque as the shade is deep.
+        seen = _shade(desc["shade"], f"{where}.shade", X, Y, across, along)
+        seen = (seen + lamp) / (1.0 + lamp)
+        opaque = 1.0 - (1.0 - alpha) * seen
+        rgba[..., :3] = rgba[..., :3] * (alpha * seen / np.maximum(opaque, 1e-6))[:, :, None]
+        alpha = opaque
     rgba[..., 3] = alpha * 255.0
     return np.clip(rgba, 0.0, 255.0)
+
+
+def _shade(shade, where, X, Y, across, along):
+    """The share of the sky's light each point keeps beside the boxes of
+    "shade": {"toward": the glow's azimuth in the picture (degrees,
+    counter-clockwise from x), "boxes": [{"at": [x, y], "size": [x, y],
+    "height", "turn"}], "brighter", "low", "elevation"} (see
+    skyshade.beside_boxes); fading out over the 8 m inside the
+    picture's edge, so its square never shows. Under a box, where nothing
+    is seen, as dark as at its walls' foot."""
+    if not isinstance(shade, dict) or not isinstance(shade.get("boxes"), list):
+        raise DescriptionError(where, "\"shade\" is {\"toward\", \"boxes\": [{\"at\", \"size\", \"height\"}, ...]}")
+    boxes = []
+    for i, box in enumerate(shade["boxes"]):
+        bw = f"{where}.boxes[{i}]"
+        if not isinstance(box, dict):
+            raise DescriptionError(bw, "a box is {\"at\", \"size\", \"height\", \"turn\"}")
+        at = _pairs([box.get("at")], bw, "at")[0]
+        size = _pairs([box.get("size")], bw, "size")[0]
+        height = float(box.get("height", 0))
+        if not (size.min() > 0 and height > 0):
+            raise DescriptionError(bw, "\"size\" and \"height\" must be over 0")
+        boxes.append((at[0], at[1], height, size[0], size[1], float(box.get("turn", 0))))
+    seen = skyshade.beside_boxes(X, Y, boxes, float(shade.get("toward", 90)), float(shade.get("brighter", 0.6)),
+                                 float(shade.get("low", 0.35)), float(shade.get("elevation", 15)))
+    seen = np.maximum(seen, 0.3)
+    edge = np.minimum(across / 2.0 - np.abs(X), along / 2.0 - np.abs(Y))
+    return 1.0 - (1.0 - seen) * np.clip(edge / 8.0, 0.0, 1.0) ** 2
 
 
 def _window_light(lamps, where, X, Y, mottle):

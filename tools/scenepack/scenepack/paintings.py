@@ -12,7 +12,7 @@ import math
 
 import numpy as np
 
-from . import gullies, shapes
+from . import gullies, shapes, skyshade
 from .colors import parse_color, to_bytes
 from .errors import DescriptionError
 from .noise import _hash, point_noise, value_noise
@@ -584,7 +584,8 @@ def _light_map(desc, where):
         below = _num(desc, "sunLow", where, 0.0)
         lit = lit * (below + (1.0 - below) * rise * rise * (3.0 - 2.0 * rise))
     sky_color = _color(desc.get("skyColor", "#3C4460"), f"{where}.skyColor")[:3] / 255.0
-    sky = sky_color[None, None, :] * (0.5 + 0.5 * n[..., 2:3])
+    hidden = _sky_shade(desc, where, shape, region, w, h, p[..., 2], math.degrees(azimuth))
+    sky = sky_color[None, None, :] * (0.5 + 0.5 * n[..., 2:3]) * hidden["sky"][..., None]
     if "skyGlow" in desc:
         # The bright sky low over the glow lights what turns toward it,
         # warmer than the sky overhead; level ground sees "glowWrap" of it.
@@ -592,7 +593,7 @@ def _light_map(desc, where):
         wrap = _num(desc, "glowWrap", where, 0.25)
         toward = np.array([math.cos(azimuth), math.sin(azimuth), 0.0])
         facing = np.clip(wrap + (1.0 - wrap) * (n @ toward), 0.0, 1.0)
-        sky = sky + glow_color[None, None, :] * facing[..., None]
+        sky = sky + glow_color[None, None, :] * (facing * hidden["glow"])[..., None]
     rgb = (sun_color[None, None, :] * (lambert * lit)[:, :, None]
            + sky * (occlusion * floor)[:, :, None])
     if "moon" in desc:
@@ -606,7 +607,10 @@ def _light_map(desc, where):
         m_az, m_el = (math.radians(float(a)) for a in moon["at"])
         toward_moon = np.array([math.cos(m_el) * math.cos(m_az), math.cos(m_el) * math.sin(m_az), math.sin(m_el)])
         moon_color = _color(moon.get("color", "#A0B4E8"), f"{mw}.color")[:3] / 255.0 * _num(moon, "strength", mw, 0.3)
-        rgb = rgb + moon_color[None, None, :] * (np.clip(n @ toward_moon, 0.0, 1.0) * occlusion)[:, :, None]
+        moonlit = np.clip(n @ toward_moon, 0.0, 1.0) * occlusion
+        if "skyShade" in desc:
+            moonlit = moonlit * skyshade.cast(_plants, region, w, h, math.degrees(m_az) + 180.0, math.degrees(m_el))
+        rgb = rgb + moon_color[None, None, :] * moonlit[:, :, None]
     if scree is not None:
         rgb = rgb * (1.0 + _num(desc, "scree", where, 0.15) * scree[..., None])
     if "tint" in desc:
@@ -772,6 +776,31 @@ def _plant_shade(desc, where, shape, region, w, h, sun):
         keep = 1.0 - np.clip(dark, 0.0, 0.85)
         sun_part, sky_part = sun_part * keep, sky_part * keep
     return sun_part, sky_part
+
+
+def _sky_shade(desc, where, shape, region, w, h, ground, glow_azimuth):
+    """{"sky", "glow"}: the shares of the sky's light and of the glow low
+    in the west that the scattered plants leave each texel ("skyShade":
+    {"reach": metres, "brighter": share, "low": share, "glow":
+    {"elevation": degrees, "spread": tangent}}, told in skyshade.py); all
+    of it without "skyShade"."""
+    if "skyShade" not in desc:
+        return {"sky": np.ones((h, w)), "glow": np.ones((h, w))}
+    sw = f"{where}.skyShade"
+    shade = desc["skyShade"]
+    if not isinstance(shade, dict) or not isinstance(shape, shapes.HeightField):
+        raise DescriptionError(sw, "is {\"reach\", \"brighter\", \"low\", \"glow\"} on a height field's map")
+    glow = shade.get("glow", {})
+    if not isinstance(glow, dict):
+        raise DescriptionError(f"{sw}.glow", "is {\"elevation\": degrees, \"spread\": tangent}")
+    dome = skyshade.dome(_plants, region, w, h, ground, glow_azimuth, _num(shade, "brighter", sw, 0.6),
+                         _num(shade, "reach", sw, 80.0))
+    low = skyshade.cast(_plants, region, w, h, glow_azimuth + 180.0, _num(glow, "elevation", f"{sw}.glow", 15.0),
+                        _num(glow, "spread", f"{sw}.glow", 0.15))
+    # The sky low over the glow, "low" of the sky's light, is what the
+    # plants' long shadows keep off; the rest comes from all the dome.
+    share = _num(shade, "low", sw, 0.35)
+    return {"sky": (1.0 - share) * dome + share * low, "glow": low}
 
 
 def _soften(a):

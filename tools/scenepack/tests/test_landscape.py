@@ -350,6 +350,53 @@ class PlantShade(unittest.TestCase):
         self.assertLess(pack(True).mean(), pack(False).mean() - 2)
 
 
+class DuskShade(unittest.TestCase):
+    """After sunset the ground is lit by the sky, brightest low over the
+    glow: what stands on it darkens the ground at its foot and lays a long
+    soft shadow on its side away from the glow, and leaves the open ground
+    as it was."""
+
+    # The sun below the hills (its light kept above 5 km), the glow due
+    # west (-X), the Moon high in the south-east (+X, -Y).
+    LIGHT = {"generator": "lightMap", "shape": "Valley", "region": [1400, -1800, 2200, -1000], "size": [160, 160],
+             "sun": [180, 3], "sunHeights": [5000, 6000], "shadows": False, "skyColor": "#5460A2",
+             "skyGlow": "#3A2C30", "moon": {"at": [315, 30], "strength": 0.3},
+             "skyShade": {"reach": 60, "glow": {"elevation": 15, "spread": 0.15}}}
+
+    def setUp(self):
+        shapes.register({"Valley": VALLEY})
+        self.addCleanup(paintings.set_plants, [])
+
+    def brightness(self, light):
+        return make_picture(light, "light", ".", []).astype(float)[:, :, :3].mean(axis=2)
+
+    def test_a_wood_shades_its_foot_and_the_side_away_from_the_glow(self):
+        unshaded = {k: v for k, v in self.LIGHT.items() if k != "skyShade"}
+        bare = self.brightness(unshaded)
+        # A wood of 20 m trees, 10 m apart, 100 m across round (1700, -1500).
+        xs, ys = np.meshgrid(np.arange(1650, 1751, 10.0), np.arange(-1550, -1449, 10.0))
+        valley = shapes.lookup("Valley", "test")
+        paintings.set_plants([(x, y, float(valley.height(x, y)), 20.0, "bb_Tree") for x, y in zip(xs.ravel(), ys.ravel())])
+        shaded = self.brightness(self.LIGHT)
+        texel = 800 / 160
+
+        def ratio(x, y):
+            at = int((y + 1800) / texel), int((x - 1400) / texel)
+            return shaded[at] / bare[at]
+
+        # East of the wood (away from the glow) darker than as far west of it.
+        for east, west in (((1770, -1500), (1630, -1500)), ((1820, -1500), (1580, -1500))):
+            with self.subTest(away=east):
+                self.assertLess(ratio(*east), 0.85, "no shadow away from the glow")
+                self.assertLess(ratio(*east), ratio(*west) - 0.05, "as dark on the glow's side")
+        self.assertLess(ratio(1657, -1507), 0.75, "the foot not darkened")
+        for x, y in ((1450, -1750), (1450, -1050), (2150, -1750)):
+            with self.subTest(open=(x, y)):
+                self.assertAlmostEqual(ratio(x, y), 1.0, delta=0.02, msg="open ground darkened")
+        # Without "skyShade" the light map is as it was.
+        np.testing.assert_array_equal(self.brightness(unshaded), bare)
+
+
 class RidgeGullies(unittest.TestCase):
     def test_gullies_cut_the_faces_below_the_crest_and_leave_the_foot(self):
         ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,

@@ -264,6 +264,41 @@ class BuiltPictures(unittest.TestCase):
         self.assertGreater(lit[row(3.5), 64, 3], 100)
 
 
+    def test_a_house_shades_the_ground_at_its_walls_and_away_from_the_glow_over_what_the_ground_shows(self):
+        clearing = {"generator": "clearing", "size": [128, 128], "metres": [64, 64], "seed": 1,
+                    "colors": ["#403020", "#605040", "#404030"], "worn": [{"at": [0, 10], "radius": [6, 4]}],
+                    "lamps": {"color": "#FFC080", "strength": 1.5,
+                              "windows": [{"at": [0, 4], "facing": 90, "width": 1.5, "reach": 6}]}}
+        # A house 12 x 8 m, 6 m high, in the middle; the glow to the west (-x).
+        shade = {"toward": 180, "boxes": [{"at": [0, 0], "size": [12, 8], "height": 6}]}
+        grass = np.array([90.0, 110.0, 60.0])
+
+        def over_grass(picture):
+            # The picture blended over the ground as the player draws it.
+            alpha = picture[..., 3:] / 255.0
+            return picture[..., :3] * alpha + grass * (1.0 - alpha)
+
+        def picture(**changes):
+            return over_grass(make_picture(dict(clearing, **changes), "clearing", ".", []).astype(float))
+
+        plain, shaded = picture(), picture(shade=shade)
+        ratio = (shaded / np.maximum(plain, 1.0)).mean(axis=2)
+        row, col = lambda y: int(64 - y * 2), lambda x: int(64 + x * 2)  # noqa: E731  metres to a pixel
+        at = lambda x, y: ratio[row(y), col(x)]  # noqa: E731
+        self.assertLess(at(0, -4.5), 0.8, "the foot of the wall not darkened")
+        self.assertLess(at(12, 0), at(-12, 0) - 0.1, "as dark on the glow's side as away from it")
+        self.assertLess(at(12, 0), 0.85, "no shadow away from the glow")
+        for x, y in ((-25, 25), (25, -25), (31.5, 0)):
+            with self.subTest(unshaded=(x, y)):
+                self.assertAlmostEqual(at(x, y), 1.0, delta=0.03)
+        # The sky's light is shaded before the window, not the lamp's.
+        unlit = picture(shade=shade, lamps=dict(clearing["lamps"], strength=0.0))
+        added = (shaded - unlit)[row(6), col(0)].sum()
+        unshaded_added = (plain - picture(lamps=dict(clearing["lamps"], strength=0.0)))[row(6), col(0)].sum()
+        self.assertGreater(unshaded_added, 40.0)
+        self.assertAlmostEqual(added, unshaded_added, delta=0.1 * unshaded_added)
+
+
 class DescriptionErrors(unittest.TestCase):
     def build(self, description):
         sys.path.insert(0, PROTO_DIR)
