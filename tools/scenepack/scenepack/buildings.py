@@ -41,7 +41,12 @@ falls on it: from the foot of the wall under each window ("at", "facing"
 the way the window looks, counter-clockwise from x) a soft patch the
 window's width, widening and fading out over "reach" metres, warms the
 ground by up to "strength" times its own colour (and makes it opaque there,
-so the lit grass beyond the worn ground shows too).
+so the lit grass beyond the worn ground shows too). With "shade": {"toward":
+degrees, "boxes": [{"at": [x, y], "size": [x, y], "height": metres, "turn":
+degrees}, ...]} the house and what stands by it keep the sky from the ground
+round them (skyshade.beside_boxes), the glow low toward "toward" most:
+dark at their walls' foot, a soft shadow away from the glow, over whatever
+the ground shows there.
 
     {"generator": "logEnds", "size": [w, h], "logs": [across, down],
      "colors": [cut wood, bark, gap], "seed": s}
