@@ -59,10 +59,10 @@ def _soften(a):
 
 def dome(plants, region, w, h, ground, toward, brighter=0.6, reach=80.0, directions=24):
     """The share of the sky's dome each texel sees past the plants within
-    "reach" metres ("ground": the heights of the texels,
-    h x w). The sky is "brighter" times brighter toward the azimuth "toward"
-    (degrees from +X toward +Y, the glow) than across it, and as much
-    darker opposite. Along each of "directions" azimuths the ground loses
+    "reach" metres ("ground": the heights of the texels, h x w). The sky
+    toward the azimuth "toward" (degrees from +X toward +Y, the glow) is
+    brighter than across it by the share "brighter", and as much darker
+    opposite. Along each of "directions" azimuths the ground loses
     the part of that slice of the sky under each thing's top, as much as
     it covers; seen past all of them, a slice keeps what each leaves."""
     x0, y0, x1, y1 = region
@@ -125,7 +125,7 @@ def cast(plants, region, w, h, away, elevation, spread=0.0):
     step = max(min(tw, td), longest / 256.0)
     texel = min(tw, td)
     # Bands of distance, each blurred by the light's spread at its middle:
-    # the first up to a texel's blur, then each twice as far as the last.
+    # the first up to a texel's blur, then each half as far again.
     edges = [0.0]
     while edges[-1] < longest:
         edges.append(max(texel / max(spread, 1e-6), 1.5 * edges[-1]) if spread > 0 else longest + step)
@@ -167,8 +167,8 @@ def beside_boxes(x, y, boxes, toward, brighter=0.6, low=0.35, elevation=15.0, di
     """The share of the sky's light that points x, y (metres, any grid) get
     beside boxes standing on level ground, each (x, y, height, across its X,
     across its Y, turn about Z in degrees): the dome as dome() sees it, the
-    part toward the azimuth "toward" "brighter" times brighter, and "low"
-    of it the sky low over the glow there (up to "elevation" degrees),
+    part toward the azimuth "toward" brighter by the share "brighter", and
+    "low" of it the sky low over the glow there (up to "elevation" degrees),
     which a box hides wholly out to where its top stands that high, then
     less and less. Fine enough for a picture of the ground round a house:
     each direction meets a box's footprint exactly, and they lie close
