@@ -99,6 +99,10 @@ void SkyLayers::InitClouds(Scene& mainScene, TuningControl& tuning)
         pClouds->AddModifier(pRotation.get());
         pClouds->m_bFogOverride = true;
         pClouds->m_bFog = false;
+        // A layer's picture carries its own alpha and is read once (its alpha
+        // map merged into it), drawn blended by the one-stage effect, which
+        // leaves depth writes to the object: the sky's layers write none.
+        pClouds->m_dwZWrite = FALSE;
     }
 }
 
