@@ -27,6 +27,9 @@ is the crown's mean colour, so that filtered edges do not darken. With
 that face a light in the picture's plane ("toward", x right, y up) take
 that colour, fading over "width" texels inward: a dark tree against a
 night sky with the Moon's cool light on its rim.
+A third colour of "leaves" is the light the brightest leaves turn toward
+(the warm glow of the low sky on the crown's lit side; the shaded side
+keeps the ramp's cool dark).
 With "ragged": n the crown's outline frays into sprigs over n texels
 inward, and with "gaps": share (up to 0.8) the sky shows through holes
 in its outer part above its foot, the limbs behind it in them: a crown
@@ -39,7 +42,9 @@ paints a stand of trees seen from afar: n crowns (pines, and broad-leaved
 trees for the given share of them) side by side and overlapping, a back
 row taller and darker than the front one, their feet in one dark mass of
 undergrowth, lower toward both ends so that stands beside one another
-merge into one edge of a wood; "uneven" is the share of its height by
+merge into one edge of a wood, each crown whole and a little in from the
+picture's sides, where the undergrowth falls to the ground (no upright
+edge at either end); "uneven" is the share of its height by
 which one crown may fall short of the tallest (a ragged skyline rather
 than an even wall). Wider than tall: one picture stands for the several
 trees a billboard would each need.
@@ -305,8 +310,11 @@ def _leafy(w, h, seed, draws, bush):
             ex, ey = (uu - mx) / mrx, (yy - my) / mry
             mass_lit = np.clip(0.5 + 0.55 * (lx * ex + ly * ey), 0.0, 1.0)
             own = np.clip(0.5 + 0.5 * (lx * dx + ly * dy), 0.0, 1.0)
-            height = np.clip(0.55 + 0.45 * (yy - cy) / ry, 0.0, 1.0)
-            shade = (0.12 + 0.88 * mass_lit) * (0.8 + 0.2 * own) * (0.7 + 0.3 * height)
+            # The crown as a whole lit on its side toward the light and
+            # shaded on the other, not only each mass on its top: from
+            # afar a crown with a lit and a dark side, not an even blob.
+            whole = np.clip(0.5 + 0.6 * (lx * uu / rx + ly * (yy - cy) / ry), 0.0, 1.0)
+            shade = (0.15 + 0.85 * mass_lit) * (0.8 + 0.2 * own) * (0.45 + 0.75 * whole)
             shade = shade * min(1.0, 0.55 + 0.45 * depth)
             light = np.where(inside, shade, light)
             cover |= inside
@@ -407,6 +415,12 @@ def _tree(desc, where):
     bark_cover = _supersampled(w, h, trunk) * (1.0 - leaf_cover)
     light = np.clip(light * (0.75 + 0.5 * fine), 0.0, 1.0)
     green = leaves[0][None, None, :] + (leaves[1] - leaves[0])[None, None, :] * light[:, :, None]
+    if len(leaves) > 2:
+        # The leaves most in the light turn toward a third colour: the
+        # warm glow low in the sky on the crown's side toward it, while
+        # its shaded side keeps the dusk's cool dark.
+        glow = np.clip((light - 0.55) / 0.45, 0.0, 1.0)[:, :, None] ** 1.5
+        green = green + (leaves[2] - green) * glow
     brown = bark[0][None, None, :] + (bark[1] - bark[0])[None, None, :] * fine[:, :, None]
     cover = np.clip(leaf_cover + bark_cover, 0.0, 1.0)
     # The top row and the sides stay clear: tips frayed past them would be cut
@@ -532,10 +546,10 @@ def _stand(desc, where):
         return ["#%02X%02X%02X" % tuple(int(round(min(255.0, c * factor))) for c in colour[:3]) for colour in colours]
 
     # Undergrowth: the crowns' feet merge into one dark mass, its top
-    # ragged, falling away toward the ends (not cut off square there).
+    # ragged, falling away to nothing at the ends (not cut off square there).
     u = (np.arange(w) + 0.5) / w * 2.0 - 1.0
     crest = value_noise(w, 1, 10, 3, seed + 5)[0]
-    top = h * (0.24 + 0.2 * crest) * (1.0 - 0.9 * np.abs(u) ** 2.5)
+    top = h * (0.24 + 0.2 * crest) * (1.0 - np.abs(u) ** 2.5)
     rows = (h - 0.5 - np.arange(h))[:, None]
     mass = np.clip(top[None, :] - rows, 0.0, 1.0)
     grain = value_noise(w, h, 40, 2, seed + 6)
@@ -550,7 +564,7 @@ def _stand(desc, where):
             x = -0.9 + 1.8 * place
             # Lower toward both ends, so that the stand's outline is a rounded
             # clump rather than a block with upright ends.
-            tall = lift * (round(1.0 - uneven, 6) + uneven * r[1][n]) * (1.0 - 0.6 * min(1.0, abs(x)) ** 1.5)
+            tall = lift * (round(1.0 - uneven, 6) + uneven * r[1][n]) * (1.0 - 0.75 * min(1.0, abs(x)) ** 1.5)
             leafy = r[2][n] < share
             # Broad-leaved crowns: round and low, their trunks in the undergrowth.
             ch = max(8, int(h * tall * (0.8 if leafy else 1.0)))
@@ -559,7 +573,13 @@ def _stand(desc, where):
                      "leaves": hexes(broad if leafy else pines, shade * (0.8 + 0.25 * r[3][n])),
                      "bark": hexes(pines, 0.8)}
             picture = _tree(dict(plant, size=[cw, ch]), f"{where}.crowns[{n}]")
-            _over(canvas, picture, int(round((x + 1.0) / 2.0 * w - cw / 2.0)))
+            # Every crown whole inside the picture and a little in from its
+            # sides, where only the undergrowth runs out: a crown cut by the
+            # side stood as a straight upright edge at the stand's end, a
+            # block's corner.
+            inset = max(1, int(0.03 * w))
+            left = int(round((x + 1.0) / 2.0 * w - cw / 2.0))
+            _over(canvas, picture, max(inset, min(left, w - inset - cw)))
             n += 1
     # Nothing reaches past the sides: the picture's own margins stay clear.
     alpha = np.clip(canvas[:, :, 3], 0.0, 1.0)

@@ -729,6 +729,17 @@ class Pictures(unittest.TestCase):
         self.assertLess(skyline[2:quarter // 2].max(), 0.55 * middle)
         self.assertLess(skyline[-quarter // 2:-2].max(), 0.55 * middle)
 
+    def test_a_stands_ends_fall_to_the_ground_with_no_crown_cut_by_its_sides(self):
+        # A crown cut by the picture's side, or the undergrowth ending at
+        # it, stands as an upright edge: from afar a block's corner.
+        for seed, crowns, broadleaf in ((1, 9, 0.0), (2, 9, 0.3), (4, 8, 0.65), (5, 10, 0.15)):
+            with self.subTest(seed=seed):
+                stand = make_picture({"generator": "stand", "size": [190, 128], "seed": seed, "crowns": crowns,
+                                      "broadleaf": broadleaf}, "stand", ".", []).astype(float)
+                solid = stand[:, :, 3] > 128
+                skyline = np.where(solid.any(axis=0), solid.shape[0] - solid.argmax(axis=0), 0)
+                self.assertLess(max(skyline[:3].max(), skyline[-3:].max()), 0.12 * skyline.max())
+
     def test_a_rim_lights_the_crowns_edge_toward_the_light_only(self):
         dark = {"generator": "tree", "size": [64, 128], "kind": "conifer", "seed": 1, "leaves": ["#080808", "#101010"],
                 "bark": ["#080808", "#101010"]}
@@ -825,6 +836,30 @@ class Pictures(unittest.TestCase):
                 np.testing.assert_array_equal(opened[foot, :, 3], plain[foot, :, 3])
                 # Above it, as much sky as before.
                 self.assertGreater((opened[:foot.start, :, 3] < 128).sum(), (plain[:foot.start, :, 3] < 128).sum())
+
+    def test_a_broad_leaved_crown_has_a_lit_side_warmed_by_a_third_colour_and_a_shaded_one(self):
+        tree = {"generator": "tree", "size": [64, 128], "kind": "broadleaf", "leaves": ["#102010", "#50A050"],
+                "bark": ["#602010", "#602010"]}
+        for seed in (1, 4, 15):
+            with self.subTest(seed=seed):
+                plain = make_picture(dict(tree, seed=seed), "t", ".", []).astype(float)
+                leaves = (plain[:, :, 3] > 128) & (plain[:, :, 0] < plain[:, :, 1])
+                rows, cols = np.nonzero(leaves)
+                above = rows < (rows.min() + rows.max()) / 2.0
+                left = cols < (cols.min() + cols.max()) / 2.0
+                # The crown as a whole lit on its upper left and shaded on its
+                # lower right (each mass lit on its own top alone left an even blob).
+                green = plain[rows, cols, 1]
+                self.assertGreater(green[above & left].mean(), 1.6 * green[~above & ~left].mean())
+                # With a third colour its brightest leaves turn warm, its
+                # darkest keep the ramp's colour, its outline stays.
+                warm = make_picture(dict(tree, seed=seed, leaves=tree["leaves"] + ["#C09050"]), "t", ".", []).astype(float)
+                np.testing.assert_array_equal(warm[:, :, 3], plain[:, :, 3])
+                bright = green > np.percentile(green, 90)
+                dark = green < np.percentile(green, 30)
+                shift = warm[rows, cols, 0] - plain[rows, cols, 0]
+                self.assertGreater(shift[bright].mean(), 25)
+                self.assertLess(np.abs(shift[dark]).max(), 1)
 
     def test_smaller_levels_of_an_alpha_tested_picture_keep_its_share_of_solid_texels(self):
         from scenepack import dds
