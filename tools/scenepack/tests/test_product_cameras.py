@@ -3,18 +3,14 @@ view held on one bearing while the eye glides past ranges kilometres off
 shows the same picture for half a minute, and one that whips round is no
 screensaver's."""
 
-import json
-import math
-import os
 import re
 import unittest
 
 import numpy as np
 
-from landscape_fixture import PROTO_DIR  # noqa: F401 (puts the tool on the path)
-from scenepack import flights, shapes
+from landscape_fixture import load_product_pack  # puts the tool on the path too
+from scenepack import flights
 
-PACK = os.path.join(os.path.dirname(__file__), "..", "..", "..", "player", "packs", "Vellumar.json")
 # A shot changes its picture when its view swings by this much, or when the
 # eye comes in on (or draws back from) what it looks at by this share of
 # the distance.
@@ -33,9 +29,7 @@ def _angle(a, b):
 class ProductCameras(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        with open(PACK, encoding="utf-8") as f:
-            pack = json.load(f)
-        shapes.register(pack["shapes"])
+        pack = load_product_pack()
         cls.cameras = [o for o in pack["objects"] if o.get("type") == "camera"]
 
     def shots(self):

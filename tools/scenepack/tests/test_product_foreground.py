@@ -2,25 +2,20 @@
 night meadow, the valley's floor): from 50-70 m up the camera must find
 things of a size it can read near it, and none of them in its way."""
 
-import json
-import os
 import unittest
 
 import numpy as np
 
-from landscape_fixture import PROTO_DIR  # noqa: F401 (puts the tool on the path)
-from scenepack import scatter, shapes, terrain
+from landscape_fixture import load_product_pack  # puts the tool on the path too
+from scenepack import scatter, terrain
 
-PACK = os.path.join(os.path.dirname(__file__), "..", "..", "..", "player", "packs", "Vellumar.json")
 LOW_FLIGHTS = ("Camera04_30_02", "Camera05_30_02", "Camera01_35_01")
 
 
 class ProductForeground(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        with open(PACK, encoding="utf-8") as f:
-            cls.pack = json.load(f)
-        shapes.register(cls.pack["shapes"])
+        cls.pack = load_product_pack()
         cls.flight = terrain.flight_points(cls.pack["objects"], step=10.0)
         cls.rules = {r["name"]: r for r in cls.pack["scatter"]}
 

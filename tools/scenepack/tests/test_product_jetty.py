@@ -2,35 +2,31 @@
 water and from the slope, a post that ends in the water or a footing buried
 in the grass leaves the deck floating."""
 
-import json
 import os
 import unittest
 
 import numpy as np
 
-from landscape_fixture import PROTO_DIR  # noqa: F401 (puts the tool on the path)
+from landscape_fixture import PRODUCT_PACK, load_product_pack  # puts the tool on the path too
 from scenepack import shapes
 from scenepack.builder import PackBuilder
 from scenepack.geometry import make_geometry
 
-PACK = os.path.join(os.path.dirname(__file__), "..", "..", "..", "player", "packs", "Vellumar.json")
 JETTY = "ObjectJetty01"
 
 
 class ProductJetty(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        with open(PACK, encoding="utf-8") as f:
-            pack = json.load(f)
-        shapes.register(pack["shapes"])
+        pack = load_product_pack()
         node = next(o for o in pack["objects"] if o.get("name") == JETTY)
         cls.ground = shapes.lookup(node["ground"]["shape"], JETTY)
-        world = np.array(PackBuilder(None, pack, os.path.dirname(PACK))._keys(node, JETTY)[0][1]).reshape(4, 4)
+        world = np.array(PackBuilder(None, pack, os.path.dirname(PRODUCT_PACK))._keys(node, JETTY)[0][1]).reshape(4, 4)
         # Each part of the jetty's meshes by its material, in the world.
         cls.parts = []
         for mesh in node["mesh"]:
             for k, part in enumerate(mesh["geometry"]["parts"]):
-                data, _ = make_geometry(part, f"{JETTY}.{mesh['material']}[{k}]", os.path.dirname(PACK), [])
+                data, _ = make_geometry(part, f"{JETTY}.{mesh['material']}[{k}]", os.path.dirname(PRODUCT_PACK), [])
                 p = np.concatenate([data["p"], np.ones((len(data["p"]), 1))], axis=1) @ world
                 cls.parts.append((mesh["material"], part, p[:, :3]))
 
