@@ -249,14 +249,13 @@ def write_dds(rgba, pixel_format, levels, cube_faces=None, fade=None, alpha_test
     header = struct.pack("<7I", 124, flags, h, w, pitch_or_size, 0, levels) + b"\0" * 44 + pixel
     header += struct.pack("<5I", caps, caps2, 0, 0, 0)
     def chain(face):
-        levels_of_face = mip_chain(face, levels)
+        # Fading reads the whole chain down to one texel, so it is built
+        # whole and cut to the levels kept after it.
+        levels_of_face = mip_chain(face, full_chain_length(w, h) if fade else levels)
         if contrast:
             levels_of_face = keep_contrast(levels_of_face, contrast)
         if fade:
-            whole = mip_chain(face, full_chain_length(w, h))
-            if contrast:
-                whole = keep_contrast(whole, contrast)
-            levels_of_face = fade_levels(whole, *fade)[:levels]
+            levels_of_face = fade_levels(levels_of_face, *fade)[:levels]
         if alpha_test is not None:
             levels_of_face = keep_alpha_coverage(levels_of_face, alpha_test)
         return levels_of_face

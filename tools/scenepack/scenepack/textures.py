@@ -77,10 +77,10 @@ def make_image_file(desc, where, base_dir, dependencies):
     if alpha_test is not None and (not isinstance(alpha_test, int) or isinstance(alpha_test, bool)
                                    or not 0 < alpha_test < 256):
         raise DescriptionError(where, "\"alphaTest\" is the material's alpha reference, 1 to 255")
-    contrast = desc.get("keepContrast")
-    if contrast is not None and (not isinstance(contrast, list) or not contrast or faces is not None
-                                 or not all(isinstance(c, (int, float)) and not isinstance(c, bool) and 0 < c <= 1
-                                            for c in contrast)):
+    kept_contrast = desc.get("keepContrast")
+    if kept_contrast is not None and (not isinstance(kept_contrast, list) or not kept_contrast or faces is not None
+                                      or not all(isinstance(c, (int, float)) and not isinstance(c, bool) and 0 < c <= 1
+                                                 for c in kept_contrast)):
         raise DescriptionError(where, "\"keepContrast\" lists the share (above 0, at most 1) of the first "
                                       "level's spread the levels from the second on keep at least")
     # A key of the picture: its levels are part of what it paints.
@@ -97,7 +97,7 @@ def make_image_file(desc, where, base_dir, dependencies):
             raise DescriptionError(where, "\"levelContrast\" lists how much of their variation (0 to 1) the levels "
                                           "keep, largest first")
         return _with_level_alpha(rgba, pixel_format, levels or full, level_alpha, contrast), (width, height)
-    return dds.write_dds(rgba, pixel_format, levels or full, faces, fade, alpha_test, contrast), (width, height)
+    return dds.write_dds(rgba, pixel_format, levels or full, faces, fade, alpha_test, kept_contrast), (width, height)
 
 
 def _with_level_alpha(rgba, pixel_format, levels, means, contrast=(1.0,)):
