@@ -752,7 +752,7 @@ def _plant_shade(desc, where, shape, region, w, h, sun):
         for t in (np.arange(steps) + 0.5) / steps:
             lay(shadow, plants[:, 0] - sun[0] / flat * length * t, plants[:, 1] - sun[1] / flat * length * t,
                 2.0 * radius * length / steps / (tw * td))
-    under, shadow = _soften(under), _soften(shadow)
+    under, shadow = skyshade.soften(under), skyshade.soften(shadow)
     sun_part, sky_part = 1.0 - shadow_k * (1.0 - np.exp(-shadow)), 1.0 - floor_k * (1.0 - np.exp(-under))
     contact_k = _num(desc, "contact", where, 0.0)
     if contact_k > 0 or "buildings" in desc:
@@ -801,12 +801,6 @@ def _sky_shade(desc, where, shape, region, w, h, ground, glow_azimuth):
     # plants' long shadows keep off; the rest comes from all the dome.
     share = _num(shade, "low", sw, 0.35)
     return {"sky": (1.0 - share) * dome + share * low, "glow": low}
-
-
-def _soften(a):
-    """A 3 x 3 blur that keeps the edges (no wrapping)."""
-    p = np.pad(a, 1, mode="edge")
-    return (4 * a + p[:-2, 1:-1] + p[2:, 1:-1] + p[1:-1, :-2] + p[1:-1, 2:]) / 8.0
 
 
 @functools.lru_cache(maxsize=16)

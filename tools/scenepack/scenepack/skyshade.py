@@ -46,12 +46,12 @@ def _canopy(plants, region, w, h, pad):
         inside = (col >= 0) & (col < shape[1]) & (row >= 0) & (row < shape[0])
         np.add.at(share, (row[inside], col[inside]), amount[inside])
         np.add.at(tops, (row[inside], col[inside]), (amount * (plants[:, 2] + plants[:, 3]))[inside])
-    soft_share = _soften(share)
-    top = np.where(soft_share > 1e-9, _soften(tops) / np.maximum(soft_share, 1e-9), 0.0)
+    soft_share = soften(share)
+    top = np.where(soft_share > 1e-9, soften(tops) / np.maximum(soft_share, 1e-9), 0.0)
     return 1.0 - np.exp(-soft_share), top
 
 
-def _soften(a):
+def soften(a):
     """A 3 x 3 blur that keeps the edges (no wrapping)."""
     p = np.pad(a, 1, mode="edge")
     return (4 * a + p[:-2, 1:-1] + p[2:, 1:-1] + p[1:-1, :-2] + p[1:-1, 2:]) / 8.0
@@ -145,7 +145,7 @@ def cast(plants, region, w, h, away, elevation, spread=0.0):
                 inside = (hidden > 0) & (col >= 0) & (col < w) & (row >= 0) & (row < h)
                 np.add.at(band, (row[inside], col[inside]), amount[inside])
         shadow += _blur(band, spread * 0.5 * (near_edge + far_edge) / texel)
-    return np.exp(-_soften(shadow))
+    return np.exp(-soften(shadow))
 
 
 def _blur(a, sigma):
