@@ -189,10 +189,12 @@ def _conifer(w, h, seed, draws):
             inside = along & (d < 0.6 * half) & (d > -below * half)
             cover |= inside
             # A plate a little lighter on its top; lit toward its tip; the
-            # whole tree lit from its upper left, its foot in shade.
+            # whole tree lit from its upper left, its foot in shade, and its
+            # right side well darker than its left: a cone in a low light,
+            # not a flat cut-out.
             own = np.clip(0.5 + 0.5 * d / np.maximum(half, 1e-6), 0.0, 1.0)
             outer = np.clip(a, 0.0, 1.0)
-            whole = 0.7 + 0.3 * tt - 0.15 * uu
+            whole = 0.62 + 0.3 * tt - 0.4 * uu
             shade = (0.06 + 0.54 * outer ** 1.2 + 0.14 * own) * whole * tone
             light = np.where(inside, shade, light)
         leader = (tt >= top) & (tt < 0.995) & (np.abs(uu) < 0.06 * (0.995 - tt) / max(0.995 - top, 1e-3) + 0.01)
@@ -594,10 +596,16 @@ def _stand(desc, where):
 
 
 def _crown_top(desc, where):
-    """A crown seen from straight above ("kind" conifer or broadleaf): a
-    pine's whorls as a star of drooping branches round its tip, a broad
-    crown as clumps of leaves heaped into a dome; lit from the picture's
-    upper left, darker toward the rim and between the clumps."""
+    """A crown seen from straight above ("kind" conifer or broadleaf),
+    shaded as a solid in the low light from the picture's upper left, so
+    that a level quad of it reads as a round crown and not as a flat plate:
+    a pine is a steep cone of whorls, the tips of each whorl lit and its
+    inner part in the shade of the whorl over it, every branch lit on one
+    flank; a broad crown is a dome of clumps of leaves, the higher ones
+    over the lower, each lit on its side toward the light, dark in the
+    creases between them and low at the rim, with a few holes there. A
+    third colour of "leaves" is the light the brightest leaves turn
+    toward, as on a tree seen from the side."""
     w, h = _size(desc, where)
     seed = int(_num(desc, "seed", where, 0))
     conifer = desc.get("kind", "conifer") == "conifer"
@@ -609,50 +617,21 @@ def _crown_top(desc, where):
 
     fine = _grain(w, h, max(8, w // 3), seed + 2)
     rough = _grain(w, h, max(4, w // 10), seed + 4)
-    light_dir = np.array([-0.45, 0.55, 0.7])
-    light_dir /= np.linalg.norm(light_dir)
-    if conifer:
-        arms = int(9 + 5 * draws(0, 1)[0])
-        phase = 2.0 * math.pi * draws(1, 1)[0]
-        reach = 0.75 + 0.22 * draws(2, arms)
-
-        def shape(uu, vv):
-            r, a = np.hypot(uu, vv), np.arctan2(vv, uu)
-            k = ((a - phase) / (2.0 * math.pi) * arms) % arms
-            i = np.floor(k).astype(np.int64)
-            f = k - i
-            arm = reach[i % arms] * (0.62 + 0.38 * (1.0 - 2.0 * np.abs(f - 0.5)) ** 0.8)
-            edge = arm * (0.78 + 0.44 * _look_up(fine, uu, (vv + 1.0) / 2.0) * _look_up(rough, uu, (vv + 1.0) / 2.0)
-                          + 0.1 * _look_up(rough, uu, (vv + 1.0) / 2.0))
-            return r < edge, r / np.maximum(edge, 1e-6)
-    else:
-        count = 36
-        a, b, c = (draws(10 + k, count) for k in range(3))
-        angle, spread = 2.0 * math.pi * a, np.sqrt(b) * 0.62
-        clumps = np.stack([spread * np.cos(angle), spread * np.sin(angle), 0.18 + 0.16 * c], axis=-1)
-
-        def shape(uu, vv):
-            inside = np.zeros_like(uu, dtype=bool)
-            depth = np.ones_like(uu)
-            fray = 0.8 + 0.4 * _look_up(fine, uu, (vv + 1.0) / 2.0)
-            for bx, by, br in clumps:
-                d = np.hypot(uu - bx, vv - by) / (br * fray)
-                inside |= d < 1.0
-                depth = np.minimum(depth, d)
-            return inside, np.clip(0.55 * np.hypot(uu, vv) / 0.85 + 0.45 * depth, 0.0, 1.0)
+    sun = np.array([-0.55, 0.6, 0.58])
+    sun /= np.linalg.norm(sun)
+    shape = _pine_from_above(draws, fine, rough) if conifer else _broadleaf_from_above(draws, fine, rough)
 
     cover = _supersampled(w, h, lambda uu, tt: shape(uu, tt * 2.0 - 1.0)[0].astype(float))
     u = ((np.arange(w) + 0.5) / w * 2.0 - 1.0)[None, :].repeat(h, axis=0)
     v = (1.0 - (np.arange(h) + 0.5) / h * 2.0)[:, None].repeat(w, axis=1)
-    _, rim = shape(u, v)
-    # A dome's slope: toward the light on its upper left, away on its lower right.
-    nz = np.sqrt(np.clip(1.0 - 0.6 * (u * u + v * v), 0.05, 1.0))
-    lambert = np.clip((light_dir[0] * u + light_dir[1] * v) * 0.6 + light_dir[2] * nz, 0.0, 1.0)
-    # Each whorl or clump lit on its own: rings of light and shade across the crown.
-    ripple = 0.5 + 0.5 * np.cos(rim * (9.0 if conifer else 5.0) * math.pi)
-    light = np.clip(lambert * (1.15 - 0.7 * rim) * (0.7 + 0.3 * ripple) * (0.6 + 0.8 * fine) * (0.8 + 0.4 * rough),
-                    0.0, 1.0)
+    _, normal, shade = shape(u, v)
+    normal = normal / np.maximum(np.linalg.norm(normal, axis=-1, keepdims=True), 1e-6)
+    lambert = np.clip(normal @ sun, 0.0, 1.0)
+    light = np.clip((0.1 + 1.1 * lambert) * shade ** 0.7 * (0.8 + 0.4 * fine), 0.0, 1.0)
     green = leaves[0][None, None, :] + (leaves[1] - leaves[0])[None, None, :] * light[:, :, None]
+    if len(leaves) > 2:
+        glow = np.clip((light - 0.55) / 0.45, 0.0, 1.0)[:, :, None] ** 1.5
+        green = green + (leaves[2] - green) * glow
     cover[0] = cover[-1] = cover[:, 0] = cover[:, -1] = 0.0
     rgba = np.zeros((h, w, 4))
     rgba[:, :, :3] = green[:, :, :3]
@@ -661,6 +640,106 @@ def _crown_top(desc, where):
     rgba[:, :, :3] = np.where(cover[:, :, None] > 0.0, rgba[:, :, :3], mean[None, None, :])
     rgba[:, :, 3] = 255.0 * cover
     return rgba
+
+
+def _pine_from_above(draws, fine, rough):
+    """A pine from above, as shape(u, v) -> (inside, normal, shade) over
+    the square -1..1 (v up): whorls of branches one over another, the
+    lowest reaching farthest; each whorl a ring of branch tips round the
+    trunk (short points, not a star's long arms), its inner part shaded by
+    the whorl over it and its tips in the light; the surface a steep cone
+    whose flank toward the light is lit, each branch lit on one side."""
+    whorls = 6 + int(3 * draws(0, 1)[0])
+    arms = (8 + 5 * draws(1, whorls)).astype(int)
+    phase = 2.0 * math.pi * draws(2, whorls)
+    # The lowest whorl reaches the picture's rim, the highest is the tip.
+    reach = 0.93 * (1.0 - np.arange(whorls) / whorls) ** 0.85
+
+    def edge(j, angle, uu, vv):
+        k = (angle - phase[j]) / (2.0 * math.pi) * arms[j]
+        f = k - np.floor(k)
+        # A branch's tip: a short point between shallow bays.
+        point = (1.0 - 2.0 * np.abs(f - 0.5)) ** 1.5
+        grain = _look_up(fine, uu, (vv + 1.0) / 2.0)
+        return reach[j] * (0.8 + 0.2 * point) * (0.9 + 0.2 * grain), 2.0 * f - 1.0
+
+    def shape(uu, vv):
+        r, angle = np.hypot(uu, vv), np.arctan2(vv, uu)
+        inside = np.zeros_like(uu, dtype=bool)
+        shade = np.zeros_like(uu)
+        across = np.zeros_like(uu)
+        outer = np.zeros_like(uu)
+        level = np.zeros_like(uu)
+        for j in range(whorls):
+            rim, side = edge(j, angle, uu, vv)
+            mine = r < rim
+            inside |= mine
+            across = np.where(mine, side, across)
+            outer = np.where(mine, rim, outer)
+            level = np.where(mine, j, level)
+        # How far out toward its own tips a texel lies from the rim of the
+        # whorl above it: the whorl's inner part lies in that one's shade.
+        above = np.where(level + 1 < whorls, reach[np.minimum(level + 1, whorls - 1).astype(int)] * 0.9, 0.0)
+        out = np.clip((r - above) / np.maximum(outer - above, 1e-3), 0.0, 1.0)
+        height = level / whorls
+        shade = (0.35 + 0.65 * out ** 0.7) * (0.6 + 0.4 * height) * (0.85 + 0.3 * _look_up(rough, uu, (vv + 1.0) / 2.0))
+        # A steep cone, its flank turned out, each branch a ridge lit on one side.
+        spread = np.maximum(r, 0.08)
+        tx, ty = -vv / spread, uu / spread
+        normal = np.stack([1.4 * uu / spread + 0.45 * across * tx, 1.4 * vv / spread + 0.45 * across * ty,
+                           np.full_like(uu, 1.0)], axis=-1)
+        # The tip at the middle stands up into the light.
+        normal[..., 2] += 1.5 * np.clip(1.0 - r / 0.15, 0.0, 1.0)
+        return inside, normal, shade
+
+    return shape
+
+
+def _broadleaf_from_above(draws, fine, rough):
+    """A broad crown from above, as shape(u, v) -> (inside, normal, shade)
+    over the square -1..1 (v up): clumps of leaves heaped into a dome, the
+    ones near the middle higher and over the others; each clump rounded
+    and lit on its own side toward the light as the dome is, dark in the
+    creases between clumps, the low clumps at the rim darker, and where no
+    clump reaches under the dome the shade deep inside it."""
+    count = 22
+    a, b, c, d = (draws(10 + k, count) for k in range(4))
+    angle, spread = 2.0 * math.pi * a, np.sqrt(b) * 0.66
+    cx, cy = spread * np.cos(angle), spread * np.sin(angle)
+    size = 0.2 + 0.14 * c
+    # A clump's height: the dome's at its place, a little up or down.
+    top = np.sqrt(np.clip(1.0 - (spread / 0.98) ** 2, 0.0, 1.0)) * (0.85 + 0.3 * d)
+
+    def shape(uu, vv):
+        fray = 0.8 + 0.4 * _look_up(fine, uu, (vv + 1.0) / 2.0)
+        best = np.full(uu.shape, -np.inf)
+        nx, ny, nz = np.zeros_like(uu), np.zeros_like(uu), np.ones_like(uu)
+        crease = np.zeros_like(uu)
+        low = np.zeros_like(uu)
+        for k in range(count):
+            dx, dy = (uu - cx[k]) / (size[k] * fray), (vv - cy[k]) / (size[k] * fray)
+            dd = dx * dx + dy * dy
+            mine = dd < 1.0
+            bulge = np.sqrt(np.clip(1.0 - dd, 0.0, 1.0))
+            z = top[k] + 0.6 * size[k] * bulge
+            over = mine & (z > best)
+            best = np.where(over, z, best)
+            nx, ny, nz = np.where(over, dx, nx), np.where(over, dy, ny), np.where(over, bulge + 0.2, nz)
+            crease = np.where(over, dd, crease)
+            low = np.where(over, top[k], low)
+        r = np.hypot(uu, vv)
+        body = r < 0.55 * (0.9 + 0.2 * _look_up(rough, uu, (vv + 1.0) / 2.0))
+        inside = np.isfinite(best) | body
+        deep = ~np.isfinite(best)
+        # The dome's own slope under each clump's.
+        dome = np.sqrt(np.clip(1.0 - (r / 1.05) ** 2, 0.05, 1.0))
+        normal = np.stack([1.6 * nx + 0.8 * uu / np.maximum(dome, 0.3), 1.6 * ny + 0.8 * vv / np.maximum(dome, 0.3),
+                           nz + 0.5 * dome], axis=-1)
+        shade = (0.5 + 0.5 * np.clip(low, 0.0, 1.0)) * (1.0 - 0.55 * crease ** 2)
+        shade = np.where(deep, 0.12, shade)
+        return inside, normal, shade
+
+    return shape
 
 
 def _clump_top(desc, where):

@@ -861,6 +861,31 @@ class Pictures(unittest.TestCase):
                 self.assertGreater(shift[bright].mean(), 25)
                 self.assertLess(np.abs(shift[dark]).max(), 1)
 
+    def test_a_crown_from_above_is_a_round_lit_solid_not_a_flat_star_or_plate(self):
+        # Green only in the leaves' ramp, so a texel's green is its light.
+        # An evenly shaded crown, or a pine's star of long arms, read from a
+        # flight as a flat plate laid across the tree.
+        for kind, seed in (("conifer", 11), ("conifer", 18), ("broadleaf", 12), ("broadleaf", 20)):
+            with self.subTest(kind=kind, seed=seed):
+                atlas = make_picture({"generator": "trees", "size": [128, 256], "margin": 2, "plants": [
+                    {"kind": "bush", "seed": 1, "rows": 64, "leaves": ["#102010", "#50A050"],
+                     "above": {"kind": kind, "seed": seed, "leaves": ["#102010", "#50A050"]}}]}, "t", ".", [])
+                top = atlas[2:126, 2:126].astype(float)
+                solid, green = top[:, :, 3] > 128, top[:, :, 1]
+                middle = (len(top) - 1) / 2.0
+                y, x = np.mgrid[0:len(top), 0:len(top)] - middle
+                r = np.hypot(x, y) / middle
+                # Lit on its upper left flank, in shade on its lower right.
+                toward = (y * -0.7 - x * 0.7) / middle
+                lit, shaded = solid & (toward > 0.3), solid & (toward < -0.3)
+                self.assertGreater(green[lit].mean(), 1.9 * green[shaded].mean())
+                # Light and shade across its inner part: clumps or whorls, not one tone.
+                self.assertGreater(green[solid & (r < 0.6)].std(), 28)
+                # Round: its rim at every bearing near as far out as at the farthest.
+                bearing = ((np.arctan2(y, x) + np.pi) / (2 * np.pi) * 90).astype(int) % 90
+                rim = np.array([r[solid & (bearing == b)].max() for b in range(90)])
+                self.assertGreater(np.percentile(rim, 10), (0.75 if kind == "conifer" else 0.65) * np.percentile(rim, 90))
+
     def test_smaller_levels_of_an_alpha_tested_picture_keep_its_share_of_solid_texels(self):
         from scenepack import dds
         tree = make_picture({"generator": "tree", "size": [64, 128], "kind": "bush", "seed": 2}, "t", ".", [])
