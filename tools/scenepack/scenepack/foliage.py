@@ -194,7 +194,7 @@ def _conifer(w, h, seed, draws):
             # not a flat cut-out.
             own = np.clip(0.5 + 0.5 * d / np.maximum(half, 1e-6), 0.0, 1.0)
             outer = np.clip(a, 0.0, 1.0)
-            whole = 0.62 + 0.3 * tt - 0.4 * uu
+            whole = 0.6 + 0.3 * tt - 0.55 * uu
             shade = (0.06 + 0.54 * outer ** 1.2 + 0.14 * own) * whole * tone
             light = np.where(inside, shade, light)
         leader = (tt >= top) & (tt < 0.995) & (np.abs(uu) < 0.06 * (0.995 - tt) / max(0.995 - top, 1e-3) + 0.01)

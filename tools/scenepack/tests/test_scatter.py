@@ -819,6 +819,11 @@ class Pictures(unittest.TestCase):
                         inner.extend(green[r, cols[near]])
                         outer.extend(green[r, cols[~near]])
                 self.assertLess(np.mean(inner), np.mean(outer) - 15)
+                # A cone in a low light from the left: its left flank well
+                # lighter than its right (lit alike, it stood as a flat cut-out).
+                rows, cols = np.nonzero(solid[:110])
+                left, right = cols < 27.5, cols > 35.5
+                self.assertGreater(green[rows[left], cols[left]].mean(), 1.2 * green[rows[right], cols[right]].mean())
 
     def test_a_broad_leaved_crown_opens_to_the_sky_above_its_foot_only(self):
         tree = {"generator": "tree", "size": [64, 128], "kind": "broadleaf", "leaves": ["#102010", "#306030"],
