@@ -202,14 +202,12 @@ void StarrySky::InitSpace()
             continue;
         }
         // Drawn opaque, white-lit, without fog or depth writes, by the sky
-        // pass alone: hidden from the scene's own.
+        // pass alone: hidden from the scene's own. Opaque means no blend at
+        // all (a blend of one and zero gives the same pixels, but the
+        // software renderer still reads back every pixel it covers).
         GeomObject* pSpace = static_cast<GeomObject*>(pObject);
         pSpace->m_bAlphaBlendOverride = true;
-        pSpace->m_bAlphaBlend = true;
-        pSpace->m_bSrcBlendOverride = true;
-        pSpace->m_dwSrcBlend = D3DBLEND_ONE;
-        pSpace->m_bDestBlendOverride = true;
-        pSpace->m_dwDestBlend = D3DBLEND_ZERO;
+        pSpace->m_bAlphaBlend = false;
         pSpace->m_bAmbientOverride = true;
         pSpace->m_dwAmbient = 0xFFFFFFFF;
         pSpace->m_bFogOverride = true;
