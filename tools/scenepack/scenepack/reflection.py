@@ -1,7 +1,7 @@
 """Reflections of things standing over a lake, laid on its water.
 
     {"generator": "mirror", "of": [object names, or {"object": name, "meshes": [i, ...]}],
-     "ground": {"center": [x, y], "radius": m, "cell": m},
+     "ground": {"center": [x, y], "radius": m, "cell": m, "fade": m},
      "shape": name, "basin": i,
      "below": m, "eye": [x, y, height over the water], "lift": metres,
      "uvTile": metres,
@@ -28,7 +28,12 @@ ranges where the bank itself would mirror. "ground" flattens the shape's
 own surface within "radius" of "center" (a lattice of "cell" metres cut
 along the water's level, the parts under it left out, and so are the
 triangles whose images all fall on dry land, where the ground hides
-them).
+them); over its last "fade" metres toward the rim the image pales into the
+lake's own water, so the bank's image does not end in a cut edge on it.
+
+Every image is cut along the shore where it meets dry ground: an image
+lies "lift" over the water's level, so over a flat shore a few centimetres
+above the water it would stand over the ground as a dark sheet.
 
 "shade" gives each point a white diffuse colour whose alpha is the share
 of the water's own look (ripples over the cube) the material keeps over
@@ -46,7 +51,7 @@ from .errors import DescriptionError
 from . import shapes
 
 MIRROR_KEYS = {"generator", "of", "ground", "shape", "basin", "below", "eye", "lift", "uvTile", "shade"}
-GROUND_KEYS = {"center", "radius", "cell"}
+GROUND_KEYS = {"center", "radius", "cell", "fade"}
 SHADE_KEYS = {"near", "far", "metres", "shore"}
 
 
@@ -102,13 +107,17 @@ def _settings(desc, keys, where, what):
 
 
 def ground_patch(desc, shape, level, where):
-    """(world points, triangles) of the shape's surface over a disc, on a
-    square lattice; triangles wholly under the water are left out."""
+    """(world points, triangles, rim weights) of the shape's surface over a
+    disc, on a square lattice; triangles wholly under the water are left
+    out. A point's rim weight rises from 0 to 1 over the last "fade"
+    metres to the disc's rim."""
     _settings(desc, GROUND_KEYS, where, "\"ground\"")
     cx, cy = _point(desc.get("center"), where, "center")
     radius, cell = _number(desc, "radius", where, 0), _number(desc, "cell", where, 5)
-    if radius <= 0 or cell <= 0 or radius / cell > 400:
-        raise DescriptionError(where, "\"radius\" and \"cell\" are above 0, no more than 400 cells a radius")
+    fade = _number(desc, "fade", where, 0)
+    if radius <= 0 or cell <= 0 or radius / cell > 400 or not 0 <= fade <= radius:
+        raise DescriptionError(where, "\"radius\" and \"cell\" are above 0, no more than 400 cells a radius, "
+                               "\"fade\" from 0 to the radius")
     n = int(np.ceil(radius / cell))
     axis = np.arange(-n, n + 1) * cell
     x, y = np.meshgrid(cx + axis, cy + axis)
@@ -120,31 +129,39 @@ def ground_patch(desc, shape, level, where):
     tri = np.concatenate([quads[:, [0, 1, 2]], quads[:, [0, 2, 3]]])
     middle = p[tri].mean(axis=1)
     keep = (np.hypot(middle[:, 0] - cx, middle[:, 1] - cy) <= radius) & (p[tri][:, :, 2].max(axis=1) > level)
-    return clip_at_water(p, tri[keep], level)
+    # Reaches 1 at the outermost lattice points whose triangles are kept.
+    rim = radius - cell * 0.5 * np.sqrt(2.0)
+    out = np.hypot(p[:, 0] - cx, p[:, 1] - cy)
+    weight = np.clip((out - (rim - fade)) / fade, 0.0, 1.0) if fade > 0 else np.zeros(len(p))
+    q, tri = clip_where(np.concatenate([p, weight[:, None]], axis=1), tri[keep], p[:, 2] - level)
+    return q[:, :3], tri, q[:, 3]
 
 
-def clip_at_water(p, tri, level):
-    """The triangles cut along the water's level, their parts under it left
-    out: a lattice point under the water turned over onto the level would
-    keep its place out over the water, and its image would run out there in
-    a spike."""
-    wet = p[:, 2] < level
-    points, out = [p], [tri[~wet[tri].any(axis=1)]]
-    for corners in tri[wet[tri].any(axis=1)]:
+def clip_where(p, tri, value):
+    """The triangles (n x 3 corner indices into the rows of p) cut where
+    "value" (one a row) passes 0, their parts below it left out; a new
+    point's every column blended along its edge. The lattice cut along the
+    water's level (a point under the water turned over onto the level would
+    keep its place out over the water, and its image would run out there
+    in a spike), and the images cut along the shore."""
+    tri = np.asarray(tri, dtype=np.int64).reshape(-1, 3)
+    below = value < 0
+    points, out = [p], [tri[~below[tri].any(axis=1)]]
+    for corners in tri[below[tri].any(axis=1)]:
         ring = []
         for k in range(3):
             a, b = corners[k], corners[(k + 1) % 3]
-            if not wet[a]:
+            if not below[a]:
                 ring.append(a)
-            if wet[a] != wet[b]:
-                t = (level - p[a, 2]) / (p[b, 2] - p[a, 2])
+            if below[a] != below[b]:
+                t = value[a] / (value[a] - value[b])
                 points.append((p[a] + t * (p[b] - p[a]))[None, :])
                 ring.append(len(p) + len(points) - 2)
         out += [np.array([[ring[0], ring[i], ring[i + 1]]]) for i in range(1, len(ring) - 1)]
-    return np.concatenate(points), np.concatenate(out).reshape(-1)
+    return np.concatenate(points), np.concatenate(out).reshape(-1, 3)
 
 
-def shading(desc, where, flat, turned, shape, basin):
+def shading(desc, where, flat, turned, shape, basin, rim=None):
     """The images' white diffuse colours, their alpha the share of the
     water's own look kept (see the module's notes)."""
     _settings(desc, SHADE_KEYS, where, "\"shade\"")
@@ -155,6 +172,9 @@ def shading(desc, where, flat, turned, shape, basin):
     away = np.clip(np.linalg.norm(flat - turned, axis=1) / metres, 0.0, 1.0)
     colour = np.ones((len(flat), 4))
     colour[:, 3] = near + (far - near) * away * away * (3.0 - 2.0 * away)
+    if rim is not None:
+        # Toward a ground patch's rim the image pales into the water.
+        colour[:, 3] += (1.0 - colour[:, 3]) * rim
     if "shore" in desc:
         cx, cy, radius, _ = shape.basins[basin]
         lake = shapes._shore_shade(desc["shore"], f"{where}.shore", flat, shape.shores[basin], (cx, cy, radius))
@@ -202,27 +222,29 @@ def mirror(desc, where, placement, sources):
         m = np.array(matrix, dtype=np.float64).reshape(4, 4)
         for data, indices in meshes:
             parts.append(((np.concatenate([data["p"], np.ones((len(data["p"]), 1))], axis=1) @ m)[:, :3],
-                          np.asarray(indices, dtype=np.int64), False))
+                          np.asarray(indices, dtype=np.int64), None))
     if "ground" in desc:
-        parts.append(ground_patch(desc["ground"], shape, level, f"{where}.ground") + (True,))
-    points, turned, triangles = [], [], []
+        parts.append(ground_patch(desc["ground"], shape, level, f"{where}.ground"))
+    points, turned, rims, triangles = [], [], [], []
     count = 0
-    for world, indices, ground in parts:
+    for world, indices, rim in parts:
+        if rim is None:
+            rim = np.zeros(len(world))
         flat = flatten(world, level, world_eye, lift)
-        tri = face_up(flat, indices).reshape(-1, 3)
-        if ground:
-            # Images that fall on dry land lie under the ground that hides them.
-            dry = shape.height(flat[:, 0], flat[:, 1]) > level + 1.0
-            tri = tri[~dry[tri].all(axis=1)]
-            used, tri = np.unique(tri, return_inverse=True)
-            tri = tri.reshape(-1, 3)
-            flat, world = flat[used], world[used]
         mirrored = world.copy()
         mirrored[:, 2] = 2.0 * level - np.maximum(world[:, 2], level)
+        tri = face_up(flat, indices)
+        # Only over the water: where the ground rises out of it, it hides
+        # the image or (within "lift" of the level) would lie under it.
+        rows, tri = clip_where(np.concatenate([flat, mirrored, rim[:, None]], axis=1), tri,
+                               level - shape.height(flat[:, 0], flat[:, 1]))
+        used, tri = np.unique(tri, return_inverse=True)
+        rows = rows[used]
         triangles.append(tri.reshape(-1) + count)
-        points.append(flat)
-        turned.append(mirrored)
-        count += len(flat)
+        points.append(rows[:, :3])
+        turned.append(rows[:, 3:6])
+        rims.append(rows[:, 6])
+        count += len(rows)
     world = np.concatenate(points)
     if len(world) > 65535:
         raise DescriptionError(where, "the mirrored objects have more than 65535 vertices")
@@ -235,5 +257,6 @@ def mirror(desc, where, placement, sources):
     uv = np.stack([np.stack([world[:, 0] / tile, -world[:, 1] / tile], axis=1), lake], axis=1)
     data = {"p": local, "n": n, "uv": uv}
     if "shade" in desc:
-        data["diffuse"] = shading(desc["shade"], f"{where}.shade", world, np.concatenate(turned), shape, basin)
+        data["diffuse"] = shading(desc["shade"], f"{where}.shade", world, np.concatenate(turned), shape, basin,
+                                  np.concatenate(rims))
     return data, np.concatenate(triangles)

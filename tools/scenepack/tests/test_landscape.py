@@ -1231,6 +1231,10 @@ class BankMirror(unittest.TestCase):
         np.testing.assert_allclose(data["p"][:, 2], self.level + 0.1, atol=1e-6)
         a, b, c = (data["p"][triangles[:, k]] for k in range(3))
         self.assertGreater(np.cross(b - a, c - a)[:, 2].min(), 0, "every image faces up")
+        # Only over the water: over a shore that rises less than "lift" out
+        # of it an image stood over the ground as a dark sheet.
+        ground = self.valley.height(data["p"][:, 0], data["p"][:, 1])
+        self.assertLess(ground.max(), self.level + 0.1, "no image lies over the dry shore")
 
     def test_the_bank_is_laid_where_the_eye_sees_it_mirrored_and_only_over_water(self):
         cell = 10.0
@@ -1263,23 +1267,53 @@ class BankMirror(unittest.TestCase):
                     # nothing under the water is mirrored (turned onto the
                     # level it would keep its place out over the water, a spike).
                     self.assertTrue((z[source[on_lattice]] >= self.level).all())
+                    # or where the images are cut along the shore.
                     waterline = seen + (data["p"] - seen) * ((seen[2] - self.level) / (seen[2] - data["p"][:, 2]))[:, None]
-                    np.testing.assert_allclose(self.valley.height(*waterline[~on_lattice, :2].T), self.level, atol=0.5)
-                    # Each triangle mirrors some bank over the water, and
-                    # its image falls at least partly on the water.
-                    self.assertTrue((on_lattice & (z[source] > self.level))[triangles].any(axis=1).all())
-                    dry = self.valley.height(data["p"][:, 0], data["p"][:, 1]) > self.level + 1
-                    self.assertFalse(dry[triangles].all(axis=1).any())
+                    at_shore = np.abs(self.valley.height(data["p"][:, 0], data["p"][:, 1]) - self.level) < 0.5
+                    np.testing.assert_allclose(self.valley.height(*waterline[~on_lattice & ~at_shore, :2].T),
+                                               self.level, atol=0.5)
                     self.assertGreater(len(triangles), 10, "the bank shows in the water")
 
+    def test_the_banks_image_pales_into_the_water_toward_the_rim_of_its_patch(self):
+        # Cut off at the patch's rim, the bank's dark image ended on the
+        # water in a straight-edged wedge.
+        cell, radius, fade = 10.0, 120.0, 40.0
+        center = self.shore + [25.0, 25.0]
+        ground = {"center": [float(center[0]), float(center[1])], "radius": radius, "cell": cell, "fade": fade}
+        out = (self.shore - [500, -300]) / np.linalg.norm(self.shore - [500, -300])
+        eye = [float(self.shore[0] - 90 * out[0]), float(self.shore[1] - 90 * out[1]), 20]
+        shade = {"near": 0.3, "far": 0.6, "metres": 60}
+        data, triangles, seen = self.mirror(eye, ground=ground, shade=shade)
+        self.check_flat_and_up(data, triangles)
+        # Where each image vertex's ray meets the lattice point it shows.
+        k = np.arange(-12, 13) * cell
+        x, y = np.meshgrid(center[0] + k, center[1] + k)
+        z = self.valley.height(x.ravel(), y.ravel())
+        lattice = np.stack([x.ravel(), y.ravel(), 2 * self.level - np.maximum(z, self.level)], axis=1)
+        rays = (data["p"] - seen) / np.linalg.norm(data["p"] - seen, axis=1, keepdims=True)
+        aims = (lattice - seen) / np.linalg.norm(lattice - seen, axis=1, keepdims=True)
+        match = np.abs(rays @ aims.T - 1)
+        on_lattice = match.min(axis=1) < 1e-9
+        away = np.hypot(*(lattice[match.argmin(axis=1), :2] - center).T)
+        alpha = data["diffuse"][:, 3]
+        rim = on_lattice & (away > radius - cell)
+        inner = on_lattice & (away < radius - cell - fade)
+        self.assertTrue(rim.any() and inner.any(), "the image reaches the rim and the inner patch over the water")
+        np.testing.assert_allclose(alpha[rim], 1.0, atol=0.02)
+        self.assertLessEqual(alpha[inner].max(), 0.6 + 1e-9)
+
     def test_the_shade_pales_away_from_what_is_mirrored_and_follows_the_shore(self):
-        # A post in the lake's middle (no shore shade) and one at the edge of
-        # its round basin, where the lake's water is shaded by half.
+        # A post in the lake's middle (no shore shade) and one a metre out
+        # from its shore, seen from the lake's side, where the round basin's
+        # shade toward its rim (900 m from the middle; 1000 m wide, by half)
+        # darkens the lake's water.
         post = {"generator": "box", "size": [1, 1, 20], "transform": {"position": [0, 0, 8]}}
         box = make_geometry(post, "post", ".", [])
         middle = np.array([500.0, -300.0])
-        edge = middle + np.array([0.0, 1.0]) * 899
-        for place, shore, expected in ((middle, None, 1.0), (edge, {"metres": 60, "share": 0.5}, 0.5)):
+        edge = np.array(self.valley.shore_point(0, 300, -1))
+        lake = 1 - 0.5 * (1 - (900 - np.linalg.norm(edge - middle)) / 1000)
+        self.assertLess(lake, 0.8, "the shore's shade is deep enough to tell")
+        for place, shore, expected in ((middle, None, 1.0), (edge, {"metres": 1000, "share": 0.5}, lake)):
             for near, far in ((0.3, 0.9), (0.6, 0.6)):
                 with self.subTest(place=list(place), near=near, far=far):
                     m = np.eye(4)
@@ -1288,7 +1322,7 @@ class BankMirror(unittest.TestCase):
                     if shore:
                         shade["shore"] = shore
                     desc = {"generator": "mirror", "of": ["Post"], "shape": "Valley", "basin": 0, "below": 4,
-                            "eye": [float(place[0] - 80), float(place[1]), 20], "lift": 0.1, "shade": shade}
+                            "eye": [float(place[0] - 40), float(place[1] + 70), 20], "lift": 0.1, "shade": shade}
                     data, _ = reflection.mirror(desc, "test", np.eye(4).ravel(), lambda name: ([box], m.ravel()))
                     alpha = data["diffuse"][:, 3]
                     # Its waterline touches the post; its top's image lies
