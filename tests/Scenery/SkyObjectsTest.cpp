@@ -241,3 +241,52 @@ TEST(SunAndMoon, LightKeysChangeNothingWithoutTheSceneObject)
     EXPECT_TRUE(tuning.HasKey("StarrySky.Planets.Moon.intensity"));
     sun.Update();
 }
+
+TEST(SunAndMoon, TheMoonsFaceTurnsItsPaintedEastTowardTheWaxingSun)
+{
+    // The Moon's picture puts its eastern limb (Mare Crisium's side) on the
+    // object's +X, its side toward the Earth on +Y and its north on +Z. The
+    // waxing Moon is lit from the east, the waning one from the west, the
+    // full one from the viewer's side: a face turned or mirrored wrongly
+    // shows a Moon no one has seen, its seas lit in the wrong order.
+    struct Case
+    {
+        const char* pszPhase;
+        double dJulianDay;
+        D3DXVECTOR3 vSunInObject; // roughly, the Sun's direction on the object's axes
+    };
+    const Case cases[] = {
+        {"first quarter 2024-01-18 03:52", 2460327.5 + (3 + 52 / 60.0) / 24.0, D3DXVECTOR3(1, 0, 0)},
+        {"full moon 2024-01-25 17:54", 2460334.5 + (17 + 54 / 60.0) / 24.0, D3DXVECTOR3(0, 1, 0)},
+        {"last quarter 2024-02-02 23:18", 2460342.5 + (23 + 18 / 60.0) / 24.0, D3DXVECTOR3(-1, 0, 0)},
+        {"new moon 2024-01-11 11:57", 2460320.5 + (11 + 57 / 60.0) / 24.0, D3DXVECTOR3(0, -1, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        FrozenSky frozen(c.dJulianDay);
+        Scene scene(nullptr);
+        GeomObject* pObject = new GeomObject("PLANET_Moon");
+        scene.AddObject(pObject);
+        TuningControl tuning;
+        CSunObject sun;
+        sun.GetMoon().FindObject(scene, tuning);
+        Technique technique;
+        sun.GetMoon().SetLightTechnique(&technique);
+        for (int i = 0; i < 2; ++i) // finds the variables, then writes them
+            sun.Update();
+        const D3DXVECTOR4 light = technique.GetVariable("MoonLightParams").pVariable->m_vValue;
+        const D3DXVECTOR3 vSun(-light.x, -light.y, -light.z);
+        const D3DXMATRIX& m = pObject->m_LocalMatrix;
+        D3DXVECTOR3 axes[3] = {{m._11, m._12, m._13}, {m._21, m._22, m._23}, {m._31, m._32, m._33}};
+        D3DXVECTOR3 vInObject;
+        for (int i = 0; i < 3; ++i)
+        {
+            D3DXVec3Normalize(&axes[i], &axes[i]);
+            ((float*)vInObject)[i] = D3DXVec3Dot(&vSun, &axes[i]);
+        }
+        // Within some 10 degrees: the Moon's orbit leans 5 degrees off the
+        // ecliptic, and the Sun stands a little off its quarter.
+        EXPECT_GT(D3DXVec3Dot(&vInObject, &c.vSunInObject), 0.98f)
+            << c.pszPhase << ": the Sun at (" << vInObject.x << ", " << vInObject.y << ", " << vInObject.z << ")";
+    }
+}

@@ -89,3 +89,39 @@ def point_noise(x, y, cell, octaves=3, seed=0, persistence=0.5, gradient=False):
         if gradient:
             return total / weight_sum, total_x / weight_sum, total_y / weight_sum
         return total / weight_sum
+
+
+def _hash3(ix, iy, iz, seed):
+    """A 32-bit integer hash of 3-D lattice points -> floats in [0, 1)."""
+    with np.errstate(over="ignore"):
+        h = (ix.astype(np.uint32) * np.uint32(0x8DA6B343)) ^ (iy.astype(np.uint32) * np.uint32(0xD8163841)) \
+            ^ (iz.astype(np.uint32) * np.uint32(0xCB1AB31F)) ^ np.uint32(seed * 0x9E3779B1 & 0xFFFFFFFF)
+        h ^= h >> np.uint32(13)
+        h *= np.uint32(0x5BD1E995)
+        h ^= h >> np.uint32(15)
+    return (h >> np.uint32(8)).astype(np.float64) / float(1 << 24)
+
+
+def _noise3(p, frequency, octaves, seed):
+    """Fractal value noise over directions (p: ... x 3), the same across the
+    edges of cube faces."""
+    total = np.zeros(p.shape[:-1])
+    weight, weights = 1.0, 0.0
+    for octave in range(octaves):
+        q = p * frequency * (1 << octave)
+        i = np.floor(q).astype(np.int64)
+        f = q - i
+        s = f * f * (3.0 - 2.0 * f)
+        value = np.zeros(p.shape[:-1])
+        for dz in (0, 1):
+            for dy in (0, 1):
+                for dx in (0, 1):
+                    corner = _hash3(i[..., 0] + dx, i[..., 1] + dy, i[..., 2] + dz, seed + octave)
+                    wx = s[..., 0] if dx else 1.0 - s[..., 0]
+                    wy = s[..., 1] if dy else 1.0 - s[..., 1]
+                    wz = s[..., 2] if dz else 1.0 - s[..., 2]
+                    value += corner * wx * wy * wz
+        total += weight * value
+        weights += weight
+        weight *= 0.5
+    return total / weights

@@ -12,10 +12,10 @@ import math
 
 import numpy as np
 
-from . import gullies, shapes, skyshade
+from . import gullies, moonface, shapes, skyshade
 from .colors import parse_color, to_bytes
 from .errors import DescriptionError
-from .noise import _hash, point_noise, value_noise
+from .noise import _hash, _hash3, _noise3, point_noise, value_noise
 
 
 def _size(desc, where):
@@ -167,70 +167,6 @@ def _panorama(desc, where):
         edge = np.clip((ridge[None, :] - rows) * h, 0.0, 1.0)[:, :, None]
         rgba = np.where(below[:, :, None], rgba * (1.0 - edge) + shade * edge, rgba)
     return rgba
-
-
-def _moon(desc, where):
-    """The Moon's face over longitude (u) and latitude (v): highlands, dark
-    maria and craters with bright rims."""
-    w, h = _size(desc, where)
-    seed = int(_num(desc, "seed", where, 0))
-    dark = _color(desc.get("dark", "#5A5A5E"), f"{where}.dark")
-    light = _color(desc.get("light", "#C8C6C0"), f"{where}.light")
-    maria = value_noise(w, h, 3, 4, seed)
-    shade = 0.75 + 0.25 * value_noise(w, h, 24, 4, seed + 1)
-    t = np.clip((maria - 0.47) * 6.0, 0.0, 1.0)
-    tone = (1.0 - t) * shade
-    yy, xx = np.mgrid[0:h, 0:w].astype(np.float64)
-    count = int(_num(desc, "craters", where, 60))
-    for k in range(count):
-        # Crater places and sizes from a fixed integer hash of (seed, k).
-        r1 = ((k * 2654435761 + seed * 97) % 10007) / 10007.0
-        r2 = ((k * 40503 + seed * 131 + 7) % 9973) / 9973.0
-        r3 = ((k * 69069 + seed * 17 + 3) % 9967) / 9967.0
-        cx, cy = r1 * w, (0.1 + 0.8 * r2) * h
-        radius = (0.004 + 0.03 * r3 ** 3) * w
-        dx = np.minimum(np.abs(xx - cx), w - np.abs(xx - cx))
-        d = np.hypot(dx, yy - cy) / radius
-        bowl = np.where(d < 1.0, -0.25 * (1.0 - d * d), 0.0)
-        rim = np.exp(-((d - 1.0) / 0.18) ** 2) * 0.2
-        tone = tone * (1.0 + bowl + rim)
-    tone = np.clip(tone, 0.0, 1.0)
-    return dark[None, None, :] + (light - dark)[None, None, :] * tone[:, :, None]
-
-
-def _hash3(ix, iy, iz, seed):
-    with np.errstate(over="ignore"):
-        h = (ix.astype(np.uint32) * np.uint32(0x8DA6B343)) ^ (iy.astype(np.uint32) * np.uint32(0xD8163841)) \
-            ^ (iz.astype(np.uint32) * np.uint32(0xCB1AB31F)) ^ np.uint32(seed * 0x9E3779B1 & 0xFFFFFFFF)
-        h ^= h >> np.uint32(13)
-        h *= np.uint32(0x5BD1E995)
-        h ^= h >> np.uint32(15)
-    return (h >> np.uint32(8)).astype(np.float64) / float(1 << 24)
-
-
-def _noise3(p, frequency, octaves, seed):
-    """Fractal value noise over directions (p: ... x 3), the same across the
-    edges of cube faces."""
-    total = np.zeros(p.shape[:-1])
-    weight, weights = 1.0, 0.0
-    for octave in range(octaves):
-        q = p * frequency * (1 << octave)
-        i = np.floor(q).astype(np.int64)
-        f = q - i
-        s = f * f * (3.0 - 2.0 * f)
-        value = np.zeros(p.shape[:-1])
-        for dz in (0, 1):
-            for dy in (0, 1):
-                for dx in (0, 1):
-                    corner = _hash3(i[..., 0] + dx, i[..., 1] + dy, i[..., 2] + dz, seed + octave)
-                    wx = s[..., 0] if dx else 1.0 - s[..., 0]
-                    wy = s[..., 1] if dy else 1.0 - s[..., 1]
-                    wz = s[..., 2] if dz else 1.0 - s[..., 2]
-                    value += corner * wx * wy * wz
-        total += weight * value
-        weights += weight
-        weight *= 0.5
-    return total / weights
 
 
 FACE_AXES = {"+x": ((0, 0, -1), (0, -1, 0), (1, 0, 0)), "-x": ((0, 0, 1), (0, -1, 0), (-1, 0, 0)),
@@ -1472,7 +1408,7 @@ GENERATORS = {
     "sky": _sky,
     "noiseStops": _noise_stops,
     "panorama": _panorama,
-    "moon": _moon,
+    "moon": moonface.paint_moon,
     "space": _space,
     "clouds": _clouds,
     "streak": _streak,
