@@ -5,9 +5,11 @@
 // direction), and inside the view of every star-gazing shot (group 5)
 // for a good part of it, whichever of them the player picks.
 // A change of the clock's keys or of those shots' paths that loses the Moon
-// shows here.
+// shows here. The shipped Moon, the planets pack's sphere at the tuned size,
+// spans about as much of the sky as in life.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -163,4 +165,45 @@ TEST(TunedSky, TheShippedMomentShowsTheLitMoonToTheStarGazingShots)
                                        << ElevationOf(vMoon) << ") in " << fShare * 100.0f << " % of its frames";
     }
     EXPECT_GT(nShots, 0) << "no star-gazing shot in the pack";
+}
+
+TEST(TunedSky, TheShippedMoonSpansLittleMoreThanInLife)
+{
+    // Half a degree in life. At 3 degrees (the sphere's radius 30 at size
+    // 60000) it hung over the ranges as a big disc no one took for the Moon;
+    // a little larger than in life still shows its seas.
+    TuningControl tuning;
+    ASSERT_TRUE(tuning.LoadControlFile());
+    ScenePack::Scene pack;
+    ASSERT_TRUE(pack.ParseFromString(OwnResource("PLANETS.SSS", MAKEINTRESOURCEA(10))));
+    float fRadius = 0.0f;
+    for (const ScenePack::GeomObject& object : pack.geomobject())
+        if (object.object().name() == "PLANET_Moon")
+            for (const ScenePack::MeshFrame& frame : object.meshframe())
+                for (const ScenePack::Mesh& mesh : frame.mesh())
+                {
+                    // Each vertex starts with its place (three floats).
+                    const size_t nStride = mesh.vertices().size() / std::max(1, mesh.numvertices());
+                    for (size_t i = 0; nStride >= 12 && i + 12 <= mesh.vertices().size(); i += nStride)
+                    {
+                        D3DXVECTOR3 v;
+                        memcpy(&v, mesh.vertices().data() + i, sizeof(v));
+                        fRadius = std::max(fRadius, D3DXVec3Length(&v));
+                    }
+                }
+    ASSERT_GT(fRadius, 0.0f) << "no Moon sphere in the planets pack";
+
+    ClockFromTuning clock(tuning);
+    Scene scene(nullptr);
+    GeomObject* pMoonObject = new GeomObject("PLANET_Moon");
+    scene.AddObject(pMoonObject);
+    CSunObject sun;
+    sun.GetMoon().FindObject(scene, tuning);
+    sun.Update();
+    const D3DXMATRIX& m = pMoonObject->m_LocalMatrix;
+    const D3DXVECTOR3 vMoon(m._41, m._42, m._43), vRow(m._11, m._12, m._13);
+    const float fAcross =
+        2.0f * std::atan(fRadius * D3DXVec3Length(&vRow) / D3DXVec3Length(&vMoon)) * kRadToDeg;
+    EXPECT_GT(fAcross, 0.5f);
+    EXPECT_LT(fAcross, 1.0f);
 }
