@@ -335,6 +335,15 @@ struct MoonPlace
     D3DXVECTOR3 vTowardSun; // across the line of sight, unit
 };
 
+// The Moon's size and light these pictures are measured with, whatever the
+// shipped tuning shows: a Moon drawn smaller or dimmer for the scene's look
+// leaves the pictures' rings where they were.
+void PinMoonLook(std::map<std::string, std::string>& values)
+{
+    values["StarrySky.Planets.Moon.size"] = "60000";
+    values["StarrySky.Planets.Moon.intensity"] = "1";
+}
+
 // Where the sky code puts the Moon's object (radius 30 in the planets pack)
 // for the clock, and where the Sun lies across it.
 MoonPlace ComputeMoonPlace(const ClockTuning& tuningClock)
@@ -371,6 +380,7 @@ TEST_F(SkyRunTest, TheMoonIsLitTowardTheSunAndGlows)
     const float fAngularRadius = std::atan(moon.fRadius / fDistance);
     const StillCamera camera = {D3DXVECTOR3(0, 0, 6000), moon.vPosition, fAngularRadius * 12.0f};
     std::map<std::string, std::string> values = ClockValues(kFirstQuarter);
+    PinMoonLook(values);
     const std::vector<Pixels> pictures = RunCopy(camera, values, "/TESTINGMODE=1,4,1", 1, "SkyRunMoon");
     ASSERT_EQ(1u, pictures.size());
     const Pixels& picture = pictures[0];
@@ -479,6 +489,7 @@ TEST_F(SkyRunTest, TheFullMoonStandsBesidePolluxWhereTheEphemerisPutsIt)
     std::map<std::string, std::string> values = MoonSkyValues(true);
     const std::map<std::string, std::string> clockValues = ClockValues(clockTuning);
     values.insert(clockValues.begin(), clockValues.end());
+    PinMoonLook(values);
     const std::vector<Pixels> pictures = RunCopy(camera, values, "/TESTINGMODE=1,4,1", 1, "SkyRunMoonByPollux");
     ASSERT_EQ(1u, pictures.size());
     const Pixels& picture = pictures[0];
