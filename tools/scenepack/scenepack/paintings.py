@@ -549,9 +549,46 @@ def _light_map(desc, where):
         rgb = rgb + moon_color[None, None, :] * moonlit[:, :, None]
     if scree is not None:
         rgb = rgb * (1.0 + _num(desc, "scree", where, 0.15) * scree[..., None])
+    if "crests" in desc:
+        # The light map's own hummocks and gullies count as the mesh's form.
+        ground = p.copy()
+        ground[..., 2] += bumps - (0.0 if worn is None else worn)
+        rgb = rgb * _crest_shade(desc["crests"], f"{where}.crests", ground)[..., None]
     if "tint" in desc:
-        rgb = rgb * _surface_tint(desc["tint"], f"{where}.tint", shape, p, n, w, h, bumps)
+        rgb = rgb * _surface_tint(desc["tint"], f"{where}.tint", shape, p, n, w, h, bumps,
+                                  None if worn is None else worn / max(worn.max(), 1e-6))
     return np.concatenate([np.clip(rgb, 0.0, 1.0) * 255.0, np.full((h, w, 1), 255.0)], axis=2)
+
+
+def _box_mean(a, ky, kx):
+    """The mean of a over (2 ky + 1) x (2 kx + 1) texels round each, the
+    edges held."""
+    for axis, k in ((0, ky), (1, kx)):
+        if k < 1:
+            continue
+        pad = [(0, 0), (0, 0)]
+        pad[axis] = (k + 1, k)
+        c = np.cumsum(np.pad(a, pad, mode="edge"), axis=axis)
+        a = (np.take(c, np.arange(2 * k + 1, c.shape[axis]), axis=axis)
+             - np.take(c, np.arange(0, c.shape[axis] - 2 * k - 1), axis=axis)) / (2 * k + 1)
+    return a
+
+
+def _crest_shade(desc, where, p):
+    """How much lighter the crests and spurs ("amount") and darker the
+    hollows and gullies of the surface p are, by how far each texel stands
+    over or under the mean of the ground "metres" round it ("height"
+    metres for the whole of it): the eye reads a face's ribs by that light
+    and shade when the faces' own light alone is one even tone from afar."""
+    if not isinstance(desc, dict):
+        raise DescriptionError(where, "an object {\"metres\", \"height\", \"amount\"}")
+    metres = _num(desc, "metres", where, 300.0)
+    along = max(np.linalg.norm(np.diff(p, axis=1), axis=-1).mean(), 1e-6) if p.shape[1] > 1 else metres
+    down = max(np.linalg.norm(np.diff(p, axis=0), axis=-1).mean(), 1e-6) if p.shape[0] > 1 else metres
+    z = p[..., 2]
+    mean = _box_mean(z, int(round(metres / down)), int(round(metres / along)))
+    stands = np.clip((z - mean) / max(_num(desc, "height", where, 100.0), 1e-6), -1.0, 1.0)
+    return 1.0 + _num(desc, "amount", where, 0.2) * stands
 
 
 def _bumped(n, p, height):
@@ -757,13 +794,20 @@ def _ground_noise(shape, p, w, h, cells, octaves, seed):
     return shapes.bilinear(field, (p[..., 0] - x0) / (x1 - x0) * 1023.0, (p[..., 1] - y0) / (y1 - y0) * 1023.0)
 
 
-def _surface_tint(desc, where, shape, p, n, w, h, bumps=None):
+def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None):
     """The ground's own colour, baked with its light (the diffuse map over it
     is then a neutral detail texture): "flat" ground, "steep" rock where the
     normal's Z falls below "steepFrom", "high" ground above "highFrom"
     metres (on gentle slopes; with "highRagged" that line wanders up and
     down by as many metres, with "highBare" {"metres", "cover", "softness",
-    "seed"} rock breaks through it in patches), "low" ground below "lowUntil" metres (with
+    "seed"} rock breaks through it in patches; it holds on ground up to
+    1 / "highSteep" (2.5) out of level, on twice as steep ground
+    "highHold" metres over the line, so the highest summits carry the most;
+    with "couloirs" {"below": metres, "share": s} it fills the floors of
+    the ridge's gullies, steep or not, down to "below" metres under the
+    line, "share" of the way up their walls; "groundShare" (1) is the share
+    of its own colour all the ground but the snow keeps, for a diffuse map
+    brighter by its inverse), "low" ground below "lowUntil" metres (with
     "lowNearBasins" only round the shape's lake basins, out to "lowReach"
     times a basin's radius, 1.3 by default), "patches" of other
     ground (woods, dry grass) laid by noise; mixed softly, and varied by
@@ -823,8 +867,24 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None):
             # never level along the crest.
             start = start + (point_noise(p[..., 0], p[..., 1], ragged * 4.0, 3,
                                          int(_num(desc, "seed", where, 0)) + 211) - 0.5) * 2.0 * ragged
-        weight = (np.clip((z - start) / max(1.0, _num(desc, "highBlend", where, 200.0)), 0.0, 1.0)
-                  * np.clip(1.0 - slope * 2.5, 0.0, 1.0))
+        blend = max(1.0, _num(desc, "highBlend", where, 200.0))
+        steep = _num(desc, "highSteep", where, 2.5)
+        if "highHold" in desc:
+            # Higher up the snow clings to steeper rock: the summits over
+            # the line are white, not only their gentlest shoulders.
+            steep = steep / (1.0 + np.clip((z - start) / max(1.0, _num(desc, "highHold", where)), 0.0, 1.0))
+        weight = np.clip((z - start) / blend, 0.0, 1.0) * np.clip(1.0 - slope * steep, 0.0, 1.0)
+        if "couloirs" in desc and worn is not None:
+            # Snow slides off the faces into the gullies and lies there
+            # below the line in long white tongues, on rock too steep to
+            # hold it elsewhere.
+            cw = f"{where}.couloirs"
+            couloirs = desc["couloirs"]
+            if not isinstance(couloirs, dict):
+                raise DescriptionError(cw, "an object {\"below\": metres, \"share\": s}")
+            reach = _num(couloirs, "below", cw, 300.0)
+            floor = np.clip((worn - (1.0 - _num(couloirs, "share", cw, 0.5))) * 4.0, 0.0, 1.0)
+            weight = np.maximum(weight, floor * np.clip((z - start + reach) / blend, 0.0, 1.0))
         if "highBare" in desc:
             # Rock breaking through the snow in patches, so a summit's cap is
             # not one white sheet up close.
@@ -835,8 +895,7 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None):
             field = np.clip((field - 0.5) * 2.0 + 0.5, 0.0, 1.0)
             weight = weight * (1.0 - np.clip((field - (1.0 - _num(bare, "cover", bw, 0.3)))
                                              / max(1e-6, _num(bare, "softness", bw, 0.1)), 0.0, 1.0))
-        weight = weight[:, :, None]
-        tint = tint * (1.0 - weight) + colour("high", "#E8ECF0") * weight
+        snow = weight[:, :, None]
     # Ground laid over everything above (the plain's grass, its fields and
     # tracks, the pale high ground): the woods and scree at the mountains'
     # feet, which no meadow shows through.
@@ -845,6 +904,12 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None):
         steep_from = 1.0 - _num(desc, "steepFrom", where, 0.85)
         weight = np.clip((slope - steep_from) / 0.08, 0.0, 1.0)[:, :, None]
         tint = tint * (1.0 - weight) + colour("steep", "#7A7268") * weight
+    if "high" in desc:
+        # Laid over the steep rock: the snow's weight keeps it off ground
+        # too steep to hold it, but a couloir holds it on a steep face. All
+        # else only "groundShare" of its colour, for a diffuse map that much
+        # brighter over it: so much whiter is the snow than the rock.
+        tint = tint * _num(desc, "groundShare", where, 1.0) * (1.0 - snow) + colour("high", "#E8ECF0") * snow
     amount = _num(desc, "variation", where, 0.0)
     if amount > 0:
         field = _ground_noise(shape, p, w, h, int(_num(desc, "variationScale", where, 8)), 4,

@@ -76,7 +76,12 @@ two shoulders. With "heights": [least, most] (shares of "rise") the
 summits' own shares spread from "least" to "most", few of them near the
 highest (the rest shoulders and lesser tops), so the skyline is a few
 summits standing over their range rather than a row of peaks alike
-(by default each takes 0.55 to 1 of "rise", evenly). "steepest": s (rise over run) keeps each summit's rise
+(by default each takes 0.55 to 1 of "rise", evenly); "uneven": share moves
+their places that share of the way from about "spacing" apart to the gaps
+of chance events, so they stand in knots and alone along the skyline
+rather than one every so far; "lean": share (at most 0.6) draws out one
+flank of each summit by up to that share and steepens the other, each
+its own way. "steepest": s (rise over run) keeps each summit's rise
 and each notch's fall no steeper than that over any "steepestOver"
 metres (200) along the crest, lowering them as much as they must: a tall
 summit on a narrow foot, or beside a deep narrow col, reads as a spike;
@@ -609,6 +614,9 @@ class Ridge:
             if not isinstance(s, dict):
                 raise DescriptionError(sw, "an object {\"spacing\", \"width\", \"rise\", \"seed\"}")
             at, half, share, _ = self._cuts(s, sw, mid, seed + 11, _num(s, "rise", sw))
+            if "uneven" in s:
+                at = _chance_places(len(at), min(1.0, max(0.0, _num(s, "uneven", sw))),
+                                    int(_num(s, "seed", sw, seed + 11)) + 3, at)
             if "heights" in s:
                 least, most = _vec(s, "heights", sw, 2)
                 if not 0.0 <= least <= most:
@@ -627,8 +635,15 @@ class Ridge:
             kinds = [forms[i % len(forms)] for i in order]
             widen = np.array([SUMMIT_FORMS[k][1] for k in kinds])
             half = half * widen
+            # Each summit leans its own way: one flank drawn out, the other
+            # steeper, so no two stand as the same upright profile.
+            lean = min(0.6, max(0.0, _num(s, "lean", sw, 0.0)))
+            self.summit_lean = np.random.default_rng(int(_num(s, "seed", sw, seed + 11)) + 5).uniform(
+                -lean, lean, len(at))
             if "steepest" in desc:
-                share = share * _steepest_scale([SUMMIT_FORMS[k][0] for k in kinds], half * mid,
+                # Held by its steeper flank.
+                share = share * _steepest_scale([SUMMIT_FORMS[k][0] for k in kinds],
+                                                half * mid * (1.0 - np.abs(self.summit_lean)),
                                                 share * self.peak * SUMMIT_LIFT, steepest, over)
             self.summits = (at, half, share, kinds)
         if self.notches is not None and "steepest" in desc:
@@ -755,8 +770,10 @@ class Ridge:
         height = (0.45 + 0.55 * crest) * profile * ends + 0.18 * detail * profile * ends
         if self.summits is not None:
             rise = np.zeros_like(u)
-            for at, half, share, kind in zip(*self.summits):
-                rise = np.maximum(rise, share * SUMMIT_FORMS[kind][0]((u - at) / half))
+            for (at, half, share, kind), lean in zip(zip(*self.summits), self.summit_lean):
+                d = (u - at) / half
+                d = np.where(d > 0.0, d / (1.0 + lean), d / (1.0 - lean))
+                rise = np.maximum(rise, share * SUMMIT_FORMS[kind][0](d))
             # Pointed toward the crest line, not a wall raised along the
             # band; the rock's detail breaks their faces.
             height = height + rise * (0.6 + 0.8 * detail) * profile ** 3 * ends
@@ -1013,6 +1030,20 @@ SUMMIT_FORMS = {"peak": (_peak, 1.0), "horn": (_horn, 1.1), "massif": (_massif, 
 # The most the rock's detail lifts a summit at the crest line (height_uv's
 # 0.6 + 0.8 * detail).
 SUMMIT_LIFT = 1.4
+
+
+def _chance_places(count, share, seed, even):
+    """count places along [0, 1] whose gaps are "share" of the way from
+    the even places' to the gaps between chance events (many close, a
+    few wide): summits stand in knots and alone rather than one a
+    spacing."""
+    rng = np.random.default_rng(seed)
+    gaps = 0.3 - 0.7 * np.log(1.0 - rng.uniform(0.0, 1.0, count + 1))
+    # The first and last half gaps keep the ends' room, as the even row's.
+    gaps[0] *= 0.5
+    gaps[-1] *= 0.5
+    chance = np.cumsum(gaps)[:-1] / gaps.sum()
+    return (1.0 - share) * np.asarray(even) + share * chance
 
 
 def _notch(d, half=1.0):

@@ -77,6 +77,34 @@ class RockPicture(unittest.TestCase):
         self.assertLess(np.abs(worn[0, :] - worn[-1, :]).mean(), 2.0 * np.abs(np.diff(worn, axis=0)).mean())
 
 
+    def test_the_rocks_beds_blocks_and_buttresses_tile_and_cross_the_contour_lines(self):
+        # The faces are mapped by height: beds lying level drew contour
+        # lines round a face, and a tone that changes only down the picture
+        # is all a face shows once its grain has averaged away from afar.
+        # Folded, cracked into blocks and ribbed by buttresses, a row of
+        # the picture (one height on a face) runs through light and dark
+        # rock, and the picture still tiles.
+        rock = {"generator": "rock", "size": [128, 128], "seed": 4, "stops": [[0, "#000000"], [1, "#FFFFFF"]],
+                "strata": 8, "layers": 1.2, "contrast": 0.0, "lines": 0.0, "bend": 0.0}
+        flat = make_picture(rock, "rock", ".", [])[..., 0].astype(float)
+        self.assertLess(flat.std(axis=1).mean(), 3.0, "the fixture's rock changes along its rows already")
+        for extra in ({"fold": 0.1}, {"uneven": 1.0, "fold": 0.1},
+                      {"joints": {"across": 6, "width": 0.1, "shade": 0.4, "blocks": 0.2, "seed": 2}},
+                      {"buttresses": {"across": 4, "light": 0.4, "seed": 3}}):
+            with self.subTest(extra=extra):
+                worn = make_picture(dict(rock, **extra), "rock", ".", [])[..., 0].astype(float)
+                # Seen from afar: the mean of 8 x 8 texels.
+                far = worn.reshape(16, 8, 16, 8).mean(axis=(1, 3))
+                self.assertGreater(far.std(axis=1).mean(), 8.0, "a row of the far picture is one tone")
+                # Across each edge the picture runs on as between two of
+                # its own columns (rows: a bed may end at the edge, as
+                # between any two beds).
+                for axis in (0, 1):
+                    steps = np.abs(np.diff(worn, axis=axis)).mean(axis=1 - axis)
+                    edge = np.abs(np.take(worn, 0, axis=axis) - np.take(worn, -1, axis=axis)).mean()
+                    self.assertLessEqual(edge, 1.1 * steps.max() + 1.0, axis)
+
+
 class RidgeLightMap(unittest.TestCase):
     def test_gullies_shade_the_faces_and_leave_the_crest(self):
         ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
@@ -95,6 +123,27 @@ class RidgeLightMap(unittest.TestCase):
         self.assertGreater(np.percentile(change, 99), 40)
         self.assertTrue(0.02 < (change > 10).mean() < 0.4, "gullies all over, or none")
         self.assertLess(change[crest, np.arange(256)].mean(), 0.25 * change.mean())
+
+    def test_crests_lit_and_gully_floors_shaded_by_how_they_stand_over_the_ground_round_them(self):
+        # From the valley a face's own light was one even tone: its ribs
+        # read only by their light and shade. The crest line and the spurs
+        # lighter, the floors of the gullies darker.
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
+                 "seed": 5}
+        shapes.register({"Ridge": ridge})
+        carved = {"spacing": 1200, "width": 300, "depth": 200, "length": [0.6, 0.9], "seed": 1}
+        light = {"generator": "lightMap", "size": [256, 64], "shape": "Ridge", "sun": [0, 90], "sunStrength": 0.5,
+                 "gullies": carved, "gullyShade": 0.0}
+        shape = shapes.lookup("Ridge", "test")
+        p = shape.surface(*np.meshgrid((np.arange(256) + 0.5) / 256, (np.arange(64) + 0.5) / 64), [0, 0, 1, 1])[0]
+        worn = gullies.ridge_faces(carved, "test", shape, p, [0, 0, 1, 1])[0]
+        plain = make_picture(light, "map", ".", []).astype(float)[..., :3].mean(axis=2)
+        shaded = make_picture(dict(light, crests={"metres": 300, "height": 100, "amount": 0.3}), "map", ".",
+                              []).astype(float)[..., :3].mean(axis=2)
+        ratio = shaded / np.maximum(plain, 1.0)
+        crest = np.argmax(p[..., 2], axis=0)
+        self.assertGreater(ratio[crest, np.arange(256)].mean(), 1.04)
+        self.assertLess(ratio[worn > 0.6 * worn.max()].mean(), 0.92)
 
 
 if __name__ == "__main__":

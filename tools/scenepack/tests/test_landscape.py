@@ -14,7 +14,7 @@ import unittest
 import numpy as np
 
 from landscape_fixture import PROTO_DIR, VALLEY
-from scenepack import paintings, reflection, shapes, terrain  # noqa: E402
+from scenepack import gullies, paintings, reflection, shapes, terrain  # noqa: E402
 from scenepack.builder import PackBuilder  # noqa: E402
 from scenepack.errors import DescriptionError  # noqa: E402
 from scenepack.geometry import make_geometry  # noqa: E402
@@ -528,6 +528,43 @@ class RidgeGullies(unittest.TestCase):
         with self.assertRaises(DescriptionError):
             rises(heights=[0.8, 0.2])
 
+    def test_uneven_summits_stand_in_knots_and_alone(self):
+        # One summit about every "spacing" read from the valley as a row
+        # of peaks set out by hand; "uneven" draws their gaps as those of
+        # chance events, close ones and wide ones, in order along the arc
+        # and within it.
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 120], "peak": 3000, "wavelength": 3000,
+                 "seed": 5, "summits": {"spacing": 2000, "width": 1500, "rise": 0.4, "seed": 9}}
+        spread = {}
+        for uneven in (0.0, 1.0):
+            shapes.register({"R": dict(ridge, summits=dict(ridge["summits"], uneven=uneven))})
+            at = shapes.lookup("R", "test").summits[0]
+            gaps = np.diff(at)
+            self.assertTrue((gaps > 0).all() and 0.0 < at.min() and at.max() < 1.0)
+            spread[uneven] = gaps.std() / gaps.mean()
+        self.assertLess(spread[0.0], 0.3)
+        self.assertGreater(spread[1.0], 0.55)
+
+    def test_leaning_summits_are_not_one_upright_profile(self):
+        # Each summit alike on both flanks: the same upright profile over
+        # and over. With "lean" one flank is drawn out and the other
+        # steeper, each summit its own way.
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 120], "peak": 3000, "wavelength": 3000,
+                 "seed": 5}
+        summits = {"spacing": 6000, "width": 2000, "rise": 0.4, "seed": 9, "forms": ["peak"]}
+        sides = {}
+        for lean in (0.0, 0.5):
+            shapes.register({"Plain": ridge, "R": dict(ridge, summits=dict(summits, lean=lean))})
+            plain, one = shapes.lookup("Plain", "test"), shapes.lookup("R", "test")
+            at, half = one.summits[0], one.summits[1]
+
+            def rise(u):
+                return one.height_uv(u, plain.crest_v(u)) - plain.height_uv(u, plain.crest_v(u))
+
+            left, right = rise(at - 0.5 * half), rise(at + 0.5 * half)
+            sides[lean] = np.abs(left - right) / (left + right)
+        self.assertGreater(np.median(sides[0.5]), 2.0 * np.median(sides[0.0]) + 0.1, sides)
+
     def test_no_summit_or_col_climbs_steeper_than_the_range_allows(self):
         # A tall summit on a narrow foot, or one beside a deep narrow col,
         # stood as a thin spike over the skyline. With "steepest" the
@@ -642,6 +679,60 @@ class RidgeGullies(unittest.TestCase):
         self.assertGreater(np.count_nonzero(plain & ~ragged), 0.01 * plain.sum(), "the line never climbs")
         self.assertFalse((bare & ~plain).any())
         self.assertTrue(0.15 < 1.0 - bare.sum() / plain.sum() < 0.5, bare.sum() / plain.sum())
+
+    def test_snow_fills_the_couloirs_clings_higher_up_and_stands_whiter_than_the_rock(self):
+        # The near ranges carried next to no snow: it lay only on ground
+        # under 0.4 out of level above one line, their faces and gullies
+        # bare, and the snow no whiter against the rock than its tint over
+        # the diffuse map's grey. Now the gullies' floors hold it below the
+        # line on rock too steep for it elsewhere (the steep rock's own
+        # colour laid under it, not over it), higher up it clings to
+        # steeper ground, and all but the snow keeps "groundShare" of its
+        # colour.
+        shapes.register({"Ridge": {"kind": "ridge", "radius": [10000, 14000], "angles": [0, 90], "peak": 3000,
+                                   "wavelength": 3000, "seed": 5}})
+        shape = shapes.lookup("Ridge", "test")
+        carved = {"spacing": 900, "width": 250, "depth": 150, "length": [0.6, 0.9], "seed": 1}
+        light = {"generator": "lightMap", "shape": "Ridge", "size": [256, 64], "sun": [0, 90], "gullies": carved,
+                 "gullyShade": 0.0}
+        tint = {"flat": "#000000", "steep": "#000000", "steepFrom": 0.6, "high": "#FFFFFF", "highFrom": 2200,
+                "highBlend": 1, "seed": 3}
+        p, n = shape.surface(*np.meshgrid((np.arange(256) + 0.5) / 256, (np.arange(64) + 0.5) / 64), [0, 0, 1, 1])
+        worn = gullies.ridge_faces(carved, "test", shape, p, [0, 0, 1, 1])[0]
+        slope = 1.0 - n[..., 2]
+
+        def snow(**extra):
+            picture = make_picture(dict(light, tint=dict(tint, **extra)), "map", ".", []).astype(float)
+            return picture[..., :3].mean(axis=2)
+
+        plain = snow() > 200
+        self.assertGreater(plain.mean(), 0.02)
+        cases = {"couloirs": dict(couloirs={"below": 600, "share": 0.7}),
+                 "highHold": dict(highHold=300)}
+        for name, extra in cases.items():
+            with self.subTest(name):
+                more = snow(**extra) > 200
+                self.assertFalse((plain & ~more).any(), "snow lost")
+                added = more & ~plain
+                self.assertGreater(added.sum(), 0.02 * plain.sum(), "no more snow")
+                if name == "couloirs":
+                    # In the gullies' floors, partly under the line.
+                    self.assertGreater(worn[added].mean(), 4.0 * max(worn.mean(), 1e-6))
+                    self.assertLess(p[..., 2][added].min(), 2200 - 200)
+                else:
+                    # On ground steeper than any the plain line held.
+                    self.assertGreater(slope[added].max(), slope[plain].max() + 0.05)
+        with self.subTest("groundShare"):
+            # Snow over the line however steep, so each texel is all snow
+            # or all rock.
+            grey = dict(tint, flat="#808080", steep="#808080", highSteep=0.0)
+            dim = dict(light, sunStrength=0.8)
+            full = make_picture(dict(dim, tint=grey), "map", ".", []).astype(float)[..., :3].mean(axis=2)
+            shared = make_picture(dict(dim, tint=dict(grey, groundShare=0.5)), "map", ".",
+                                  []).astype(float)[..., :3].mean(axis=2)
+            z = p[..., 2]
+            np.testing.assert_allclose(shared[z < 2199], 0.5 * full[z < 2199], atol=1.0)
+            np.testing.assert_allclose(shared[z > 2201], full[z > 2201], atol=1.0)
 
     def test_light_rows_laid_over_the_surface_stay_on_their_heights(self):
         # A line of height baked into the light map shows on the mesh at the
