@@ -112,7 +112,7 @@ def _swell(desc, where):
 
 def _slicks(desc, where):
     """{"generator": "slicks", "size": [w, h], "seed": s, "cells": [across, along],
-    "tone": colour, "calm": 0.5, "cover": 0.35}
+    "tone": colour, "calm": 0.5, "cover": 0.35, "bend": 0.05, "broken": 0.0, "pieces": [u, v]}
 
     Calm lanes across a whole lake, laid over its tiling ripples (the
     lake's second texture set spans the lake once): where the wind drops
@@ -122,19 +122,32 @@ def _slicks(desc, where):
     alpha is the share of the ripples kept, down to 1 - "calm" in the
     calmest water over about "cover" of the lake. The repeat of the ripples,
     plain from a flight over the water, is broken by lanes that never
-    repeat."""
+    repeat. A slow warp moves the lanes up to "bend" picture widths either
+    way, so they wander; "broken" mixes in that share of a rounder noise of
+    "pieces" cells, so a lane breaks into glassy pieces and ruffled gaps
+    (long unbroken lanes, seen at a slant across the lake, read as straight
+    streaks of light)."""
     w, h = _size(desc, where)
     seed = int(_num(desc, "seed", where, 0))
     across, along = _cells(desc, "cells", where, [4, 16])
     calm = _num(desc, "calm", where, 0.5)
     cover = _num(desc, "cover", where, 0.35)
-    if not (0.0 <= calm <= 1.0 and 0.0 < cover < 1.0):
-        raise DescriptionError(where, "\"calm\" is a share of 0..1, \"cover\" one above 0 and under 1")
+    bend = _num(desc, "bend", where, 0.05)
+    broken = _num(desc, "broken", where, 0.0)
+    if not (0.0 <= calm <= 1.0 and 0.0 < cover < 1.0 and 0.0 <= broken <= 1.0 and bend >= 0.0):
+        raise DescriptionError(where, "\"calm\" and \"broken\" are shares of 0..1, \"cover\" one above 0 and "
+                                      "under 1, \"bend\" picture widths, none below 0")
     yy, xx = np.mgrid[0:h, 0:w].astype(np.float64)
     x, y = (xx + 0.5) / w, (yy + 0.5) / h
-    # A slow warp bends the lanes, so they wander as slicks on a lake do.
-    y = y + 0.05 * (_noise_at(x, y, [3, 3], 2, seed + 1) - 0.5)
-    field = _noise_at(x, y, [across, along], 4, seed + 2, 0.45)
+    # A slow warp bends the lanes, so they wander as slicks on a lake do:
+    # across them mostly, a little along them, so their edges are not
+    # parallel.
+    bent_x = x + 0.5 * bend * (_noise_at(x, y, [3, 3], 3, seed + 3) - 0.5)
+    bent_y = y + bend * (_noise_at(x, y, [3, 3], 2, seed + 1) - 0.5)
+    field = _noise_at(bent_x, bent_y, [across, along], 4, seed + 2, 0.45)
+    if broken > 0.0:
+        pieces = _cells(desc, "pieces", where, [6, 6])
+        field = (1.0 - broken) * field + broken * _noise_at(x, y, pieces, 3, seed + 5)
     edge = np.quantile(field, 1.0 - cover)
     glassy = np.clip((field - edge) / max(field.std() * 2.5, 1e-6) + 0.5, 0.0, 1.0)
     glassy = glassy * glassy * (3.0 - 2.0 * glassy)

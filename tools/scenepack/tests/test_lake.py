@@ -108,8 +108,32 @@ class Slicks(unittest.TestCase):
         across = np.abs(np.diff(kept, axis=0)).mean()
         self.assertLess(3 * along, across)
 
+    def test_broken_lanes_are_glassy_in_pieces_rather_than_long_streaks(self):
+        lanes = {"generator": "slicks", "size": [128, 128], "seed": 6, "cells": [3, 24], "calm": 0.6, "cover": 0.3}
+
+        def drawn_out(desc):
+            """How much longer the calm runs are along u than along v."""
+            calm = make_picture(desc, "slicks", ".", [])[..., 3] < 0.7 * 255
+
+            def runs(rows):
+                edges = np.diff(np.pad(rows, ((0, 0), (1, 1))).astype(int), axis=1)
+                return (np.nonzero(edges == -1)[1] - np.nonzero(edges == 1)[1]).mean()
+            return runs(calm) / runs(calm.T)
+
+        streaks = drawn_out(lanes)
+        for broken in (0.4, 0.7):
+            with self.subTest(broken=broken):
+                pieces = dict(lanes, broken=broken, pieces=[6, 6], bend=0.2)
+                kept = make_picture(pieces, "slicks", ".", [])[..., 3] / 255.0
+                # Still about "cover" of the water calm, still along the
+                # wind, but in pieces rather than lanes across the picture.
+                self.assertAlmostEqual((kept < 0.7).mean(), 0.3, delta=0.1)
+                self.assertLess(1.2, drawn_out(pieces))
+                self.assertLess(drawn_out(pieces), 0.7 * streaks)
+
     def test_shares_outside_their_range_are_refused(self):
-        for bad in ({"calm": 1.5}, {"calm": -0.1}, {"cover": 0}, {"cover": 1}):
+        for bad in ({"calm": 1.5}, {"calm": -0.1}, {"cover": 0}, {"cover": 1}, {"broken": 1.2}, {"broken": -0.1},
+                    {"bend": -0.05}):
             with self.subTest(**bad), self.assertRaises(DescriptionError):
                 make_picture(dict({"generator": "slicks", "size": [16, 16]}, **bad), "slicks", ".", [])
 
