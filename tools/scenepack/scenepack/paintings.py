@@ -1238,7 +1238,8 @@ def _shore_tint(desc, where, shape, p, tint):
     """The edge of an outlined lake's shore, in a height field's light map:
 
         "shore": {"wet": colour, "wetWidth": m, "rushes": colour, "rushWidth": m,
-                  "stones": colour, "stoneWidth": m, "beach": colour, "beachWidth": m, "seed": s}
+                  "stones": colour, "stoneWidth": m, "beach": colour, "beachWidth": m, "seed": s,
+                  "wetVary": {"metres": m, "low": share, "high": share}}
 
     ground darkened by the water along its edge ("wet", "wetWidth" metres
     wide give or take a half, under the water too, where the ground's mesh
@@ -1247,7 +1248,12 @@ def _shore_tint(desc, where, shape, p, tint):
     stones ("stones", out to "stoneWidth"), both ragged, so the water meets
     no even line of meadow. With "beach", the ground under the water and
     some "beachWidth" metres of the bank over it are bare mud, its part
-    under the water half as dark as "wet" alone would make it."""
+    under the water half as dark as "wet" alone would make it. With
+    "wetVary" the wet band's width changes along the shore, from "low" to
+    "high" times "wetWidth" over stretches of some "metres", and it is
+    fainter where it is narrow: lapped by the water here, dry there (of
+    one width all round, a light map's few texels across it draw it as an
+    even dark line)."""
     if not hasattr(shape, "shore_distance"):
         raise DescriptionError(where, "a shore's edge is painted on a height field with an outlined basin")
     s, steep = shape.shore_distance(p[..., 0], p[..., 1])
@@ -1281,7 +1287,20 @@ def _shore_tint(desc, where, shape, p, tint):
     stones = band(_num(desc, "stoneWidth", where, 6.0), along) * steep
     stones *= 0.6 + 0.4 * np.clip((clumps - 0.3) * 3.0, 0.0, 1.0)
     layers = [("rushes", rushes), ("stones", stones)]
-    wet = band(_num(desc, "wetWidth", where, 4.0), wobble) * 0.9
+    wet_width, wet_depth = _num(desc, "wetWidth", where, 4.0), 0.9
+    if "wetVary" in desc:
+        vary = desc["wetVary"]
+        vw = f"{where}.wetVary"
+        if not isinstance(vary, dict) or not set(vary) <= {"metres", "low", "high"}:
+            raise DescriptionError(vw, "\"wetVary\" is {\"metres\": m, \"low\": share, \"high\": share}")
+        low, high = _num(vary, "low", vw, 0.5), _num(vary, "high", vw, 1.5)
+        if not 0.0 < low <= high:
+            raise DescriptionError(vw, "\"low\" is above 0 and no more than \"high\"")
+        n = np.clip((point_noise(p[..., 0], p[..., 1], _num(vary, "metres", vw, 40.0), 2, seed + 4) - 0.25) * 2.0,
+                    0.0, 1.0)
+        wet_width = wet_width * (low + (high - low) * n)
+        wet_depth = wet_depth * (0.45 + 0.55 * n)
+    wet = band(wet_width, wobble) * wet_depth
     if "beach" in desc:
         # Bare mud between the grass and the water, on into the shallows:
         # where the ground's cells cross the water off the outline, the

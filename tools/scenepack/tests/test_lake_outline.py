@@ -2,7 +2,8 @@
 outline (bays, points, an island) at its level, whatever the grid's spacing;
 things set on its shore stand on the outer shore; its water's mesh reaches
 under the banks; the terrain tiles the shore runs through are cut finer and
-still meet their neighbours; the light map darkens the water's edge."""
+still meet their neighbours; the light map darkens the water's edge, in
+a wet band that can change its width along the shore."""
 
 import math
 import unittest
@@ -10,7 +11,7 @@ import unittest
 import numpy as np
 
 from landscape_fixture import VALLEY
-from scenepack import shapes, terrain
+from scenepack import paintings, shapes, terrain
 from scenepack.errors import DescriptionError
 from scenepack.geometry import make_geometry
 from scenepack.images import make_picture
@@ -164,6 +165,40 @@ class Outline(unittest.TestCase):
             terrain.plan({"name": "G", "shape": "Valley", "tiles": [2, 2], "levels": [{"cells": 4}],
                           "shore": {"basin": 0, "cells": 8, "blocks": 2}, "lightMaps": {"blocks": [1, 1]}},
                          "terrain", [])
+
+
+class StraightShore:
+    """A shore along y: the water west of x = 0, every bank gentle."""
+
+    def shore_distance(self, x, y):
+        return np.asarray(x, dtype=float), np.zeros(np.shape(x))
+
+
+class WetBand(unittest.TestCase):
+    def wet_along_the_shore(self, **shore):
+        """How much the wet band darkens each 10 m of an 800 m straight
+        shore, summed across its first 12 m (a light map's texel averages
+        out anything finer)."""
+        along, across = np.mgrid[0:800:1.0, 0:12:0.5]
+        points = np.stack([across, along + 5000.0], axis=-1)
+        grey = np.full(points.shape[:2] + (3,), 0.5)
+        desc = dict({"wet": "#000000", "rushes": "#808080", "stones": "#808080", "wetWidth": 4, "seed": 3}, **shore)
+        tint = paintings._shore_tint(desc, "shore", StraightShore(), points, grey)
+        return ((0.5 - tint.mean(axis=2)).sum(axis=1) * 0.5).reshape(-1, 10).mean(axis=1)
+
+    def test_a_varied_wet_band_is_broad_in_places_and_faint_in_others(self):
+        even = self.wet_along_the_shore()
+        for vary in ({"metres": 40, "low": 0.3, "high": 2.0}, {"metres": 80, "low": 0.5, "high": 1.5}):
+            with self.subTest(**vary):
+                varied = self.wet_along_the_shore(wetVary=vary)
+                self.assertGreater(varied.max(), even.mean())
+                self.assertGreater(np.percentile(varied, 90) / np.percentile(varied, 10),
+                                   2.0 * np.percentile(even, 90) / np.percentile(even, 10))
+
+    def test_a_wet_band_that_cannot_vary_is_refused(self):
+        for bad in ({"low": 0, "high": 1}, {"low": 1.5, "high": 1}, {"metres": 40, "wide": 2}, [40, 0.5, 1.5]):
+            with self.subTest(bad=bad), self.assertRaises(DescriptionError):
+                self.wet_along_the_shore(wetVary=bad)
 
 
 if __name__ == "__main__":
