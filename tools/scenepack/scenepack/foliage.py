@@ -87,6 +87,7 @@ import numpy as np
 from .errors import DescriptionError
 from .noise import _hash, value_noise
 from .paintings import FACE_AXES, _color, _num, _size, face_directions, sky_colours
+from .shrubs import shrub
 from .water import silhouette
 
 # What a cube face of the sky takes from the sky picture it mirrors.
@@ -779,7 +780,7 @@ def _clump_top(desc, where):
     return canvas
 
 
-PLANTS = {"stand": _stand}
+PLANTS = {"stand": _stand, "shrub": shrub}
 
 
 def _trees(desc, where):
