@@ -59,6 +59,8 @@ A rule (one entry of "scatter" at the top of a description):
                                     lines and hedgerows, some fields open
      "clear": 230,                  no nearer to any camera flight (across the
                                     ground): its corridor stays open
+     "within": 450,                 no farther from every camera flight: small
+                                    things only where a flight sees them
      "sink": 0.5,                   metres below the ground (a trunk's foot)
      "scale": [0.8, 1.25],          random size factor
      "turn": true,                  random turn about Z (not for billboards)
@@ -146,7 +148,7 @@ from .noise import _hash, point_noise
 
 RULE_KEYS = {"comment", "name", "shape", "seed", "areas", "density", "limit", "spacing", "slopeMax", "slopeMin",
              "heightRange", "water", "keepOut", "sink", "scale", "turn", "variants", "groves", "patches", "hedges",
-             "clear", "fringe", "clumps"}
+             "clear", "within", "fringe", "clumps"}
 PATCH_KEYS = {"comment", "metres", "cover", "ragged", "seed"}
 FRINGE_KEYS = {"comment", "width", "ragged", "strays", "seed", "shrink", "rim"}
 CLUMP_KEYS = {"comment", "size", "radius"}
@@ -425,11 +427,17 @@ def places(rule, where, flight=None):
         if keep.any():
             keep &= value >= np.quantile(value[keep], 1.0 - cover)
     clear = _num(rule, "clear", where, 0)
-    if clear > 0 and flight is not None and len(flight) and keep.any():
+    within = _num(rule, "within", where, math.inf)
+    if within <= clear:
+        raise DescriptionError(where, "\"within\" is farther from the flights than \"clear\"")
+    if (clear > 0 or math.isfinite(within)) and flight is not None and len(flight) and keep.any():
         # Clear of the camera flights' corridors: nothing to fly through,
-        # and no plant near enough to need a billboard of its own.
+        # and no plant near enough to need a billboard of its own; and,
+        # for things too small to read from afar, no farther than a
+        # flight sees them from (strewn out of sight they only cost).
         k = np.flatnonzero(keep)
-        keep[k[_gap(x[k], y[k], flight) < clear]] = False
+        gap = _gap(x[k], y[k], flight)
+        keep[k[(gap < clear) | (gap > within)]] = False
 
     spacing = _num(rule, "spacing", where, 0)
     limit = int(_num(rule, "limit", where, 1e9))

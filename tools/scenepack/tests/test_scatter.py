@@ -303,15 +303,20 @@ class Groves(unittest.TestCase):
         flight = scatter.terrain.flight_points([camera], step=10.0)
         spread = dict(density=1.0, spacing=0)
         everywhere = scatter.places(grove_rule(**spread), "scatter", flight)
-        cases = [("clear", dict(spread, clear=300)), ("patches", dict(spread, patches={"metres": 400, "cover": 0.2}))]
-        for name, changes in cases:
+        cases = [("clear", dict(spread, clear=300), 300, np.inf), ("within", dict(spread, within=500), 0, 500),
+                 ("band", dict(spread, clear=300, within=500), 300, 500),
+                 ("patches", dict(spread, patches={"metres": 400, "cover": 0.2}), 0, np.inf)]
+        for name, changes, nearest, farthest in cases:
             with self.subTest(name):
                 x, y, _, _, _, _ = scatter.places(grove_rule(**changes), "scatter", flight)
                 self.assertGreater(len(x), 0)
-                if name == "clear":
-                    self.assertGreaterEqual(scatter._gap(x, y, flight).min(), 300.0, "a plant in the flight's corridor")
+                if name != "patches":
+                    # Out of the flight's corridor, and no farther than it sees.
+                    gap = scatter._gap(x, y, flight)
+                    self.assertGreaterEqual(gap.min(), nearest, "a plant in the flight's corridor")
+                    self.assertLessEqual(gap.max(), farthest, "a plant out where the flight does not see it")
                     gap = scatter._gap(everywhere[0], everywhere[1], flight)
-                    self.assertEqual(len(x), int((gap >= 300).sum()))
+                    self.assertEqual(len(x), int(((gap >= nearest) & (gap <= farthest)).sum()))
                 else:
                     self.assertAlmostEqual(len(x) / len(everywhere[0]), 0.2, delta=0.04)
                     # Gathered: a plant's nearest neighbour much nearer than
@@ -319,8 +324,9 @@ class Groves(unittest.TestCase):
                     d = np.hypot(x[:, None] - x[None, :], y[:, None] - y[None, :]) + np.eye(len(x)) * 1e9
                     even = 0.5 * np.sqrt(np.pi * 3500.0 ** 2 / len(x))
                     self.assertLess(np.median(d.min(axis=1)), 0.6 * even)
-        with self.assertRaises(DescriptionError):
-            scatter.places(grove_rule(patches={"metres": 400, "cover": 0}), "scatter", flight)
+        for bad in (dict(patches={"metres": 400, "cover": 0}), dict(clear=300, within=200)):
+            with self.subTest(refused=bad), self.assertRaises(DescriptionError):
+                scatter.places(grove_rule(**bad), "scatter", flight)
 
     def test_hedges_line_the_borders_of_fields_and_leave_the_fields_open(self):
         hedges = {"metres": 400, "width": 6, "share": 0.4, "seed": 3}
