@@ -70,7 +70,7 @@ def _lobes(form, top, seed):
         lobes.append((bx, by * 0.9, brx * 0.78, bry * 0.8))
         # Its foot broad on the ground: a shrub hovering on its stems
         # shows the grass under it, which no shrub grown there does.
-        lobes.append((bx, 0.3 * bry, brx * 0.72, 0.5 * bry))
+        lobes.append((bx, 0.3 * bry, brx * 0.85, 0.5 * bry))
         for j in range(count):
             angle = math.pi * (-0.15 + 1.3 * a[j]) if k[j] > 0.2 else math.pi * (1.05 + 0.9 * a[j])
             reach = 0.55 + 0.35 * d[j]
@@ -79,6 +79,16 @@ def _lobes(form, top, seed):
             rad = size[0] + (size[1] - size[0]) * s[j]
             lobes.append((max(-0.95 + rad * brx, min(0.95 - rad * brx, lx)),
                           max(rad * bry, min(top * 0.97 - rad * bry, ly)), rad * brx * 1.1, rad * bry * 1.6))
+        # Sprays standing out past the outline, most over its top, so its
+        # skyline is ragged and not one rounded heap.
+        e, f, g = (_draws(seed, 70 + 4 * b + j, 8) for j in range(3))
+        for j in range(8):
+            angle = math.pi * (0.05 + 0.9 * e[j])
+            rad = 0.07 + 0.07 * g[j]
+            lx = bx + brx * (0.82 + 0.12 * f[j]) * math.cos(angle)
+            ly = by + bry * (0.82 + 0.12 * f[j]) * math.sin(angle)
+            lobes.append((max(-0.95 + rad, min(0.95 - rad, lx)), min(top * 0.97 - rad * 2.0, ly),
+                          rad * brx, rad * bry * 1.6))
     # Back to front: lower and outer lobes first, the upper middle last.
     lobes.sort(key=lambda e: e[1] - 0.2 * abs(e[0]))
     outer = (min(x - rx for x, _, rx, _ in lobes), max(x + rx for x, _, rx, _ in lobes),
@@ -138,7 +148,9 @@ def shrub(desc, where):
     cover = np.zeros((h, w))
     light = np.zeros((h, w))
     rows, cols = np.mgrid[0:h, 0:w]
-    fray = 0.78 + 0.3 * sprigs + 0.12 * (leafy - 0.5)
+    # Sprigs standing out of the outline and bays between them: a shrub
+    # frayed into twigs, not a rounded stone.
+    fray = 0.7 + 0.5 * sprigs ** 1.5 + 0.16 * (leafy - 0.5)
     for oy in (0.25, 0.75):
         for ox in (0.25, 0.75):
             u = (cols + ox) / w * 2.0 - 1.0
@@ -168,7 +180,7 @@ def shrub(desc, where):
 
     colour = leaves[0][None, None, :] + (leaves[1] - leaves[0])[None, None, :] * light[:, :, None]
     if len(leaves) > 2:
-        glow = np.clip((light - 0.6) / 0.4, 0.0, 1.0)[:, :, None] ** 1.4
+        glow = np.clip((light - 0.7) / 0.3, 0.0, 1.0)[:, :, None] ** 1.4
         colour = colour + (leaves[2] - colour) * glow
 
     # Stems showing under the leaves at the foot.
