@@ -1,6 +1,7 @@
 """The main pack's meadows under the low flights (up the eastern bank, the
-night meadow, the valley's floor): from 50-70 m up the camera must find
-things of a size it can read near it, and none of them in its way."""
+night meadow, the valley's floor, the round flight over the land): from
+50-100 m up the camera must find things of a size it can read near it,
+and none of them in its way."""
 
 import unittest
 
@@ -10,6 +11,8 @@ from landscape_fixture import load_product_pack  # puts the tool on the path too
 from scenepack import scatter, terrain
 
 LOW_FLIGHTS = ("Camera04_30_02", "Camera05_30_02", "Camera01_35_01")
+# 100 m over the meadows round the lake, looking out over them.
+ROUND_FLIGHT = "Camera03_40c240_01"
 
 
 class ProductForeground(unittest.TestCase):
@@ -31,14 +34,15 @@ class ProductForeground(unittest.TestCase):
             width = np.array([2 * variants[k]["solid"]["geometry"]["transform"]["scale"][0] for k in pick]) * scale
         return x, y, height, width
 
-    def test_outcrops_and_thickets_lie_near_each_low_flight_and_out_of_its_way(self):
+    def test_outcrops_thickets_and_shrubs_lie_near_each_low_flight_and_out_of_its_way(self):
         cameras = {o["name"]: o for o in self.pack["objects"] if o.get("type") == "camera"}
-        for kind, name, least_width, least_count in (("rock", "ForeOutcrop", 5.0, 4), ("thicket", "bb_ForeThicket", 6.0, 10)):
+        for kind, name, least_width, least_count, flights in (
+                ("rock", "ForeOutcrop", 5.0, 4, LOW_FLIGHTS), ("thicket", "bb_ForeThicket", 6.0, 10, LOW_FLIGHTS),
+                ("shrub", "bb_MeadowShrub", 4.0, 200, (ROUND_FLIGHT,))):
             x, y, height, width = self.things(name)
-            for camera in LOW_FLIGHTS:
+            for camera in flights:
                 with self.subTest(kind=kind, camera=camera):
-                    eyes = np.array(cameras[camera]["animation"]["path"]["eyes"], dtype=float)[:, :2]
-                    track = np.concatenate([np.linspace(a, b, 50) for a, b in zip(eyes[:-1], eyes[1:])])
+                    track = terrain.flight_points([cameras[camera]], step=10.0)[:, :2]
                     gap = np.hypot(x[:, None] - track[None, :, 0], y[:, None] - track[None, :, 1]).min(axis=1)
                     # Seen 60-400 m off the track, big enough to read from 50-70 m up.
                     seen = (gap > 60) & (gap < 400) & (width >= least_width)
