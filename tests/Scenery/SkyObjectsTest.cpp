@@ -192,6 +192,33 @@ TEST(SunAndMoon, LightValuesGoToTheMoonEffectVariables)
     EXPECT_FALSE(moon.HasLightVariables());
 }
 
+namespace
+{
+// The Moon's placement and light as the sky code sets them, update(sun) run
+// twice: the first finds the light technique's variables, the second writes
+// them.
+struct PlacedMoon
+{
+    D3DXMATRIX placement;
+    D3DXVECTOR4 light;
+};
+
+template <typename Update> PlacedMoon PlaceAndLightTheMoon(Update update)
+{
+    Scene scene(nullptr);
+    GeomObject* pObject = new GeomObject("PLANET_Moon");
+    scene.AddObject(pObject);
+    TuningControl tuning;
+    CSunObject sun;
+    sun.GetMoon().FindObject(scene, tuning);
+    Technique technique;
+    sun.GetMoon().SetLightTechnique(&technique);
+    for (int i = 0; i < 2; ++i)
+        update(sun);
+    return {pObject->m_LocalMatrix, technique.GetVariable("MoonLightParams").pVariable->m_vValue};
+}
+} // namespace
+
 TEST(SunAndMoon, AnUpdateForADayPlacesAndLightsTheMoonForThatDay)
 {
     // The Moon of 2024 January 25, 17:54 UT, once with the clock at that
@@ -199,25 +226,13 @@ TEST(SunAndMoon, AnUpdateForADayPlacesAndLightsTheMoonForThatDay)
     // same place, turn and light (the parallax and the turn of the sky are
     // those of the day).
     const double dJulianDay = 2460335.24583333;
-    auto PlaceAndLight = [&](bool bClockAtTheDay, D3DXMATRIX& placement, D3DXVECTOR4& light) {
+    auto PlaceAndLight = [&](bool bClockAtTheDay) {
         FrozenSky frozen(bClockAtTheDay ? dJulianDay : dJulianDay - 40.3);
-        Scene scene(nullptr);
-        GeomObject* pObject = new GeomObject("PLANET_Moon");
-        scene.AddObject(pObject);
-        TuningControl tuning;
-        CSunObject sun;
-        sun.GetMoon().FindObject(scene, tuning);
-        Technique technique;
-        sun.GetMoon().SetLightTechnique(&technique);
-        for (int i = 0; i < 2; ++i) // finds the variables, then writes them
-            sun.UpdateAt(dJulianDay);
-        placement = pObject->m_LocalMatrix;
-        light = technique.GetVariable("MoonLightParams").pVariable->m_vValue;
+        return PlaceAndLightTheMoon([&](CSunObject& sun) { sun.UpdateAt(dJulianDay); });
     };
-    D3DXMATRIX atTheDay, elsewhere;
-    D3DXVECTOR4 lightAtTheDay, lightElsewhere;
-    PlaceAndLight(true, atTheDay, lightAtTheDay);
-    PlaceAndLight(false, elsewhere, lightElsewhere);
+    const PlacedMoon placedAtTheDay = PlaceAndLight(true), placedElsewhere = PlaceAndLight(false);
+    const D3DXMATRIX &atTheDay = placedAtTheDay.placement, &elsewhere = placedElsewhere.placement;
+    const D3DXVECTOR4 &lightAtTheDay = placedAtTheDay.light, &lightElsewhere = placedElsewhere.light;
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(((const float*)atTheDay)[i], ((const float*)elsewhere)[i],
                     1e-5f * std::max(1.0f, std::fabs(((const float*)atTheDay)[i])))
@@ -264,19 +279,9 @@ TEST(SunAndMoon, TheMoonsFaceTurnsItsPaintedEastTowardTheWaxingSun)
     for (const Case& c : cases)
     {
         FrozenSky frozen(c.dJulianDay);
-        Scene scene(nullptr);
-        GeomObject* pObject = new GeomObject("PLANET_Moon");
-        scene.AddObject(pObject);
-        TuningControl tuning;
-        CSunObject sun;
-        sun.GetMoon().FindObject(scene, tuning);
-        Technique technique;
-        sun.GetMoon().SetLightTechnique(&technique);
-        for (int i = 0; i < 2; ++i) // finds the variables, then writes them
-            sun.Update();
-        const D3DXVECTOR4 light = technique.GetVariable("MoonLightParams").pVariable->m_vValue;
-        const D3DXVECTOR3 vSun(-light.x, -light.y, -light.z);
-        const D3DXMATRIX& m = pObject->m_LocalMatrix;
+        const PlacedMoon placed = PlaceAndLightTheMoon([](CSunObject& sun) { sun.Update(); });
+        const D3DXVECTOR3 vSun(-placed.light.x, -placed.light.y, -placed.light.z);
+        const D3DXMATRIX& m = placed.placement;
         D3DXVECTOR3 axes[3] = {{m._11, m._12, m._13}, {m._21, m._22, m._23}, {m._31, m._32, m._33}};
         D3DXVECTOR3 vInObject;
         for (int i = 0; i < 3; ++i)

@@ -91,6 +91,18 @@ public:
         SkyClock::Instance().SetSpeed(1);
     }
 };
+
+// The Moon object's placement as the sky code sets it from the tuning.
+D3DXMATRIX PlacedMoon(TuningControl& tuning)
+{
+    Scene scene(nullptr);
+    GeomObject* pMoonObject = new GeomObject("PLANET_Moon");
+    scene.AddObject(pMoonObject);
+    CSunObject sun;
+    sun.GetMoon().FindObject(scene, tuning);
+    sun.Update();
+    return pMoonObject->m_LocalMatrix;
+}
 } // namespace
 
 TEST(TunedSky, TheShippedMomentShowsTheLitMoonToTheStarGazingShots)
@@ -105,14 +117,8 @@ TEST(TunedSky, TheShippedMomentShowsTheLitMoonToTheStarGazingShots)
     EXPECT_EQ(0.0, SkyClock::Instance().GetSpeed());
 
     // Where the sky code puts the Moon's object and where it lights it from.
-    Scene scene(nullptr);
-    GeomObject* pMoonObject = new GeomObject("PLANET_Moon");
-    scene.AddObject(pMoonObject);
-    CSunObject sun;
-    sun.GetMoon().FindObject(scene, tuning);
-    sun.Update();
-    const D3DXVECTOR3 vMoon(pMoonObject->m_LocalMatrix._41, pMoonObject->m_LocalMatrix._42,
-                            pMoonObject->m_LocalMatrix._43);
+    const D3DXMATRIX moon = PlacedMoon(tuning);
+    const D3DXVECTOR3 vMoon(moon._41, moon._42, moon._43);
     const D3DXVECTOR3 vLightFrom = SunInWorld(SkyClock::Instance().GetJulianDay());
 
     // Above the far ridges and the trees round the clearing, at dusk: the
@@ -194,13 +200,7 @@ TEST(TunedSky, TheShippedMoonSpansLittleMoreThanInLife)
     ASSERT_GT(fRadius, 0.0f) << "no Moon sphere in the planets pack";
 
     ClockFromTuning clock(tuning);
-    Scene scene(nullptr);
-    GeomObject* pMoonObject = new GeomObject("PLANET_Moon");
-    scene.AddObject(pMoonObject);
-    CSunObject sun;
-    sun.GetMoon().FindObject(scene, tuning);
-    sun.Update();
-    const D3DXMATRIX& m = pMoonObject->m_LocalMatrix;
+    const D3DXMATRIX m = PlacedMoon(tuning);
     const D3DXVECTOR3 vMoon(m._41, m._42, m._43), vRow(m._11, m._12, m._13);
     const float fAcross =
         2.0f * std::atan(fRadius * D3DXVec3Length(&vRow) / D3DXVec3Length(&vMoon)) * kRadToDeg;
