@@ -1327,6 +1327,18 @@ class BankMirror(unittest.TestCase):
         ground = self.valley.height(data["p"][:, 0], data["p"][:, 1])
         self.assertLess(ground.max(), self.level + 0.1, "no image lies over the dry shore")
 
+    def lattice_seen(self, center, cell, data, seen):
+        """The ground lattice's heights and its points turned over about the
+        water (the part under it cut off), and how far each image vertex's
+        ray from the eye misses each of them (0: on its ray)."""
+        k = np.arange(-12, 13) * cell
+        x, y = np.meshgrid(center[0] + k, center[1] + k)
+        z = self.valley.height(x.ravel(), y.ravel())
+        lattice = np.stack([x.ravel(), y.ravel(), 2 * self.level - np.maximum(z, self.level)], axis=1)
+        rays = (data["p"] - seen) / np.linalg.norm(data["p"] - seen, axis=1, keepdims=True)
+        aims = (lattice - seen) / np.linalg.norm(lattice - seen, axis=1, keepdims=True)
+        return z, lattice, np.abs(rays @ aims.T - 1)
+
     def test_the_bank_is_laid_where_the_eye_sees_it_mirrored_and_only_over_water(self):
         cell = 10.0
         ground = {"center": [float(self.shore[0]), float(self.shore[1])], "radius": 120, "cell": cell}
@@ -1345,13 +1357,7 @@ class BankMirror(unittest.TestCase):
                     # The lattice's points, turned over about the water
                     # (the part under it cut off): each image vertex lies on
                     # the ray to one of them.
-                    k = np.arange(-12, 13) * cell
-                    x, y = np.meshgrid(ground["center"][0] + k, ground["center"][1] + k)
-                    z = self.valley.height(x.ravel(), y.ravel())
-                    lattice = np.stack([x.ravel(), y.ravel(), 2 * self.level - np.maximum(z, self.level)], axis=1)
-                    rays = (data["p"] - seen) / np.linalg.norm(data["p"] - seen, axis=1, keepdims=True)
-                    aims = (lattice - seen) / np.linalg.norm(lattice - seen, axis=1, keepdims=True)
-                    match = np.abs(rays @ aims.T - 1)
+                    z, lattice, match = self.lattice_seen(ground["center"], cell, data, seen)
                     on_lattice = match.min(axis=1) < 1e-9
                     source = match.argmin(axis=1)
                     # The rest are where the bank's triangles meet the water:
@@ -1377,13 +1383,7 @@ class BankMirror(unittest.TestCase):
         data, triangles, seen = self.mirror(eye, ground=ground, shade=shade)
         self.check_flat_and_up(data, triangles)
         # Where each image vertex's ray meets the lattice point it shows.
-        k = np.arange(-12, 13) * cell
-        x, y = np.meshgrid(center[0] + k, center[1] + k)
-        z = self.valley.height(x.ravel(), y.ravel())
-        lattice = np.stack([x.ravel(), y.ravel(), 2 * self.level - np.maximum(z, self.level)], axis=1)
-        rays = (data["p"] - seen) / np.linalg.norm(data["p"] - seen, axis=1, keepdims=True)
-        aims = (lattice - seen) / np.linalg.norm(lattice - seen, axis=1, keepdims=True)
-        match = np.abs(rays @ aims.T - 1)
+        _, lattice, match = self.lattice_seen(center, cell, data, seen)
         on_lattice = match.min(axis=1) < 1e-9
         away = np.hypot(*(lattice[match.argmin(axis=1), :2] - center).T)
         alpha = data["diffuse"][:, 3]
