@@ -215,9 +215,9 @@ def _clearing(desc, where):
     earth = earth + (dark - earth) * (0.35 * line)[:, :, None]
     fringe = np.clip(1.0 - worn * 1.6, 0.0, 1.0) * (worn > 0.0)
     rgba = earth + (grass - earth) * fringe[:, :, None]
-    # Small stones kicked out of the earth: pale specks with a shade below.
-    specks = value_noise(w, h, max(8, int(across * 2)), 1, seed + 3)
-    stones = (specks > 0.93) & (worn > 0.5)
+    # Small stones kicked out of the earth: pale flecks with a shade below.
+    flecks = value_noise(w, h, max(8, int(across * 2)), 1, seed + 3)
+    stones = (flecks > 0.93) & (worn > 0.5)
     rgba[stones, :3] = pale[:3] * 1.15
     alpha = worn * dark[3] / 255.0
     if "grass" in desc:

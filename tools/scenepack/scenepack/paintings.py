@@ -227,10 +227,10 @@ def _space(desc, where):
     band = band * (1.0 - middle * (1.0 - lanes)) + _num(desc, "bandGlow", where, 0.0) * np.exp(-(latitude / (width * 2.5)) ** 2)
     band = np.clip(band, 0.0, 1.0)
     nebula = np.clip((_noise3(d, 2.0, 5, seed + 13) - 0.58) * 3.0, 0.0, 1.0) ** 2
-    speck = _hash3(np.arange(w)[None, :] + 0 * np.arange(h)[:, None], np.arange(h)[:, None] + 0 * np.arange(w)[None, :],
+    glint = _hash3(np.arange(w)[None, :] + 0 * np.arange(h)[:, None], np.arange(h)[:, None] + 0 * np.arange(w)[None, :],
                    np.full((h, w), "+x-x+y-y+z-z".index(face)), seed + 29)
     density = _num(desc, "starDensity", where, 0.004)
-    stars = np.where((speck > 1.0 - density * (1.0 + 4.0 * band)) & (density > 0), speck, 0.0)
+    stars = np.where((glint > 1.0 - density * (1.0 + 4.0 * band)) & (density > 0), glint, 0.0)
     background = _color(desc.get("background", "#020308"), f"{where}.background")
     glow = _color(desc.get("bandColor", "#8A86A8"), f"{where}.bandColor")
     haze = _color(desc.get("nebulaColor", "#6A2F58"), f"{where}.nebulaColor")
@@ -410,7 +410,7 @@ def _light_map(desc, where):
     the mean of its k x k: ground patterns finer than a texel (small
     patches, flecks, tracks, the shade of single plants) then come in as
     their share of it, not as one point of them each, which from afar
-    reads as a speckle of texel squares; finer maps are baked as they
+    reads as a sprinkle of texel squares; finer maps are baked as they
     are."""
     w, h = _size(desc, where)
     shape = shapes.lookup(desc.get("shape"), f"{where}.shape")

@@ -255,7 +255,7 @@ class PlainShapes(unittest.TestCase):
         point, fine = light(64), light(256)
         mean_of_fine = fine.reshape(64, 4, 64, 4, 3).mean(axis=(1, 3))
         smooth = light(64, supersample={"over": 50, "by": 4})
-        # 62 m texels over 30 m patches: one point of them each is a speckle;
+        # 62 m texels over 30 m patches: one point of them each is a lone fleck;
         # the mean of 4 x 4 samples is the finer map's mean.
         np.testing.assert_allclose(smooth, mean_of_fine, atol=1.5)
         self.assertGreater(np.abs(point - mean_of_fine).mean(), 4 * np.abs(smooth - mean_of_fine).mean())
