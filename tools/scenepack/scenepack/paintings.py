@@ -1266,17 +1266,22 @@ def _shore_tint(desc, where, shape, p, tint):
         edge = width * (0.5 + ragged)
         return 1.0 - _smoothstep_np(edge * 0.5, edge, s)
 
+    def along_the_shore(key, metres, noise_seed):
+        """A {"metres", "low", "high"} setting's place, shares and its
+        noise along the shore (0 to 1, changing over about "metres")."""
+        vary, vw = desc[key], f"{where}.{key}"
+        if not isinstance(vary, dict) or not set(vary) <= {"metres", "low", "high"}:
+            raise DescriptionError(vw, f"\"{key}\" is {{\"metres\": m, \"low\": share, \"high\": share}}")
+        low, high = _num(vary, "low", vw, 0.5), _num(vary, "high", vw, 1.5)
+        n = np.clip((point_noise(p[..., 0], p[..., 1], _num(vary, "metres", vw, metres), 2, noise_seed) - 0.25) * 2.0,
+                    0.0, 1.0)
+        return vw, low, high, n
+
     # Along the shore the margin changes: broad mud flats where the rushes
     # stand back, beds of rushes down to the water where the mud is narrow.
     mud, belt = 1.0, 1.0
     if "vary" in desc:
-        vary = desc["vary"]
-        vw = f"{where}.vary"
-        if not isinstance(vary, dict) or not set(vary) <= {"metres", "low", "high"}:
-            raise DescriptionError(vw, "\"vary\" is {\"metres\": m, \"low\": share, \"high\": share}")
-        low, high = _num(vary, "low", vw, 0.5), _num(vary, "high", vw, 1.5)
-        n = np.clip((point_noise(p[..., 0], p[..., 1], _num(vary, "metres", vw, 200.0), 2, seed + 3) - 0.25) * 2.0,
-                    0.0, 1.0)
+        _, low, high, n = along_the_shore("vary", 200.0, seed + 3)
         mud, belt = low + (high - low) * n, high + (low - high) * n
     # A dense belt of rushes along the water, ragged clumps further out.
     reach = _num(desc, "rushWidth", where, 18.0)
@@ -1289,15 +1294,9 @@ def _shore_tint(desc, where, shape, p, tint):
     layers = [("rushes", rushes), ("stones", stones)]
     wet_width, wet_depth = _num(desc, "wetWidth", where, 4.0), 0.9
     if "wetVary" in desc:
-        vary = desc["wetVary"]
-        vw = f"{where}.wetVary"
-        if not isinstance(vary, dict) or not set(vary) <= {"metres", "low", "high"}:
-            raise DescriptionError(vw, "\"wetVary\" is {\"metres\": m, \"low\": share, \"high\": share}")
-        low, high = _num(vary, "low", vw, 0.5), _num(vary, "high", vw, 1.5)
+        vw, low, high, n = along_the_shore("wetVary", 40.0, seed + 4)
         if not 0.0 < low <= high:
             raise DescriptionError(vw, "\"low\" is above 0 and no more than \"high\"")
-        n = np.clip((point_noise(p[..., 0], p[..., 1], _num(vary, "metres", vw, 40.0), 2, seed + 4) - 0.25) * 2.0,
-                    0.0, 1.0)
         wet_width = wet_width * (low + (high - low) * n)
         wet_depth = wet_depth * (0.45 + 0.55 * n)
     wet = band(wet_width, wobble) * wet_depth
