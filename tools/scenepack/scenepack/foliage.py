@@ -114,6 +114,18 @@ def _grain(w, h, cells, seed):
     return value_noise(side, side, cells, 2, seed)[side - h:, :w]
 
 
+def _leaf_colour(leaves, light):
+    """The leaves' colour for their light (0 to 1): the ramp from the first
+    colour to the second, and the leaves most in the light turning toward a
+    third where there is one: the warm glow low in the sky on the crown's
+    side toward it, while its shaded side keeps the dusk's cool dark."""
+    green = leaves[0][None, None, :] + (leaves[1] - leaves[0])[None, None, :] * light[:, :, None]
+    if len(leaves) > 2:
+        glow = np.clip((light - 0.55) / 0.45, 0.0, 1.0)[:, :, None] ** 1.5
+        green = green + (leaves[2] - green) * glow
+    return green
+
+
 def _look_up(field, uu, tt):
     """The field (a picture-sized array) at the texels nearest to points
     (u -1..1 across, t 0..1 upward)."""
@@ -417,13 +429,7 @@ def _tree(desc, where):
         leaf_cover = _opened(leaf_cover, desc, where, seed)
     bark_cover = _supersampled(w, h, trunk) * (1.0 - leaf_cover)
     light = np.clip(light * (0.75 + 0.5 * fine), 0.0, 1.0)
-    green = leaves[0][None, None, :] + (leaves[1] - leaves[0])[None, None, :] * light[:, :, None]
-    if len(leaves) > 2:
-        # The leaves most in the light turn toward a third colour: the
-        # warm glow low in the sky on the crown's side toward it, while
-        # its shaded side keeps the dusk's cool dark.
-        glow = np.clip((light - 0.55) / 0.45, 0.0, 1.0)[:, :, None] ** 1.5
-        green = green + (leaves[2] - green) * glow
+    green = _leaf_colour(leaves, light)
     brown = bark[0][None, None, :] + (bark[1] - bark[0])[None, None, :] * fine[:, :, None]
     cover = np.clip(leaf_cover + bark_cover, 0.0, 1.0)
     # The top row and the sides stay clear: tips frayed past them would be cut
@@ -629,10 +635,7 @@ def _crown_top(desc, where):
     normal = normal / np.maximum(np.linalg.norm(normal, axis=-1, keepdims=True), 1e-6)
     lambert = np.clip(normal @ sun, 0.0, 1.0)
     light = np.clip((0.1 + 1.1 * lambert) * shade ** 0.7 * (0.8 + 0.4 * fine), 0.0, 1.0)
-    green = leaves[0][None, None, :] + (leaves[1] - leaves[0])[None, None, :] * light[:, :, None]
-    if len(leaves) > 2:
-        glow = np.clip((light - 0.55) / 0.45, 0.0, 1.0)[:, :, None] ** 1.5
-        green = green + (leaves[2] - green) * glow
+    green = _leaf_colour(leaves, light)
     cover[0] = cover[-1] = cover[:, 0] = cover[:, -1] = 0.0
     rgba = np.zeros((h, w, 4))
     rgba[:, :, :3] = green[:, :, :3]
