@@ -99,6 +99,7 @@ void StarrySky::BindTuning(TuningControl& tuning)
         {"StarrySky.Space.Scale", 1.0f},        {"StarrySky.Space.Offset", 0.0f},
         {"StarrySky.Space.Visible", 1.0f},      {"StarrySky.Stars.Visible", 1.0f},
         {"StarrySky.Space.SkipUnderGradient", 1.0f}, {"StarrySky.Space.HiddenBlocks", 2.0f},
+        {"StarrySky.Gradient.UnblendedWhereOpaque", 1.0f},
     };
     for (const Default& d : defaults)
         tuning.DefineValue(d.strKey, d.fValue);
@@ -134,6 +135,8 @@ void StarrySky::BindTuning(TuningControl& tuning)
                  [this](float fValue) { m_bSkipSpaceUnderGradient = fValue > 0.5f; });
     tuning.Bind1("StarrySky.Space.HiddenBlocks",
                  [this](float fValue) { m_nSpaceHiddenBlocks = std::max(1, static_cast<int>(fValue)); });
+    tuning.Bind1("StarrySky.Gradient.UnblendedWhereOpaque",
+                 [this](float fValue) { m_bGradientUnblendedWhereOpaque = fValue > 0.5f; });
     tuning.Bind1("StarrySky.Stars.Visible", [this](float fValue) { m_bStarsVisible = fValue > 0.5f; });
     tuning.Bind1("StarrySky.Stars.DrawNames", [this](float fValue) { m_bDrawNames = fValue > 0.5f; });
     tuning.DefineValue("StarrySky.MipMapLodBias", -0.5f);

@@ -106,6 +106,11 @@ public:
     // "StarrySky.Space.HiddenBlocks": how many blocks of rows under the
     // gradient the space box may be kept from (at least 1).
     int GetSpaceHiddenBlocks() const { return m_nSpaceHiddenBlocks; }
+    // "StarrySky.Gradient.UnblendedWhereOpaque": whether the gradient is
+    // drawn without a blend in the blocks the space box is kept from (its
+    // opaque texels give the same pixels either way; a blend has the
+    // software renderer read back every pixel it covers).
+    bool IsGradientUnblendedWhereOpaque() const { return m_bGradientUnblendedWhereOpaque; }
     bool AreStarsVisible() const { return m_bStarsVisible; }
     float GetMinVisibleMagnitude() const { return m_fMinVisibleMagnitude; }
     float GetMinVisibleScale() const { return m_fMinVisibleScale; }
@@ -166,6 +171,7 @@ private:
     bool m_bSpaceVisible;
     bool m_bSkipSpaceUnderGradient = true;
     int m_nSpaceHiddenBlocks = 2;
+    bool m_bGradientUnblendedWhereOpaque = true;
     bool m_bStarsVisible;
     bool m_bDrawNames;
     float m_fMipMapLodBias;

@@ -213,8 +213,10 @@ bool SkyGradientCover::Hidden(const D3DXVECTOR3& vEye, const D3DXVECTOR3& vDirec
 }
 
 std::vector<RECT> SkyGradientCover::VisibleAreas(const D3DXMATRIX& viewProjection, const D3DXMATRIX& domeWorld,
-                                                 const RECT& viewport, int nMaxRuns) const
+                                                 const RECT& viewport, int nMaxRuns, std::vector<RECT>* pHidden) const
 {
+    if (pHidden)
+        pHidden->clear();
     const std::vector<RECT> whole(1, viewport);
     const LONG nWidth = viewport.right - viewport.left, nHeight = viewport.bottom - viewport.top;
     D3DXMATRIX screenToWorld, worldToDome;
@@ -390,6 +392,8 @@ std::vector<RECT> SkyGradientCover::VisibleAreas(const D3DXMATRIX& viewProjectio
             areas.push_back(RECT{viewport.left, nTop, run.nLeft, run.nBottom + 1});
         if (run.nRight + 1 < viewport.right)
             areas.push_back(RECT{run.nRight + 1, nTop, viewport.right, run.nBottom + 1});
+        if (pHidden)
+            pHidden->push_back(RECT{run.nLeft, nTop, run.nRight + 1, run.nBottom + 1});
         nNextRow = run.nBottom + 1;
     }
     if (nNextRow < viewport.bottom)

@@ -53,9 +53,12 @@ public:
     // toward the sun), the blocks that hide the most pixels. Each block costs
     // the space box's draws up to twice more (the rows above it and its two
     // sides). An empty list when everything is hidden; the whole viewport
-    // when not ready.
+    // when not ready. pHidden, when given, gets the rest: the blocks called
+    // hidden, where the gradient is opaque in every pixel (so it may be drawn
+    // there without a blend), at most nMaxRuns of them; with the visible
+    // areas they tile the viewport once.
     std::vector<RECT> VisibleAreas(const D3DXMATRIX& viewProjection, const D3DXMATRIX& domeWorld, const RECT& viewport,
-                                   int nMaxRuns) const;
+                                   int nMaxRuns, std::vector<RECT>* pHidden = nullptr) const;
 
 private:
     // Whether the gradient is opaque, with the margins, where a ray from the

@@ -178,15 +178,19 @@ void SkyLayers::DrawSkyLayers(Scene& mainScene, StarrySky* pStarrySky, bool bGlo
         SetSkyProjection(mainScene, bGlowMode ? pGlowScreenArea : nullptr);
         if (!bGlowMode)
         {
-            std::vector<RECT> areas;
-            if (pStarrySky && pStarrySky->IsSpaceSkippedUnderGradient() &&
-                SpaceAreas(mainScene, pStarrySky->GetSpaceHiddenBlocks(), areas))
+            std::vector<RECT> areas, hidden;
+            const bool bCovered = pStarrySky && pStarrySky->IsSpaceSkippedUnderGradient() &&
+                                  SpaceAreas(mainScene, pStarrySky->GetSpaceHiddenBlocks(), areas, hidden);
+            if (bCovered)
                 pStarrySky->Render(&areas);
             else if (pStarrySky)
                 pStarrySky->Render();
             if (m_pFallingStar && m_pFallingStar->IsVisible())
                 m_pFallingStar->Render(pDevice, 0);
-            DrawHiddenObject(pDevice, m_pSkyGradient);
+            if (bCovered && !hidden.empty() && pStarrySky->IsGradientUnblendedWhereOpaque())
+                DrawGradientIn(areas, hidden);
+            else
+                DrawHiddenObject(pDevice, m_pSkyGradient);
         }
         if (m_pMoon)
         {
@@ -200,7 +204,37 @@ void SkyLayers::DrawSkyLayers(Scene& mainScene, StarrySky* pStarrySky, bool bGlo
     pCache->PopStates();
 }
 
-bool SkyLayers::SpaceAreas(Scene& mainScene, int nHiddenBlocks, std::vector<RECT>& areas)
+void SkyLayers::DrawGradientIn(const std::vector<RECT>& areas, const std::vector<RECT>& hidden)
+{
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    IDirect3DDevice9* pDevice = pCache->GetDevice();
+    RECT saved = {};
+    if (!m_pSkyGradient || !pDevice || FAILED(pDevice->GetScissorRect(&saved)))
+        return;
+    pCache->PushStates();
+    pCache->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    for (const RECT& area : areas)
+    {
+        pDevice->SetScissorRect(&area);
+        DrawHiddenObject(pDevice, m_pSkyGradient);
+    }
+    // Opaque texels blended give their own colour: the same pixels without
+    // the read-back.
+    const bool bOverride = m_pSkyGradient->m_bAlphaBlendOverride, bBlend = m_pSkyGradient->m_bAlphaBlend;
+    m_pSkyGradient->m_bAlphaBlendOverride = true;
+    m_pSkyGradient->m_bAlphaBlend = false;
+    for (const RECT& area : hidden)
+    {
+        pDevice->SetScissorRect(&area);
+        DrawHiddenObject(pDevice, m_pSkyGradient);
+    }
+    m_pSkyGradient->m_bAlphaBlendOverride = bOverride;
+    m_pSkyGradient->m_bAlphaBlend = bBlend;
+    pCache->PopStates();
+    pDevice->SetScissorRect(&saved);
+}
+
+bool SkyLayers::SpaceAreas(Scene& mainScene, int nHiddenBlocks, std::vector<RECT>& areas, std::vector<RECT>& hidden)
 {
     IDirect3DDevice9* pDevice = CDeviceStateCache::Instance()->GetDevice();
     D3DVIEWPORT9 viewport = {};
@@ -221,7 +255,7 @@ bool SkyLayers::SpaceAreas(Scene& mainScene, int nHiddenBlocks, std::vector<RECT
     if (!pCamera || !m_GradientCover.IsReady())
         return false;
     areas = m_GradientCover.VisibleAreas(pCamera->m_ViewMatrix * pCamera->m_ProjectionMatrix,
-                                         m_pSkyGradient->m_WorldMatrix, whole, nHiddenBlocks);
+                                         m_pSkyGradient->m_WorldMatrix, whole, nHiddenBlocks, &hidden);
     if (!m_bGradientCoverReported)
     {
         // The areas do not overlap: what they leave of a row is hidden.

@@ -62,7 +62,8 @@ public:
     // Ordinary mode (no glow matrix): stars, the falling star while it flies,
     // the sky gradient, the moon. Glow mode: the moon alone. The space box
     // behind the stars is left out of the screen rows the gradient's opaque
-    // part hides (unless the starry sky's switch says otherwise).
+    // lower band hides, where the gradient is drawn without a blend (unless
+    // the starry sky's switches say otherwise).
     void DrawSkyLayers(Scene& mainScene, StarrySky* pStarrySky, bool bGlowMode,
                        const D3DXMATRIX* pGlowScreenArea = nullptr);
     // Turns the skybox scene and draws the skybox behind the sky layers.
@@ -79,7 +80,11 @@ private:
     void LookUpSkyObjects(Scene& mainScene);
     // Where the space box can show this frame (see SkyGradientCover); false
     // when that is not known (no gradient, camera or readable gradient).
-    bool SpaceAreas(Scene& mainScene, int nHiddenBlocks, std::vector<RECT>& areas);
+    // hidden gets the blocks the gradient's opaque band hides.
+    bool SpaceAreas(Scene& mainScene, int nHiddenBlocks, std::vector<RECT>& areas, std::vector<RECT>& hidden);
+    // The gradient blended in the areas and without a blend in the hidden
+    // blocks (opaque there in every pixel), each a scissored draw.
+    void DrawGradientIn(const std::vector<RECT>& areas, const std::vector<RECT>& hidden);
 
     // Every modifier made here, attached or not; they outlive the objects'
     // use of them.

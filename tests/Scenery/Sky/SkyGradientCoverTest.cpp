@@ -121,9 +121,12 @@ TEST(SkyGradientCover, PixelsCalledHiddenAreOpaqueAndTheRestIsDrawn)
         for (int nBlocks = 1; nBlocks <= 3; ++nBlocks)
         {
             SCOPED_TRACE(std::string(view.pszWhat) + ", blocks " + std::to_string(nBlocks));
-            const std::vector<RECT> areas = cover.VisibleAreas(viewMatrix * projection, world, viewport, nBlocks);
+            std::vector<RECT> hidden;
+            const std::vector<RECT> areas =
+                cover.VisibleAreas(viewMatrix * projection, world, viewport, nBlocks, &hidden);
             // Each block: at most the rows above it and its two sides.
             EXPECT_LE(areas.size(), static_cast<size_t>(3 * nBlocks + 1));
+            EXPECT_LE(hidden.size(), static_cast<size_t>(nBlocks));
 
             // The areas lie inside the viewport and do not overlap.
             const LONG nWidth = viewport.right - viewport.left;
@@ -143,6 +146,27 @@ TEST(SkyGradientCover, PixelsCalledHiddenAreOpaqueAndTheRestIsDrawn)
                         drawn[y * nWidth + x] = true;
                     }
             }
+            // The hidden blocks (where the gradient is drawn without a
+            // blend) are the rest of the viewport, each pixel once.
+            std::vector<bool> blocked(drawn.size(), false);
+            for (const RECT& block : hidden)
+            {
+                ASSERT_LE(viewport.left, block.left);
+                ASSERT_LT(block.left, block.right);
+                ASSERT_LE(block.right, viewport.right);
+                ASSERT_LE(viewport.top, block.top);
+                ASSERT_LT(block.top, block.bottom);
+                ASSERT_LE(block.bottom, viewport.bottom);
+                for (LONG y = block.top; y < block.bottom; ++y)
+                    for (LONG x = block.left; x < block.right; ++x)
+                    {
+                        ASSERT_FALSE(drawn[y * nWidth + x] || blocked[y * nWidth + x])
+                            << "pixel " << x << ", " << y << " both visible and hidden, or hidden twice";
+                        blocked[y * nWidth + x] = true;
+                    }
+            }
+            for (size_t i = 0; i < drawn.size(); ++i)
+                ASSERT_TRUE(drawn[i] || blocked[i]) << "pixel " << i % nWidth << ", " << i / nWidth << " in no list";
             int nWholeRows = 0, nPartRows = 0;
             long nHiddenPixels = 0;
             for (LONG y = viewport.top; y < viewport.bottom; ++y)
@@ -208,9 +232,11 @@ TEST(SkyGradientCover, ADomeItCannotReadLeavesTheSpaceBoxEverywhere)
     D3DXMatrixLookAtLH(&viewMatrix, &vEye, &vAt, &vUp);
     D3DXMatrixPerspectiveFovLH(&projection, D3DXToRadian(55.0f), 4.0f / 3.0f, 30.0f, 890000.0f);
     D3DXMatrixIdentity(&world);
-    std::vector<RECT> areas = cover.VisibleAreas(viewMatrix * projection, world, viewport, 2);
+    std::vector<RECT> hidden(1, viewport);
+    std::vector<RECT> areas = cover.VisibleAreas(viewMatrix * projection, world, viewport, 2, &hidden);
     ASSERT_EQ(1u, areas.size());
     EXPECT_TRUE(EqualRect(&viewport, &areas[0]));
+    EXPECT_TRUE(hidden.empty());
 
     // Read, but seen from outside the dome (the dome moved away): everywhere.
     ASSERT_TRUE(cover.Init(Dome(), alpha, kPictureWidth, kPictureHeight, &strProblem)) << strProblem;

@@ -806,8 +806,10 @@ TEST_F(SkyRunTest, TheSolidPassTheSpaceBoxLeftOutUnderTheGradientAndTheEarlyFlus
     // only where they leave room) and the run without it are alike frame for
     // frame; so are
     // the runs with and without the space box left out of the rows the sky
-    // gradient's opaque part hides (most of this sky), and the runs with and
-    // without the land's solid meshes handed to the renderer before the sky.
+    // gradient's opaque band hides (most of this sky), the runs with the
+    // gradient drawn there without a blend and blended everywhere, and the
+    // runs with and without the land's solid meshes handed to the renderer
+    // before the sky.
     const StillCamera camera = {D3DXVECTOR3(0, 0, 250), D3DXVECTOR3(-0.94f, -0.34f, -0.06f), D3DXToRadian(55.0f)};
     const std::vector<Pixels> solidFirst =
         RunCopy(camera, {{"SolidFirst.Enabled", "1"}}, "/TESTINGMODE=2,4,1", 1, "SkyRunSolidPass");
@@ -833,12 +835,15 @@ TEST_F(SkyRunTest, TheSolidPassTheSpaceBoxLeftOutUnderTheGradientAndTheEarlyFlus
         RunCopy(camera, {{"StarrySky.Space.SkipUnderGradient", "0"}}, "/TESTINGMODE=2,4,1", 1, "SkyRunWholeSpaceBox");
     const std::vector<Pixels> handedOverWhole =
         RunCopy(camera, {{"DrawFlush.Enabled", "0"}}, "/TESTINGMODE=2,4,1", 1, "SkyRunNoEarlyFlush");
+    const std::vector<Pixels> gradientBlended = RunCopy(
+        camera, {{"StarrySky.Gradient.UnblendedWhereOpaque", "0"}}, "/TESTINGMODE=2,4,1", 1, "SkyRunGradientBlended");
     ASSERT_EQ(1u, solidFirst.size());
     ASSERT_EQ(1u, allLayers.size());
     ASSERT_EQ(1u, wholeSpaceBox.size());
     ASSERT_EQ(1u, handedOverWhole.size());
+    ASSERT_EQ(1u, gradientBlended.size());
     ASSERT_FALSE(solidFirst[0].Empty() || allLayers[0].Empty() || wholeSpaceBox[0].Empty() ||
-                 handedOverWhole[0].Empty());
+                 handedOverWhole[0].Empty() || gradientBlended[0].Empty());
     const RECT whole = {0, 0, solidFirst[0].width, solidFirst[0].height};
     // Far plants standing where the land meets them at the same depth can
     // round a few levels apart between the two orders (a sixteenth of a
@@ -847,6 +852,8 @@ TEST_F(SkyRunTest, TheSolidPassTheSpaceBoxLeftOutUnderTheGradientAndTheEarlyFlus
     EXPECT_EQ(0, ChangedPixels(solidFirst[0], wholeSpaceBox[0], 0, whole)) << "the space box left out and drawn whole";
     EXPECT_EQ(0, ChangedPixels(solidFirst[0], handedOverWhole[0], 0, whole))
         << "the solid meshes handed over early and the frame handed over whole";
+    EXPECT_EQ(0, ChangedPixels(solidFirst[0], gradientBlended[0], 0, whole))
+        << "the gradient drawn without a blend where opaque and blended everywhere";
 }
 
 namespace
