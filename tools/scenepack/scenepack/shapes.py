@@ -1145,7 +1145,7 @@ def _stitch(p, n, edge, coarse, where):
 def shape_mesh(desc, where):
     """{"generator": "shape", "shape": name, "region": [...], "cells": [c, r],
     "uvTile": metres, "stitch": {edge: cells}, "lightRegion": [...],
-    "acrossPower": p, "fine": blocks, "block": cells} -> a
+    "acrossPower": p, "runShare": s, "fine": blocks, "block": cells} -> a
     Z-up mesh of that part of the shape. Texture set 0 repeats every
     "uvTile" metres of ground (in world coordinates, so tiles continue one
     another); set 1 spans the region once (its light map), or, with
@@ -1233,10 +1233,20 @@ def shape_mesh(desc, where):
         # down by height, so the rock's strata lie level. The run outward
         # counts too: on the gentle foothills and aprons the height alone
         # barely changes, which drew the rock as streaks toward the eye.
+        # Only a "runShare" of it, though: seen from the valley the run is
+        # foreshortened to a sliver, and counted in full it packed several
+        # tiles into a face's height on the screen, so the smaller levels
+        # the faces were drawn from kept only the picture's columns, every
+        # face streaked top to bottom.
         u0, _, u1, _ = region
         along = (u0 + (u1 - u0) * u) * abs(shape.angles[1] - shape.angles[0]) * 0.5 * (shape.radii[0] + shape.radii[1])
         run = np.hypot(p[..., 0] - shape.center[0], p[..., 1] - shape.center[1]) - shape.radii[0]
-        uv0 = np.stack([along / tile, -(p[..., 2] + run) / tile], axis=-1)
+        run_share = _num(desc, "runShare", where, 1.0)
+        if not 0.0 <= run_share <= 1.0:
+            raise DescriptionError(f"{where}.runShare", "is a share of the run outward, from 0 to 1")
+        uv0 = np.stack([along / tile, -(p[..., 2] + run_share * run) / tile], axis=-1)
+    elif "runShare" in desc:
+        raise DescriptionError(where, "\"runShare\" is a ridge's")
     else:
         uv0 = np.stack([p[..., 0] / tile, -p[..., 1] / tile], axis=-1)
     # The light map is baked texel row by row from the same fractions.
