@@ -34,6 +34,8 @@ With "ragged": n the crown's outline frays into sprigs over n texels
 inward, and with "gaps": share (up to 0.8) the sky shows through holes
 in its outer part above its foot, the limbs behind it in them: a crown
 cut out of the sky as leaves are, not a smooth heap.
+With "open": share the tree is lit by how open each texel lies to the
+sky above and to the glow low on its left (see "stand").
 
     {"generator": "stand", "size": [w, h], "seed": s, "crowns": n, "broadleaf": share,
      "leaves": [dark, light], "broadleafLeaves": [dark, light], "uneven": 0.18}
@@ -47,7 +49,16 @@ picture's sides, where the undergrowth falls to the ground (no upright
 edge at either end); "uneven" is the share of its height by
 which one crown may fall short of the tallest (a ragged skyline rather
 than an even wall). Wider than tall: one picture stands for the several
-trees a billboard would each need.
+trees a billboard would each need. "vary" is the share by which one
+crown's tone may differ from another's (0.25), "hue" how far a crown's
+green may lean warmer or bluer, "girth" the share by which pines' widths
+differ; "glow" is the colour the brightest leaves of every crown turn
+toward (the warm light low in the sky). With "open": share the stand is
+lit by how open each texel lies to the sky above and to the glow low on
+its left (the light fading through the leaves over it): the crowns'
+tops and their flanks toward the glow light, deep in the stand and at
+its foot dark, so that from afar a wood has a lit canopy over its own
+shade rather than reading as trees of one flat dark.
 
     {"generator": "trees", "size": [w, h], "margin": 2, "lines": 1,
      "plants": [{"kind": ..., "seed": ..., "leaves": ..., "bark": ..., "rows": r}, ...]}
@@ -441,6 +452,13 @@ def _tree(desc, where):
         green = _rim_lit(green, leaf_cover, desc["rim"], f"{where}.rim")
     rgba[:, :, :3] = (green[:, :, :3] * leaf_cover[:, :, None] + brown[:, :, :3] * bark_cover[:, :, None]) \
         / np.maximum(cover, 1e-6)[:, :, None]
+    opened = _num(desc, "open", where, 0.0)
+    if not 0.0 <= opened <= 1.0:
+        raise DescriptionError(where, "\"open\" is a share 0 to 1")
+    if opened > 0.0:
+        lit = np.concatenate([rgba[:, :, :3] * cover[:, :, None], cover[:, :, None]], axis=2)
+        _open_to_the_light(lit, opened, leaves[2] if len(leaves) > 2 else None)
+        rgba[:, :, :3] = lit[:, :, :3] / np.maximum(cover, 1e-6)[:, :, None]
     solid = cover > 0.5
     mean = rgba[solid][:, :3].mean(axis=0) if solid.any() else leaves[0][:3]
     rgba[:, :, :3] = np.where(cover[:, :, None] > 0.0, rgba[:, :, :3], mean[None, None, :])
@@ -546,13 +564,22 @@ def _stand(desc, where):
     uneven = min(0.8, max(0.0, _num(desc, "uneven", where, 0.18)))
     pines = [_color(c, f"{where}.leaves") for c in desc.get("leaves", ["#142A1C", "#3E6236"])]
     broad = [_color(c, f"{where}.broadleafLeaves") for c in desc.get("broadleafLeaves", ["#223A1C", "#6E8A3A"])]
+    vary, hue, girth = (_num(desc, key, where, dflt) for key, dflt in (("vary", 0.25), ("hue", 0.0), ("girth", 0.0)))
+    opened = _num(desc, "open", where, 0.0)
+    if not (0.0 <= vary <= 0.8 and 0.0 <= hue <= 0.6 and 0.0 <= girth <= 0.8 and 0.0 <= opened <= 1.0):
+        raise DescriptionError(where, "\"vary\" is 0 to 0.8, \"hue\" 0 to 0.6, \"girth\" 0 to 0.8, \"open\" 0 to 1")
+    glow = [_color(desc["glow"], f"{where}.glow")] if "glow" in desc else []
+    glow_hex = [desc["glow"]] if glow else []
     canvas = np.zeros((h, w, 4))
     with np.errstate(over="ignore"):
         k = np.arange(4 * crowns, dtype=np.int64)
-        r = [_hash(k, np.full(len(k), stream, dtype=np.int64), seed) for stream in (11, 12, 13, 14)]
+        r = [_hash(k, np.full(len(k), stream, dtype=np.int64), seed) for stream in (11, 12, 13, 14, 15, 16)]
 
-    def hexes(colours, factor):
-        return ["#%02X%02X%02X" % tuple(int(round(min(255.0, c * factor))) for c in colour[:3]) for colour in colours]
+    def hexes(colours, factor, lean=0.0):
+        # lean > 0 warmer (more red, less blue), < 0 bluer.
+        tilt = (1.0 + lean, 1.0, 1.0 - lean)
+        return ["#%02X%02X%02X" % tuple(int(round(min(255.0, max(0.0, c * factor * t)))) for c, t in zip(colour[:3], tilt))
+                for colour in colours]
 
     # Undergrowth: the crowns' feet merge into one dark mass, its top
     # ragged, falling away to nothing at the ends (not cut off square there).
@@ -577,10 +604,15 @@ def _stand(desc, where):
             leafy = r[2][n] < share
             # Broad-leaved crowns: round and low, their trunks in the undergrowth.
             ch = max(8, int(h * tall * (0.8 if leafy else 1.0)))
-            cw = max(6, int(ch * (0.8 if leafy else 0.46)))
+            cw = max(6, int(ch * (0.8 if leafy else 0.46 * (1.0 + girth * (r[4][n] - 0.5)))))
+            tone = shade * (1.05 - vary + vary * r[3][n])
             plant = {"kind": "broadleaf" if leafy else "conifer", "seed": seed * 31 + n,
-                     "leaves": hexes(broad if leafy else pines, shade * (0.8 + 0.25 * r[3][n])),
+                     "leaves": hexes(broad if leafy else pines, tone, hue * (2.0 * r[5][n] - 1.0)) + glow_hex,
                      "bark": hexes(pines, 0.8)}
+            if opened > 0.0:
+                # Each crown lit on its own: the crowns of the back row stand
+                # behind the front ones, not over them.
+                plant["open"] = opened
             picture = _tree(dict(plant, size=[cw, ch]), f"{where}.crowns[{n}]")
             # Every crown whole inside the picture and a little in from its
             # sides, where only the undergrowth runs out: a crown cut by the
@@ -600,6 +632,35 @@ def _stand(desc, where):
     rgba[:, :, :3] = np.where(alpha[:, :, None] > 0.0, np.clip(rgba[:, :, :3], 0.0, 255.0), mean[None, None, :])
     rgba[:, :, 3] = 255.0 * alpha
     return rgba
+
+
+def _open_to_the_light(canvas, share, glow):
+    """Lights a premultiplied stand by how open each texel lies to the
+    light: the sky straight above and the glow low on the picture's left,
+    each fading through the leaves between (by the cover met on the way,
+    so a crown's own top shades its lower boughs and the crowns in front
+    of the glow shade the ones behind). A texel open to both comes out
+    lighter, one deep under the canopy darker; where the glow reaches the
+    leaves turn some way toward its colour."""
+    h, w = canvas.shape[:2]
+    cover = np.clip(canvas[:, :, 3], 0.0, 1.0)
+    # The light is spent after some twelfth of the crown's width of leaves.
+    depth = max(1.5, w / 12.0)
+    # The glow comes in low: two texels across for every one down.
+    across, step = 2, math.hypot(2.0, 1.0)
+    over, beside = np.zeros(w), np.zeros(w)
+    sky, lit = np.zeros((h, w)), np.zeros((h, w))
+    for row in range(h):
+        sky[row], lit[row] = over, beside
+        over = over + cover[row]
+        beside = np.concatenate([np.zeros(across), (beside + step * cover[row])[:-across]])
+    sky, lit = np.exp(-sky / depth), np.exp(-lit / depth)
+    gain = 1.0 + share * (0.9 * sky + 0.6 * lit - 0.5)
+    canvas[:, :, :3] *= gain[:, :, None]
+    if glow is not None:
+        warm = (0.3 * share * lit ** 1.5)[:, :, None]
+        canvas[:, :, :3] += (glow[None, None, :3] * cover[:, :, None] - canvas[:, :, :3]) * warm
+    canvas[:, :, :3] = np.minimum(canvas[:, :, :3], 255.0 * cover[:, :, None])
 
 
 def _crown_top(desc, where):

@@ -746,6 +746,41 @@ class Pictures(unittest.TestCase):
                 skyline = np.where(solid.any(axis=0), solid.shape[0] - solid.argmax(axis=0), 0)
                 self.assertLess(max(skyline[:3].max(), skyline[-3:].max()), 0.12 * skyline.max())
 
+    def test_a_stand_open_to_the_light_has_lit_tops_and_flanks_toward_the_glow_over_its_own_shade(self):
+        # From afar a stand of one flat dark reads as a dark blot: its
+        # crowns' tops and their sides toward the glow catch the light,
+        # their lower boughs and the stand's depth lie in shade.
+        stand = {"generator": "stand", "size": [190, 128], "seed": 2, "crowns": 9, "broadleaf": 0.3,
+                 "leaves": ["#203020", "#406040"], "broadleafLeaves": ["#203020", "#406040"]}
+        plain = make_picture(stand, "stand", ".", []).astype(float)
+        lit = make_picture(dict(stand, open=0.8, glow="#907040"), "stand", ".", []).astype(float)
+        np.testing.assert_array_equal(lit[:, :, 3], plain[:, :, 3], "the light changes no outline")
+        solid = plain[:, :, 3] > 250
+
+        def measured(picture):
+            tone = picture[:, :, :3].sum(axis=2)
+            tops, deep, left, right, warmth = [], [], [], [], []
+            for col in range(solid.shape[1]):
+                rows = np.flatnonzero(solid[:, col])
+                if len(rows) > 30:
+                    tops += list(tone[rows[:3], col])
+                    deep += list(tone[rows[20:30], col])
+            for row in range(20, 100):
+                edges = np.flatnonzero(np.diff(solid[row].astype(int)))
+                # The first texel of each run of leaves faces left, the last right.
+                left += [tone[row, e + 1] for e in edges if solid[row, e + 1]]
+                right += [tone[row, e] for e in edges if solid[row, e]]
+                warmth += [picture[row, e + 1, 0] - picture[row, e + 1, 2] for e in edges if solid[row, e + 1]]
+            return np.mean(tops) / np.mean(deep), np.mean(left) / np.mean(right), np.mean(warmth)
+
+        (top0, side0, warm0), (top1, side1, warm1) = measured(plain), measured(lit)
+        self.assertGreater(top1, 1.3 * top0, "the crowns' tops lit over their lower boughs")
+        self.assertGreater(side1, 1.15 * side0, "the crowns' sides toward the glow lit")
+        self.assertGreater(warm1, warm0 + 5, "the lit sides turn toward the glow's colour")
+        for bad in ({"open": 1.5}, {"open": -0.1}, {"vary": 0.9}, {"hue": -0.2}, {"girth": 2}):
+            with self.subTest(bad=bad), self.assertRaises(DescriptionError):
+                make_picture(dict(stand, **bad), "stand", ".", [])
+
     def test_a_rim_lights_the_crowns_edge_toward_the_light_only(self):
         dark = {"generator": "tree", "size": [64, 128], "kind": "conifer", "seed": 1, "leaves": ["#080808", "#101010"],
                 "bark": ["#080808", "#101010"]}
