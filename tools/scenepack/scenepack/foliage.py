@@ -644,8 +644,9 @@ def _open_to_the_light(canvas, share, glow):
     leaves turn some way toward its colour."""
     h, w = canvas.shape[:2]
     cover = np.clip(canvas[:, :, 3], 0.0, 1.0)
-    # The light is spent after some twelfth of the crown's width of leaves.
-    depth = max(1.5, w / 12.0)
+    # The light is spent after some sixth of the crown's width of leaves: from afar a
+    # lit band only a few texels deep is lost in the smaller mip levels.
+    depth = max(1.5, w / 6.0)
     # The glow comes in low: two texels across for every one down.
     across, step = 2, math.hypot(2.0, 1.0)
     over, beside = np.zeros(w), np.zeros(w)
@@ -655,7 +656,7 @@ def _open_to_the_light(canvas, share, glow):
         over = over + cover[row]
         beside = np.concatenate([np.zeros(across), (beside + step * cover[row])[:-across]])
     sky, lit = np.exp(-sky / depth), np.exp(-lit / depth)
-    gain = 1.0 + share * (0.9 * sky + 0.6 * lit - 0.5)
+    gain = 1.0 + share * (1.2 * sky + 0.9 * lit - 0.6)
     canvas[:, :, :3] *= gain[:, :, None]
     if glow is not None:
         warm = (0.3 * share * lit ** 1.5)[:, :, None]
