@@ -4,7 +4,7 @@
      "ground": {"center": [x, y], "radius": m, "cell": m, "fade": m},
      "shape": name, "basin": i,
      "below": m, "eye": [x, y, height over the water], "lift": metres,
-     "uvTile": metres,
+     "lattice": metres, "uvTile": metres,
      "shade": {"near": share, "far": share, "metres": m, "shore": {"metres": m, "share": s}}}
 
 The lake mirrors its sky through one cube cast from its middle: it cannot
@@ -35,6 +35,13 @@ Every image is cut along the shore where it meets dry ground: an image
 lies "lift" over the water's level, so over a flat shore a few centimetres
 above the water it would stand over the ground as a dark sheet.
 
+"lattice" (metres) takes the ground as its tiles draw it (a lattice of
+that spacing cut into flat triangles, as a drape's "lattice"), not the
+smooth field, both for the bank that is mirrored and for the shore the
+images are cut along: where the drawn ground's long flat cells dip under
+the water short of the field's own shoreline, the bank's image, begun at
+that shoreline, lay out on the drawn water as a thin dark line.
+
 "shade" gives each point a white diffuse colour whose alpha is the share
 of the water's own look (ripples over the cube) the material keeps over
 its dark tone (the lake's water effect): "near" where an image touches
@@ -48,9 +55,9 @@ is never lighter than the water round it.
 import numpy as np
 
 from .errors import DescriptionError
-from . import shapes
+from . import drape, shapes
 
-MIRROR_KEYS = {"generator", "of", "ground", "shape", "basin", "below", "eye", "lift", "uvTile", "shade"}
+MIRROR_KEYS = {"generator", "of", "ground", "shape", "basin", "below", "eye", "lift", "lattice", "uvTile", "shade"}
 GROUND_KEYS = {"center", "radius", "cell", "fade"}
 SHADE_KEYS = {"near", "far", "metres", "shore"}
 
@@ -106,7 +113,7 @@ def _settings(desc, keys, where, what):
     return desc
 
 
-def ground_patch(desc, shape, level, where):
+def ground_patch(desc, shape, level, where, height=None):
     """(world points, triangles, rim weights) of the shape's surface over a
     disc, on a square lattice; triangles wholly under the water are left
     out. A point's rim weight rises from 0 to 1 over the last "fade"
@@ -121,7 +128,7 @@ def ground_patch(desc, shape, level, where):
     n = int(np.ceil(radius / cell))
     axis = np.arange(-n, n + 1) * cell
     x, y = np.meshgrid(cx + axis, cy + axis)
-    z = shape.height(x, y)
+    z = (height or shape.height)(x, y)
     p = np.stack([x.ravel(), y.ravel(), z.ravel()], axis=1)
     side = 2 * n + 1
     corner = (np.arange(side - 1)[:, None] * side + np.arange(side - 1)[None, :]).ravel()
@@ -209,6 +216,13 @@ def mirror(desc, where, placement, sources):
     basin = int(_number(desc, "basin", where, 0))
     lift = _number(desc, "lift", where, 0.1)
     tile = _number(desc, "uvTile", where, 100.0)
+    lattice = _number(desc, "lattice", where, 0.0)
+    if "lattice" in desc and lattice <= 0:
+        raise DescriptionError(where, "\"lattice\" is the drawn ground's spacing in metres, above 0")
+
+    def ground(x, y):
+        return drape.drawn_height(shape, x, y, lattice) if lattice else shape.height(x, y)
+
     if lift < 0 or lift >= eye[2] or tile <= 0:
         raise DescriptionError(where, "\"lift\" is from 0 to under the eye's height; \"uvTile\" above 0")
     world_eye = (float(eye[0]), float(eye[1]), level + float(eye[2]))
@@ -224,7 +238,7 @@ def mirror(desc, where, placement, sources):
             parts.append(((np.concatenate([data["p"], np.ones((len(data["p"]), 1))], axis=1) @ m)[:, :3],
                           np.asarray(indices, dtype=np.int64), None))
     if "ground" in desc:
-        parts.append(ground_patch(desc["ground"], shape, level, f"{where}.ground"))
+        parts.append(ground_patch(desc["ground"], shape, level, f"{where}.ground", ground))
     points, turned, rims, triangles = [], [], [], []
     count = 0
     for world, indices, rim in parts:
@@ -237,7 +251,7 @@ def mirror(desc, where, placement, sources):
         # Only over the water: where the ground rises out of it, it hides
         # the image or (within "lift" of the level) would lie under it.
         rows, tri = clip_where(np.concatenate([flat, mirrored, rim[:, None]], axis=1), tri,
-                               level - shape.height(flat[:, 0], flat[:, 1]))
+                               level - ground(flat[:, 0], flat[:, 1]))
         used, tri = np.unique(tri, return_inverse=True)
         rows = rows[used]
         triangles.append(tri.reshape(-1) + count)

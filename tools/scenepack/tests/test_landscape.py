@@ -1393,6 +1393,23 @@ class BankMirror(unittest.TestCase):
         np.testing.assert_allclose(alpha[rim], 1.0, atol=0.02)
         self.assertLessEqual(alpha[inner].max(), 0.6 + 1e-9)
 
+    def test_images_follow_the_shore_the_ground_is_drawn_with(self):
+        # The drawn ground's long flat cells lie under or over the smooth
+        # field: the bank's image begun at the field's own shoreline lay out
+        # on the drawn water as a thin dark line, or sank under drawn land.
+        from scenepack import drape
+        ground = {"center": [float(self.shore[0]), float(self.shore[1])], "radius": 300, "cell": 10.0}
+        out = (self.shore - [500, -300]) / np.linalg.norm(self.shore - [500, -300])
+        eye = [float(self.shore[0] - 120 * out[0]), float(self.shore[1] - 120 * out[1]), 20]
+        drawn = {}
+        for lattice in (None, 250.0):
+            parts = {"ground": ground} if lattice is None else {"ground": ground, "lattice": lattice}
+            data, triangles, _ = self.mirror(eye, **parts)
+            middle = data["p"][triangles].mean(axis=1)
+            drawn[lattice] = drape.drawn_height(self.valley, middle[:, 0], middle[:, 1], 250.0) - self.level
+        self.assertGreater(drawn[None].max(), 0.3, "the smooth field's image strays over the drawn land")
+        self.assertLess(drawn[250.0].max(), 0.05)
+
     def test_the_shade_pales_away_from_what_is_mirrored_and_follows_the_shore(self):
         # A post in the lake's middle (no shore shade) and one a metre out
         # from its shore, seen from the lake's side, where the round basin's
