@@ -557,6 +557,11 @@ def _light_map(desc, where):
     if "tint" in desc:
         rgb = rgb * _surface_tint(desc["tint"], f"{where}.tint", shape, p, n, w, h, bumps,
                                   None if worn is None else worn / max(worn.max(), 1e-6))
+    # "gain": the light stored that many times brighter, for a detail map
+    # over it whose mean is that much darker: a detail map can only darken
+    # what it multiplies, so one about neutral has no room for a pale blade
+    # or a flower brighter than the grass round it.
+    rgb = rgb * _num(desc, "gain", where, 1.0)
     return np.concatenate([np.clip(rgb, 0.0, 1.0) * 255.0, np.full((h, w, 1), 255.0)], axis=2)
 
 
@@ -1420,6 +1425,7 @@ def _ground_detail(desc, where):
     grain = value_noise(w, h, w // 4, 2, seed + 2)
     rgb = rgb * (0.94 + 0.12 * grain)[:, :, None]
     rgb = _tussocks(desc, where, rgb, rng, seed)
+    rgb = _flowers(desc, where, rgb, rng, seed)
     luminance = rgb @ np.array([0.3, 0.59, 0.11])
     mean = luminance.mean()
     # "contrast" spreads the tones about their mean: the blades and stones
@@ -1479,11 +1485,56 @@ def _tussocks(desc, where, rgb, rng, seed):
     slope = (np.roll(mound, 1, 1) - np.roll(mound, -1, 1) + np.roll(mound, 1, 0) - np.roll(mound, -1, 0)) * scale
     light = np.clip(1.0 + 1.5 * slope, 0.7, 1.2)
     clump = np.array(_color(desc.get("clump", "#B4BCA8"), where)[:3]) / 255.0
-    clump = clump * rgb.mean() / clump.mean() * 0.62
+    clump = clump * rgb.mean() / clump.mean() * _num(desc, "clumpShade", where, 0.62)
     rgb = rgb * (1.0 - cover[:, :, None]) + clump[None, None, :] * cover[:, :, None]
     # Shade round each clump's foot, where its blades hide the soil.
     foot = np.clip((mound - 0.05) / 0.15, 0.0, 1.0) * (1.0 - cover)
     return rgb * (light * (1.0 - 0.25 * foot))[:, :, None]
+
+
+def _flowers(desc, where, rgb, rng, seed):
+    """Flowers in the sward ("flowers": {"clusters": a thousand pixels,
+    "flecks": [fewest, most] a cluster, "spread": pixels at 512 across,
+    "colors": [...], "drift": cells, "bright": their brightness over the
+    grass}): small pale heads a few to a cluster, the clusters many in
+    some drifts and none in others, so that a flight looking down finds
+    white, yellow and violet points in the grass and the sward changes
+    from one stretch to the next."""
+    if "flowers" not in desc:
+        return rgb
+    fw = f"{where}.flowers"
+    flowers = desc["flowers"]
+    if not isinstance(flowers, dict):
+        raise DescriptionError(fw, "an object {\"clusters\", \"flecks\", \"spread\", \"colors\", \"drift\", \"bright\"}")
+    h, w = rgb.shape[:2]
+    scale = w / 512.0
+    count = int(_num(flowers, "clusters", fw, 0.2) * w * h / 1000.0)
+    fewest, most = (int(v) for v in flowers.get("flecks", [3, 12]))
+    colours = [np.array(_color(c, fw)[:3]) / 255.0 for c in flowers.get("colors", ["#FFFFFF"])]
+    drift = value_noise(w, h, int(_num(flowers, "drift", fw, 6)), 3, seed + 9)
+    # Six times the centres, kept by the drift: dense in some stretches,
+    # none in others.
+    cx, cy = rng.uniform(0, w, count * 6), rng.uniform(0, h, count * 6)
+    keep = rng.uniform(0, 1, count * 6) < np.clip((drift[cy.astype(int) % h, cx.astype(int) % w] - 0.45) * 3.0, 0.0, 1.0)
+    cx, cy = cx[keep][:count], cy[keep][:count]
+    spread = _num(flowers, "spread", fw, 3.0) * scale
+    bright = _num(flowers, "bright", fw, 1.5)
+    mean = rgb.mean()
+    for k, colour in enumerate(colours):
+        pick = np.arange(len(cx)) % len(colours) == k
+        heads = rng.randint(fewest, most + 1, int(pick.sum()))
+        hx = np.repeat(cx[pick], heads) + rng.normal(0, 1, int(heads.sum())) * spread
+        hy = np.repeat(cy[pick], heads) + rng.normal(0, 1, int(heads.sum())) * spread
+        cover = np.zeros((h, w))
+        _splat(cover, hx, hy, 1.0)
+        if scale > 1.5:
+            # A head is a few centimetres across: some texels at the finer sizes.
+            cover = cover + np.roll(cover, 1, 1)
+            cover = cover + np.roll(cover, 1, 0)
+        cover = np.clip(cover, 0.0, 1.0)[:, :, None]
+        head = colour * mean * bright / max(colour.mean(), 1e-6) * (colour.mean() / 0.8) ** 0.5
+        rgb = rgb * (1.0 - cover) + head[None, None, :] * cover
+    return rgb
 
 
 GENERATORS = {

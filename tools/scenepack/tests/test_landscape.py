@@ -1565,6 +1565,39 @@ class DetailTexture(unittest.TestCase):
         seam_rows = np.abs(grey[0] - grey[-1]).mean()
         self.assertLess(seam_rows, inside * 1.5)
 
+    def test_flowers_stand_brighter_than_the_grass_in_drifts_and_the_tone_stays(self):
+        # A detail map multiplies the light under it: flowers need room over
+        # the grass's tone, which a darker mean gives them. They lie in
+        # drifts, so the sward differs from one stretch to the next.
+        base = {"generator": "groundDetail", "size": [256, 256], "seed": 4, "mean": 0.6}
+        plain = make_picture(base, "plain", ".", []).astype(float)[..., :3]
+        flowered = make_picture(dict(base, flowers={"clusters": 1.0, "flecks": [20, 40], "spread": 3, "drift": 4,
+                                                    "colors": ["#FFFFFF", "#FFE860"], "bright": 1.8}),
+                                "flowered", ".", []).astype(float)[..., :3]
+        grey = [p @ np.array([0.3, 0.59, 0.11]) for p in (plain, flowered)]
+        for g in grey:
+            self.assertAlmostEqual(g.mean(), 0.6 * 255, delta=3)
+        # The same sward under them: the heads are where the picture changed.
+        heads = grey[1] > grey[0] * 1.25
+        self.assertGreater(heads.mean(), 0.005)
+        self.assertGreater(grey[1][heads].mean(), grey[1].mean() * 1.4)
+        # Counted over squares of 32 texels: none in some, many in others.
+        per_square = heads.reshape(8, 32, 8, 32).sum(axis=(1, 3))
+        self.assertLess(per_square.min(), per_square.max() * 0.1)
+        with self.assertRaises(DescriptionError):
+            make_picture(dict(base, flowers=[1]), "bad", ".", [])
+
+    def test_a_light_map_stored_brighter_pays_for_a_darker_detail_map(self):
+        # The light map's "gain" and the detail's darker mean cancel: the
+        # ground seen from afar, where the detail is its mean, is as it was.
+        shapes.register({"Valley": VALLEY})
+        base = {"generator": "lightMap", "size": [32, 32], "shape": "Valley", "sun": [180, 15], "shadows": False,
+                "sunStrength": 0.4, "skyColor": "#303848"}
+        plain = make_picture(base, "light", ".", []).astype(float)[..., :3]
+        gained = make_picture(dict(base, gain=1.5), "light", ".", []).astype(float)[..., :3]
+        self.assertLess(plain.max(), 255 / 1.5)
+        np.testing.assert_allclose(gained * 0.62, plain * 0.93, atol=1.5)
+
 
 class SpaceBox(unittest.TestCase):
     def face(self, name):
