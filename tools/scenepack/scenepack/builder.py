@@ -103,6 +103,7 @@ class PackBuilder:
         _check_keys(d, TOP_KEYS, "description")
         self.partial = bool(d.get("partial", False))
         shapes.register(d.get("shapes", {}))
+        terrain.register(d.get("terrain", []))
         alphacut.register_images(d.get("images", []))
         # Scattered things are placed first, so camera flights can keep clear of them.
         self.scattered = scatter.Scattered(d.get("scatter", []), objects=d.get("objects", []))

@@ -48,6 +48,29 @@ import numpy as np
 from . import shapes
 from .errors import DescriptionError
 
+# The description's terrain entries by name, so that a picture of what stands
+# round the lake can bake the ground's own light where its mirror shows it.
+_entries = {}
+
+
+def register(entries):
+    """Replaces the terrain entries a picture can name with a description's."""
+    _entries.clear()
+    for entry in entries if isinstance(entries, list) else []:
+        if isinstance(entry, dict) and isinstance(entry.get("name"), str):
+            _entries[entry["name"]] = entry
+
+
+def light_picture(name, where):
+    """The "lightMap" picture a named terrain entry bakes its light with, on
+    its own height field (the region left to the caller)."""
+    entry = _entries.get(name)
+    light = entry.get("lightMaps") if isinstance(entry, dict) else None
+    picture = light.get("picture") if isinstance(light, dict) else None
+    if not isinstance(picture, dict) or picture.get("generator") != "lightMap":
+        raise DescriptionError(where, f"names a terrain entry with a baked light map; not {name!r}")
+    return dict(picture, shape=entry.get("shape"))
+
 KEYS = {"comment", "name", "shape", "region", "tiles", "uvTile", "levels", "shore", "lightMaps", "material",
         "vertexFormat", "farGroups"}
 

@@ -23,7 +23,7 @@ import numpy as np
 
 from .errors import DescriptionError
 
-from . import paintings
+from . import paintings, terrain
 from .paintings import _cells, _color, _noise_at, _num, _size
 from .shapes import HeightField, lookup, water_level
 
@@ -222,6 +222,48 @@ def _painted(name, where, size=None):
     return make_picture(picture, f"{where} ({name})", ".", [])[..., :3] / 255.0
 
 
+def _ground_light(desc, where):
+    """(RGB 0..255 floats, region) of the ground's own baked light over
+    "groundLight"'s region, times the mean colour of its "detail" image and
+    its "share", or None without the key."""
+    light = desc.get("groundLight")
+    if light is None:
+        return None
+    lw = f"{where}.groundLight"
+    region = light.get("region") if isinstance(light, dict) else None
+    if not (isinstance(region, list) and len(region) == 4 and all(isinstance(v, (int, float)) for v in region)
+            and region[2] > region[0] and region[3] > region[1]):
+        raise DescriptionError(lw, "is {\"terrain\", \"region\": [x0, y0, x1, y1], \"size\": [w, h], \"detail\", \"share\"}")
+    key = repr(light)
+    if key not in _lit_ground:
+        from .images import make_picture
+
+        picture = dict(terrain.light_picture(light.get("terrain"), f"{lw}.terrain"), region=region,
+                       size=list(_size(light, lw)))
+        rgb = make_picture(picture, lw, ".", [])[..., :3].astype(np.float64)
+        if "detail" in light:
+            # The ground's texture laid over its light, as its mean colour:
+            # the light alone is the dusk's grey-blue, the grass's green is
+            # the texture's.
+            rgb = rgb * _painted(light["detail"], f"{lw}.detail").reshape(-1, 3).mean(axis=0)
+        _lit_ground.clear()
+        _lit_ground[key] = rgb * _num(light, "share", lw, 1.0)
+    return _lit_ground[key], region
+
+
+_lit_ground = {}
+
+
+def _edge(light, where):
+    """"edge": [metres, share] of "groundLight": the ground within that
+    height over the water takes down to that share of its light."""
+    edge = light.get("edge", [0, 1])
+    if not (isinstance(edge, list) and len(edge) == 2 and all(isinstance(v, (int, float)) for v in edge)
+            and edge[0] >= 0 and 0 <= edge[1] <= 1):
+        raise DescriptionError(f"{where}.edge", "is [metres over the water, share of the light 0..1]")
+    return float(edge[0]), float(edge[1])
+
+
 def _buildings(desc, where, x, y, ground):
     """Heights of the named buildings at the points x, y (NaN off them)."""
     out = np.full(np.shape(x), np.nan)
@@ -323,6 +365,24 @@ def _horizon_from(desc, where, ground, water, cx, cy, eye, plant_scale):
     far = np.log(distances)
     shade = np.empty(heights.shape + (3,), np.float32)
     shade[:] = np.stack([np.interp(far, metres, colours[:, c]) for c in range(3)], axis=-1)[None, :, :]
+    baked = _ground_light(desc, where)
+    if baked is not None:
+        # Within the baked region the ground shows its own light and colour
+        # (lit meadows, the woods' shade, the wet bank), as the player draws
+        # it: a band of one tone by distance read as a flat matte strip under
+        # the far shore. Rows of the map run from the region's -Y edge.
+        light, (x0, y0, x1, y1) = baked
+        lh, lw = light.shape[:2]
+        col = np.floor((x - x0) / (x1 - x0) * lw).astype(np.int64)
+        row = np.floor((y - y0) / (y1 - y0) * lh).astype(np.int64)
+        inside = (col >= 0) & (col < lw) & (row >= 0) & (row < lh)
+        shade[inside] = light[row[inside], col[inside]]
+        # The bank's foot, its wet earth and the shade under its lip, darker
+        # toward the water: the line where the bank meets its image.
+        metres, share = _edge(desc["groundLight"], f"{where}.groundLight")
+        if metres > 0:
+            foot = share + (1.0 - share) * np.clip((heights - water) / metres, 0.0, 1.0)
+            shade *= np.where(inside, foot, 1.0)[..., None].astype(np.float32)
     names = desc.get("mountains", [])
     if not isinstance(names, list):
         raise DescriptionError(where, "\"mountains\" lists ridges")

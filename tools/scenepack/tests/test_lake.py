@@ -10,7 +10,7 @@ import unittest
 import numpy as np
 
 from landscape_fixture import VALLEY
-from scenepack import alphacut, paintings, shapes
+from scenepack import alphacut, paintings, shapes, terrain
 from scenepack.dds import mip_chain
 from scenepack.errors import DescriptionError
 from scenepack.images import make_picture
@@ -266,6 +266,39 @@ class Surroundings(unittest.TestCase):
         for bad in ([{"azimuths": [0, 30]}], [{"azimuths": 30, "at": [0, 0, 0]}], {"at": [0, 0, 0]}):
             with self.assertRaises(DescriptionError):
                 silhouette(dict(self.desc, views=bad), "test", np.zeros(1), np.zeros(1))
+
+    def test_the_ground_shows_its_own_baked_light(self):
+        # A low sun in the south lights the rim's south-facing slope north of
+        # the lake and leaves the one south of it in shade: the mirror shows
+        # the same (the map read the wrong way round swaps them), at the
+        # given share of the light, its foot by the water darker still.
+        terrain.register([{"name": "Land", "shape": "Valley", "lightMaps": {"picture": {
+            "generator": "lightMap", "size": [16, 16], "sun": [270, 8], "sunColor": "#FFFFFF",
+            "skyColor": "#202020", "shadows": False}}}])
+        try:
+            lit = dict(self.desc, plants=False, groundLight={"terrain": "Land", "region": [-4000, -4000, 4000, 4000],
+                                                             "size": [64, 64], "share": 1})
+
+            def seen(desc, azimuth, elevation):
+                rgb, cover = silhouette(desc, "test", np.array([azimuth], float), np.array([elevation], float))
+                self.assertEqual(cover[0], 1.0, msg=(azimuth, elevation))
+                return rgb[0].mean()
+
+            north, south = seen(lit, 90, 3), seen(lit, 270, 3)
+            self.assertGreater(north, south * 1.5 + 10)
+            half = dict(lit, groundLight=dict(lit["groundLight"], share=0.5))
+            self.assertAlmostEqual(seen(half, 90, 3), north / 2, delta=2)
+            # From under the water the lowest rays meet the bank's foot.
+            under = dict(lit, eye=-5)
+            edged = dict(under, groundLight=dict(lit["groundLight"], edge=[3, 0.2]))
+            self.assertLess(seen(edged, 90, 0.05), 0.5 * seen(under, 90, 0.05))
+            self.assertAlmostEqual(seen(edged, 90, 3), seen(under, 90, 3), delta=1)
+            for bad in ({"terrain": "Sea", "region": [0, 0, 1, 1], "size": [4, 4]},
+                        dict(lit["groundLight"], region=[0, 0, 0, 1]), dict(lit["groundLight"], edge=[3, 2])):
+                with self.assertRaises(DescriptionError):
+                    silhouette(dict(lit, groundLight=bad), "test", np.zeros(1), np.zeros(1))
+        finally:
+            terrain.register([])
 
     def test_a_ridge_that_is_no_ridge_is_refused(self):
         with self.assertRaises(DescriptionError):
