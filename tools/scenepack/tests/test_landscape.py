@@ -1,4 +1,4 @@
-"""The landscape parts of the pack tool: terrain tiles cut from one height
+"""The landscape pieces of the pack tool: terrain tiles cut from one height
 field meet without a seam, also where a finer tile meets a coarser one, and
 are finest along the camera flights with finer light maps that meet the
 coarser ones, a detail texture fades to an even tone from afar, camera
@@ -1313,8 +1313,8 @@ class BankMirror(unittest.TestCase):
         self.level = self.valley.basins[0][3] - 4
         self.shore = np.array(self.valley.shore_point(0, 45, 0))
 
-    def mirror(self, eye, **parts):
-        desc = dict({"generator": "mirror", "shape": "Valley", "basin": 0, "below": 4, "eye": eye, "lift": 0.1}, **parts)
+    def mirror(self, eye, **settings):
+        desc = dict({"generator": "mirror", "shape": "Valley", "basin": 0, "below": 4, "eye": eye, "lift": 0.1}, **settings)
         data, indices = reflection.mirror(desc, "test", np.eye(4).ravel(), None)
         return data, indices.reshape(-1, 3), np.array([eye[0], eye[1], self.level + eye[2]])
 
@@ -1403,8 +1403,8 @@ class BankMirror(unittest.TestCase):
         eye = [float(self.shore[0] - 120 * out[0]), float(self.shore[1] - 120 * out[1]), 20]
         drawn = {}
         for lattice in (None, 250.0):
-            parts = {"ground": ground} if lattice is None else {"ground": ground, "lattice": lattice}
-            data, triangles, _ = self.mirror(eye, **parts)
+            settings = {"ground": ground} if lattice is None else {"ground": ground, "lattice": lattice}
+            data, triangles, _ = self.mirror(eye, **settings)
             middle = data["p"][triangles].mean(axis=1)
             drawn[lattice] = drape.drawn_height(self.valley, middle[:, 0], middle[:, 1], 250.0) - self.level
         self.assertGreater(drawn[None].max(), 0.3, "the smooth field's image strays over the drawn land")
