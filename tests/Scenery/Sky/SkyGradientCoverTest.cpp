@@ -128,45 +128,34 @@ TEST(SkyGradientCover, PixelsCalledHiddenAreOpaqueAndTheRestIsDrawn)
             EXPECT_LE(areas.size(), static_cast<size_t>(3 * nBlocks + 1));
             EXPECT_LE(hidden.size(), static_cast<size_t>(nBlocks));
 
-            // The areas lie inside the viewport and do not overlap.
+            // The areas and the hidden blocks (where the gradient is drawn
+            // without a blend) lie inside the viewport and tile it: each
+            // pixel in one list, once.
             const LONG nWidth = viewport.right - viewport.left;
-            std::vector<bool> drawn(static_cast<size_t>(nWidth) * viewport.bottom, false);
-            for (const RECT& area : areas)
-            {
-                ASSERT_LE(viewport.left, area.left);
-                ASSERT_LT(area.left, area.right);
-                ASSERT_LE(area.right, viewport.right);
-                ASSERT_LE(viewport.top, area.top);
-                ASSERT_LT(area.top, area.bottom);
-                ASSERT_LE(area.bottom, viewport.bottom);
-                for (LONG y = area.top; y < area.bottom; ++y)
-                    for (LONG x = area.left; x < area.right; ++x)
-                    {
-                        ASSERT_FALSE(drawn[y * nWidth + x]) << "pixel " << x << ", " << y << " drawn twice";
-                        drawn[y * nWidth + x] = true;
-                    }
-            }
-            // The hidden blocks (where the gradient is drawn without a
-            // blend) are the rest of the viewport, each pixel once.
-            std::vector<bool> blocked(drawn.size(), false);
-            for (const RECT& block : hidden)
-            {
-                ASSERT_LE(viewport.left, block.left);
-                ASSERT_LT(block.left, block.right);
-                ASSERT_LE(block.right, viewport.right);
-                ASSERT_LE(viewport.top, block.top);
-                ASSERT_LT(block.top, block.bottom);
-                ASSERT_LE(block.bottom, viewport.bottom);
-                for (LONG y = block.top; y < block.bottom; ++y)
-                    for (LONG x = block.left; x < block.right; ++x)
-                    {
-                        ASSERT_FALSE(drawn[y * nWidth + x] || blocked[y * nWidth + x])
-                            << "pixel " << x << ", " << y << " both visible and hidden, or hidden twice";
-                        blocked[y * nWidth + x] = true;
-                    }
-            }
-            for (size_t i = 0; i < drawn.size(); ++i)
-                ASSERT_TRUE(drawn[i] || blocked[i]) << "pixel " << i % nWidth << ", " << i / nWidth << " in no list";
+            enum Owner { kNone, kDrawn, kBlocked };
+            std::vector<int> owner(static_cast<size_t>(nWidth) * viewport.bottom, kNone);
+            const auto mark = [&](const std::vector<RECT>& rects, Owner which) {
+                for (const RECT& rect : rects)
+                {
+                    ASSERT_LE(viewport.left, rect.left);
+                    ASSERT_LT(rect.left, rect.right);
+                    ASSERT_LE(rect.right, viewport.right);
+                    ASSERT_LE(viewport.top, rect.top);
+                    ASSERT_LT(rect.top, rect.bottom);
+                    ASSERT_LE(rect.bottom, viewport.bottom);
+                    for (LONG y = rect.top; y < rect.bottom; ++y)
+                        for (LONG x = rect.left; x < rect.right; ++x)
+                        {
+                            ASSERT_EQ(kNone, owner[y * nWidth + x]) << "pixel " << x << ", " << y << " listed twice";
+                            owner[y * nWidth + x] = which;
+                        }
+                }
+            };
+            ASSERT_NO_FATAL_FAILURE(mark(areas, kDrawn));
+            ASSERT_NO_FATAL_FAILURE(mark(hidden, kBlocked));
+            for (size_t i = 0; i < owner.size(); ++i)
+                ASSERT_NE(kNone, owner[i]) << "pixel " << i % nWidth << ", " << i / nWidth << " in no list";
+            const auto drawn = [&](LONG x, LONG y) { return owner[y * nWidth + x] == kDrawn; };
             int nWholeRows = 0, nPartRows = 0;
             long nHiddenPixels = 0;
             for (LONG y = viewport.top; y < viewport.bottom; ++y)
@@ -174,12 +163,12 @@ TEST(SkyGradientCover, PixelsCalledHiddenAreOpaqueAndTheRestIsDrawn)
                 int nHiddenInRow = 0;
                 for (LONG x = viewport.left; x < viewport.right; ++x)
                 {
-                    if (drawn[y * nWidth + x])
+                    if (drawn(x, y))
                         continue;
                     ++nHiddenInRow;
                     // Every pixel at a block's edges, every third inside.
-                    const bool bEdge = x == viewport.left || drawn[y * nWidth + x - 1] || x + 1 == viewport.right ||
-                                       drawn[y * nWidth + x + 1];
+                    const bool bEdge =
+                        x == viewport.left || drawn(x - 1, y) || x + 1 == viewport.right || drawn(x + 1, y);
                     if (x % 3 != 0 && !bEdge)
                         continue;
                     const float fX = (2.0f * (x + 0.5f) / viewport.right - 1.0f) / projection._11;
