@@ -63,13 +63,17 @@ int main()
             return Fail(pszLine);
     }
 
-    // Input while the monitor is on.
-    app.MsgProc(app.m_hWnd, WM_KEYDOWN, 'A', 0);
     app.MonitorPowerOffCountdown();
     if (app.m_bMonitorOff)
         return Fail("the monitor went off before the manager asked");
 
-    // The test sets the power-off event once it has seen the restart.
+    // Input while the monitor is on. The test sets the power-off event as
+    // soon as it sees the restart, which can be before this process runs on:
+    // from here on the countdown may rightly find it set.
+    app.MsgProc(app.m_hWnd, WM_KEYDOWN, 'A', 0);
+    if (app.m_bMonitorOff)
+        return Fail("input switched the monitor off");
+
     if (!CountDownUntilOff(app, 60000))
         return Fail("the manager's power-off event did not switch the monitor off");
     if (system.m_nMonitorOffBroadcasts != 1)
