@@ -10,6 +10,7 @@
 
 #include "../Utils/CapturedLog.h"
 #include "FrozenSky.h"
+#include "MoonInScene.h"
 #include "Engine/Technique.h"
 #include "Scene/GeomObject.h"
 #include "Scene/Scene.h"
@@ -205,17 +206,13 @@ struct PlacedMoon
 
 template <typename Update> PlacedMoon PlaceAndLightTheMoon(Update update)
 {
-    Scene scene(nullptr);
-    GeomObject* pObject = new GeomObject("PLANET_Moon");
-    scene.AddObject(pObject);
     TuningControl tuning;
-    CSunObject sun;
-    sun.GetMoon().FindObject(scene, tuning);
+    MoonInScene moon(tuning);
     Technique technique;
-    sun.GetMoon().SetLightTechnique(&technique);
+    moon.Sun().GetMoon().SetLightTechnique(&technique);
     for (int i = 0; i < 2; ++i)
-        update(sun);
-    return {pObject->m_LocalMatrix, technique.GetVariable("MoonLightParams").pVariable->m_vValue};
+        update(moon.Sun());
+    return {moon.Placement(), technique.GetVariable("MoonLightParams").pVariable->m_vValue};
 }
 } // namespace
 

@@ -16,6 +16,7 @@
 #include <windows.h>
 #include <d3dx9math.h>
 
+#include "MoonInScene.h"
 #include "Scene/GeomObject.h"
 #include "Scene/Scene.h"
 #include "Scene/Scene.pb.h"
@@ -95,13 +96,9 @@ public:
 // The Moon object's placement as the sky code sets it from the tuning.
 D3DXMATRIX PlacedMoon(TuningControl& tuning)
 {
-    Scene scene(nullptr);
-    GeomObject* pMoonObject = new GeomObject("PLANET_Moon");
-    scene.AddObject(pMoonObject);
-    CSunObject sun;
-    sun.GetMoon().FindObject(scene, tuning);
-    sun.Update();
-    return pMoonObject->m_LocalMatrix;
+    MoonInScene moon(tuning);
+    moon.Sun().Update();
+    return moon.Placement();
 }
 } // namespace
 

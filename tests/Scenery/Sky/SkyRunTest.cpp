@@ -22,6 +22,7 @@
 #include "Scenery/SkyFrame.h"
 #include "Scenery/StarrySky.h"
 #include "Scenery/SunObject.h"
+#include "../MoonInScene.h"
 #include "../SkyReference.h"
 #include "Support/CameraPlacement.h"
 #include "Support/Pixels.h"
@@ -349,15 +350,11 @@ void PinMoonLook(std::map<std::string, std::string>& values)
 MoonPlace ComputeMoonPlace(const ClockTuning& tuningClock)
 {
     ClockAsPlayer clock(tuningClock);
-    Scene scene(nullptr);
-    GeomObject* pObject = new GeomObject("PLANET_Moon");
-    scene.AddObject(pObject);
     TuningControl tuning;
     *tuning.DefineValue("StarrySky.Planets.Moon.size", 1) = 40000;
-    CSunObject sun;
-    sun.GetMoon().FindObject(scene, tuning);
-    sun.Update();
-    const D3DXMATRIX& m = pObject->m_LocalMatrix;
+    MoonInScene moon(tuning);
+    moon.Sun().Update();
+    const D3DXMATRIX& m = moon.Placement();
     MoonPlace place;
     place.vPosition = D3DXVECTOR3(m._41, m._42, m._43);
     const D3DXVECTOR3 vRow(m._11, m._12, m._13);
