@@ -1,7 +1,7 @@
 """The main pack's meadows under the low flights (up the eastern bank, the
-night meadow, the valley's floor, the round flight over the land): from
-50-100 m up the camera must find things of a size it can read near it,
-and none of them in its way."""
+night meadow, the plateau north-west of the lake, the round flight over
+the land): from 50-100 m up the camera must find things of a size it can
+read near it, and none of them in its way."""
 
 import unittest
 
