@@ -279,10 +279,21 @@ TrimmedImage TrimDdsMipLevels(const void* pData, uint32_t nLength, unsigned nSki
 {
     TrimmedImage image = {pData, nLength, {}};
     const uint8_t* pBytes = static_cast<const uint8_t*>(pData);
-    if (nSkip == 0 || nLength < kDdsHeaderBytes || std::memcmp(pBytes, "DDS ", 4) != 0 ||
-        std::memcmp(pBytes + 84, "DXT", 3) != 0)
+    if (nSkip == 0 || nLength < kDdsHeaderBytes || std::memcmp(pBytes, "DDS ", 4) != 0)
         return image;
-    const DdsLayout layout = {4, pBytes[87] == '1' ? 8u : 16u};
+    // DXT blocks, or whole pixels of a size in bytes (the pack's images are
+    // stored uncompressed: left whole, a smaller request had the texture
+    // library make each level by scaling down the stored level a size
+    // larger, rather than take the level the image holds for it). A cube's
+    // or a volume's levels lie face by face or slice by slice: kept.
+    const uint32_t kFourCC = 0x4, kCubeOrVolume = 0x200 | 0x200000;
+    DdsLayout layout = {1, 0};
+    if (std::memcmp(pBytes + 84, "DXT", 3) == 0)
+        layout = {4, pBytes[87] == '1' ? 8u : 16u};
+    else if ((ReadU32(pBytes + 80) & kFourCC) == 0)
+        layout = DdsLayoutOf(pBytes);
+    if (layout.nBlockBytes == 0 || (ReadU32(pBytes + 112) & kCubeOrVolume) != 0)
+        return image;
     uint32_t height = ReadU32(pBytes + 12), width = ReadU32(pBytes + 16), mipCount = ReadU32(pBytes + 28);
 
     // Every level the header announces must be in the data before any is cut.
@@ -318,6 +329,12 @@ TrimmedImage TrimDdsMipLevels(const void* pData, uint32_t nLength, unsigned nSki
     WriteU32(image.copy.data() + 12, height);
     WriteU32(image.copy.data() + 16, width);
     WriteU32(image.copy.data() + 28, mipCount);
+    // The row pitch or the top level's size, where the header gives either.
+    const uint32_t kPitchGiven = 0x8, kLinearSizeGiven = 0x80000, flags = ReadU32(pBytes + 8);
+    if (flags & kLinearSizeGiven)
+        WriteU32(image.copy.data() + 20, static_cast<uint32_t>(DdsLevelBytes(layout, width, height)));
+    else if (flags & kPitchGiven)
+        WriteU32(image.copy.data() + 20, static_cast<uint32_t>(DdsLevelBytes(layout, width, layout.nBlockSide)));
     image.copy.insert(image.copy.end(), pBytes + kDdsHeaderBytes + nSum, pBytes + nLength);
     image.pData = image.copy.data();
     image.nLength = static_cast<uint32_t>(image.copy.size());

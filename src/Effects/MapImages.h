@@ -1,6 +1,6 @@
 // Image work of the texture maps that needs no map object: which texture
 // names may be opened, how many top mip levels a smaller request skips,
-// cutting those levels off a DXT image before Direct3D decodes them, and
+// cutting those levels off a DDS image before Direct3D decodes them, and
 // turning colour into alpha for alpha masks.
 #pragma once
 
@@ -27,9 +27,10 @@ bool IsDdsName(const std::string& strName);
 // smaller width; 0 when either width is 0 or the request is not smaller.
 unsigned SkipLevels(uint32_t nEntryWidth, uint32_t nRequestedWidth);
 
-// A DXT DDS image without its top nSkip levels: the data to use and its
-// length (the image unchanged when it is no DXT DDS, when nothing would be
-// left, or when the data is shorter than its header's levels need).
+// A DDS image of DXT blocks or of whole pixels without its top nSkip levels:
+// the data to use and its length (the image unchanged when it is no such DDS,
+// a cube or a volume, when nothing would be left, or when the data is shorter
+// than its header's levels need).
 struct TrimmedImage
 {
     const void* pData;

@@ -3,7 +3,9 @@
 // each read, applied and drawn into a small window, then read back; and map
 // textures made from images in memory, and every kind of texture map loaded from
 // the embedded images of a scene pack made here.
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -272,6 +274,112 @@ TEST_F(EffectRealDeviceTest, MapTexturesLoadFromImagesInMemoryAndRefuseBrokenOne
     EXPECT_EQ(nullptr, MapImages::CreateTextureFromMemory(junk, sizeof(junk), "big.png", 4096, 4096, 0, 1,
                                                           D3DFMT_UNKNOWN));
     EXPECT_NE(std::string::npos, g_Log.GetText().find("Trying to load half sized texture: FAILED\n", nMark));
+}
+
+// A DDS image of the given layout (four-character code or 32-bit colour masks)
+// with `stored` levels whose every byte is a mark of its level and row, so a
+// level made again by a filter, shifted rows or a level out of its place show.
+std::vector<uint8_t> MarkedDds(const char* pszFourCC, bool bAlpha, uint32_t width, uint32_t height, uint32_t stored)
+{
+    std::vector<uint8_t> bytes(128, 0);
+    auto put = [&bytes](size_t offset, uint32_t value) { std::memcpy(bytes.data() + offset, &value, 4); };
+    std::memcpy(bytes.data(), "DDS ", 4);
+    put(4, 124);
+    put(8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000);
+    put(12, height);
+    put(16, width);
+    put(28, stored);
+    put(76, 32);
+    const uint32_t side = pszFourCC ? 4 : 1, blockBytes = !pszFourCC ? 4 : pszFourCC[3] == '1' ? 8 : 16;
+    if (pszFourCC)
+    {
+        put(80, 0x4);
+        std::memcpy(bytes.data() + 84, pszFourCC, 4);
+    }
+    else
+    {
+        put(80, bAlpha ? 0x41 : 0x40);
+        put(88, 32);
+        put(92, 0xFF0000);
+        put(96, 0xFF00);
+        put(100, 0xFF);
+        put(104, bAlpha ? 0xFF000000 : 0);
+    }
+    for (uint32_t level = 0, w = width, h = height; level < stored; ++level)
+    {
+        const uint32_t rowBytes = std::max<uint32_t>(1, (w + side - 1) / side) * blockBytes;
+        for (uint32_t row = 0; row < std::max<uint32_t>(1, (h + side - 1) / side); ++row)
+            for (uint32_t i = 0; i < rowBytes; ++i)
+                bytes.push_back(static_cast<uint8_t>(level * 37 + row * 5 + i % 7));
+        w = std::max<uint32_t>(1, w / 2);
+        h = std::max<uint32_t>(1, h / 2);
+    }
+    return bytes;
+}
+
+TEST_F(EffectRealDeviceTest, DdsTexturesHoldTheirStoredLevelsByteForByte)
+{
+    // The pack's images carry their own mip chains (some levels made by
+    // hand: faded detail, alpha raised for the test); a texture must hold
+    // those as stored, row for row, at full size and at the smaller sizes
+    // the lower texture qualities ask for (skipping the top levels).
+    struct Case
+    {
+        const char* pszFourCC;
+        bool bAlpha;
+        uint32_t width, height, stored;
+        unsigned skip;
+        unsigned nMipLevels;
+        D3DFORMAT format;
+        UINT levelsMade;
+    } cases[] = {
+        {nullptr, true, 64, 32, 7, 0, 10, D3DFMT_A8R8G8B8, 7},
+        {nullptr, true, 64, 32, 7, 0, 3, D3DFMT_A8R8G8B8, 3},
+        {nullptr, true, 64, 32, 7, 1, 10, D3DFMT_A8R8G8B8, 6},
+        {nullptr, true, 64, 64, 7, 2, 10, D3DFMT_A8R8G8B8, 5},
+        {nullptr, false, 16, 16, 5, 0, 1, D3DFMT_X8R8G8B8, 1},
+        {nullptr, false, 16, 16, 5, 1, 10, D3DFMT_X8R8G8B8, 4},
+        {nullptr, true, 24, 12, 2, 0, 2, D3DFMT_A8R8G8B8, 2}, // not a power of two: the pitch may pad rows
+        {"DXT1", false, 32, 64, 7, 0, 10, D3DFMT_DXT1, 7},
+        {"DXT5", false, 64, 64, 7, 1, 10, D3DFMT_DXT5, 6},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.pszFourCC ? c.pszFourCC : c.bAlpha ? "A8R8G8B8" : "X8R8G8B8") + " " +
+                     std::to_string(c.width) + "x" + std::to_string(c.height) + " skip " + std::to_string(c.skip) +
+                     " levels " + std::to_string(c.nMipLevels));
+        const std::vector<uint8_t> dds = MarkedDds(c.pszFourCC, c.bAlpha, c.width, c.height, c.stored);
+        IDirect3DTexture9* pTexture = MapImages::CreateTextureFromMemory(
+            dds.data(), static_cast<uint32_t>(dds.size()), "marked.dds", c.width >> c.skip, c.height >> c.skip,
+            c.skip, c.nMipLevels, D3DFMT_UNKNOWN);
+        ASSERT_NE(nullptr, pTexture);
+        ASSERT_EQ(c.levelsMade, pTexture->GetLevelCount());
+        const uint32_t side = c.pszFourCC ? 4 : 1;
+        const uint32_t blockBytes = !c.pszFourCC ? 4 : c.pszFourCC[3] == '1' ? 8 : 16;
+        auto levelRows = [side](uint32_t pixels) { return std::max<uint32_t>(1, (pixels + side - 1) / side); };
+        size_t offset = 128;
+        for (unsigned level = 0; level < c.skip; ++level)
+            offset += static_cast<size_t>(levelRows(std::max<uint32_t>(1, c.width >> level))) * blockBytes *
+                      levelRows(std::max<uint32_t>(1, c.height >> level));
+        for (UINT level = 0; level < c.levelsMade; ++level)
+        {
+            D3DSURFACE_DESC desc;
+            ASSERT_EQ(S_OK, pTexture->GetLevelDesc(level, &desc));
+            EXPECT_EQ(c.format, desc.Format);
+            EXPECT_EQ(std::max<uint32_t>(1, c.width >> (c.skip + level)), desc.Width) << "level " << level;
+            const uint32_t rowBytes = levelRows(desc.Width) * blockBytes;
+            const uint32_t rows = levelRows(desc.Height);
+            D3DLOCKED_RECT locked;
+            ASSERT_EQ(S_OK, pTexture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY));
+            for (uint32_t row = 0; row < rows; ++row)
+                EXPECT_EQ(0, std::memcmp(static_cast<const uint8_t*>(locked.pBits) + row * locked.Pitch,
+                                         dds.data() + offset + row * rowBytes, rowBytes))
+                    << "level " << level << " row " << row;
+            pTexture->UnlockRect(level);
+            offset += static_cast<size_t>(rowBytes) * rows;
+        }
+        pTexture->Release();
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Image work of the texture maps: refused names, skipped levels, DDS
 // trimming (also of images shorter than their header), colour to alpha.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -62,7 +63,7 @@ uint32_t HeaderField(const void* pData, size_t offset)
     return value;
 }
 
-TEST(MapImagesTest, TrimmingCutsTopLevelsOfDxtImagesOnly)
+TEST(MapImagesTest, TrimmingCutsTopLevelsOfDxtImages)
 {
     const std::vector<uint8_t> dxt5 = DdsImage("DXT5", 1024, 11);
     MapImages::TrimmedImage trimmed = MapImages::TrimDdsMipLevels(dxt5.data(), static_cast<uint32_t>(dxt5.size()), 1);
@@ -103,6 +104,38 @@ TEST(MapImagesTest, TrimmingCutsTopLevelsOfDxtImagesOnly)
         EXPECT_EQ(pImage->size(), trimmed.nLength);
     }
     EXPECT_NE(std::string::npos, g_Log.GetText().find("Error: DDS image is shorter than its header says", nMark));
+}
+
+TEST(MapImagesTest, TrimmingCutsTopLevelsOfPixelImagesButNotOfCubes)
+{
+    // 32-bit pixels, 16 x 8 on 5 levels (level bytes are their level number).
+    std::vector<uint8_t> pixels = DdsImage("DXT5", 16, 1);
+    pixels.resize(128);
+    const uint32_t fields[][2] = {{8, 0x1 | 0x8 | 0x20000}, {12, 8}, {20, 64}, {28, 5}, {80, 0x41}, {84, 0}, {88, 32}};
+    for (const auto& field : fields)
+        std::memcpy(pixels.data() + field[0], &field[1], 4);
+    for (uint32_t level = 0, w = 16, h = 8; level < 5; ++level)
+    {
+        pixels.insert(pixels.end(), w * h * 4, static_cast<uint8_t>(level));
+        w = std::max<uint32_t>(1, w / 2);
+        h = std::max<uint32_t>(1, h / 2);
+    }
+
+    MapImages::TrimmedImage trimmed =
+        MapImages::TrimDdsMipLevels(pixels.data(), static_cast<uint32_t>(pixels.size()), 2);
+    EXPECT_EQ(pixels.size() - (16 * 8 + 8 * 4) * 4, trimmed.nLength);
+    EXPECT_EQ(2u, HeaderField(trimmed.pData, 12));
+    EXPECT_EQ(4u, HeaderField(trimmed.pData, 16));
+    EXPECT_EQ(16u, HeaderField(trimmed.pData, 20)); // the row pitch of the new top level
+    EXPECT_EQ(3u, HeaderField(trimmed.pData, 28));
+    EXPECT_EQ(2, static_cast<const uint8_t*>(trimmed.pData)[128]);
+
+    // A cube's levels lie face by face: cutting the first face's top would cut the wrong bytes.
+    std::vector<uint8_t> cube = pixels;
+    const uint32_t cubeFaces = 0x200 | 0xFC00;
+    std::memcpy(cube.data() + 112, &cubeFaces, 4);
+    trimmed = MapImages::TrimDdsMipLevels(cube.data(), static_cast<uint32_t>(cube.size()), 2);
+    EXPECT_EQ(static_cast<const void*>(cube.data()), trimmed.pData);
 }
 
 // A pack's picture whose header announced billions of mip levels held the
