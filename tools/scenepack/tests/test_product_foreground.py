@@ -34,11 +34,12 @@ class ProductForeground(unittest.TestCase):
             width = np.array([2 * variants[k]["solid"]["geometry"]["transform"]["scale"][0] for k in pick]) * scale
         return x, y, height, width
 
-    def test_outcrops_thickets_and_shrubs_lie_near_each_low_flight_and_out_of_its_way(self):
+    def test_outcrops_thickets_shrubs_and_trees_lie_near_each_low_flight_and_out_of_its_way(self):
         cameras = {o["name"]: o for o in self.pack["objects"] if o.get("type") == "camera"}
         for kind, name, least_width, least_count, flights in (
                 ("rock", "ForeOutcrop", 5.0, 4, LOW_FLIGHTS), ("thicket", "bb_ForeThicket", 6.0, 10, LOW_FLIGHTS),
-                ("shrub", "bb_MeadowShrub", 4.0, 200, (ROUND_FLIGHT,))):
+                ("shrub", "bb_MeadowShrub", 4.0, 200, (ROUND_FLIGHT,)),
+                ("tree", "bb_FlightTree", 8.0, 100, (ROUND_FLIGHT,))):
             x, y, height, width = self.things(name)
             for camera in flights:
                 with self.subTest(kind=kind, camera=camera):
