@@ -36,17 +36,20 @@ class ProductForeground(unittest.TestCase):
 
     def test_outcrops_thickets_shrubs_and_trees_lie_near_each_low_flight_and_out_of_its_way(self):
         cameras = {o["name"]: o for o in self.pack["objects"] if o.get("type") == "camera"}
-        for kind, name, least_width, least_count, flights in (
-                ("rock", "ForeOutcrop", 5.0, 4, LOW_FLIGHTS), ("thicket", "bb_ForeThicket", 6.0, 10, LOW_FLIGHTS),
-                ("shrub", "bb_MeadowShrub", 4.0, 200, (ROUND_FLIGHT,)),
-                ("tree", "bb_FlightTree", 8.0, 100, (ROUND_FLIGHT,))):
+        # Seen 60-400 m off the track, big enough to read from 50-70 m up;
+        # trees where the round flight's frame meets the land, 340 m and more
+        # off its track (100 m up, the view raised, nearer ground is under it).
+        for kind, name, least_width, least_count, flights, (near, far) in (
+                ("rock", "ForeOutcrop", 5.0, 4, LOW_FLIGHTS, (60, 400)),
+                ("thicket", "bb_ForeThicket", 6.0, 10, LOW_FLIGHTS, (60, 400)),
+                ("shrub", "bb_MeadowShrub", 4.0, 200, (ROUND_FLIGHT,), (60, 400)),
+                ("tree", "bb_FlightTree", 8.0, 100, (ROUND_FLIGHT,), (340, 900))):
             x, y, height, width = self.things(name)
             for camera in flights:
                 with self.subTest(kind=kind, camera=camera):
                     track = terrain.flight_points([cameras[camera]], step=10.0)[:, :2]
                     gap = np.hypot(x[:, None] - track[None, :, 0], y[:, None] - track[None, :, 1]).min(axis=1)
-                    # Seen 60-400 m off the track, big enough to read from 50-70 m up.
-                    seen = (gap > 60) & (gap < 400) & (width >= least_width)
+                    seen = (gap > near) & (gap < far) & (width >= least_width)
                     self.assertGreaterEqual(int(seen.sum()), least_count)
             with self.subTest(kind=kind, clear="every flight"):
                 # Clear of every flight's corridor by more than their own size.
