@@ -89,6 +89,7 @@ std::unique_ptr<Material> Material::FromScenePack(const ScenePack::Material& mes
     pMaterial->m_bTwoSided = message.has_twosided() && message.twosided() ? 1 : 0;
     pMaterial->m_pBinding->LoadMaps(message, images, cache);
     pMaterial->ApplyLevelMirror();
+    pMaterial->ApplyEffectChoice();
     pMaterial->m_bRebuild = true;
     return pMaterial;
 }
@@ -206,6 +207,21 @@ void Material::ApplyLevelMirror()
     }
     if (EnvironmentMap* pMap = dynamic_cast<EnvironmentMap*>(GetMap(kSlotEnvironment)))
         pMap->SetLevelMirror(level.get<bool>());
+}
+
+void Material::ApplyEffectChoice()
+{
+    if (!m_Metadata.is_object() || !m_Metadata.contains("effect"))
+        return;
+    const nlohmann::json& effect = m_Metadata["effect"];
+    if (!effect.is_string() || effect.get<std::string>().empty())
+    {
+        // The material is still drawn, by the effect its maps choose.
+        LogPrintf(&g_Log, "Error: effect %s of material %s is not an effect's name; it is ignored.\n",
+                  effect.dump().c_str(), m_strName.c_str());
+        return;
+    }
+    SetEffectPattern(effect.get<std::string>());
 }
 
 void Material::ApplyDiffuseMix()

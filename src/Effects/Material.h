@@ -115,6 +115,9 @@ public:
     // Metadata "levelMirror": true reads the environment cube as a level
     // mirror (see EnvironmentMap::SetLevelMirror).
     void ApplyLevelMirror();
+    // The metadata's "effect": the name (a pattern) of the effect the
+    // material asks for in place of the Basic ones its maps would choose.
+    void ApplyEffectChoice();
     // Instantiates a meta effect with the material's values.
     void BuildMetaEffect();
 

@@ -32,7 +32,7 @@ namespace
 
 const int kCell = 32;
 const int kColumns = 8;
-const int kRows = 5;
+const int kRows = 6;
 
 // Stream 0 as the meshes give it, and the tangent stream of bump effects.
 struct Vertex
@@ -127,12 +127,14 @@ protected:
         for (int nCell = 0; nCell < kColumns * kRows; ++nCell)
         {
             // Clip space with identity transforms; the quad faces the viewer (-z).
+            // The second coordinate set a quarter of the first: a map read
+            // through the wrong set at the cell's middle finds another texel.
             const float x0 = -1.0f + 2.0f * (nCell % kColumns) / kColumns, x1 = x0 + 2.0f / kColumns;
             const float y1 = 1.0f - 2.0f * (nCell / kColumns) / kRows, y0 = y1 - 2.0f / kRows;
-            const Vertex quad[4] = {{x0, y0, 0.5f, 0, 0, -1, 0, 1, 0, 1},
+            const Vertex quad[4] = {{x0, y0, 0.5f, 0, 0, -1, 0, 1, 0, 0.25f},
                                     {x0, y1, 0.5f, 0, 0, -1, 0, 0, 0, 0},
-                                    {x1, y0, 0.5f, 0, 0, -1, 1, 1, 1, 1},
-                                    {x1, y1, 0.5f, 0, 0, -1, 1, 0, 1, 0}};
+                                    {x1, y0, 0.5f, 0, 0, -1, 1, 1, 0.25f, 0.25f},
+                                    {x1, y1, 0.5f, 0, 0, -1, 1, 0, 0.25f, 0}};
             for (int i = 0; i < 4; ++i)
             {
                 pVertices[nCell * 4 + i] = quad[i];
@@ -147,8 +149,9 @@ protected:
         m_pStars->Unlock();
     }
 
-    // A texture of one colour, held by the test's cache.
-    IDirect3DTexture9* SolidTexture(D3DCOLOR argb)
+    // A texture of one colour, held by the test's cache; with a second
+    // colour, its right half is of that one.
+    IDirect3DTexture9* SolidTexture(D3DCOLOR argb, D3DCOLOR right)
     {
         IDirect3DTexture9* pTexture = nullptr;
         if (FAILED(m_pDevice->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pTexture, nullptr)))
@@ -158,12 +161,14 @@ protected:
         {
             for (int y = 0; y < 4; ++y)
                 for (int x = 0; x < 4; ++x)
-                    reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] = argb;
+                    reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] =
+                        x < 2 ? argb : right;
             pTexture->UnlockRect(0);
         }
         m_pTextures->Add("solid" + std::to_string(m_pTextures->GetCount()), 0, pTexture);
         return pTexture;
     }
+    IDirect3DTexture9* SolidTexture(D3DCOLOR argb) { return SolidTexture(argb, argb); }
 
     // A material lit only by the white ambient light: its colour is its maps'.
     Material& NewMaterial(const std::string& strName, const std::vector<std::pair<int, D3DCOLOR>>& maps)
@@ -379,6 +384,38 @@ TEST_F(MaterialRealDeviceTest, EveryEffectOfTheLibraryDrawsItsColoursWithEachOfI
 
     // The light map darkens the diffuse texture (a meta effect: Lua writes the stages).
     expect(plain("Lit", {{kSlotDiffuse, 0xFFFFFFFF}, {kSlotLight, 0xFF804080}}), "BasicDiffuseLight", {{128, 64, 128}});
+
+    // The ground: two swards in one detail map, the light map's alpha laying
+    // the second (the detail's alpha its brightness, with the first's hue)
+    // and the metadata asking for the effect by name. (200, 100, 50), of
+    // brightness 124.5, under a second of 255 is (330.5, 230.5, 180.5), then
+    // halved by the light; under none it is the first alone, as it is
+    // without shaders.
+    auto ground = [&](const char* pszName, D3DCOLOR light, const char* pszMetadata) {
+        return [=]() -> Material& {
+            Material& material = NewMaterial(pszName, {{kSlotDiffuse, 0xFFC86432}, {kSlotLight, light}});
+            material.m_Metadata = nlohmann::json::parse(pszMetadata);
+            material.ApplyEffectChoice();
+            return material;
+        };
+    };
+    const char* const pszGround = R"({"effect": "GroundDetailLight"})";
+    expect(ground("Second sward", 0xFF808080, pszGround), "GroundDetailLight", {{166, 116, 91}, {100, 50, 25}});
+    expect(ground("First sward", 0x00808080, pszGround), "GroundDetailLight", {{100, 50, 25}, {100, 50, 25}});
+    // The light map read through the coordinate set its map gives (the
+    // second, as the ground's light maps are): its left half, not the black
+    // right one the first set's middle would meet.
+    auto secondSet = [&]() -> Material& {
+        Material& material = NewMaterial("Light through the second set", {{kSlotDiffuse, 0xFFC86432}});
+        Map* pLight = material.GetMap(kSlotLight);
+        pLight->AddTexture(SolidTexture(0x00808080, 0xFF000000));
+        pLight->SetTexCoordIndex(1);
+        material.SetMapPresent(kSlotLight, true);
+        material.m_Metadata = nlohmann::json::parse(pszGround);
+        material.ApplyEffectChoice();
+        return material;
+    };
+    expect(secondSet, "GroundDetailLight", {{100, 50, 25}, {100, 50, 25}});
 
     // Water: a quarter of the diffuse colour over the reflection.
     expect(plain("Water", {{kSlotDiffuse, 0x40FF0000}, {kSlotEnvironment, 0xFF0000FF}}), "BasicDiffuseEnvironment",

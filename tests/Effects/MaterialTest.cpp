@@ -616,6 +616,21 @@ TEST_F(MaterialFromPackTest, BuildsColoursMapsAndMetadataAndReportsWhatItCannotU
     EXPECT_TRUE(pMaterial->m_Metadata.is_null());
     EXPECT_NE(std::string::npos, LogSinceStart().find("Error: metadata of material Leaves is not valid JSON"));
 
+    // The metadata's "effect" names the effect the material asks for; one
+    // that is no name is logged and the maps choose, as without it.
+    for (const char* pszEffect : {"\"GroundDetailLight\"", "3", "\"\""})
+    {
+        ScenePack::Material chosen = Message("Ground");
+        chosen.set_metadata(std::string("{\"effect\": ") + pszEffect + "}");
+        AddMap(chosen, "Diffuse", "rock.png");
+        pMaterial = Load(chosen);
+        const bool bNamed = pszEffect[1] == 'G';
+        EXPECT_EQ(bNamed ? "GroundDetailLight" : "Basic.*", pMaterial->GetBinding().m_strPattern) << pszEffect;
+        EXPECT_EQ(!bNamed, LogSinceStart().find(std::string("Error: effect ") + pszEffect +
+                                                " of material Ground is not an effect's name") != std::string::npos)
+            << pszEffect;
+    }
+
     // Defaults of the other constructors.
     std::unique_ptr<Material> pCreated(Material::Create());
     EXPECT_EQ(0.0f, pCreated->m_D3DMaterial.Diffuse.r);

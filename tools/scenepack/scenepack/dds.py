@@ -42,20 +42,26 @@ def keep_contrast(chain, shares):
     smaller levels), as far as fits in 0..255. A box filter averages fine
     light and dark into one grey, so a detail texture read a few tens of
     metres off turns to a flat mud; kept, its tufts and their shade still
-    show there."""
-    def spread(level):
-        return (level[..., :3].astype(np.float64) @ np.array([0.3, 0.59, 0.11])).std()
+    show there. An alpha that varies (a second pattern's brightness) keeps
+    its own spread the same way; an even alpha is left as it is."""
+    chain = _keep_spread(chain, shares, slice(0, 3), np.array([0.3, 0.59, 0.11]))
+    return _keep_spread(chain, shares, slice(3, 4), np.array([1.0]))
 
-    first = spread(chain[0])
+
+def _keep_spread(chain, shares, channels, weights):
+    def spread(values):
+        return (values.astype(np.float64) @ weights).std()
+
+    first = spread(chain[0][..., channels])
     out = [chain[0]]
     for k, level in enumerate(chain[1:], start=1):
         target = first * float(shares[min(k - 1, len(shares) - 1)])
-        have = spread(level)
+        have = spread(level[..., channels])
         if have <= 0 or have >= target:
             out.append(level)
             continue
-        rgb = level[..., :3].astype(np.float64)
-        mean = rgb.reshape(-1, 3).mean(axis=0)
+        rgb = level[..., channels].astype(np.float64)
+        mean = rgb.reshape(-1, rgb.shape[-1]).mean(axis=0)
         # Spread with a soft shoulder toward white and black: a bright
         # detail texture has little room over its mean, and clipped texels
         # would flatten its highlights and tint the level. The shoulder
@@ -64,13 +70,13 @@ def keep_contrast(chain, shares):
         gain = target / have
         for _ in range(6):
             spread_rgb = mean + room * np.tanh((rgb - mean) * gain / np.maximum(room, 1e-6))
-            spread_rgb += mean - spread_rgb.reshape(-1, 3).mean(axis=0)
+            spread_rgb += mean - spread_rgb.reshape(-1, rgb.shape[-1]).mean(axis=0)
             got = spread(np.clip(spread_rgb, 0, 255))
             if got >= target * 0.98 or gain > 8:
                 break
             gain *= target / max(got, 1e-6)
         scaled = level.copy()
-        scaled[..., :3] = np.clip(np.rint(spread_rgb), 0, 255).astype(np.uint8)
+        scaled[..., channels] = np.clip(np.rint(spread_rgb), 0, 255).astype(np.uint8)
         out.append(scaled)
     return out
 

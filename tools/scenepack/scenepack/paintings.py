@@ -562,7 +562,30 @@ def _light_map(desc, where):
     # what it multiplies, so one about neutral has no room for a pale blade
     # or a flower brighter than the grass round it.
     rgb = rgb * _num(desc, "gain", where, 1.0)
-    return np.concatenate([np.clip(rgb, 0.0, 1.0) * 255.0, np.full((h, w, 1), 255.0)], axis=2)
+    return np.concatenate([np.clip(rgb, 0.0, 1.0) * 255.0, _swards(desc, where, p)[..., None] * 255.0], axis=2)
+
+
+def _swards(desc, where, p):
+    """The light map's alpha: where the ground's detail map shows its second
+    sward (1) rather than its first (0) ("swards": {"metres": the patches'
+    lattice, "cut": the noise level above which the second lies, "edge":
+    how far either side of it the two mix, "seed"}). Laid at world places,
+    so the patches run on from one map to the next and never repeat: over a
+    detail that repeats every few tens of metres they break its lattice.
+    Without "swards" the alpha is 1 (opaque), as light maps always were."""
+    if "swards" not in desc:
+        return np.ones(p.shape[:2])
+    sw = f"{where}.swards"
+    swards = desc["swards"]
+    if not isinstance(swards, dict) or "metres" not in swards:
+        raise DescriptionError(sw, "is {\"metres\", \"cut\", \"edge\", \"seed\"}")
+    metres = _num(swards, "metres", sw)
+    edge = _num(swards, "edge", sw, 0.1)
+    if metres <= 0 or edge <= 0:
+        raise DescriptionError(sw, "\"metres\" and \"edge\" are above 0")
+    cut = _num(swards, "cut", sw, 0.5)
+    field = point_noise(p[..., 0], p[..., 1], metres, 3, int(_num(swards, "seed", sw, 0)))
+    return _smoothstep_np(cut - edge, cut + edge, field)
 
 
 def _box_mean(a, ky, kx):
@@ -1433,8 +1456,28 @@ def _ground_detail(desc, where):
     # patches and their shade are what the eye finds there.
     contrast = _num(desc, "contrast", where, 1.0)
     rgb = mean + (rgb - mean) * contrast
-    rgb = rgb * (_num(desc, "mean", where, 0.85) / max(mean, 1e-6))
-    return np.concatenate([np.clip(rgb, 0.0, 1.0) * 255.0, np.full((h, w, 1), 255.0)], axis=2)
+    rgb = np.clip(rgb * (_num(desc, "mean", where, 0.85) / max(mean, 1e-6)), 0.0, 1.0)
+    return np.concatenate([rgb * 255.0, _second_sward(desc, where, rgb)[..., None] * 255.0], axis=2)
+
+
+def _second_sward(desc, where, rgb):
+    """The detail's alpha: the brightness of a second sward painted as the
+    first with the keys of "second" in place of its own (another "seed" at
+    least), at the first's mean brightness. The ground's effect lays it,
+    with the first's hue, where the light map's alpha asks for it, so the
+    ground shows two layouts of tufts, clumps and flowers in patches that do
+    not repeat. Without "second" the alpha is 1 (opaque)."""
+    if "second" not in desc:
+        return np.ones(rgb.shape[:2])
+    sw = f"{where}.second"
+    second = desc["second"]
+    if not isinstance(second, dict) or "second" in second or "seed" not in second:
+        raise DescriptionError(sw, "is an object of the picture's keys with its own \"seed\" (and no \"second\")")
+    other = {k: v for k, v in desc.items() if k != "second"}
+    other.update(second)
+    weights = np.array([0.3, 0.59, 0.11])
+    bright = (_ground_detail(other, sw)[..., :3] / 255.0) @ weights
+    return np.clip(bright * (rgb @ weights).mean() / max(bright.mean(), 1e-6), 0.0, 1.0)
 
 
 def _wrapped_gaussian(a, sigma):

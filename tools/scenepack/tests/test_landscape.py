@@ -1599,6 +1599,61 @@ class DetailTexture(unittest.TestCase):
         np.testing.assert_allclose(gained * 0.62, plain * 0.93, atol=1.5)
 
 
+    def test_a_second_sward_in_the_alpha_keeps_the_tone_and_its_spread_in_the_levels(self):
+        # The detail's alpha is a second layout's brightness, which the
+        # ground's effect lays where the light map's alpha asks: at the
+        # first's mean, so the tone does not change where it lies, and
+        # another layout, not the first's brightness again. The first is as
+        # it was, and the smaller levels keep the second's spread as they
+        # keep the first's.
+        base = {"generator": "groundDetail", "size": [256, 256], "seed": 4, "mean": 0.6}
+        one = make_picture(base, "one", ".", []).astype(float)
+        two = make_picture(dict(base, second={"seed": 5, "straw": 0.5}), "two", ".", []).astype(float)
+        np.testing.assert_allclose(two[..., :3], one[..., :3])
+        self.assertTrue((one[..., 3] == 255).all())
+        first = two[..., :3] @ np.array([0.3, 0.59, 0.11])
+        self.assertAlmostEqual(two[..., 3].mean(), first.mean(), delta=2)
+        self.assertGreater(two[..., 3].std(), first.std() * 0.6)
+        self.assertLess(np.corrcoef(two[..., 3].ravel(), first.ravel())[0, 1], 0.3)
+        for bad in ({"straw": 0.5}, [5], {"seed": 5, "second": {"seed": 6}}):
+            with self.assertRaises(DescriptionError):
+                make_picture(dict(base, second=bad), "bad", ".", [])
+
+        data, _ = make_image_file({"name": "Detail.dds", "format": "dds", "pixelFormat": "A8R8G8B8",
+                                   "keepContrast": [0.9], "picture": dict(base, second={"seed": 5})}, "image", ".", [])
+        levels, offset = [], 128
+        for side in (256, 128, 64, 32):
+            levels.append(np.frombuffer(data, np.uint8, side * side * 4, offset).reshape(side, side, 4).astype(float))
+            offset += side * side * 4
+        for k in (1, 2, 3):
+            self.assertGreater(levels[k][..., 3].std(), levels[0][..., 3].std() * 0.9 * 0.8, k)
+
+    def test_the_light_maps_alpha_lays_the_swards_in_patches_that_run_on_across_maps(self):
+        # Which sward lies where is read at world places: both lie on the
+        # ground, and across two maps' border the patches run on. Without
+        # "swards" the alpha stays opaque.
+        shapes.register({"Valley": VALLEY})
+        base = {"generator": "lightMap", "size": [64, 64], "shape": "Valley", "sun": [180, 15], "shadows": False,
+                "swards": {"metres": 200, "edge": 0.05, "seed": 3}}
+
+        def block(region, **extra):
+            return make_picture(dict(base, region=region, **extra), "light", ".", []).astype(float)[..., 3]
+
+        west, east = block([-4000, -4000, 0, 0]), block([0, -4000, 4000, 0])
+        for alpha in (west, east):
+            self.assertGreater((alpha < 30).mean(), 0.15)
+            self.assertGreater((alpha > 225).mean(), 0.15)
+        across = np.abs(west[:, -1] - east[:, 0]).mean()
+        within = np.abs(west[:, -1] - west[:, 0]).mean()
+        self.assertLess(across * 4, within)
+        plain = dict(base)
+        del plain["swards"]
+        self.assertTrue((make_picture(dict(plain, region=[0, 0, 4000, 4000]), "light", ".", [])[..., 3] == 255).all())
+        for bad in ({"edge": 0.1}, {"metres": 0}, 3):
+            with self.assertRaises(DescriptionError):
+                block([0, 0, 4000, 4000], swards=bad)
+
+
 class SpaceBox(unittest.TestCase):
     def face(self, name):
         return make_picture({"generator": "space", "size": [64, 64], "face": name, "seed": 3, "starDensity": 0},
