@@ -47,16 +47,47 @@ const D3DXMATRIX kSphereMap(0.5f, 0.0f, 0.0f, 0.0f, 0.0f, -0.5f, 0.0f, 0.0f, 0.0
 } // namespace
 
 EnvironmentMap::EnvironmentMap(const EnvironmentMap& other)
-    : Map(other), m_pCubeTexture(other.m_pCubeTexture), m_bCubeComplete(other.m_bCubeComplete)
+    : Map(other), m_pCubeTexture(other.m_pCubeTexture), m_NamedCubes(other.m_NamedCubes),
+      m_bCubeComplete(other.m_bCubeComplete)
 {
     if (m_pCubeTexture)
         m_pCubeTexture->AddRef();
+    for (auto& named : m_NamedCubes)
+        named.second->AddRef();
 }
 
 EnvironmentMap::~EnvironmentMap()
 {
     if (m_pCubeTexture)
         m_pCubeTexture->Release();
+    for (auto& named : m_NamedCubes)
+        named.second->Release();
+}
+
+IDirect3DCubeTexture9* EnvironmentMap::FindCube(const std::string& strName) const
+{
+    for (const auto& named : m_NamedCubes)
+        if (named.first == strName)
+            return named.second;
+    return nullptr;
+}
+
+IDirect3DCubeTexture9* EnvironmentMap::ChooseCube(const std::string& strName)
+{
+    if (m_NamedCubes.empty())
+        return m_pCubeTexture;
+    if (strName.empty())
+        return m_NamedCubes.front().second;
+    if (IDirect3DCubeTexture9* pCube = FindCube(strName))
+        return pCube;
+    if (strName != m_strMissingCube)
+    {
+        // A path that names a cube the pack lacks still has a mirror.
+        LogPrintf(&g_Log, "Warning: environment map %s has no cube %s; it shows its own\n", m_strName.c_str(),
+                  strName.c_str());
+        m_strMissingCube = strName;
+    }
+    return m_NamedCubes.front().second;
 }
 
 void EnvironmentMap::SetCube(IDirect3DCubeTexture9* pCube)
@@ -97,7 +128,8 @@ void EnvironmentMap::ReleaseCubeRegistry()
 
 bool EnvironmentMap::AfterEntryTexture(unsigned nIndex)
 {
-    if (nIndex != 0)
+    // A table of DDS cubes loads on to its last.
+    if (nIndex != 0 || !m_NamedCubes.empty())
         return false;
     IDirect3DCubeTexture9* pCube = FindRegisteredCube(m_strName);
     if (!pCube)
@@ -129,6 +161,8 @@ IDirect3DBaseTexture9* EnvironmentMap::GetTexture()
 void EnvironmentMap::Update(float fTime, float fElapsed)
 {
     Map::Update(fTime, fElapsed);
+    if (m_NamedCubes.size() > 1)
+        SetCube(ChooseCube(g_pEnvironmentCamera ? g_pEnvironmentCamera->GetEnvironmentCube() : std::string()));
     if (!m_pCubeTexture)
     {
         m_Transform = kSphereMap;
@@ -176,9 +210,13 @@ IDirect3DTexture9* EnvironmentMap::LoadTexture(IDirect3DDevice9* pDevice, const 
             return nullptr;
         pState->AddLoadedTextureMemory(GetCubeTextureMemorySize(pCube));
         CResourceManager::Instance()->AddTexture(request.strName.c_str(), pCube);
-        SetCube(pCube);
-        pCube->Release(); // the map and the registry hold theirs
-        RegisterCube(m_strName, pCube);
+        if (m_NamedCubes.empty())
+        {
+            SetCube(pCube);
+            RegisterCube(m_strName, pCube);
+        }
+        m_NamedCubes.emplace_back(request.strName, pCube); // takes the creation's reference
+        m_bCubeComplete = true;
         return nullptr;
     }
 

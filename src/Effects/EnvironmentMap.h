@@ -4,6 +4,9 @@
 // lets materials naming the same images share one cube.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "Effects/Map.h"
 
 class EnvironmentMap : public Map
@@ -23,6 +26,15 @@ public:
     IDirect3DBaseTexture9* GetTexture() override;
 
     IDirect3DCubeTexture9* GetCubeTexture() const { return m_pCubeTexture; }
+
+    // An entry of several DDS cubes: each is kept under its image name, the
+    // first the map's own. The camera that draws may name another (see
+    // Camera::GetEnvironmentCube): a cube is right from one eye only, so each
+    // camera path shows the one cast from its own eye. A name the map lacks
+    // keeps its own cube. Null for a name the map lacks.
+    IDirect3DCubeTexture9* FindCube(const std::string& strName) const;
+    // The cube the map reads for a camera naming that cube (empty: its own).
+    IDirect3DCubeTexture9* ChooseCube(const std::string& strName);
 
     // A level mirror (a lake): the cube is read along the eye's ray to each
     // point turned up about the level plane, from the camera-space position,
@@ -47,6 +59,8 @@ private:
     static void RegisterCube(const std::string& strName, IDirect3DCubeTexture9* pCube);
 
     IDirect3DCubeTexture9* m_pCubeTexture = nullptr;
+    std::vector<std::pair<std::string, IDirect3DCubeTexture9*>> m_NamedCubes; // each holds a reference
+    std::string m_strMissingCube; // logged once
     bool m_bCubeComplete = false;
     bool m_bLevelMirror = false;
 };

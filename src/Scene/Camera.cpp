@@ -9,6 +9,9 @@
 #include "Scene/GeometryHelpers.h"
 #include "Scene/MatrixHelpers.h"
 #include "Scene/Scene.pb.h"
+#include "Utils/Log.h"
+
+#include <nlohmann/json.hpp>
 
 namespace
 {
@@ -47,6 +50,28 @@ Camera::Camera(const ScenePack::Camera& message) : Object(message.object())
     }
     m_fFieldOfView = 2.0f * std::atan(1.0f / m._22);
     UpdateProjectionMatrix();
+    if (message.object().has_metadata())
+        ReadMetadata(message.object().metadata());
+}
+
+void Camera::ReadMetadata(const std::string& strText)
+{
+    // Broken metadata must not end the scene: the camera keeps the mirror's
+    // own cube.
+    const nlohmann::json metadata = nlohmann::json::parse(strText, nullptr, false, false);
+    if (metadata.is_discarded() || !metadata.is_object())
+    {
+        LogPrintf(&g_Log, "Error: metadata of camera %s is not a JSON object; it is ignored\n", GetName().c_str());
+        return;
+    }
+    const auto it = metadata.find("environmentCube");
+    if (it == metadata.end())
+        return;
+    if (it->is_string())
+        m_strEnvironmentCube = it->get<std::string>();
+    else
+        LogPrintf(&g_Log, "Error: camera %s: \"environmentCube\" is not an image name; it is ignored\n",
+                  GetName().c_str());
 }
 
 void Camera::SetDefaults()

@@ -68,6 +68,16 @@ public:
     D3DXVECTOR3 GetViewDirection();
     D3DXVECTOR3 GetUpVector();
 
+    // The environment cube a level mirror shows while this camera draws, from
+    // the pack object's metadata ("environmentCube": image name); empty for
+    // the mirror's own cube. A cube is right from one eye only: a camera path
+    // names the one cast from its own eye's mirror image.
+    const std::string& GetEnvironmentCube() const { return m_strEnvironmentCube; }
+    void SetEnvironmentCube(const std::string& strName) { m_strEnvironmentCube = strName; }
+    // Takes what the camera's pack metadata (a JSON object) names; anything
+    // else is logged and ignored.
+    void ReadMetadata(const std::string& strText);
+
     D3DXPLANE m_FrustumPlanes[kPlaneCount];
     bool m_bOrthographic;
     D3DXMATRIX m_ProjectionMatrix;
@@ -87,6 +97,8 @@ public:
 
 private:
     void SetDefaults();
+
+    std::string m_strEnvironmentCube;
 };
 
 // The camera last activated, none at start and after its camera is gone.

@@ -4,6 +4,7 @@
 // textures made from images in memory, and every kind of texture map loaded from
 // the embedded images of a scene pack made here.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -603,6 +604,82 @@ TEST_F(MapRealDeviceTest, SixFaceImagesMakeACubeThatTheRegistrySharesAndOutlives
     sphere.Update();
     EXPECT_FLOAT_EQ(-0.5f, sphere.GetTransform()._22);
     EXPECT_EQ(D3DTTFF_COUNT2, sphere.GetTextureTransformFlags());
+}
+
+// A DDS cube file made in memory: 8 x 8 faces of one colour, one level
+// (written out by hand: the library's saver makes no cube files).
+std::string MakeCubeFile(D3DCOLOR colour)
+{
+    const uint32_t nSide = 8;
+    uint32_t header[32] = {};
+    header[0] = 0x20534444;                  // "DDS "
+    header[1] = 124;                         // the header's size
+    header[2] = 0x1 | 0x2 | 0x4 | 0x1000;    // caps, height, width, pixel format
+    header[3] = nSide;                       // height
+    header[4] = nSide;                       // width
+    header[5] = nSide * 4;                   // pitch
+    header[19] = 32;                         // the pixel format's size
+    header[20] = 0x41;                       // RGB with alpha
+    header[22] = 32;                         // bits a pixel
+    header[23] = 0x00FF0000;                 // red
+    header[24] = 0x0000FF00;                 // green
+    header[25] = 0x000000FF;                 // blue
+    header[26] = 0xFF000000;                 // alpha
+    header[27] = 0x1000 | 0x8;               // texture, complex
+    header[28] = 0x200 | 0xFC00;             // a cube of all six faces
+    std::string bytes(reinterpret_cast<const char*>(header), sizeof(header));
+    for (uint32_t i = 0; i < 6 * nSide * nSide; ++i)
+        bytes.append(reinterpret_cast<const char*>(&colour), sizeof(colour));
+    return bytes;
+}
+
+DWORD CubeFacePixel(IDirect3DCubeTexture9* pCube, int nFace, UINT nLevel);
+
+TEST_F(MapRealDeviceTest, ALakeShowsTheCubeTheDrawingCameraNamesAndItsOwnOtherwise)
+{
+    const D3DCOLOR own = D3DCOLOR_XRGB(200, 0, 0), cabin = D3DCOLOR_XRGB(0, 200, 0), high = D3DCOLOR_XRGB(0, 0, 200);
+    AddImage("own.dds", MakeCubeFile(own));
+    AddImage("cabin.dds", MakeCubeFile(cabin));
+    AddImage("high.dds", MakeCubeFile(high));
+    const size_t nMark = g_Log.GetText().size();
+    std::unique_ptr<EnvironmentMap> pLoaded(new EnvironmentMap);
+    pLoaded->LoadFromScenePack(Entry("Environment", {"own.dds", "cabin.dds", "high.dds"}), m_Images, *m_pCache);
+    pLoaded->SetLevelMirror(true);
+    // A copy keeps every cube of the table after the loaded map is gone.
+    EnvironmentMap lake(*pLoaded);
+    pLoaded.reset();
+    ASSERT_NE(nullptr, lake.FindCube("high.dds")) << g_Log.GetText().substr(nMark);
+    EXPECT_EQ(lake.GetCubeTexture(), EnvironmentMap::FindRegisteredCube("own.dds")) << "the first is the map's own";
+
+    struct Case
+    {
+        const char* pszCamera; // null: no camera draws
+        const char* pszCube;   // what the camera names
+        D3DCOLOR shown;
+    };
+    const Case cases[] = {
+        {nullptr, "", own},
+        {"Cabin", "cabin.dds", cabin},
+        {"High", "high.dds", high},
+        {"Plain", "", own},
+        {"Lost", "gone.dds", own},
+        {"CabinAgain", "cabin.dds", cabin},
+    };
+    for (const Case& c : cases)
+    {
+        Camera camera(c.pszCamera ? c.pszCamera : "none");
+        camera.SetEnvironmentCube(c.pszCube);
+        g_pEnvironmentCamera = c.pszCamera ? &camera : nullptr;
+        lake.Update();
+        g_pEnvironmentCamera = nullptr;
+        IDirect3DCubeTexture9* pShown = static_cast<IDirect3DCubeTexture9*>(lake.GetTexture());
+        ASSERT_NE(nullptr, pShown);
+        EXPECT_EQ(c.shown, CubeFacePixel(pShown, 0, 0) | 0xFF000000) << (c.pszCamera ? c.pszCamera : "no camera");
+        EXPECT_TRUE(lake.IsChanged());
+        lake.ClearChanged();
+    }
+    EXPECT_NE(std::string::npos, g_Log.GetText().find("has no cube gone.dds", nMark));
+    EXPECT_EQ(std::string::npos, g_Log.GetText().find("rror", nMark)) << g_Log.GetText().substr(nMark);
 }
 
 TEST_F(MapRealDeviceTest, ALevelMirrorReadsTheCubeWhereTheReflectionVectorPointsFromThePosition)

@@ -1,6 +1,7 @@
 // Cameras: the projection recovered from the pack's matrix, the widening
 // past the reference aspect ratio, the view matrix, activation with its
-// frustum planes, and the process-wide camera data going with its camera.
+// frustum planes, the process-wide camera data going with its camera, and the
+// environment cube a pack camera names.
 #include <cmath>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "Scene/Scene.h"
 #include "Scene/Scene.pb.h"
 #include "SceneTestSupport.h"
+#include "Utils/Log.h"
 
 using namespace SceneTest;
 
@@ -243,4 +245,35 @@ TEST(Camera, ACameraThatGoesTakesTheProcessWideDataWithIt)
     EXPECT_EQ(g_pActiveCamera, nullptr);
     EXPECT_EQ(g_pBillboardCamera, nullptr);
     g_pEnvironmentCamera = nullptr;
+}
+
+TEST(Camera, ThePacksMetadataNamesTheCubeItsMirrorShows)
+{
+    const float perspective[16] = {1.5f, 0, 0, 0, 0, 2.0f, 0, 0, 0, 0, 1.001f, 1, 0, 0, -1.001f, 0};
+    struct Case
+    {
+        const char* pszMetadata; // null: none
+        const char* pszCube;
+        bool bLogged;
+    };
+    const Case cases[] = {
+        {nullptr, "", false},
+        {R"({"environmentCube": "Cube06.dds"})", "Cube06.dds", false},
+        {R"({"other": 1})", "", false},
+        {R"({"environmentCube": 6})", "", true},
+        {R"({"environmentCube": )", "", true},
+        {R"(["Cube06.dds"])", "", true},
+    };
+    for (const Case& c : cases)
+    {
+        ScenePack::Camera message = CameraMessage("CameraLake", perspective);
+        if (c.pszMetadata)
+            message.mutable_object()->set_metadata(c.pszMetadata);
+        const size_t nMark = g_Log.GetText().size();
+        Camera camera(message);
+        const std::string metadata = c.pszMetadata ? c.pszMetadata : "(none)";
+        EXPECT_EQ(c.pszCube, camera.GetEnvironmentCube()) << metadata;
+        EXPECT_EQ(c.bLogged, g_Log.GetText().find("camera CameraLake", nMark) != std::string::npos) << metadata;
+        EXPECT_NEAR(camera.m_fFieldOfView, 0.9272952f, 1e-6f) << "the camera itself is whole: " << metadata;
+    }
 }
