@@ -31,8 +31,13 @@ def _cube_faces(desc, where, base_dir, dependencies):
     pictures = desc["cubeFaces"]
     if desc.get("format") != "dds" or "picture" in desc:
         raise DescriptionError(where, "\"cubeFaces\" makes a DDS cube map and takes the place of \"picture\"")
+    if isinstance(pictures, dict) and set(pictures) == {"each"} and isinstance(pictures["each"], dict):
+        # One picture for every face, told which face it is: the cubes of a
+        # lake differ only in where they are cast from.
+        pictures = [dict(pictures["each"], face=face) for face in ("+x", "-x", "+y", "-y", "+z", "-z")]
     if not isinstance(pictures, list) or len(pictures) != 6:
-        raise DescriptionError(where, "\"cubeFaces\" lists six pictures (+X, -X, +Y, -Y, +Z, -Z)")
+        raise DescriptionError(where, "\"cubeFaces\" lists six pictures (+X, -X, +Y, -Y, +Z, -Z) or is {\"each\": "
+                                      "picture} for all six, each told its \"face\"")
     faces = [make_picture(p, f"{where}.cubeFaces[{i}]", base_dir, dependencies) for i, p in enumerate(pictures)]
     shape = faces[0].shape
     if shape[0] != shape[1] or any(face.shape != shape for face in faces):

@@ -172,7 +172,8 @@ GENERATORS = {"ripples": _ripples, "swell": _swell, "slicks": _slicks}
 #                    "views": [{"azimuths": [from, to], "at": [x, y, metres]}, ...], "blend": 10}
 #
 # seen from the middle of the water ("below" metres under the basin's rim,
-# the eye "eye" metres over it) or, for the azimuths of one of "views",
+# the eye "eye" metres over it; or from "at": [x, y, metres over the water],
+# the mirror image of one camera path's eye) or, for the azimuths of one of "views",
 # from its own eye ("at" metres over the water; under it, the mirror image
 # of the cameras that look at the water that way, which the cube's one
 # centre cannot be for all of them), blended over "blend" degrees where
@@ -219,7 +220,15 @@ def _painted(name, where, size=None):
         raise DescriptionError(where, f"names a painted image of the description; not {name!r}")
     if size is not None:
         picture = dict(picture, size=list(size))
-    return make_picture(picture, f"{where} ({name})", ".", [])[..., :3] / 255.0
+    # Every cube of a lake, and every eye of a cube, reads the same light
+    # maps: painted once.
+    key = repr(picture)
+    if key not in _painted_pictures:
+        _painted_pictures[key] = make_picture(picture, f"{where} ({name})", ".", [])[..., :3] / 255.0
+    return _painted_pictures[key]
+
+
+_painted_pictures = {}
 
 
 def _ground_light(desc, where):
@@ -303,7 +312,17 @@ def _views(desc, where):
         raise DescriptionError(where, "\"ground\" names a height field and \"basin\" one of its basins")
     water = water_level(desc["ground"], index, _num(desc, "below", where, 4.0), where)
     cx, cy = ground.basins[index][:2]
-    eyes = [(float(cx), float(cy), water + _num(desc, "eye", where, 2.0), None, _num(desc, "plantScale", where, 1.0))]
+    eye = water + _num(desc, "eye", where, 2.0)
+    at = desc.get("at")
+    if at is not None:
+        # One camera path's own eye, mirrored: a cube is right from one eye
+        # only, and from the basin's middle the near shore and the peaks
+        # stood where a camera by the shore or high over the water sees
+        # other things.
+        if not (isinstance(at, list) and len(at) == 3 and all(isinstance(v, (int, float)) for v in at)):
+            raise DescriptionError(f"{where}.at", "is [x, y, metres over the water, under it below 0]")
+        cx, cy, eye = float(at[0]), float(at[1]), water + float(at[2])
+    eyes = [(float(cx), float(cy), eye, None, _num(desc, "plantScale", where, 1.0))]
     views = desc.get("views", [])
     if not isinstance(views, list):
         raise DescriptionError(f"{where}.views", "lists {\"azimuths\": [from, to], \"at\": [x, y, metres]}")
@@ -355,8 +374,18 @@ def _horizon_from(desc, where, ground, water, cx, cy, eye, plant_scale):
     half = np.asarray(ground.size) / 2.0
     heights = np.where((np.abs(x - ground.center[0]) <= half[0]) & (np.abs(y - ground.center[1]) <= half[1]),
                        ground.height(x, y), -1e9)
+    # The mirror image of an eye over the land by the shore (a camera on the
+    # bank looking out over the water): its rays show in the mirror only
+    # once they come up through the water, beyond the bank's edge, so the
+    # bank between it and the water hides nothing (taken as standing there,
+    # it filled the whole cube with the near slope's dark ground). Over the
+    # water the eye's rays may come up anywhere.
+    near = np.zeros(heights.shape, bool)
     if eye < water:
-        heights = np.where(heights < water, -1e9, heights)
+        wet = heights < water
+        if float(ground.height(np.array([cx]), np.array([cy]))[0]) >= water:
+            near = (np.arange(len(distances))[None, :] < np.argmax(wet, axis=1)[:, None]) | ~wet.any(axis=1)[:, None]
+        heights = np.where(wet | near, -1e9, heights)
     stops = desc.get("colors", [[0, "#101810"], [50000, "#707890"]])
     if not isinstance(stops, list) or not stops or not all(isinstance(s, list) and len(s) == 2 for s in stops):
         raise DescriptionError(where, "\"colors\" lists [metres, colour] pairs")
@@ -402,7 +431,7 @@ def _horizon_from(desc, where, ground, water, cx, cy, eye, plant_scale):
         if isinstance(ridge, HeightField):
             raise DescriptionError(f"{where}.mountains", f"{name!r} is not a ridge")
         top, u, v = _ridge_heights(ridge, x, y)
-        above = top > heights
+        above = (top > heights) & ~near
         heights = np.where(above, top, heights)
         if name in lights:
             light = _painted(lights[name], f"{where}.lightMaps.{name}", desc.get("lightSize"))
@@ -414,7 +443,7 @@ def _horizon_from(desc, where, ground, water, cx, cy, eye, plant_scale):
             shade[above] = lit[above]
     angles = np.degrees(np.arctan2(heights - eye, distances[None, :]))
     if "buildings" in desc:
-        tops = _buildings(desc, where, x, y, ground)
+        tops = np.where(near, np.nan, _buildings(desc, where, x, y, ground))
         built = np.degrees(np.arctan2(tops - eye, distances[None, :])) > angles
         angles = np.where(built, np.degrees(np.arctan2(tops - eye, distances[None, :])), angles)
         dark = _color(desc.get("buildingColor", "#101214"), f"{where}.buildingColor")[:3]
@@ -433,6 +462,8 @@ def _horizon_from(desc, where, ground, water, cx, cy, eye, plant_scale):
         # A crown about half as wide as the plant is tall, pointed on top.
         half_bins = np.degrees(np.arctan2(tall * 0.25, d)) * _BINS / 360.0
         column = np.clip(np.searchsorted(distances, d), 0, len(distances) - 1)
+        bank = near[np.floor(at).astype(np.int64) % _BINS, column]
+        at, top, base, half_bins, column = at[~bank], top[~bank], base[~bank], half_bins[~bank], column[~bank]
         reach_bins = int(np.ceil(half_bins.max())) if len(half_bins) else 0
         crowns = np.full(angles.shape, -np.inf)
         for offset in range(-reach_bins, reach_bins + 1):

@@ -151,6 +151,19 @@ class MirroredSky(unittest.TestCase):
         self.assertTrue((top[..., 3] == 255).all())
         np.testing.assert_allclose(side[6, 8, :3], [255, 128, 64], atol=3)
 
+    def test_one_face_picture_serves_all_six_each_told_its_face(self):
+        sky = {"generator": "skyFace", "size": [8, 8], "elevation": [-10, 90], "over": "#000010",
+               "stops": [[0, "#8080FF20"], [0.5, "#8080FF20"], [0.6, "#FF8040FF"], [1, "#FF8040FF"]]}
+        listed = [dict(sky, face=f) for f in ("+x", "-x", "+y", "-y", "+z", "-z")]
+        one = make_image_file({"name": "One.dds", "format": "dds", "pixelFormat": "A8R8G8B8", "mipLevels": 1,
+                               "cubeFaces": {"each": sky}}, "one", ".", [])
+        six = make_image_file({"name": "Six.dds", "format": "dds", "pixelFormat": "A8R8G8B8", "mipLevels": 1,
+                               "cubeFaces": listed}, "six", ".", [])
+        self.assertEqual(one, six)
+        for bad in ({"each": sky, "face": "+x"}, {"each": "sky"}):
+            with self.assertRaises(DescriptionError):
+                make_image_file({"name": "Bad.dds", "format": "dds", "cubeFaces": bad}, "bad", ".", [])
+
     def test_the_mirror_takes_the_sky_from_the_skys_own_picture(self):
         sky = {"generator": "sky", "size": [32, 16], "sun": [90, 5], "glow": "#FFB070C0", "glowSize": 10,
                "stops": [[0, "#20306040"], [1, "#D09080FF"]], "awayStops": [[0, "#10203040"], [1, "#404060FF"]]}
@@ -255,17 +268,30 @@ class Surroundings(unittest.TestCase):
         # of a camera over the water near it) the plant stands far higher
         # than from the middle; the directions outside the view are as
         # before, and the edge between them is blended.
+        # Cast wholly from that eye ("at"), every azimuth is seen from it:
+        # the valley's rim to the east stands higher seen from under the
+        # water.
         view = dict(self.desc, views=[{"azimuths": [330, 30], "at": [540, -300, -40]}], blend=10)
-        cases = [  # azimuth, elevation, covered from the middle, covered with the view
-            (0, 45, False, True), (0, 60, False, False), (10, 30, False, True),
-            (180, 15, True, True), (180, 60, False, False)]
-        for azimuth, elevation, middle, viewed in cases:
-            for desc, covered in ((self.desc, middle), (view, viewed)):
+        cast = dict(self.desc, at=[540, -300, -40])
+        cases = [  # azimuth, elevation, covered from the middle, with the view, cast from the eye
+            (0, 45, False, True, True), (0, 60, False, False, False), (10, 30, False, True, True),
+            (180, 15, True, True, True), (180, 60, False, False, False), (90, 6.4, False, False, True)]
+        for azimuth, elevation, *covers in cases:
+            for (name, desc), covered in zip((("middle", self.desc), ("view", view), ("cast", cast)), covers):
                 _, cover = silhouette(desc, "test", np.array([azimuth], float), np.array([elevation], float))
-                self.assertEqual(cover[0] == 1.0, covered, msg=(azimuth, elevation, desc is view))
+                self.assertEqual(cover[0] == 1.0, covered, msg=(azimuth, elevation, name))
         for bad in ([{"azimuths": [0, 30]}], [{"azimuths": 30, "at": [0, 0, 0]}], {"at": [0, 0, 0]}):
             with self.assertRaises(DescriptionError):
                 silhouette(dict(self.desc, views=bad), "test", np.zeros(1), np.zeros(1))
+        # Cast from over the bank east of the lake (a camera on the slope),
+        # its rays come up through the water beyond the shore: they show
+        # the far rim 3 km off, not the bank by the eye.
+        rgb, cover = silhouette(dict(self.desc, at=[1500, -300, -40]), "test", np.array([180.0]), np.array([4.0]))
+        self.assertEqual(cover[0], 1.0)
+        self.assertGreater(rgb[0, 0], 100)
+        for bad in ([540, -300], [540, -300, "low"], "here"):
+            with self.assertRaises(DescriptionError):
+                silhouette(dict(self.desc, at=bad), "test", np.zeros(1), np.zeros(1))
 
     def test_the_ground_shows_its_own_baked_light(self):
         # A low sun in the south lights the rim's south-facing slope north of

@@ -1,7 +1,8 @@
 """The main pack's camera shots change their picture over a shot, calmly: a
 view held on one bearing while the eye glides past ranges kilometres off
 shows the same picture for half a minute, and one that whips round is no
-screensaver's."""
+screensaver's. A path naming the lake's cube for its own eye names one the
+lake's water holds."""
 
 import re
 import unittest
@@ -59,6 +60,23 @@ class ProductCameras(unittest.TestCase):
                 self.assertLessEqual(float(rate.max()), MOST_TURN_DEGREES_A_SECOND,
                                      f"the view turns {rate.max():.1f} degrees a second at "
                                      f"{int(np.argmax(rate)) / fps:.1f} s")
+
+    def test_a_path_naming_a_lake_cube_names_one_the_lake_holds(self):
+        # A name the lake's material lacks leaves the path the mirror's own
+        # cube, cast from elsewhere: the player only logs it.
+        pack = load_product_pack()
+        water = next(m for m in pack["materials"] if m["name"] == "Water01")
+        held = next(m["textures"] for m in water["maps"] if m["type"] == "Environment")
+        images = {i["name"]: i for i in pack["images"]}
+        for camera in self.cameras:
+            cube = camera.get("metadata", {}).get("environmentCube")
+            if cube is None:
+                continue
+            with self.subTest(camera=camera["name"]):
+                self.assertIn(cube, held)
+                self.assertIn("cubeFaces", images.get(cube, {}))
+                eye = images[cube]["cubeFaces"]["each"]["silhouette"]["at"]
+                self.assertLess(eye[2], 0, "cast from under the water: the mirror image of the path's eye")
 
 
 if __name__ == "__main__":
