@@ -557,6 +557,8 @@ def _light_map(desc, where):
     if "tint" in desc:
         rgb = rgb * _surface_tint(desc["tint"], f"{where}.tint", shape, p, n, w, h, bumps,
                                   None if worn is None else worn / max(worn.max(), 1e-6))
+    if "haze" in desc:
+        rgb = _haze(desc["haze"], f"{where}.haze", shape, p, rgb)
     # "gain": the light stored that many times brighter, for a detail map
     # over it whose mean is that much darker: a detail map can only darken
     # what it multiplies, so one about neutral has no room for a pale blade
@@ -600,6 +602,56 @@ def _box_mean(a, ky, kx):
         a = (np.take(c, np.arange(2 * k + 1, c.shape[axis]), axis=axis)
              - np.take(c, np.arange(0, c.shape[axis] - 2 * k - 1), axis=axis)) / (2 * k + 1)
     return a
+
+
+def _haze(desc, where, shape, p, rgb):
+    """A ridge's light seen through the air between its lines of hills:
+
+        "haze": {"color", "depth": [from, to], "most": share, "up": [all, none],
+                 "mist": {"metres", "height", "share", "below"}}
+
+    mixed toward "color" by up to "most" of the way, growing from nothing
+    "from" metres behind the band's valley-side edge to all of it "to"
+    metres behind, so each hill line stands paler than the one before it;
+    with "up", all of it up to "all" metres high and none from "none"; with "mist", up to "share" more in the hollows, by how far a texel lies
+    under the mean of the ground "metres" round it ("height" metres for
+    all of it), on ground lower than "below" metres: the mist lying
+    between the lines parts each crest from the one behind. All of one
+    even tone, the wooded hills read as one dark mass at the mountains'
+    foot."""
+    if not isinstance(desc, dict) or not isinstance(shape, shapes.Ridge):
+        raise DescriptionError(where, "{\"color\", \"depth\", \"most\", \"mist\"} on a ridge's map")
+    depth = desc.get("depth")
+    if (not isinstance(depth, list) or len(depth) != 2
+            or not all(isinstance(d, (int, float)) and not isinstance(d, bool) for d in depth)):
+        raise DescriptionError(f"{where}.depth", "is [from, to] metres")
+    near, far = (float(d) for d in depth)
+    most = _num(desc, "most", where, 0.5)
+    if not 0.0 <= near < far or not 0.0 <= most <= 1.0:
+        raise DescriptionError(where, "\"depth\" is [from, to] metres, from 0 and growing; \"most\" 0 to 1")
+    behind = -shape.in_front(p[..., 0], p[..., 1])
+    weight = most * _smoothstep_np(near, far, behind)
+    if "up" in desc:
+        # The air thins upward: the rock over it stands clear.
+        up = desc["up"]
+        if (not isinstance(up, list) or len(up) != 2
+                or not all(isinstance(d, (int, float)) and not isinstance(d, bool) for d in up) or up[0] >= up[1]):
+            raise DescriptionError(f"{where}.up", "is [all, none] metres, growing")
+        weight = weight * (1.0 - _smoothstep_np(float(up[0]), float(up[1]), p[..., 2]))
+    if "mist" in desc:
+        mist, mw = desc["mist"], f"{where}.mist"
+        if not isinstance(mist, dict):
+            raise DescriptionError(mw, "an object {\"metres\", \"height\", \"share\", \"below\"}")
+        metres = _num(mist, "metres", mw, 1200.0)
+        along = max(np.linalg.norm(np.diff(p, axis=1), axis=-1).mean(), 1e-6) if p.shape[1] > 1 else metres
+        down = max(np.linalg.norm(np.diff(p, axis=0), axis=-1).mean(), 1e-6) if p.shape[0] > 1 else metres
+        z = p[..., 2]
+        hollow = np.clip((_box_mean(z, int(round(metres / down)), int(round(metres / along))) - z)
+                         / max(_num(mist, "height", mw, 200.0), 1e-6), 0.0, 1.0)
+        low = np.clip((_num(mist, "below", mw, 1e9) - z) / 200.0, 0.0, 1.0)
+        weight = weight + (1.0 - weight) * _num(mist, "share", mw, 0.3) * hollow * low
+    weight = weight[..., None]
+    return rgb * (1.0 - weight) + _color(desc.get("color", "#5A6A8C"), f"{where}.color")[:3] / 255.0 * weight
 
 
 def _crest_shade(desc, where, p):

@@ -587,6 +587,9 @@ class Ridge:
             # The hills' first "toe" share of their width rises gently out
             # of the plain: without it they stood up from it at once.
             self.hill_toe = min(1.0, max(0.0, _num(f, "toe", fw, 0.0)))
+            self.hill_lines = None
+            if "lines" in f:
+                self.hill_lines = self._hill_lines(f["lines"], f"{fw}.lines", arc, seed + 19)
         self.talus = None
         if "talus" in desc:
             tw = f"{where}.talus"
@@ -682,6 +685,46 @@ class Ridge:
             self.spurs = (mid, self.radii[1] - self.radii[0], _num(s, "wavelength", sw), _num(s, "depth", sw),
                           max(1.0, _num(s, "stretch", sw, 3.0)), max(1, int(_num(s, "octaves", sw, 2))),
                           int(_num(s, "seed", sw, seed + 13)))
+
+    @staticmethod
+    def _hill_lines(desc, where, arc, seed):
+        """The foothills' "lines": crests, each its own height along the arc,
+        wandering across the hills' band, low in places."""
+        if not isinstance(desc, dict):
+            raise DescriptionError(where, "an object {\"count\", \"heights\", \"width\", \"reach\", \"wander\", "
+                                          "\"wavelength\", \"gaps\", \"under\", \"seed\"}")
+        count = int(_num(desc, "count", where, 3))
+        first, last = _vec(desc, "heights", where, 2, [0.5, 1.0])
+        width, reach = _num(desc, "width", where, 0.2), _num(desc, "reach", where, 0.85)
+        gaps, under = _num(desc, "gaps", where, 0.5), _num(desc, "under", where, 0.5)
+        if (not 1 <= count <= 8 or not 0.0 < first <= 1.0 or not 0.0 < last <= 1.0 or not 0.0 < width <= 1.0
+                or not 0.0 < reach <= 1.0 or not 0.0 <= gaps < 1.0 or not 0.0 <= under <= 1.0):
+            raise DescriptionError(where, "\"count\" 1 to 8 lines, \"heights\" and \"width\" shares over 0 up to "
+                                          "1, \"reach\" over 0 up to 1, \"gaps\" from 0 below 1, \"under\" 0 to 1")
+        cells = max(1, int(round(arc / _num(desc, "wavelength", where, 2500.0))))
+        seed = int(_num(desc, "seed", where, seed))
+        # Each line its own noise: one for its crest's height, one for its
+        # wandering toward and away from the plain.
+        crests = value_noise(1024, count, cells, 3, seed)
+        wander = value_noise(1024, count, max(1, cells // 2), 2, seed + 1)
+        places = reach * (np.arange(count) + 0.5) / count
+        heights = np.linspace(first, last, count)
+        return (places, heights, width, reach / count * _num(desc, "wander", where, 0.3), gaps, under, crests, wander)
+
+    def _lines_uv(self, u, t):
+        """The foothills' crest lines at u along the arc and t across the
+        hills' band (0 at its valley-side edge, 1 where it ends): 0 to 1 of
+        their height, the highest line there."""
+        places, heights, width, wander, gaps, _, crests, shifts = self.hill_lines
+        out = np.zeros_like(t)
+        for i in range(len(places)):
+            crest = bilinear(crests[i][None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
+            shift = bilinear(shifts[i][None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
+            # Low in places, so the line behind shows through its saddles.
+            high = 1.0 - gaps * (1.0 - _smoothstep(0.3, 0.65, crest))
+            d = (t - places[i] - (shift - 0.5) * 2.0 * wander) / width
+            out = np.maximum(out, heights[i] * high * np.clip(1.0 - d * d, 0.0, 1.0) ** 1.5)
+        return out
 
     @staticmethod
     def _cuts(desc, where, arc, seed, scale=None):
@@ -828,7 +871,17 @@ class Ridge:
                     raise DescriptionError(f"{self.hill_where}.ground", "the name of a height field")
                 x, y = self._place(u, v_hills)
                 floor = np.maximum(self.base, ground.height(x, y) - self.hill_sink)
-            hills = floor + rise * window * (0.25 + 0.75 * bumps) * ends
+            shape = window * (0.25 + 0.75 * bumps)
+            if self.hill_lines is not None:
+                # Crest lines one behind another over lower rolling ground,
+                # each a skyline against the next: the eye climbs from the
+                # plain over the hills to the rock rather than meeting one
+                # dark mass at the foot.
+                lines = self._lines_uv(u, np.clip(v_hills / share, 0.0, 1.0)) * (0.8 + 0.4 * bumps)
+                if self.hill_toe > 0:
+                    lines = lines * _smoothstep(0.0, self.hill_toe, v_hills / share)
+                shape = np.maximum(lines, shape * self.hill_lines[5])
+            hills = floor + rise * shape * ends
             scree = self._talus_fill(u, z, hills)
             z = np.maximum(z, hills) + scree
         if self.notches is not None or self.valleys is not None:

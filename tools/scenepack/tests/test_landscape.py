@@ -880,6 +880,73 @@ class RidgeGullies(unittest.TestCase):
             make_picture({"generator": "lightMap", "shape": "Valley", "size": [8, 8], "tint": {"talus": {}}},
                          "map", ".", [])
 
+    def test_foothills_in_lines_stand_one_behind_another_and_pale_into_the_air(self):
+        # Rolling hills in one band read from the valley as one dark mass
+        # at the mountains' foot: the lines' crests stand apart, each with
+        # a hollow before the next, and the farther ones lie in more haze.
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
+                 "seed": 5, "foot": 2.0, "foothills": {"height": 900, "share": 0.4, "wavelength": 2000}}
+        lines = {"count": 3, "heights": [0.45, 0.95], "width": 0.22, "gaps": 0.5, "under": 0.4}
+        shapes.register({"Rolling": ridge, "Lines": dict(ridge, foothills=dict(ridge["foothills"], lines=lines))})
+        rolling, lined = (shapes.lookup(n, "test") for n in ("Rolling", "Lines"))
+        u = np.repeat(np.linspace(0.15, 0.85, 120)[:, None], 400, axis=1)
+        v = np.repeat(np.linspace(0.0, 0.4 * 0.85, 400)[None, :], 120, axis=0)
+
+        def crests(z):
+            # Tops standing at least 80 m over the lowest ground on both
+            # sides before a higher one.
+            count = np.zeros(len(z), dtype=int)
+            for k, column in enumerate(z):
+                tops = [i for i in range(1, len(column) - 1) if column[i] >= column[i - 1] and column[i] > column[i + 1]]
+                for i in tops:
+                    left, right = column[:i][::-1], column[i + 1:]
+                    lo = [side[:np.argmax(side > column[i])] if (side > column[i]).any() else side
+                          for side in (left, right)]
+                    if all(len(side) and column[i] - side.min() > 80 for side in lo):
+                        count[k] += 1
+            return count
+
+        a, b = rolling.height_uv(u, v), lined.height_uv(u, v)
+        self.assertGreater(np.mean(crests(b) >= 2), 0.6)
+        self.assertGreater(np.mean(crests(b)), np.mean(crests(a)) + 0.5)
+        self.assertLessEqual(b.max(), rolling.base + 900 * 1.2 + 1e-6)
+        # The lines climb toward the face: the farther half of the hills higher.
+        half = v[0] < 0.4 * 0.85 / 2
+        self.assertGreater(np.median(b[:, ~half].max(axis=1)), np.median(b[:, half].max(axis=1)) + 100)
+        # Haze: nothing at the band's edge, more the farther in, none over
+        # the height where the air is clear, more in the hollows.
+        light = {"generator": "lightMap", "shape": "Lines", "size": [128, 128], "sun": [200, 5], "shadows": False,
+                 "tint": {"flat": "#203020"}}
+        haze = {"color": "#8090C0", "depth": [200, 3000], "most": 0.6, "up": [900, 1400]}
+        clear = make_picture(light, "map", ".", []).astype(float)[..., :3]
+        hazed = make_picture(dict(light, haze=haze), "map", ".", []).astype(float)[..., :3]
+        misty = make_picture(dict(light, haze=dict(haze, mist={"metres": 800, "height": 150, "share": 0.6})),
+                             "map", ".", []).astype(float)[..., :3]
+        shape = shapes.lookup("Lines", "test")
+        uu, vv = np.meshgrid((np.arange(128) + 0.5) / 128, (np.arange(128) + 0.5) / 128)
+        p = shape.point(uu, vv)
+        behind, z = np.hypot(p[..., 0], p[..., 1]) - 10000, p[..., 2]
+        moved = np.abs(hazed - clear).sum(axis=2)
+        self.assertLess(moved[behind < 200].max(), 3)
+        self.assertLess(moved[z > 1400].max(), 3)
+        low = z < 900
+        near, far = low & (behind > 300) & (behind < 1200), low & (behind > 2500)
+        self.assertGreater(np.median(moved[far]), 2 * np.median(moved[near]) + 10)
+        towards = lambda picture: np.abs(picture - np.array([0x80, 0x90, 0xC0])).sum(axis=2)  # noqa: E731
+        self.assertTrue((towards(hazed)[low] <= towards(clear)[low] + 2).all())
+        extra = np.abs(misty - hazed).sum(axis=2)
+        hollow = (paintings._box_mean(z, 6, 6) - z) > 60
+        self.assertGreater(extra[hollow & low].mean(), 3 * extra[~hollow & low].mean() + 3)
+        for bad in ({"depth": [500, 100]}, {"depth": [0, 100], "most": 2}, {"depth": [0, 100], "up": [900, 100]}):
+            with self.assertRaises(DescriptionError):
+                make_picture(dict(light, haze=bad), "map", ".", [])
+        shapes.register({"Valley": VALLEY})
+        with self.assertRaises(DescriptionError):
+            make_picture({"generator": "lightMap", "shape": "Valley", "size": [8, 8], "haze": haze}, "map", ".", [])
+        for bad in ({"count": 0}, {"heights": [0, 1]}, {"gaps": 1.0}, {"width": 2}, []):
+            with self.assertRaises(DescriptionError):
+                shapes.register({"Bad": dict(ridge, foothills=dict(ridge["foothills"], lines=bad))})
+
     def test_rows_laid_over_the_surface_keep_the_steep_faces_from_long_slivers(self):
         ridge = {"kind": "ridge", "lightRows": "surface", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000,
                  "wavelength": 3000, "seed": 5, "foot": 2.0,
