@@ -55,7 +55,16 @@ them; with "ground": name (a height field) and "sink": m (30) the hills
 stand on that field's ground instead of the base, "sink" metres under it
 at the band's edge, so the plain rises into them; "toe": share, the first
 that share of their width rising gently out of the plain rather than
-standing up from it at once. "talus": {"height": m, "fans": m, "seed": s}
+standing up from it at once. With "lines": {"count": n, "heights": [first,
+last], "width": share, "reach": share, "wander": share, "wavelength": m,
+"gaps": share, "under": share, "seed": s} the hills stand as "count" crest
+lines one behind another over the first "reach" of their band, "width"
+of it across each, their heights (shares of "height") climbing from
+"first" to "last" toward the face, each wandering toward and away from
+the plain by "wander" of the lines' spacing and sinking low in places by
+up to "gaps" of its height, about "wavelength" metres apart along the arc,
+so the line behind shows through its saddles; the rolling hills lie under
+them at "under" of their height. "talus": {"height": m, "fans": m, "seed": s}
 (with foothills) fills the corner where the face meets the hills and the
 plain with a concave apron of scree, a smooth union of the two, in fans
 about "fans" metres apart along the arc, the largest "height" metres across
