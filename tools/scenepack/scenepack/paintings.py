@@ -621,32 +621,29 @@ def _haze(desc, where, shape, p, rgb):
     foot."""
     if not isinstance(desc, dict) or not isinstance(shape, shapes.Ridge):
         raise DescriptionError(where, "{\"color\", \"depth\", \"most\", \"mist\"} on a ridge's map")
-    depth = desc.get("depth")
-    if (not isinstance(depth, list) or len(depth) != 2
-            or not all(isinstance(d, (int, float)) and not isinstance(d, bool) for d in depth)):
-        raise DescriptionError(f"{where}.depth", "is [from, to] metres")
-    near, far = (float(d) for d in depth)
+    def growing(key):
+        # [from, to] metres, from 0 and growing.
+        pair = desc.get(key)
+        if (not isinstance(pair, list) or len(pair) != 2
+                or not all(isinstance(d, (int, float)) and not isinstance(d, bool) for d in pair)
+                or not 0.0 <= pair[0] < pair[1]):
+            raise DescriptionError(f"{where}.{key}", "is [from, to] metres, from 0 and growing")
+        return float(pair[0]), float(pair[1])
+
     most = _num(desc, "most", where, 0.5)
-    if not 0.0 <= near < far or not 0.0 <= most <= 1.0:
-        raise DescriptionError(where, "\"depth\" is [from, to] metres, from 0 and growing; \"most\" 0 to 1")
+    if not 0.0 <= most <= 1.0:
+        raise DescriptionError(f"{where}.most", "is a share from 0 to 1")
     behind = -shape.in_front(p[..., 0], p[..., 1])
-    weight = most * _smoothstep_np(near, far, behind)
+    weight = most * _smoothstep_np(*growing("depth"), behind)
     if "up" in desc:
         # The air thins upward: the rock over it stands clear.
-        up = desc["up"]
-        if (not isinstance(up, list) or len(up) != 2
-                or not all(isinstance(d, (int, float)) and not isinstance(d, bool) for d in up) or up[0] >= up[1]):
-            raise DescriptionError(f"{where}.up", "is [all, none] metres, growing")
-        weight = weight * (1.0 - _smoothstep_np(float(up[0]), float(up[1]), p[..., 2]))
+        weight = weight * (1.0 - _smoothstep_np(*growing("up"), p[..., 2]))
     if "mist" in desc:
         mist, mw = desc["mist"], f"{where}.mist"
         if not isinstance(mist, dict):
             raise DescriptionError(mw, "an object {\"metres\", \"height\", \"share\", \"below\"}")
-        metres = _num(mist, "metres", mw, 1200.0)
-        along = max(np.linalg.norm(np.diff(p, axis=1), axis=-1).mean(), 1e-6) if p.shape[1] > 1 else metres
-        down = max(np.linalg.norm(np.diff(p, axis=0), axis=-1).mean(), 1e-6) if p.shape[0] > 1 else metres
         z = p[..., 2]
-        hollow = np.clip((_box_mean(z, int(round(metres / down)), int(round(metres / along))) - z)
+        hollow = np.clip((_mean_round(p, _num(mist, "metres", mw, 1200.0)) - z)
                          / max(_num(mist, "height", mw, 200.0), 1e-6), 0.0, 1.0)
         low = np.clip((_num(mist, "below", mw, 1e9) - z) / 200.0, 0.0, 1.0)
         weight = weight + (1.0 - weight) * _num(mist, "share", mw, 0.3) * hollow * low
@@ -662,13 +659,17 @@ def _crest_shade(desc, where, p):
     and shade when the faces' own light alone is one even tone from afar."""
     if not isinstance(desc, dict):
         raise DescriptionError(where, "an object {\"metres\", \"height\", \"amount\"}")
-    metres = _num(desc, "metres", where, 300.0)
+    mean = _mean_round(p, _num(desc, "metres", where, 300.0))
+    stands = np.clip((p[..., 2] - mean) / max(_num(desc, "height", where, 100.0), 1e-6), -1.0, 1.0)
+    return 1.0 + _num(desc, "amount", where, 0.2) * stands
+
+
+def _mean_round(p, metres):
+    """The mean height of the surface p (a grid of texels) within about
+    "metres" round each texel."""
     along = max(np.linalg.norm(np.diff(p, axis=1), axis=-1).mean(), 1e-6) if p.shape[1] > 1 else metres
     down = max(np.linalg.norm(np.diff(p, axis=0), axis=-1).mean(), 1e-6) if p.shape[0] > 1 else metres
-    z = p[..., 2]
-    mean = _box_mean(z, int(round(metres / down)), int(round(metres / along)))
-    stands = np.clip((z - mean) / max(_num(desc, "height", where, 100.0), 1e-6), -1.0, 1.0)
-    return 1.0 + _num(desc, "amount", where, 0.2) * stands
+    return _box_mean(p[..., 2], int(round(metres / down)), int(round(metres / along)))
 
 
 def _bumped(n, p, height):
