@@ -616,7 +616,7 @@ def _haze(desc, where, shape, p, rgb):
     with "up", all of it up to "all" metres high and none from "none"; with "mist", up to "share" more in the hollows, by how far a texel lies
     under the mean of the ground "metres" round it ("height" metres for
     all of it), on ground lower than "below" metres: the mist lying
-    between the lines parts each crest from the one behind. All of one
+    between the lines sets each crest off from the one behind. All of one
     even tone, the wooded hills read as one dark mass at the mountains'
     foot."""
     if not isinstance(desc, dict) or not isinstance(shape, shapes.Ridge):

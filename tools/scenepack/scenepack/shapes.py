@@ -62,7 +62,7 @@ lines one behind another over the first "reach" of their band, "width"
 of it across each, their heights (shares of "height") climbing from
 "first" to "last" toward the face, each wandering toward and away from
 the plain by "wander" of the lines' spacing and sinking low in places by
-up to "gaps" of its height, about "wavelength" metres apart along the arc,
+up to "gaps" of its height, about "wavelength" metres between its rises,
 so the line behind shows through its saddles; the rolling hills lie under
 them at "under" of their height. "talus": {"height": m, "fans": m, "seed": s}
 (with foothills) fills the corner where the face meets the hills and the

@@ -882,7 +882,7 @@ class RidgeGullies(unittest.TestCase):
 
     def test_foothills_in_lines_stand_one_behind_another_and_pale_into_the_air(self):
         # Rolling hills in one band read from the valley as one dark mass
-        # at the mountains' foot: the lines' crests stand apart, each with
+        # at the mountains' foot: the lines' crests stand clear, each with
         # a hollow before the next, and the farther ones lie in more haze.
         ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
                  "seed": 5, "foot": 2.0, "foothills": {"height": 900, "share": 0.4, "wavelength": 2000}}
