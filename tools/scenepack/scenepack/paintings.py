@@ -651,17 +651,22 @@ def _haze(desc, where, shape, p, rgb):
     return rgb * (1.0 - weight) + _color(desc.get("color", "#5A6A8C"), f"{where}.color")[:3] / 255.0 * weight
 
 
-def _crest_shade(desc, where, p):
-    """How much lighter the crests and spurs ("amount") and darker the
-    hollows and gullies of the surface p are, by how far each texel stands
-    over or under the mean of the ground "metres" round it ("height"
-    metres for the whole of it): the eye reads a face's ribs by that light
-    and shade when the faces' own light alone is one even tone from afar."""
+def _stands(desc, where, p):
+    """-1 to 1: how far each texel of the surface p stands over (a rib, a
+    crest) or under (a hollow, a gully) the mean of the ground "metres"
+    round it, "height" metres for the whole of it."""
     if not isinstance(desc, dict):
         raise DescriptionError(where, "an object {\"metres\", \"height\", \"amount\"}")
     mean = _mean_round(p, _num(desc, "metres", where, 300.0))
-    stands = np.clip((p[..., 2] - mean) / max(_num(desc, "height", where, 100.0), 1e-6), -1.0, 1.0)
-    return 1.0 + _num(desc, "amount", where, 0.2) * stands
+    return np.clip((p[..., 2] - mean) / max(_num(desc, "height", where, 100.0), 1e-6), -1.0, 1.0)
+
+
+def _crest_shade(desc, where, p):
+    """How much lighter the crests and spurs ("amount") and darker the
+    hollows and gullies of the surface p are (_stands): the eye reads a
+    face's ribs by that light and shade when the faces' own light alone is
+    one even tone from afar."""
+    return 1.0 + _num(desc, "amount", where, 0.2) * _stands(desc, where, p)
 
 
 def _mean_round(p, metres):
@@ -670,6 +675,49 @@ def _mean_round(p, metres):
     along = max(np.linalg.norm(np.diff(p, axis=1), axis=-1).mean(), 1e-6) if p.shape[1] > 1 else metres
     down = max(np.linalg.norm(np.diff(p, axis=0), axis=-1).mean(), 1e-6) if p.shape[0] > 1 else metres
     return _box_mean(p[..., 2], int(round(metres / down)), int(round(metres / along)))
+
+
+def _fall_places(shape, p, where):
+    """(along, fall) metres of a ridge's texels p: along its arc, and down
+    its valley-side faces (the height plus the run outward, which both fall
+    toward the valley), so noise read there with the fall shrunk is drawn
+    out down the fall line, as the streaks of rock, snow and scree on a
+    mountain's face run."""
+    if not isinstance(shape, shapes.Ridge):
+        raise DescriptionError(where, "is drawn down the fall line of a ridge's faces: a ridge's map")
+    u, _ = shape.uv_at(p[..., 0], p[..., 1])
+    run = np.hypot(p[..., 0] - shape.center[0], p[..., 1] - shape.center[1]) - shape.radii[0]
+    return u * shape.arc_mid, p[..., 2] + run
+
+
+def _streaked(desc, where, shape, p, metres, octaves, seed):
+    """Noise of "metres" cells at the texels p; with "fall": k (a ridge's
+    map) read along the arc and down the fall line, its cells k times as
+    long down the faces as they are wide."""
+    if "fall" not in desc:
+        return point_noise(p[..., 0], p[..., 1], metres, octaves, seed)
+    k = _num(desc, "fall", where)
+    if k < 1:
+        raise DescriptionError(f"{where}.fall", "is how many times longer down the fall line: at least 1")
+    along, fall = _fall_places(shape, p, f"{where}.fall")
+    return point_noise(along, fall / k, metres, octaves, seed)
+
+
+def _tiers(desc, where, shape, p, seed):
+    """(tier, share) of the texels p in the rock's tiers of "step" metres
+    (counted from a ridge's base, where its "ledges" lie): the tier's
+    number and how far up it each texel lies (0 at the gentle tread at its
+    foot, toward 1 up the riser over it), the tiers' lines bent up and down
+    by "bend" of a step over a few kilometres, so they are not contour
+    lines."""
+    step = _num(desc, "step", where)
+    if step <= 0:
+        raise DescriptionError(f"{where}.step", "is metres over 0")
+    base = shape.base if isinstance(shape, shapes.Ridge) else 0.0
+    bend = (point_noise(p[..., 0], p[..., 1], step * 16.0, 2, seed + 5) - 0.5) * 2.0 * _num(desc, "bend", where, 0.0)
+    t = (p[..., 2] - base) / step + bend
+    tier = np.floor(t)
+    return tier, t - tier
 
 
 def _bumped(n, p, height):
@@ -886,7 +934,11 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None):
     "highHold" metres over the line, so the highest summits carry the most;
     with "couloirs" {"below": metres, "share": s} it fills the floors of
     the ridge's gullies, steep or not, down to "below" metres under the
-    line, "share" of the way up their walls; "groundShare" (1) is the share
+    line, "share" of the way up their walls; "highAspect" (_aspect) moves
+    the line up and down by the way the ground faces, "highRibs"
+    {"metres", "height", "amount"} strips it off the ribs that stand up to
+    "height" over the ground round them (_stands), "highLedges"
+    (_ledge_snow) lays it along the treads of the rock's tiers; "groundShare" (1) is the share
     of its own colour all the ground but the snow keeps, for a diffuse map
     brighter by its inverse), "low" ground below "lowUntil" metres (with
     "lowNearBasins" only round the shape's lake basins, out to "lowReach"
@@ -895,7 +947,9 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None):
     noise of "variation" strength. On a height field the noises' "scale"
     and "variationScale" count lattice cells across the whole field; a
     patch with "metres" in place of "scale" lies on noise of cells that
-    many metres wide, read at the texels' places (fine patches, sharp in
+    many metres wide, read at the texels' places (on a ridge's map with
+    "fall": k drawn out k times down the fall line, _streaked; so too
+    "highBare" and "talus") (fine patches, sharp in
     light maps of any size), and "fine" lists such layers of brightness
     and colour ({"metres", "amount", "seed", optional "color" the
     brighter side leans to}) that give the ground near the cameras
@@ -904,7 +958,7 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None):
     that many metres of noise, "blend" metres soft), or to the belt
     before the foot of the "ranges" it names (_before_ranges); the patches
     listed under "over" are laid last of all, only rock too steep for them
-    ("steep") over them. Over the patches,
+    ("steep") over them, then the "strata" (_strata). Over the patches,
     "rises" (_rises), "fields" (_fields) and "tracks" (_tracks) give the
     level ground the larger shapes a land seen from a few hundred metres
     has."""
@@ -948,6 +1002,8 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None):
             # never level along the crest.
             start = start + (point_noise(p[..., 0], p[..., 1], ragged * 4.0, 3,
                                          int(_num(desc, "seed", where, 0)) + 211) - 0.5) * 2.0 * ragged
+        if "highAspect" in desc:
+            start = start + _aspect(desc["highAspect"], f"{where}.highAspect", n)
         blend = max(1.0, _num(desc, "highBlend", where, 200.0))
         steep = _num(desc, "highSteep", where, 2.5)
         if "highHold" in desc:
@@ -972,10 +1028,21 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None):
             bare, bw = desc["highBare"], f"{where}.highBare"
             if not isinstance(bare, dict):
                 raise DescriptionError(bw, "an object {\"metres\", \"cover\", \"softness\", \"seed\"}")
-            field = point_noise(p[..., 0], p[..., 1], _num(bare, "metres", bw), 4, int(_num(bare, "seed", bw, 0)))
+            field = _streaked(bare, bw, shape, p, _num(bare, "metres", bw), 4, int(_num(bare, "seed", bw, 0)))
             field = np.clip((field - 0.5) * 2.0 + 0.5, 0.0, 1.0)
             weight = weight * (1.0 - np.clip((field - (1.0 - _num(bare, "cover", bw, 0.3)))
                                              / max(1e-6, _num(bare, "softness", bw, 0.1)), 0.0, 1.0))
+        if "highRibs" in desc:
+            # The wind strips the ribs and the snow drifts into the hollows
+            # between them: a snowy face reads by its ribs of dark rock.
+            rw = f"{where}.highRibs"
+            ground = p.copy()
+            ground[..., 2] += (0.0 if bumps is None else bumps)
+            stands = _stands(desc["highRibs"], rw, ground)
+            weight = weight * np.clip(1.0 - _num(desc["highRibs"], "amount", rw, 0.5) * stands, 0.0, 1.0)
+        if "highLedges" in desc:
+            weight = np.maximum(weight, _ledge_snow(desc["highLedges"], f"{where}.highLedges", shape, p, slope,
+                                                    start, blend))
         snow = weight[:, :, None]
     # Ground laid over everything above (the plain's grass, its fields and
     # tracks, the pale high ground): the woods and scree at the mountains'
@@ -985,6 +1052,8 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None):
         steep_from = 1.0 - _num(desc, "steepFrom", where, 0.85)
         weight = np.clip((slope - steep_from) / 0.08, 0.0, 1.0)[:, :, None]
         tint = tint * (1.0 - weight) + colour("steep", "#7A7268") * weight
+    if "strata" in desc:
+        tint = tint * _strata(desc["strata"], f"{where}.strata", shape, p, slope)[:, :, None]
     if "high" in desc:
         # Laid over the steep rock: the snow's weight keeps it off ground
         # too steep to hold it, but a couloir holds it on a steep face. All
@@ -1035,7 +1104,10 @@ def _patches(desc, key, where, shape, p, slope, w, h, tint):
                     raise DescriptionError(f"{pw}.stretch", "is [times (at least 1), toward degrees]")
                 a = math.radians(stretch[1])
                 px, py = (px * math.cos(a) + py * math.sin(a)) / stretch[0], -px * math.sin(a) + py * math.cos(a)
-            field = point_noise(px, py, _num(patch, "metres", pw), 4, int(_num(patch, "seed", pw, i)))
+            if "fall" in patch:
+                field = _streaked(patch, pw, shape, p, _num(patch, "metres", pw), 4, int(_num(patch, "seed", pw, i)))
+            else:
+                field = point_noise(px, py, _num(patch, "metres", pw), 4, int(_num(patch, "seed", pw, i)))
         else:
             field = _ground_noise(shape, p, w, h, int(_num(patch, "scale", pw, 8)), 4,
                                   int(_num(patch, "seed", pw, i)))
@@ -1101,10 +1173,59 @@ def _talus(desc, where, shape, p, tint):
     if not isinstance(desc, dict) or not isinstance(shape, shapes.Ridge):
         raise DescriptionError(where, "{\"color\", \"strength\", \"metres\", \"seed\"} on a ridge's map")
     share = shape.talus_share(p[..., 0], p[..., 1])
-    streaks = point_noise(p[..., 0], p[..., 1], _num(desc, "metres", where, 120.0), 3, int(_num(desc, "seed", where, 0)))
+    streaks = _streaked(desc, where, shape, p, _num(desc, "metres", where, 120.0), 3, int(_num(desc, "seed", where, 0)))
     weight = _smoothstep_np(0.05, 0.6, share) * (0.55 + 0.45 * np.clip((streaks - 0.3) * 2.5, 0.0, 1.0))
     weight = (weight * _num(desc, "strength", where, 0.8))[:, :, None]
     return tint * (1.0 - weight) + _color(desc.get("color", "#9C968A"), f"{where}.color")[:3] / 255.0 * weight
+
+
+def _aspect(desc, where, n):
+    """Metres the snow line climbs on ground turned toward "toward" degrees
+    (the low sun's side, where the snow melts first) and falls on ground
+    turned away, up to "metres" on a face standing upright ({"toward",
+    "metres"}): a range holds its snow lower on its shaded faces."""
+    if not isinstance(desc, dict) or "metres" not in desc:
+        raise DescriptionError(where, "an object {\"toward\": degrees, \"metres\": m}")
+    a = math.radians(_num(desc, "toward", where, 180.0))
+    return _num(desc, "metres", where) * (n[..., 0] * math.cos(a) + n[..., 1] * math.sin(a))
+
+
+def _ledge_snow(desc, where, shape, p, slope, start, blend):
+    """0 to 1: snow lying on the gentle treads of the rock's tiers
+    (_tiers), on faces too steep to hold it elsewhere, from "below" metres
+    under the snow line up ({"step", "width", "steep", "below", "cover",
+    "bend", "seed"}): "width" the share of a step each tread holds snow
+    over, up to ground 1 / "steep" out of level, broken along the ledges
+    where noise passes "cover". Seen from the valley, a face above the line
+    is ruled by thin white bands along its strata."""
+    if not isinstance(desc, dict):
+        raise DescriptionError(where, "an object {\"step\", \"width\", \"steep\", \"below\", \"cover\", \"seed\"}")
+    seed = int(_num(desc, "seed", where, 0))
+    _, share = _tiers(desc, where, shape, p, seed)
+    width = max(_num(desc, "width", where, 0.12), 1e-3)
+    tread = np.clip(1.0 - np.minimum(share, 1.0 - share) / width, 0.0, 1.0)
+    held = np.clip(1.0 - slope * _num(desc, "steep", where, 1.0), 0.0, 1.0)
+    step = _num(desc, "step", where)
+    broken = np.clip((point_noise(p[..., 0], p[..., 1], step * 4.0, 3, seed + 1) - (1.0 - _num(desc, "cover", where, 0.7)))
+                     / 0.1, 0.0, 1.0)
+    above = np.clip((p[..., 2] - start + _num(desc, "below", where, 0.0)) / blend, 0.0, 1.0)
+    return np.clip(tread * 2.0, 0.0, 1.0) * held * broken * above
+
+
+def _strata(desc, where, shape, p, slope):
+    """Brightness of the rock's tiers (_tiers), each of its own tone, up to
+    "amount" lighter or darker ({"step", "amount", "minSlope", "bend",
+    "seed"}), on ground steeper than "minSlope": the beds a face is built of,
+    laid once over a whole range, so they never repeat as the rock picture
+    over them does."""
+    if not isinstance(desc, dict):
+        raise DescriptionError(where, "an object {\"step\", \"amount\", \"minSlope\", \"bend\", \"seed\"}")
+    seed = int(_num(desc, "seed", where, 0))
+    tier, _ = _tiers(desc, where, shape, p, seed)
+    with np.errstate(over="ignore"):
+        tone = _hash(tier.astype(np.int64), np.zeros(tier.shape, dtype=np.int64), seed) - 0.5
+    rock = np.clip((slope - _num(desc, "minSlope", where, 0.0)) / 0.1, 0.0, 1.0)
+    return 1.0 + 2.0 * _num(desc, "amount", where, 0.1) * tone * rock
 
 
 def _texel(p):

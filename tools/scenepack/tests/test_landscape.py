@@ -8,6 +8,7 @@ and darken under the scattered plants and along their shadows, ridges are
 cut by gullies below their crests with every facet facing up, and the
 faces of the space box run on across their edges."""
 
+import math
 import sys
 import unittest
 
@@ -733,6 +734,102 @@ class RidgeGullies(unittest.TestCase):
             z = p[..., 2]
             np.testing.assert_allclose(shared[z < 2199], 0.5 * full[z < 2199], atol=1.0)
             np.testing.assert_allclose(shared[z > 2201], full[z > 2201], atol=1.0)
+
+    def test_snow_lies_by_aspect_on_ledges_and_off_the_ribs(self):
+        # One line at one height for every range and every face, with rock
+        # breaking through in round blots, read as a pale cap on alike
+        # peaks: the line falls on the faces turned from the sun and rises
+        # on those toward it, the snow stays on the treads of the rock's
+        # tiers on faces too steep for it elsewhere, and it leaves the ribs.
+        shapes.register({"Ridge": {"kind": "ridge", "radius": [10000, 14000], "angles": [0, 90], "peak": 3000,
+                                   "wavelength": 3000, "seed": 5, "ledges": {"step": 150, "share": 0.6},
+                                   "spurs": {"wavelength": 700, "depth": 0.2, "stretch": 3, "octaves": 2}}})
+        shape = shapes.lookup("Ridge", "test")
+        light = {"generator": "lightMap", "shape": "Ridge", "size": [256, 96], "sun": [0, 90]}
+        tint = {"flat": "#000000", "high": "#FFFFFF", "highFrom": 2000, "highBlend": 1, "seed": 3}
+        p, n = shape.surface(*np.meshgrid((np.arange(256) + 0.5) / 256, (np.arange(96) + 0.5) / 96), [0, 0, 1, 1])
+        slope = 1.0 - n[..., 2]
+
+        def snow(**extra):
+            picture = make_picture(dict(light, tint=dict(tint, **extra)), "map", ".", []).astype(float)
+            return picture[..., :3].mean(axis=2) > 200
+
+        plain = snow()
+        self.assertGreater(plain.mean(), 0.05)
+        with self.subTest("highAspect"):
+            # The ridge's inner face looks toward azimuth 225, its back away.
+            turned = np.tensordot(n[..., :2], [math.cos(math.radians(225)), math.sin(math.radians(225))], axes=1)
+            aspect = snow(highAspect={"toward": 225, "metres": 400})
+            toward, away = turned > 0.2, turned < -0.2
+            self.assertFalse((aspect & ~plain & toward).any(), "snow gained toward the sun")
+            self.assertFalse((plain & ~aspect & away).any(), "snow lost away from it")
+            self.assertGreater(np.count_nonzero(plain & ~aspect & toward), 0.05 * np.count_nonzero(plain & toward))
+            self.assertGreater(np.count_nonzero(aspect & ~plain & away), 0.05 * np.count_nonzero(plain & away))
+        with self.subTest("highLedges"):
+            ledges = snow(highSteep=4.0, highLedges={"step": 150, "width": 0.15, "steep": 1.2, "below": 300,
+                                                     "cover": 1.0, "seed": 1})
+            plain_steep = snow(highSteep=4.0)
+            added = ledges & ~plain_steep
+            self.assertFalse((plain_steep & ~ledges).any())
+            self.assertGreater(added.sum(), 0.05 * plain_steep.sum())
+            tier = (p[..., 2] - shape.base) / 150.0
+            # On the treads only: within the width of a tier's line, a
+            # little more for the texels' own size; below the line too.
+            self.assertLess(np.abs(tier - np.round(tier))[added].max(), 0.2)
+            self.assertLess(p[..., 2][added].min(), 2000 - 100)
+            self.assertGreater(slope[added].max(), slope[plain_steep].max())
+        with self.subTest("highRibs"):
+            ribs = snow(highRibs={"metres": 300, "height": 60, "amount": 1.0})
+            self.assertFalse((ribs & ~plain).any())
+            lost = plain & ~ribs
+            self.assertGreater(lost.sum(), 0.05 * plain.sum())
+            # Lost where the ground stands over its surroundings, kept in
+            # the hollows.
+            stands = paintings._stands({"metres": 300, "height": 60}, "test", p)
+            self.assertGreater(stands[lost].min(), 0.0)
+            self.assertTrue(ribs[plain & (stands < 0.0)].all())
+
+    def test_streaks_run_down_the_fall_line_and_strata_across_it(self):
+        # Round blots of bare rock and scree read as camouflage over the
+        # faces: with "fall" their noise is drawn out down the faces. The
+        # rock's tiers each keep one tone across the whole range.
+        shapes.register({"Ridge": {"kind": "ridge", "radius": [10000, 14000], "angles": [0, 90], "peak": 3000,
+                                   "wavelength": 3000, "seed": 5}, "Valley": VALLEY})
+        light = {"generator": "lightMap", "shape": "Ridge", "size": [256, 128], "sun": [0, 90]}
+        tint = {"flat": "#000000", "high": "#FFFFFF", "highFrom": -1000, "highBlend": 1, "highSteep": 0.0, "seed": 3}
+        p, n = shapes.lookup("Ridge", "test").surface(
+            *np.meshgrid((np.arange(256) + 0.5) / 256, (np.arange(128) + 0.5) / 128), [0, 0, 1, 1])
+        # Texels along the arc and down the band, in metres, for the count of
+        # changes per metre each way.
+        along = np.linalg.norm(np.diff(p, axis=1), axis=-1).mean()
+        down = np.linalg.norm(np.diff(p, axis=0), axis=-1).mean()
+
+        def elongation(**bare):
+            picture = make_picture(dict(light, tint=dict(tint, highBare=dict(
+                {"metres": 400, "cover": 0.4, "softness": 0.02, "seed": 2}, **bare))), "map", ".", [])
+            white = picture.astype(float)[..., :3].mean(axis=2) > 128
+            across = np.count_nonzero(white[:, 1:] != white[:, :-1]) / along
+            fall = np.count_nonzero(white[1:] != white[:-1]) / down
+            return across / fall
+
+        self.assertGreater(elongation(fall=4), 2.0 * elongation())
+        with self.assertRaises(DescriptionError):
+            make_picture({"generator": "lightMap", "shape": "Valley", "size": [16, 16],
+                          "tint": {"patches": [{"color": "#FFFFFF", "metres": 300, "fall": 3}]}}, "map", ".", [])
+        grey = {"generator": "lightMap", "shape": "Ridge", "size": [256, 128], "sun": [0, 90], "sunStrength": 0.8,
+                "tint": {"flat": "#808080"}}
+        plain = make_picture(grey, "map", ".", []).astype(float)[..., :3].mean(axis=2)
+        strata = make_picture(dict(grey, tint={"flat": "#808080", "strata": {"step": 200, "amount": 0.2, "minSlope": -0.2,
+                                                                             "seed": 4}}),
+                              "map", ".", []).astype(float)[..., :3].mean(axis=2)
+        lit = plain > 20
+        ratio = strata[lit] / plain[lit]
+        tier = np.floor((p[..., 2][lit]) / 200.0)
+        spreads = [ratio[tier == k].std() for k in np.unique(tier) if np.count_nonzero(tier == k) > 20]
+        means = [ratio[tier == k].mean() for k in np.unique(tier) if np.count_nonzero(tier == k) > 20]
+        self.assertLess(max(spreads), 0.03)
+        self.assertGreater(np.std(means), 0.05)
+        self.assertLess(np.max(np.abs(np.array(means) - 1.0)), 0.21)
 
     def test_light_rows_laid_over_the_surface_stay_on_their_heights(self):
         # A line of height baked into the light map shows on the mesh at the
