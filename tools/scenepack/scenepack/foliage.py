@@ -491,7 +491,7 @@ def _relief_light(cover, seed):
     boughs = _blur(cover, w / 22.0)
     clusters = _grain(w, h, max(8, w // 6), seed + 31)
     sprigs = _grain(w, h, max(8, w // 3), seed + 32)
-    height = (3.0 * _blur(cover, w / 7.0) + boughs + 0.35 * clusters + 0.15 * sprigs) * w / 8.0
+    height = (4.0 * _blur(cover, w / 7.0) + boughs + 0.5 * clusters + 0.2 * sprigs) * w / 8.0
     down, across = np.gradient(height)
     # Rows count downward: the slope up the picture is -down.
     normal = np.stack([-across, down, np.ones_like(across)], axis=-1)
@@ -501,7 +501,7 @@ def _relief_light(cover, seed):
     sky = 0.5 + 0.5 * normal[:, :, 1]
     # Dark pockets between the leaf clusters, where the eye looks into the crown.
     pockets = np.clip((clusters + 0.4 * sprigs - 0.5) / 0.45, 0.0, 1.0)
-    return np.clip((0.15 + 0.85 * lambert) * crease * (0.45 + 0.55 * sky) * (0.45 + 0.7 * pockets), 0.0, 1.0)
+    return np.clip((0.15 + 0.85 * lambert) * crease * (0.45 + 0.55 * sky) * (0.3 + 0.9 * pockets), 0.0, 1.0)
 
 
 def _opened(cover, desc, where, seed):
