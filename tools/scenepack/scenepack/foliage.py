@@ -36,6 +36,11 @@ in its outer part above its foot, the limbs behind it in them: a crown
 cut out of the sky as leaves are, not a smooth heap.
 With "open": share the tree is lit by how open each texel lies to the
 sky above and to the glow low on its left (see "stand").
+With "relief": share (0 to 1) a broad-leaved crown takes that share of
+its light from its outline read as a relief of leaves (see
+_relief_light): the crown lit as one on its upper left and dark under it,
+shade in the creases between its boughs and pockets between its leaf
+clusters, rather than each clump lit as a ball of its own.
 
     {"generator": "stand", "size": [w, h], "seed": s, "crowns": n, "broadleaf": share,
      "leaves": [dark, light], "broadleafLeaves": [dark, light], "uneven": 0.18}
@@ -99,6 +104,7 @@ from .errors import DescriptionError
 from .noise import _hash, value_noise
 from .paintings import FACE_AXES, _color, _num, _size, face_directions, sky_colours
 from .shrubs import shrub
+from .skyshade import _blur
 from .water import silhouette
 
 # What a cube face of the sky takes from the sky picture it mirrors.
@@ -438,6 +444,11 @@ def _tree(desc, where):
     leaf_cover = _supersampled(w, h, lambda uu, tt: crown(uu, tt)[0])
     if "gaps" in desc or "ragged" in desc:
         leaf_cover = _opened(leaf_cover, desc, where, seed)
+    relief = _num(desc, "relief", where, 0.0)
+    if not 0.0 <= relief <= 1.0:
+        raise DescriptionError(where, "\"relief\" is a share 0 to 1")
+    if relief > 0.0:
+        light = light + (_relief_light(leaf_cover, seed) - light) * relief
     bark_cover = _supersampled(w, h, trunk) * (1.0 - leaf_cover)
     light = np.clip(light * (0.75 + 0.5 * fine), 0.0, 1.0)
     green = _leaf_colour(leaves, light)
@@ -464,6 +475,33 @@ def _tree(desc, where):
     rgba[:, :, :3] = np.where(cover[:, :, None] > 0.0, rgba[:, :, :3], mean[None, None, :])
     rgba[:, :, 3] = 255.0 * cover
     return rgba
+
+
+def _relief_light(cover, seed):
+    """The light on a crown read as a relief of leaves: its height the
+    cover blurred at the crown's scale, its boughs' and its leaf clusters',
+    lit from the picture's upper left and a little from the front. The
+    crown as a whole is lit on its side toward the light and dark under
+    it, each bough on its own top with shade in the creases between boughs,
+    and the leaf clusters break both into flecks, so that the crown reads
+    as foliage in one light rather than as balls each lit on its own."""
+    h, w = cover.shape
+    toward = np.array([-0.5, 0.87, 0.55])
+    toward /= np.linalg.norm(toward)
+    boughs = _blur(cover, w / 22.0)
+    clusters = _grain(w, h, max(8, w // 6), seed + 31)
+    sprigs = _grain(w, h, max(8, w // 3), seed + 32)
+    height = (4.0 * _blur(cover, w / 7.0) + boughs + 0.5 * clusters + 0.2 * sprigs) * w / 8.0
+    down, across = np.gradient(height)
+    # Rows count downward: the slope up the picture is -down.
+    normal = np.stack([-across, down, np.ones_like(across)], axis=-1)
+    normal /= np.linalg.norm(normal, axis=-1, keepdims=True)
+    lambert = np.clip(normal @ toward, 0.0, 1.0)
+    crease = np.clip(1.0 - 2.5 * np.maximum(_blur(boughs, w / 14.0) - boughs, 0.0), 0.0, 1.0)
+    sky = 0.5 + 0.5 * normal[:, :, 1]
+    # Dark pockets between the leaf clusters, where the eye looks into the crown.
+    pockets = np.clip((clusters + 0.4 * sprigs - 0.5) / 0.45, 0.0, 1.0)
+    return np.clip((0.15 + 0.85 * lambert) * crease * (0.45 + 0.55 * sky) * (0.3 + 0.9 * pockets), 0.0, 1.0)
 
 
 def _opened(cover, desc, where, seed):

@@ -1,6 +1,7 @@
 """The main pack's jetty stands on the bank and the lake bed: seen from the
 water and from the slope, a post that ends in the water or a footing buried
-in the grass leaves the deck floating."""
+in the grass leaves the deck floating. Its image flattened onto the water
+lies where the deck hides it from the slope."""
 
 import os
 import unittest
@@ -8,11 +9,13 @@ import unittest
 import numpy as np
 
 from landscape_fixture import PRODUCT_PACK, load_product_pack  # puts the tool on the path too
-from scenepack import shapes
+from scenepack import reflection, shapes
 from scenepack.builder import PackBuilder
 from scenepack.geometry import make_geometry
 
 JETTY = "ObjectJetty01"
+MIRROR = "LakeMirror01"
+SLOPE = "Camera06_30_01"
 
 
 class ProductJetty(unittest.TestCase):
@@ -21,6 +24,7 @@ class ProductJetty(unittest.TestCase):
         pack = load_product_pack()
         node = next(o for o in pack["objects"] if o.get("name") == JETTY)
         cls.ground = shapes.lookup(node["ground"]["shape"], JETTY)
+        cls.pack = pack
         world = np.array(PackBuilder(None, pack, os.path.dirname(PRODUCT_PACK))._keys(node, JETTY)[0][1]).reshape(4, 4)
         # Each part of the jetty's meshes by its material, in the world.
         cls.parts = []
@@ -29,6 +33,7 @@ class ProductJetty(unittest.TestCase):
                 data, _ = make_geometry(part, f"{JETTY}.{mesh['material']}[{k}]", os.path.dirname(PRODUCT_PACK), [])
                 p = np.concatenate([data["p"], np.ones((len(data["p"]), 1))], axis=1) @ world
                 cls.parts.append((mesh["material"], part, p[:, :3]))
+        cls.world = world
 
     def ground_under(self, points):
         middle = points.mean(axis=0)
@@ -50,6 +55,41 @@ class ProductJetty(unittest.TestCase):
                     self.assertTrue(check(p, self.ground_under(p)),
                                     f"{kind} at {at}: from {p[:, 2].min():.2f} to {p[:, 2].max():.2f}, ground {self.ground_under(p):.2f}")
 
+    def test_the_jetty_s_image_on_the_water_lies_where_its_deck_hides_it_from_the_slope(self):
+        # The image is flattened onto the water as one eye sees it: cast
+        # from low over the water off the jetty's end, it lay beside the
+        # deck on its far side from the slope, a pale strip along the
+        # jetty in the water there.
+        mirror = next(o for o in self.pack["objects"] if o.get("name") == MIRROR)
+        desc = next(m["geometry"] for m in mirror["mesh"]
+                    if any(isinstance(o, dict) and o.get("object") == JETTY for o in m["geometry"].get("of", [])))
+        level = reflection.water_level(desc, MIRROR)
+        eye = np.array([desc["eye"][0], desc["eye"][1], level + desc["eye"][2]], dtype=float)
+        # The deck's top (the jetty's own frame: 4 m wide, from the landing
+        # 60 m out), a little in from its edges.
+        deck = [p for material, part, p in self.parts if material == "Wood01" and part["generator"] == "quad"]
+        top = max(p[:, 2].max() for p in deck)
+        inverse = np.linalg.inv(self.world)
+        local = lambda q: (np.concatenate([q, np.ones((len(q), 1))], axis=1) @ inverse)[:, :3]
+        across, along = np.meshgrid(np.linspace(-1.9, 1.9, 9), np.linspace(0.5, 59.5, 60))
+        points = np.stack([across.ravel(), along.ravel(), np.zeros(across.size), np.ones(across.size)], axis=1)
+        points = (points @ self.world)[:, :3]
+        points[:, 2] = top
+        image = reflection.flatten(points, level, eye, desc.get("lift", 0.1))
+        camera = next(o for o in self.pack["objects"] if o.get("name") == SLOPE)
+        image = local(image)
+        for at in camera["animation"]["path"]["eyes"]:
+            slope = local(np.array([[at[0], at[1], self.ground.height(at[0], at[1]) + at[2]]], dtype=float))[0]
+            with self.subTest(eye=at):
+                # Past the deck's far edge (from the slope) the deck hides the
+                # water over as far as the ray over that edge takes to come
+                # down from the deck's top to the water.
+                far = -np.sign(slope[0])
+                top_local = local(np.array([[0.0, 0.0, top]]))[0][2]
+                water = local(np.array([[0.0, 0.0, level]]))[0][2]
+                hides = (top_local - water) * (abs(slope[0]) + 2.0) / (slope[2] - top_local)
+                beyond = far * image[:, 0] - 2.0
+                self.assertLess(beyond.max(), hides, "the deck's image shows beside it")
 
 if __name__ == "__main__":
     unittest.main()

@@ -907,6 +907,41 @@ class Pictures(unittest.TestCase):
                 self.assertGreater(shift[bright].mean(), 25)
                 self.assertLess(np.abs(shift[dark]).max(), 1)
 
+    def test_a_crown_in_relief_is_lit_as_one_crown_of_leaf_clusters_not_as_a_heap_of_balls(self):
+        # Each clump of a broad-leaved crown lit as a ball on its own: from
+        # the cabin's slope the trees read as heaps of balls, their round
+        # edges hard steps of light inside the crown.
+        tree = {"generator": "tree", "size": [64, 128], "kind": "broadleaf", "leaves": ["#102010", "#50A050"],
+                "bark": ["#602010", "#602010"]}
+
+        def measured(picture):
+            leaves = (picture[:, :, 3] > 250) & (picture[:, :, 0] < picture[:, :, 1])
+            inner = leaves.copy()
+            for _ in range(2):
+                padded = np.pad(inner, 1)
+                inner &= padded[:-2, 1:-1] & padded[2:, 1:-1] & padded[1:-1, :-2] & padded[1:-1, 2:]
+            green = picture[:, :, 1]
+            steps = np.concatenate([np.abs(np.diff(green, axis=1))[inner[:, 1:] & inner[:, :-1]],
+                                    np.abs(np.diff(green, axis=0))[inner[1:] & inner[:-1]]])
+            rows, cols = np.nonzero(leaves)
+            above, left = rows < (rows.min() + rows.max()) / 2.0, cols < (cols.min() + cols.max()) / 2.0
+            lit = green[rows, cols][above & left].mean() / green[rows, cols][~above & ~left].mean()
+            return (steps > 16).mean(), steps.mean(), lit
+
+        for seed in (1, 4, 15):
+            with self.subTest(seed=seed):
+                plain = make_picture(dict(tree, seed=seed), "t", ".", []).astype(float)
+                relief = make_picture(dict(tree, seed=seed, relief=1), "t", ".", []).astype(float)
+                np.testing.assert_array_equal(relief[:, :, 3], plain[:, :, 3], "the light changes no outline")
+                (hard0, _, _), (hard1, grain1, lit1) = measured(plain), measured(relief)
+                self.assertGreater(hard0, 0.02)
+                self.assertLess(hard1, 0.3 * hard0, "no balls' edges inside the crown")
+                self.assertGreater(grain1, 2.0, "flecked by its leaf clusters, not a smooth blob")
+                self.assertGreater(lit1, 1.5, "lit on its upper left, in shade low on its right")
+        for bad in (-0.1, 1.5):
+            with self.subTest(refused=bad), self.assertRaises(DescriptionError):
+                make_picture(dict(tree, seed=1, relief=bad), "t", ".", [])
+
     def test_a_crown_from_above_is_a_round_lit_solid_not_a_flat_star_or_plate(self):
         # Green only in the leaves' ramp, so a texel's green is its light.
         # An evenly shaded crown, or a pine's star of long arms, read from a
