@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "Effects/AlphaMap.h"
+#include "Effects/MapImages.h"
+#include "Scene/Scene.pb.h"
 #include "Graphics/SurfacePixels.h"
 #include "Utils/Log.h"
 
@@ -23,9 +25,34 @@ void DiffuseAlphaMap::LoadWithDiffuse(const ScenePack::TextureMap& entry, const 
         LoadFromScenePack(entry, images, cache);
         return;
     }
+    if (AdoptDiffuseImages(entry, *pDiffuse))
+        return;
     LoadFromScenePack(entry, images, cache, pDiffuse->GetName());
     if (m_bLoaded)
         CombineTextures(*pDiffuse);
+}
+
+bool DiffuseAlphaMap::AdoptDiffuseImages(const ScenePack::TextureMap& entry, const DiffuseMap& diffuse)
+{
+    // A DDS image is made into a texture whole, in its own format, by either
+    // map kind; when the mask names the diffuse map's own DDS images (a
+    // picture that carries its alpha), the merge would make each texture a
+    // second time and copy the same colours into it. The pack's clouds, mist
+    // and smoke are such pictures: 9 MB made twice at every start.
+    const std::vector<std::string>& names = diffuse.GetImageNames();
+    if (s_nDiffuseAlphaMipLevels != s_nDiffuseMipLevels || !m_Textures.empty() || names.empty() ||
+        names.size() != diffuse.GetTextures().size() || static_cast<int>(names.size()) != entry.texture_size())
+        return false;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        if (names[i] != entry.texture(static_cast<int>(i)) || !MapImages::IsDdsName(names[i]))
+            return false;
+    }
+    ReadEntrySettings(entry, diffuse.GetName());
+    m_Textures = diffuse.GetTextures();
+    m_ImageNames = names;
+    m_bLoaded = false; // nothing made
+    return true;
 }
 
 void DiffuseAlphaMap::CombineTextures(const DiffuseMap& diffuse)

@@ -17,4 +17,9 @@ public:
                          const DiffuseMap* pDiffuse);
     // Copies the diffuse textures' colours into this map's textures, keeping their alpha.
     void CombineTextures(const DiffuseMap& diffuse);
+
+private:
+    // Shares the diffuse map's textures where the entry names its very DDS
+    // images; false where a merge must make textures of its own.
+    bool AdoptDiffuseImages(const ScenePack::TextureMap& entry, const DiffuseMap& diffuse);
 };

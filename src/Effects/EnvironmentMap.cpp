@@ -52,23 +52,49 @@ EnvironmentMap::EnvironmentMap(const EnvironmentMap& other)
 {
     if (m_pCubeTexture)
         m_pCubeTexture->AddRef();
-    for (auto& named : m_NamedCubes)
-        named.second->AddRef();
 }
 
 EnvironmentMap::~EnvironmentMap()
 {
     if (m_pCubeTexture)
         m_pCubeTexture->Release();
-    for (auto& named : m_NamedCubes)
-        named.second->Release();
 }
 
-IDirect3DCubeTexture9* EnvironmentMap::FindCube(const std::string& strName) const
+EnvironmentMap::NamedCube::~NamedCube()
 {
-    for (const auto& named : m_NamedCubes)
-        if (named.first == strName)
-            return named.second;
+    if (pCube)
+        pCube->Release();
+}
+
+IDirect3DCubeTexture9* EnvironmentMap::MakeCube(IDirect3DDevice9* pDevice, const void* pData, uint32_t nLength,
+                                                const std::string& strName)
+{
+    IDirect3DCubeTexture9* pCube = nullptr;
+    const HRESULT hr = D3DXCreateCubeTextureFromFileInMemory(pDevice, pData, nLength, &pCube);
+    if (FAILED(hr))
+    {
+        LogPrintf(&g_Log, "Error creating EnvironmentMap %s: %s\n", strName.c_str(), GetErrorName(hr));
+        return nullptr;
+    }
+    CDeviceStateCache::Instance()->AddLoadedTextureMemory(GetCubeTextureMemorySize(pCube));
+    CResourceManager::Instance()->AddTexture(strName.c_str(), pCube);
+    return pCube;
+}
+
+IDirect3DCubeTexture9* EnvironmentMap::FindCube(const std::string& strName)
+{
+    for (const std::shared_ptr<NamedCube>& pNamed : m_NamedCubes)
+    {
+        if (pNamed->strName != strName)
+            continue;
+        if (!pNamed->pCube && !pNamed->strImage.empty())
+        {
+            pNamed->pCube = MakeCube(pNamed->pDevice, pNamed->strImage.data(),
+                                     static_cast<uint32_t>(pNamed->strImage.size()), strName);
+            std::string().swap(pNamed->strImage); // made or failed: tried once
+        }
+        return pNamed->pCube;
+    }
     return nullptr;
 }
 
@@ -77,7 +103,7 @@ IDirect3DCubeTexture9* EnvironmentMap::ChooseCube(const std::string& strName)
     if (m_NamedCubes.empty())
         return m_pCubeTexture;
     if (strName.empty())
-        return m_NamedCubes.front().second;
+        return m_NamedCubes.front()->pCube;
     if (IDirect3DCubeTexture9* pCube = FindCube(strName))
         return pCube;
     if (strName != m_strMissingCube)
@@ -87,7 +113,7 @@ IDirect3DCubeTexture9* EnvironmentMap::ChooseCube(const std::string& strName)
                   strName.c_str());
         m_strMissingCube = strName;
     }
-    return m_NamedCubes.front().second;
+    return m_NamedCubes.front()->pCube;
 }
 
 void EnvironmentMap::SetCube(IDirect3DCubeTexture9* pCube)
@@ -205,17 +231,21 @@ IDirect3DTexture9* EnvironmentMap::LoadTexture(IDirect3DDevice9* pDevice, const 
 
     if (strExtension == "DDS")
     {
-        IDirect3DCubeTexture9* pCube = nullptr;
-        if (FAILED(D3DXCreateCubeTextureFromFileInMemory(pDevice, pData, nLength, &pCube)))
-            return nullptr;
-        pState->AddLoadedTextureMemory(GetCubeTextureMemorySize(pCube));
-        CResourceManager::Instance()->AddTexture(request.strName.c_str(), pCube);
+        std::shared_ptr<NamedCube> pNamed = std::make_shared<NamedCube>();
+        pNamed->strName = request.strName;
+        pNamed->pDevice = pDevice;
         if (m_NamedCubes.empty())
         {
-            SetCube(pCube);
-            RegisterCube(m_strName, pCube);
+            // The map's own, drawn by every camera that names none: made now.
+            pNamed->pCube = MakeCube(pDevice, pData, nLength, request.strName);
+            if (!pNamed->pCube)
+                return nullptr;
+            SetCube(pNamed->pCube);
+            RegisterCube(m_strName, pNamed->pCube);
         }
-        m_NamedCubes.emplace_back(request.strName, pCube); // takes the creation's reference
+        else
+            pNamed->strImage.assign(static_cast<const char*>(pData), nLength);
+        m_NamedCubes.push_back(std::move(pNamed));
         m_bCubeComplete = true;
         return nullptr;
     }

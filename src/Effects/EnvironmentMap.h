@@ -4,7 +4,8 @@
 // lets materials naming the same images share one cube.
 #pragma once
 
-#include <utility>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "Effects/Map.h"
@@ -31,8 +32,12 @@ public:
     // first the map's own. The camera that draws may name another (see
     // Camera::GetEnvironmentCube): a cube is right from one eye only, so each
     // camera path shows the one cast from its own eye. A name the map lacks
-    // keeps its own cube. Null for a name the map lacks.
-    IDirect3DCubeTexture9* FindCube(const std::string& strName) const;
+    // keeps its own cube. The others are made from their DDS images when a
+    // camera first names them: at the start only the first view's cube is
+    // needed, and each cube made is memory filled (8 MB for one of 512 x 512
+    // whole pixels). Null for a name the map lacks or an image that makes no
+    // cube (logged once).
+    IDirect3DCubeTexture9* FindCube(const std::string& strName);
     // The cube the map reads for a camera naming that cube (empty: its own).
     IDirect3DCubeTexture9* ChooseCube(const std::string& strName);
 
@@ -58,8 +63,22 @@ private:
     void SetCube(IDirect3DCubeTexture9* pCube);
     static void RegisterCube(const std::string& strName, IDirect3DCubeTexture9* pCube);
 
+    // A DDS cube of the entry: its image until a camera names it, then the
+    // cube made from it. Copies of the map share these, so a cube is made
+    // once whichever copy draws first.
+    struct NamedCube
+    {
+        std::string strName;
+        std::string strImage; // emptied once the cube is made
+        IDirect3DDevice9* pDevice = nullptr;
+        IDirect3DCubeTexture9* pCube = nullptr; // holds a reference
+        ~NamedCube();
+    };
+    static IDirect3DCubeTexture9* MakeCube(IDirect3DDevice9* pDevice, const void* pData, uint32_t nLength,
+                                           const std::string& strName);
+
     IDirect3DCubeTexture9* m_pCubeTexture = nullptr;
-    std::vector<std::pair<std::string, IDirect3DCubeTexture9*>> m_NamedCubes; // each holds a reference
+    std::vector<std::shared_ptr<NamedCube>> m_NamedCubes;
     std::string m_strMissingCube; // logged once
     bool m_bCubeComplete = false;
     bool m_bLevelMirror = false;

@@ -124,17 +124,22 @@ IDirect3DTexture9* Map::CreateTextureFromMemory(const void* pData, uint32_t nLen
                                               request.nSkipLevels, static_cast<unsigned>(nMipLevels), format);
 }
 
-void Map::LoadFromScenePack(const ScenePack::TextureMap& entry, const MapImageTable& images, MapTextureCache& cache,
-                            const std::string& strPrefix)
+void Map::ReadEntrySettings(const ScenePack::TextureMap& entry, const std::string& strPrefix)
 {
     m_bChanged = true;
     m_strName = entry.texture_size() > 0 ? strPrefix + entry.texture(0) : std::string("Unloaded");
-    const int nId = GetMapId();
     const uint32_t nModes = static_cast<uint32_t>(entry.addressmodes());
     m_nAddressModes = static_cast<uint16_t>(nModes);
     m_AddressU = static_cast<D3DTEXTUREADDRESS>(((nModes >> 2) & 3) + 1);
     m_AddressV = static_cast<D3DTEXTUREADDRESS>(((nModes >> 4) & 3) + 1);
     m_nTexCoordIndex = static_cast<uint16_t>(entry.texcoordchannel());
+}
+
+void Map::LoadFromScenePack(const ScenePack::TextureMap& entry, const MapImageTable& images, MapTextureCache& cache,
+                            const std::string& strPrefix)
+{
+    ReadEntrySettings(entry, strPrefix);
+    const int nId = GetMapId();
 
     const unsigned nCount = static_cast<unsigned>(entry.texture_size());
     for (unsigned i = 0; i < nCount; ++i)
@@ -195,7 +200,10 @@ void Map::LoadFromScenePack(const ScenePack::TextureMap& entry, const MapImageTa
             m_bLoaded = true;
         }
         if (pTexture)
+        {
             m_Textures.push_back(pTexture);
+            m_ImageNames.push_back(strTexture);
+        }
         if (i == 0 && AfterEntryTexture(i))
             break;
     }

@@ -110,6 +110,8 @@ public:
 
     const std::string& GetName() const { return m_strName; }
     const std::vector<IDirect3DTexture9*>& GetTextures() const { return m_Textures; }
+    // The image each of GetTextures() was made from (without the prefix).
+    const std::vector<std::string>& GetImageNames() const { return m_ImageNames; }
     uint16_t GetAddressModeWord() const { return m_nAddressModes; }
     D3DTEXTUREADDRESS GetAddressU() const { return m_AddressU; }
     D3DTEXTUREADDRESS GetAddressV() const { return m_AddressV; }
@@ -119,6 +121,8 @@ public:
     void ClearChanged() { m_bChanged = false; }
 
 protected:
+    // The entry's name (after the prefix), addressing and coordinate set.
+    void ReadEntrySettings(const ScenePack::TextureMap& entry, const std::string& strPrefix);
     // Called after the texture at position nIndex of an entry was handled;
     // true ends the entry's load (an environment map that found its cube).
     virtual bool AfterEntryTexture(unsigned nIndex) { (void)nIndex; return false; }
@@ -126,6 +130,7 @@ protected:
     std::string m_strName = "Unloaded";
     uint16_t m_nTexCoordIndex = 0;
     std::vector<IDirect3DTexture9*> m_Textures;
+    std::vector<std::string> m_ImageNames; // one for each of m_Textures
     CLocalTimer m_FrameTimer;
     float m_fFrameRate = 0.0f;
     uint16_t m_nAddressModes = 0;

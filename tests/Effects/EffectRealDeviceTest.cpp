@@ -25,6 +25,7 @@
 #include "Effects/MapTextureCache.h"
 #include "Effects/ProjectionMap.h"
 #include "Graphics/DeviceStateCache.h"
+#include "Graphics/TextureMemory.h"
 #include "Scene/Camera.h"
 #include "Scene/Scene.h"
 #include "Scene/Scene.pb.h"
@@ -470,6 +471,39 @@ protected:
     std::unique_ptr<MapTextureCache> m_pCache;
 };
 
+// A DDS file made in memory: 8 x 8 pixels of one colour, one level, a cube
+// of six such faces or a plain picture
+// (written out by hand: the library's saver makes no cube files).
+std::string MakeDdsFile(D3DCOLOR colour, bool bCube)
+{
+    const uint32_t nSide = 8;
+    uint32_t header[32] = {};
+    header[0] = 0x20534444;                  // "DDS "
+    header[1] = 124;                         // the header's size
+    header[2] = 0x1 | 0x2 | 0x4 | 0x1000;    // caps, height, width, pixel format
+    header[3] = nSide;                       // height
+    header[4] = nSide;                       // width
+    header[5] = nSide * 4;                   // pitch
+    header[19] = 32;                         // the pixel format's size
+    header[20] = 0x41;                       // RGB with alpha
+    header[22] = 32;                         // bits a pixel
+    header[23] = 0x00FF0000;                 // red
+    header[24] = 0x0000FF00;                 // green
+    header[25] = 0x000000FF;                 // blue
+    header[26] = 0xFF000000;                 // alpha
+    header[27] = bCube ? 0x1000 | 0x8 : 0x1000; // texture, complex for a cube
+    header[28] = bCube ? 0x200 | 0xFC00 : 0;    // a cube of all six faces
+    std::string bytes(reinterpret_cast<const char*>(header), sizeof(header));
+    for (uint32_t i = 0; i < (bCube ? 6 : 1) * nSide * nSide; ++i)
+        bytes.append(reinterpret_cast<const char*>(&colour), sizeof(colour));
+    return bytes;
+}
+
+std::string MakeCubeFile(D3DCOLOR colour)
+{
+    return MakeDdsFile(colour, true);
+}
+
 TEST_F(MapRealDeviceTest, EachTwoDimensionalKindLoadsItsImageFromThePack)
 {
     AddImage("red.png", MakeImage(m_pDevice, D3DXIFF_PNG, 4, 4, D3DCOLOR_ARGB(0x40, 255, 0, 0)));
@@ -522,6 +556,25 @@ TEST_F(MapRealDeviceTest, EachTwoDimensionalKindLoadsItsImageFromThePack)
     ASSERT_NE(nullptr, merged.GetTexture());
     EXPECT_EQ(0x00FF0000u, TopLeftPixel(merged.GetTexture()) & 0x00FFFFFF);
     EXPECT_EQ(120u, TopLeftPixel(merged.GetTexture()) >> 24);
+
+    // A DDS picture with its own alpha named by both the diffuse map and the
+    // mask (the pack's clouds): either kind makes a DDS whole in its own
+    // format, so the merge takes the diffuse map's texture rather than making
+    // the same one again; the mask's own addressing holds.
+    AddImage("cloud.dds", MakeDdsFile(D3DCOLOR_ARGB(0x60, 10, 200, 30), false));
+    DiffuseMap cloud;
+    cloud.LoadFromScenePack(Entry("Diffuse", {"cloud.dds"}, 40), m_Images, *m_pCache);
+    ASSERT_NE(nullptr, cloud.GetTexture());
+    const size_t nTextures = m_pCache->GetCount();
+    DiffuseAlphaMap sharing;
+    sharing.LoadWithDiffuse(Entry("Alpha", {"cloud.dds"}, 8), m_Images, *m_pCache, &cloud);
+    ASSERT_NE(nullptr, sharing.GetTexture());
+    EXPECT_EQ(cloud.GetTexture(), sharing.GetTexture());
+    EXPECT_EQ(nTextures, m_pCache->GetCount()) << "no texture made for the mask";
+    EXPECT_EQ("cloud.ddscloud.dds", sharing.GetName());
+    EXPECT_EQ(D3DTADDRESS_CLAMP, sharing.GetAddressU());
+    EXPECT_EQ(D3DTADDRESS_WRAP, sharing.GetAddressV());
+    EXPECT_EQ(D3DCOLOR_ARGB(0x60, 10, 200, 30), TopLeftPixel(sharing.GetTexture()));
 }
 
 TEST_F(MapRealDeviceTest, MissingAndEmptyEntriesLeaveAUsableMap)
@@ -606,32 +659,6 @@ TEST_F(MapRealDeviceTest, SixFaceImagesMakeACubeThatTheRegistrySharesAndOutlives
     EXPECT_EQ(D3DTTFF_COUNT2, sphere.GetTextureTransformFlags());
 }
 
-// A DDS cube file made in memory: 8 x 8 faces of one colour, one level
-// (written out by hand: the library's saver makes no cube files).
-std::string MakeCubeFile(D3DCOLOR colour)
-{
-    const uint32_t nSide = 8;
-    uint32_t header[32] = {};
-    header[0] = 0x20534444;                  // "DDS "
-    header[1] = 124;                         // the header's size
-    header[2] = 0x1 | 0x2 | 0x4 | 0x1000;    // caps, height, width, pixel format
-    header[3] = nSide;                       // height
-    header[4] = nSide;                       // width
-    header[5] = nSide * 4;                   // pitch
-    header[19] = 32;                         // the pixel format's size
-    header[20] = 0x41;                       // RGB with alpha
-    header[22] = 32;                         // bits a pixel
-    header[23] = 0x00FF0000;                 // red
-    header[24] = 0x0000FF00;                 // green
-    header[25] = 0x000000FF;                 // blue
-    header[26] = 0xFF000000;                 // alpha
-    header[27] = 0x1000 | 0x8;               // texture, complex
-    header[28] = 0x200 | 0xFC00;             // a cube of all six faces
-    std::string bytes(reinterpret_cast<const char*>(header), sizeof(header));
-    for (uint32_t i = 0; i < 6 * nSide * nSide; ++i)
-        bytes.append(reinterpret_cast<const char*>(&colour), sizeof(colour));
-    return bytes;
-}
 
 DWORD CubeFacePixel(IDirect3DCubeTexture9* pCube, int nFace, UINT nLevel);
 
@@ -641,10 +668,18 @@ TEST_F(MapRealDeviceTest, ALakeShowsTheCubeTheDrawingCameraNamesAndItsOwnOtherwi
     AddImage("own.dds", MakeCubeFile(own));
     AddImage("cabin.dds", MakeCubeFile(cabin));
     AddImage("high.dds", MakeCubeFile(high));
+    // A cube file cut after its first face: its header reads whole, the cube cannot be made.
+    AddImage("short.dds", MakeCubeFile(high).substr(0, 128 + 8 * 8 * 4));
     const size_t nMark = g_Log.GetText().size();
+    const uint32_t& nTextureMemory = CDeviceStateCache::Instance()->m_dwLoadedTextureMemory;
+    const uint32_t nBefore = nTextureMemory;
     std::unique_ptr<EnvironmentMap> pLoaded(new EnvironmentMap);
-    pLoaded->LoadFromScenePack(Entry("Environment", {"own.dds", "cabin.dds", "high.dds"}), m_Images, *m_pCache);
+    pLoaded->LoadFromScenePack(Entry("Environment", {"own.dds", "cabin.dds", "high.dds", "short.dds"}), m_Images,
+                               *m_pCache);
     pLoaded->SetLevelMirror(true);
+    ASSERT_NE(nullptr, pLoaded->GetCubeTexture());
+    const uint32_t nCube = GetCubeTextureMemorySize(pLoaded->GetCubeTexture());
+    EXPECT_EQ(nBefore + nCube, nTextureMemory) << "only the map's own cube is made at the load";
     // A copy keeps every cube of the table after the loaded map is gone.
     EnvironmentMap lake(*pLoaded);
     pLoaded.reset();
@@ -663,7 +698,9 @@ TEST_F(MapRealDeviceTest, ALakeShowsTheCubeTheDrawingCameraNamesAndItsOwnOtherwi
         {"High", "high.dds", high},
         {"Plain", "", own},
         {"Lost", "gone.dds", own},
+        {"Short", "short.dds", own},
         {"CabinAgain", "cabin.dds", cabin},
+        {"ShortAgain", "short.dds", own},
     };
     for (const Case& c : cases)
     {
@@ -678,8 +715,16 @@ TEST_F(MapRealDeviceTest, ALakeShowsTheCubeTheDrawingCameraNamesAndItsOwnOtherwi
         EXPECT_TRUE(lake.IsChanged());
         lake.ClearChanged();
     }
-    EXPECT_NE(std::string::npos, g_Log.GetText().find("has no cube gone.dds", nMark));
-    EXPECT_EQ(std::string::npos, g_Log.GetText().find("rror", nMark)) << g_Log.GetText().substr(nMark);
+    // Each cube named was made once, by whichever copy of the map drew it first.
+    EXPECT_EQ(nBefore + 3 * nCube, nTextureMemory);
+    std::string strLog = g_Log.GetText().substr(nMark);
+    EXPECT_NE(std::string::npos, strLog.find("has no cube gone.dds"));
+    EXPECT_NE(std::string::npos, strLog.find("has no cube short.dds; it shows its own"));
+    const std::string strShort = "Error creating EnvironmentMap short.dds: ";
+    const size_t nShort = strLog.find(strShort);
+    ASSERT_NE(std::string::npos, nShort) << strLog;
+    strLog.erase(nShort, strShort.size());
+    EXPECT_EQ(std::string::npos, strLog.find("rror")) << "the cut cube is tried once: " << strLog;
 }
 
 TEST_F(MapRealDeviceTest, ALevelMirrorReadsTheCubeWhereTheReflectionVectorPointsFromThePosition)
