@@ -109,6 +109,15 @@ A plant whose foot lies within "near" metres (across the ground) of a
 camera's flight, where a cross would show, stays an upright billboard of
 its own (name + number, the rule's "mesh" is not needed) with the
 "nearMaterial".
+With "tint": {"colors": [colour, ...], "vary": share} each plant (and
+stand) of the rule takes a colour of its own, a mix of two neighbours
+along the list at a place drawn for it, brighter or darker by up to
+"vary" of it, as its vertices' colour (the part's vertex format then has
+DIFFUSE): a material drawn by the player's FoliageTint effect takes a
+plant's light from it, so one picture stands in many greens. The plants
+of one grove square over one material are all tinted or none. With
+"widths": [narrowest, widest] each is drawn that share of its picture's
+width, its height kept: the same picture narrower or more spread.
 
 Stands: with "stands" in "groves", the plants whose foot lies farther
 than "beyond" metres from every camera's flight are drawn by fewer, wider
