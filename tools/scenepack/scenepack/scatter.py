@@ -112,8 +112,8 @@ its own (name + number, the rule's "mesh" is not needed) with the
 With "tint": {"colors": [colour, ...], "vary": share} each plant (and
 stand) of the rule takes a colour of its own, a mix of two neighbours
 along the list at a place drawn for it, brighter or darker by up to
-"vary" of it, as its vertices' colour (the part's vertex format then has
-DIFFUSE): a material drawn by the player's FoliageTint effect takes a
+"vary" of it, as its vertices' colour (their mesh's vertex format then
+has DIFFUSE): a material drawn by the player's FoliageTint effect takes a
 plant's light from it, so one picture stands in many greens. The plants
 of one grove square over one material are all tinted or none. With
 "widths": [narrowest, widest] each is drawn that share of its picture's
@@ -718,11 +718,11 @@ def _mesh_part(material, plants):
         vertices += [dict({"p": [round(c, 3) for c in q], "n": [0, 0, 1], "uv": [round(c, 5) for c in w]},
                           **({"diffuse": list(tint) + [1.0]} if tinted else {}))
                      for q, w in zip(p, t)]
-    part = {"material": material, "geometry": {"vertices": vertices, "indices": indices}}
+    mesh = {"material": material, "geometry": {"vertices": vertices, "indices": indices}}
     if tinted:
         # The material's effect takes the plant's light from its colour.
-        part["vertexFormat"] = "XYZ|NORMAL|DIFFUSE|TEX1"
-    return part
+        mesh["vertexFormat"] = "XYZ|NORMAL|DIFFUSE|TEX1"
+    return mesh
 
 
 def _solid(variant, where):
@@ -895,7 +895,7 @@ class Scattered:
                 mine = [((p[1][0] - origin[0], p[1][1] - origin[1], p[1][2] - origin[2]),) + p[2:]
                         for p in plants if p[0] == material]
                 if len({p[7] is None for p in mine}) > 1:
-                    # A part's vertices all carry a colour or none: the
+                    # One mesh's vertices all carry a colour or none: the
                     # material lit by its vertices' colours would light an
                     # untinted plant as white.
                     raise DescriptionError(where, f"the plants of {name} over \"{material}\" are tinted in some "

@@ -522,9 +522,9 @@ class Groves(unittest.TestCase):
         scattered = scatter.Scattered([tinted])
         colours, widths = [], []
         for node, before in zip(scattered.nodes, plain.nodes):
-            part, = node["mesh"]
-            self.assertEqual(part["vertexFormat"], "XYZ|NORMAL|DIFFUSE|TEX1")
-            vertices = part["geometry"]["vertices"]
+            mesh, = node["mesh"]
+            self.assertEqual(mesh["vertexFormat"], "XYZ|NORMAL|DIFFUSE|TEX1")
+            vertices = mesh["geometry"]["vertices"]
             c = np.array([v["diffuse"] for v in vertices]).reshape(-1, 12, 4)
             # One colour over all of a plant's quads, opaque.
             self.assertTrue((c == c[:, :1]).all())
@@ -548,7 +548,7 @@ class Groves(unittest.TestCase):
         self.assertGreater(np.ptp(colours[:, 2]), 0.25, "the whole spread from the first colour to the second")
         self.assertTrue(((widths > 0.49) & (widths < 2.01)).all())
         self.assertGreater(np.ptp(widths), 1.0)
-        # One part's vertices all carry a colour or none: a tinted rule and
+        # One mesh's vertices all carry a colour or none: a tinted rule and
         # an untinted one over one material are refused, as is a bad tint.
         with self.assertRaisesRegex(DescriptionError, "tint"):
             scatter.Scattered([tinted, grove_rule(name="bb_Bush", seed=9)])
