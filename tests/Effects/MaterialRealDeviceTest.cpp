@@ -557,6 +557,18 @@ TEST_F(MaterialRealDeviceTest, EveryEffectOfTheLibraryDrawsItsColoursWithEachOfI
            "StarsEffect", {{214, 168, 255}, {214, 168, 255}}, 4, Geometry::kStars, [](Technique& technique) {
                technique.GetVariable("StarsParams").pVariable->SetVector(D3DXVECTOR4(0.84f, 0.0f, 0.0f, 1.0f));
            });
+    // A grove's tinted plant: its picture under its own colour (its
+    // vertices'), whatever the material's ambient: grey under the vertices'
+    // orange (255, 200, 100) is (128, 100, 50), with no blue of the ambient.
+    expect(
+        [&]() -> Material& {
+            Material& material = NewMaterial("Tinted shrub", {{kSlotDiffuse, 0xFF808080}});
+            material.m_D3DMaterial.Ambient = D3DCOLORVALUE{0.0f, 0.0f, 1.0f, 1.0f};
+            material.m_Metadata = nlohmann::json::parse(R"({"effect": "FoliageTint"})");
+            material.ApplyEffectChoice();
+            return material;
+        },
+        "FoliageTint", {{128, 100, 50}}, 3, Geometry::kStars);
     ASSERT_LE(cells.size(), static_cast<size_t>(kColumns * kRows));
 
     const Pixels pixels = ReadBackBuffer(m_pDevice);

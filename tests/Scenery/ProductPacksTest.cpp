@@ -295,7 +295,12 @@ TEST_F(ProductPacks, TheLakeMirrorsTheSkyAndTreesStandInGrovesOfAlphaTestedCross
             Material* pLeaves = pPart->GetMaterial();
             ASSERT_NE(pLeaves, nullptr) << entry.first;
             pLeaves->UpdateEffect();
-            EXPECT_EQ(pLeaves->GetBinding().m_Effect.GetName(), "BasicDiffuse") << entry.first;
+            // Shrubs each in a colour of their own take their light from
+            // their vertices' colours; a material of plants whose vertices
+            // carry none would draw them black or white by FoliageTint.
+            const bool bTinted = (pPart->GetFVF() & D3DFVF_DIFFUSE) != 0;
+            EXPECT_EQ(pLeaves->GetBinding().m_Effect.GetName(), bTinted ? "FoliageTint" : "BasicDiffuse")
+                << entry.first << ", " << pLeaves->GetName();
             EXPECT_GT(pLeaves->m_nAlphaRef, 0) << entry.first;
             EXPECT_TRUE(pLeaves->m_bTwoSided) << entry.first;
         }
@@ -313,7 +318,15 @@ TEST_F(ProductPacks, TheLakeMirrorsTheSkyAndTreesStandInGrovesOfAlphaTestedCross
         EXPECT_FALSE(pPatch->m_bBillboard) << entry.first;
         ASSERT_FALSE(pPatch->GetMeshes().empty()) << entry.first;
         for (Mesh* pPart : pPatch->GetMeshes())
+        {
             EXPECT_FALSE(pPart->m_bAlpha) << entry.first << ": drawn opaque, depth written, no sorting";
+            // The bushes among the stones and tufts each in a colour of their own.
+            Material* pMaterial = pPart->GetMaterial();
+            ASSERT_NE(pMaterial, nullptr) << entry.first;
+            pMaterial->UpdateEffect();
+            if (pMaterial->GetBinding().m_Effect.GetName() == "FoliageTint")
+                EXPECT_NE(pPart->GetFVF() & D3DFVF_DIFFUSE, 0u) << entry.first << ": tinted plants carry colours";
+        }
     }
     EXPECT_GT(nForegrounds, 0);
     // The plants of a grove are one mesh, drawn at once: a draw a grove, never one a plant.

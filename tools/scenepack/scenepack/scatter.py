@@ -109,6 +109,15 @@ A plant whose foot lies within "near" metres (across the ground) of a
 camera's flight, where a cross would show, stays an upright billboard of
 its own (name + number, the rule's "mesh" is not needed) with the
 "nearMaterial".
+With "tint": {"colors": [colour, ...], "vary": share} each plant (and
+stand) of the rule takes a colour of its own, a mix of two neighbours
+along the list at a place drawn for it, brighter or darker by up to
+"vary" of it, as its vertices' colour (their mesh's vertex format then
+has DIFFUSE): a material drawn by the player's FoliageTint effect takes a
+plant's light from it, so one picture stands in many greens. The plants
+of one grove square over one material are all tinted or none. With
+"widths": [narrowest, widest] each is drawn that share of its picture's
+width, its height kept: the same picture narrower or more spread.
 
 Stands: with "stands" in "groves", the plants whose foot lies farther
 than "beyond" metres from every camera's flight are drawn by fewer, wider
@@ -143,6 +152,7 @@ import math
 import numpy as np
 
 from . import shapes, terrain
+from .colors import parse_color
 from .errors import DescriptionError
 from .noise import _hash, point_noise
 
@@ -156,7 +166,9 @@ HEDGE_KEYS = {"comment", "metres", "width", "share", "seed"}
 VARIANT_KEYS = {"comment", "mesh", "height", "weight", "size", "uv", "top", "solid"}
 SOLID_KEYS = {"comment", "geometry", "vertexFormat"}
 TOP_KEYS = {"comment", "uv", "at", "width"}
-GROVE_KEYS = {"comment", "name", "material", "cell", "planes", "near", "nearMaterial", "stands", "tops", "facing"}
+GROVE_KEYS = {"comment", "name", "material", "cell", "planes", "near", "nearMaterial", "stands", "tops", "facing",
+              "tint", "widths"}
+TINT_KEYS = {"comment", "colors", "vary"}
 STAND_KEYS = {"comment", "beyond", "spacing", "variants", "tops", "crowd"}
 # Vertices of one mesh part are numbered with 16-bit indices.
 MAX_VERTICES = 65535
@@ -521,7 +533,7 @@ def _fringe_keeps(fringe, cx, cy, radius, x, y, chance):
 
 def _grove_settings(desc, where):
     """A rule's "groves": (name, material, cell, planes, near, near
-    material, stands, tops, facing)."""
+    material, stands, tops, facing, tint, widths)."""
     if not isinstance(desc, dict):
         raise DescriptionError(where, "must be an object")
     unknown = set(desc) - GROVE_KEYS
@@ -547,7 +559,40 @@ def _grove_settings(desc, where):
     if tops < 0 or facing < near:
         raise DescriptionError(where, "\"tops\" is metres from the flights, and single planes \"facing\" them "
                                       "lie beyond the plants that stay billboards \"near\" one")
-    return name, material, cell, planes, near, near_material, stands, tops, facing
+    tint = _tint_settings(desc.get("tint"), f"{where}.tint")
+    widths = desc.get("widths", [1.0, 1.0])
+    if (not isinstance(widths, list) or len(widths) != 2
+            or not all(isinstance(v, (int, float)) and not isinstance(v, bool) and v > 0 for v in widths)):
+        raise DescriptionError(where, "\"widths\" is [narrowest, widest], shares of a picture's width above 0")
+    return name, material, cell, planes, near, near_material, stands, tops, facing, tint, tuple(widths)
+
+
+def _tint_settings(desc, where):
+    """A grove's "tint": (colours as an (n, 3) array, vary) or None."""
+    if desc is None:
+        return None
+    colors = desc.get("colors") if isinstance(desc, dict) else None
+    if not isinstance(desc, dict) or set(desc) - TINT_KEYS or not isinstance(colors, list) or not colors:
+        raise DescriptionError(where, "is {\"colors\": [colour, ...], \"vary\": share}")
+    vary = _num(desc, "vary", where, 0.0)
+    if not 0 <= vary < 1:
+        raise DescriptionError(where, "\"vary\" is a share from 0 to below 1")
+    return np.array([parse_color(c, f"{where}.colors[{i}]")[:3] for i, c in enumerate(colors)]), vary
+
+
+def _tints(tint, seed, count):
+    """Each of count plants' colour [r, g, b]: a mix of two neighbours of
+    the tint's colours, at a place along their list drawn for it, brighter
+    or darker by up to "vary" of it; None for an untinted rule."""
+    if tint is None:
+        return [None] * count
+    colors, vary = tint
+    at = uniform(seed, 1007, count) * (len(colors) - 1)
+    low = np.minimum(at.astype(int), len(colors) - 1)
+    high = np.minimum(low + 1, len(colors) - 1)
+    mixed = colors[low] + (colors[high] - colors[low]) * (at - low)[:, None]
+    mixed = mixed * (1.0 + vary * (2.0 * uniform(seed, 1008, count) - 1.0))[:, None]
+    return [tuple(round(float(c), 4) for c in np.clip(m, 0.0, 1.0)) for m in mixed]
 
 
 def _stand_settings(desc, where):
@@ -656,9 +701,11 @@ def crossed_quads(foot, width, height, uv, turn, planes):
 
 def _mesh_part(material, plants):
     """One mesh part of a grove: the crossed quads of plants [(foot
-    relative to the grove, width, height, uv, turn, top, planes)]."""
+    relative to the grove, width, height, uv, turn, top, planes, tint)],
+    with their tints as the vertices' colours when they have them."""
     vertices, indices = [], []
-    for foot, width, height, uv, turn, top, planes in plants:
+    tinted = plants[0][7] is not None
+    for foot, width, height, uv, turn, top, planes, tint in plants:
         p, t = crossed_quads(foot, width, height, uv, turn, planes)
         if top is not None:
             # Seen from above a cross is a few thin lines: a level picture
@@ -668,9 +715,14 @@ def _mesh_part(material, plants):
         for j in range(len(p) // 4):
             b = len(vertices) + 4 * j
             indices += [b, b + 2, b + 1, b + 1, b + 2, b + 3]
-        vertices += [{"p": [round(c, 3) for c in q], "n": [0, 0, 1], "uv": [round(c, 5) for c in w]}
+        vertices += [dict({"p": [round(c, 3) for c in q], "n": [0, 0, 1], "uv": [round(c, 5) for c in w]},
+                          **({"diffuse": list(tint) + [1.0]} if tinted else {}))
                      for q, w in zip(p, t)]
-    return {"material": material, "geometry": {"vertices": vertices, "indices": indices}}
+    mesh = {"material": material, "geometry": {"vertices": vertices, "indices": indices}}
+    if tinted:
+        # The material's effect takes the plant's light from its colour.
+        mesh["vertexFormat"] = "XYZ|NORMAL|DIFFUSE|TEX1"
+    return mesh
 
 
 def _solid(variant, where):
@@ -757,6 +809,11 @@ class Scattered:
                         stand_pick = np.searchsorted(stand_rule[3], uniform(int(_num(rule, "seed", rw, 0)), 1004,
                                                                             len(x)), side="right")
                         stand_feet = _SpacedPoints(stand_rule[1])
+                seed = int(_num(rule, "seed", rw, 0))
+                tints = _tints(grove[9], seed, len(x))
+                # Each plant of its own width: one picture stands narrower or
+                # more spread, so no two neighbours are the same shape.
+                widen = grove[10][0] + (grove[10][1] - grove[10][0]) * uniform(seed, 1009, len(x))
                 if "turn" not in rule:
                     # Crosses look alike from no side: each starts at its own angle.
                     turn = 180.0 * uniform(int(_num(rule, "seed", rw, 0)), 1003, len(x))
@@ -784,14 +841,14 @@ class Scattered:
                     pictures = grove[6][2]
                     if stand_feet.take(foot[0], foot[1]):
                         width, height, uv, top = pictures[min(int(stand_pick[k]), len(pictures) - 1)]
-                        width, height = width * float(scale[k]), height * float(scale[k])
+                        width, height = width * float(scale[k] * widen[k]), height * float(scale[k])
                         top = top if gap[k] <= stand_rule[4] else None
                         base = stand_foot(shape, foot, width, float(turn[k]), planes)
                         drawn.append(base + (height,))
                         cell = grove[2]
                         key = (grove[0], int(math.floor(foot[1] / cell)), int(math.floor(foot[0] / cell)))
                         groves.setdefault(key, []).append((grove[1], base, width, height, uv, float(turn[k]), top,
-                                                           planes))
+                                                           planes, tints[k]))
                 elif grove is not None and "solid" in variant:
                     drawn.append(foot + (_num(variant, "height", rw) * float(scale[k]),))
                     key = (grove[0], int(math.floor(foot[1] / grove[2])), int(math.floor(foot[0] / grove[2])))
@@ -804,8 +861,9 @@ class Scattered:
                     key = (grove[0], int(math.floor(foot[1] / cell)), int(math.floor(foot[0] / cell)))
                     # Crowns seen from above only where a flight passes near enough to look down on them.
                     top = _top_picture(variant, rw) if gap[k] <= grove[7] else None
-                    groves.setdefault(key, []).append((grove[1], foot, width * float(scale[k]),
-                                                       height * float(scale[k]), uv, float(turn[k]), top, planes))
+                    groves.setdefault(key, []).append((grove[1], foot, width * float(scale[k] * widen[k]),
+                                                       height * float(scale[k]), uv, float(turn[k]), top, planes,
+                                                       tints[k]))
                 else:
                     drawn.append(foot + (_num(variant, "height", rw) * float(scale[k]),))
                     if grove is not None:
@@ -836,6 +894,12 @@ class Scattered:
             for material in sorted({p[0] for p in plants}):
                 mine = [((p[1][0] - origin[0], p[1][1] - origin[1], p[1][2] - origin[2]),) + p[2:]
                         for p in plants if p[0] == material]
+                if len({p[7] is None for p in mine}) > 1:
+                    # One mesh's vertices all carry a colour or none: the
+                    # material lit by its vertices' colours would light an
+                    # untinted plant as white.
+                    raise DescriptionError(where, f"the plants of {name} over \"{material}\" are tinted in some "
+                                                  "rules and not in others: give every rule of it a \"tint\"")
                 # Parts cut where the next plant's quads would pass the 16-bit indices.
                 start, count = 0, 0
                 for i, plant in enumerate(mine):

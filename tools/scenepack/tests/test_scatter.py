@@ -514,6 +514,50 @@ class Groves(unittest.TestCase):
             with self.assertRaises(DescriptionError, msg=str(bad)):
                 scatter.Scattered([grove_rule(groves=groves)])
 
+    def test_tinted_plants_each_take_one_colour_and_width_of_their_own(self):
+        # Two colours, a fifth brighter or darker; widths 0.5 to 2 of the picture's.
+        tint = {"colors": ["#406080", "#80A040"], "vary": 0.2}
+        tinted = grove_rule(variants=[PINE], groves=dict(GROVES, tint=tint, widths=[0.5, 2.0]))
+        plain = scatter.Scattered([grove_rule(variants=[PINE])])
+        scattered = scatter.Scattered([tinted])
+        colours, widths = [], []
+        for node, before in zip(scattered.nodes, plain.nodes):
+            mesh, = node["mesh"]
+            self.assertEqual(mesh["vertexFormat"], "XYZ|NORMAL|DIFFUSE|TEX1")
+            vertices = mesh["geometry"]["vertices"]
+            c = np.array([v["diffuse"] for v in vertices]).reshape(-1, 12, 4)
+            # One colour over all of a plant's quads, opaque.
+            self.assertTrue((c == c[:, :1]).all())
+            self.assertTrue((c[:, :, 3] == 1).all())
+            colours.append(c[:, 0, :3])
+            p = np.array([v["p"] for v in vertices]).reshape(-1, 3, 4, 3)
+            # The same plants in the same places, only wider or narrower,
+            # as tall as the untinted.
+            q = np.array([v["p"] for v in before["mesh"][0]["geometry"]["vertices"]]).reshape(-1, 3, 4, 3)
+            np.testing.assert_allclose(p[:, :, :, 2], q[:, :, :, 2], atol=0.002)
+            widths.append(np.hypot(*(p[:, 0, 1, :2] - p[:, 0, 0, :2]).T)
+                          / np.hypot(*(q[:, 0, 1, :2] - q[:, 0, 0, :2]).T))
+            self.assertNotIn("vertexFormat", before["mesh"][0], "an untinted grove stays as it was")
+            self.assertNotIn("diffuse", before["mesh"][0]["geometry"]["vertices"][0])
+        colours, widths = np.concatenate(colours), np.concatenate(widths)
+        low, high = np.array([0x40, 0x60, 0x80]) / 255.0, np.array([0x80, 0xA0, 0x40]) / 255.0
+        # Every colour a mix of the two, brightened or darkened within the share.
+        self.assertTrue((colours >= np.minimum(low, high) * 0.8 - 1e-3).all())
+        self.assertTrue((colours <= np.maximum(low, high) * 1.2 + 1e-3).all())
+        self.assertGreater(len({tuple(c) for c in colours}), len(colours) // 2, "no two plants alike")
+        self.assertGreater(np.ptp(colours[:, 2]), 0.25, "the whole spread from the first colour to the second")
+        self.assertTrue(((widths > 0.49) & (widths < 2.01)).all())
+        self.assertGreater(np.ptp(widths), 1.0)
+        # One mesh's vertices all carry a colour or none: a tinted rule and
+        # an untinted one over one material are refused, as is a bad tint.
+        with self.assertRaisesRegex(DescriptionError, "tint"):
+            scatter.Scattered([tinted, grove_rule(name="bb_Bush", seed=9)])
+        for bad in ({"colors": []}, {"colors": ["#406080"], "vary": 1.5}, {"colours": ["#406080"]}):
+            with self.assertRaises(DescriptionError, msg=str(bad)):
+                scatter.Scattered([grove_rule(groves=dict(GROVES, tint=bad))])
+        with self.assertRaises(DescriptionError):
+            scatter.Scattered([grove_rule(groves=dict(GROVES, widths=[0, 1]))])
+
     def test_a_grove_too_large_for_16_bit_indices_is_split_into_parts(self):
         limit = scatter.MAX_VERTICES
         scatter.MAX_VERTICES = 12 * 10
