@@ -12,7 +12,7 @@ from .colors import parse_color
 from .encoder import Encoder, raw_field
 from .errors import DescriptionError
 from .geometry import VertexLayout, make_geometry, pack_indices, pack_vertices, parse_vertex_format
-from .textures import make_image_file
+from .textures import images_like, make_image_file
 
 ADDRESS_MODES = {"wrap": 1, "mirror": 2, "clamp": 3, "border": 4}
 LIGHT_KINDS = {"point": 0, "spot": 1, "directional": 2}
@@ -20,7 +20,7 @@ WHITE, BLACK = (1.0, 1.0, 1.0, 1.0), (0.0, 0.0, 0.0, 1.0)
 
 TOP_KEYS = {"comment", "metadata", "images", "materials", "objects", "environment", "partial",
             "packedFloats", "truncate", "extraFields", "playbackTimes", "shapes", "scatter", "terrain"}
-IMAGE_KEYS = {"comment", "name", "format", "pixelFormat", "mipLevels", "quality", "picture", "cubeFaces", "hex",
+IMAGE_KEYS = {"comment", "name", "like", "format", "pixelFormat", "mipLevels", "quality", "picture", "cubeFaces", "hex",
               "fadeMips", "alphaTest", "keepContrast"}
 MATERIAL_KEYS = {"comment", "name", "diffuse", "ambient", "specular", "emissive", "power", "twoSided",
                  "alphaRef", "maps", "metadata", "extraFields"}
@@ -104,14 +104,15 @@ class PackBuilder:
         self.partial = bool(d.get("partial", False))
         shapes.register(d.get("shapes", {}))
         terrain.register(d.get("terrain", []))
-        alphacut.register_images(d.get("images", []))
+        images = images_like(d.get("images", []))
+        alphacut.register_images(images)
         # Scattered things are placed first, so camera flights can keep clear of them.
         self.scattered = scatter.Scattered(d.get("scatter", []), objects=d.get("objects", []))
         paintings.set_plants(self.scattered.stands, self.scattered.drawn)
         paintings.set_placed(self._placed(d.get("objects", [])))
         scene = self.pb.Scene()
         # Terrain tiles come first, each with the place it was made from.
-        images = [(image, f"images[{i}]") for i, image in enumerate(d.get("images", []))]
+        images = [(image, f"images[{i}]") for i, image in enumerate(images if isinstance(images, list) else [])]
         materials = [(m, f"materials[{i}]") for i, m in enumerate(d.get("materials", []))]
         objects = [(node, f"objects[{i}]") for i, node in enumerate(d.get("objects", []))]
         ground_images, ground_materials, ground_objects = [], [], []

@@ -26,6 +26,46 @@ def _encode_with_pil(rgba, file_format, desc):
     return out.getvalue()
 
 
+def _merged(base, own):
+    """own's keys over base's: a dictionary under both merged key by key,
+    anything else (lists too) taken whole from own."""
+    out = dict(base)
+    for key, value in own.items():
+        out[key] = _merged(base[key], value) if isinstance(value, dict) and isinstance(base.get(key), dict) else value
+    return out
+
+
+def images_like(images, where="images"):
+    """The description's images, each with "like": name made from the named
+    image's description (itself resolved) with its own keys over it (see
+    _merged), its own "name" and "comment": cubes of one lake differ only in
+    where they are cast from and how they are stored."""
+    if not isinstance(images, list):
+        return images
+    index = {image["name"]: i for i, image in enumerate(images)
+             if isinstance(image, dict) and isinstance(image.get("name"), str)}
+    done = {}
+
+    def resolve(i, chain):
+        image = images[i]
+        if not isinstance(image, dict) or "like" not in image:
+            return image
+        if i not in done:
+            like = image["like"]
+            if not isinstance(like, str) or like not in index:
+                raise DescriptionError(f"{where}[{i}]", f"\"like\" names another image of the description; "
+                                                        f"not {like!r}")
+            if index[like] in chain:
+                raise DescriptionError(f"{where}[{i}]", "\"like\" runs round in a circle: "
+                                       + " -> ".join([images[k]["name"] for k in chain] + [like]))
+            base = resolve(index[like], chain + [index[like]])
+            done[i] = _merged({k: v for k, v in base.items() if k not in ("name", "comment")},
+                              {k: v for k, v in image.items() if k != "like"})
+        return done[i]
+
+    return [resolve(i, [i]) for i in range(len(images))]
+
+
 def _cube_faces(desc, where, base_dir, dependencies):
     """The six pictures of a DDS cube map (+X, -X, +Y, -Y, +Z, -Z), square and of one size."""
     pictures = desc["cubeFaces"]

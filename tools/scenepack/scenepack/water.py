@@ -339,12 +339,14 @@ def _views(desc, where):
 
 def _horizon(desc, where):
     """(bins of azimuth x distances) of the elevation (degrees) at which
-    things stand and the colour of what stands there, each bin as seen from
-    its view's eye (blended over "blend" degrees where views meet), and the
-    distances."""
+    things stand, the elevation under which a ray from the eye is still
+    under the water there (see _surfacing), and the colour of what stands
+    there, each bin as seen from its view's eye (blended over "blend"
+    degrees where views meet); the distances."""
     ground, water, eyes = _views(desc, where)
     azimuth = (np.arange(_BINS) + 0.5) * 360.0 / _BINS
     angles, shade, distances = _horizon_from(desc, where, ground, water, *eyes[0][:3], eyes[0][4])
+    surface = np.broadcast_to(_surfacing(water, eyes[0][2], distances), angles.shape)
     blend = max(_num(desc, "blend", where, 10.0), 1e-6)
     for ex, ey, eye, (start, end), plant_scale in eyes[1:]:
         # How far inside the view's range each bin is, in degrees (below 0
@@ -357,8 +359,24 @@ def _horizon(desc, where):
             continue
         a, s, _ = _horizon_from(desc, where, ground, water, ex, ey, eye, plant_scale)
         angles = angles + (a - angles) * weight[:, None]
+        surface = surface + (_surfacing(water, eye, distances)[None, :] - surface) * weight[:, None]
         shade = shade + (s - shade) * weight[:, None, None].astype(np.float32)
-    return angles, shade, distances
+    return angles, surface, shade, distances
+
+
+def _surfacing(water, eye, distances):
+    """The elevation (degrees) under which a ray from an eye under the
+    water is still under it at each distance. The eye is the mirror image
+    of a camera over the water: a ray shows in the mirror only from where it
+    comes up through the water, and what it passes under before that (the
+    bank by the camera, the jetty and the trees on it) the camera sees over
+    the water, not in it. Taken as standing in the ray's way, those stood
+    as dark columns down to the cube's horizon: a black sheet, or a wall
+    of upright stripes, on the water before the near bank. From over the
+    water every ray counts from the eye."""
+    if eye >= water:
+        return np.full(len(distances), -90.0)
+    return np.degrees(np.arctan2(water - eye, distances))
 
 
 def _horizon_from(desc, where, ground, water, cx, cy, eye, plant_scale):
@@ -374,18 +392,10 @@ def _horizon_from(desc, where, ground, water, cx, cy, eye, plant_scale):
     half = np.asarray(ground.size) / 2.0
     heights = np.where((np.abs(x - ground.center[0]) <= half[0]) & (np.abs(y - ground.center[1]) <= half[1]),
                        ground.height(x, y), -1e9)
-    # The mirror image of an eye over the land by the shore (a camera on the
-    # bank looking out over the water): its rays show in the mirror only
-    # once they come up through the water, beyond the bank's edge, so the
-    # bank between it and the water hides nothing (taken as standing there,
-    # it filled the whole cube with the near slope's dark ground). Over the
-    # water the eye's rays may come up anywhere.
-    near = np.zeros(heights.shape, bool)
+    # Under the water's level nothing shows: the water hides it from the
+    # camera whose mirror image the eye is.
     if eye < water:
-        wet = heights < water
-        if float(ground.height(np.array([cx]), np.array([cy]))[0]) >= water:
-            near = (np.arange(len(distances))[None, :] < np.argmax(wet, axis=1)[:, None]) | ~wet.any(axis=1)[:, None]
-        heights = np.where(wet | near, -1e9, heights)
+        heights = np.where(heights < water, -1e9, heights)
     stops = desc.get("colors", [[0, "#101810"], [50000, "#707890"]])
     if not isinstance(stops, list) or not stops or not all(isinstance(s, list) and len(s) == 2 for s in stops):
         raise DescriptionError(where, "\"colors\" lists [metres, colour] pairs")
@@ -431,7 +441,7 @@ def _horizon_from(desc, where, ground, water, cx, cy, eye, plant_scale):
         if isinstance(ridge, HeightField):
             raise DescriptionError(f"{where}.mountains", f"{name!r} is not a ridge")
         top, u, v = _ridge_heights(ridge, x, y)
-        above = (top > heights) & ~near
+        above = top > heights
         heights = np.where(above, top, heights)
         if name in lights:
             light = _painted(lights[name], f"{where}.lightMaps.{name}", desc.get("lightSize"))
@@ -443,7 +453,7 @@ def _horizon_from(desc, where, ground, water, cx, cy, eye, plant_scale):
             shade[above] = lit[above]
     angles = np.degrees(np.arctan2(heights - eye, distances[None, :]))
     if "buildings" in desc:
-        tops = np.where(near, np.nan, _buildings(desc, where, x, y, ground))
+        tops = _buildings(desc, where, x, y, ground)
         built = np.degrees(np.arctan2(tops - eye, distances[None, :])) > angles
         angles = np.where(built, np.degrees(np.arctan2(tops - eye, distances[None, :])), angles)
         dark = _color(desc.get("buildingColor", "#101214"), f"{where}.buildingColor")[:3]
@@ -462,8 +472,6 @@ def _horizon_from(desc, where, ground, water, cx, cy, eye, plant_scale):
         # A crown about half as wide as the plant is tall, pointed on top.
         half_bins = np.degrees(np.arctan2(tall * 0.25, d)) * _BINS / 360.0
         column = np.clip(np.searchsorted(distances, d), 0, len(distances) - 1)
-        bank = near[np.floor(at).astype(np.int64) % _BINS, column]
-        at, top, base, half_bins, column = at[~bank], top[~bank], base[~bank], half_bins[~bank], column[~bank]
         reach_bins = int(np.ceil(half_bins.max())) if len(half_bins) else 0
         crowns = np.full(angles.shape, -np.inf)
         for offset in range(-reach_bins, reach_bins + 1):
@@ -494,19 +502,45 @@ _cache = {}
 def _first_hits(desc, where):
     """For every bin of azimuth and step of elevation (from the horizon's
     lowest to its highest), the index of the nearest distance at which
-    something stands that high; the distances."""
+    something stands that high and the ray has come up through the water
+    (the number of distances where there is none); the distances."""
     key = repr(desc)
     if key not in _cache:
-        angles, shade, distances = _horizon(desc, where)
-        # The nearest distance whose elevation reaches a direction's: found
-        # on the running highest elevation outward.
-        highest = np.maximum.accumulate(angles, axis=1)
-        low = max(-10.0, float(highest[:, 0].min()))
-        levels = low + _STEP * np.arange(int((highest[:, -1].max() - low) / _STEP) + 2)
-        first = np.stack([np.searchsorted(line, levels) for line in highest])
+        angles, surface, shade, distances = _horizon(desc, where)
+        top = float(angles.max())
+        if np.all(surface <= -90.0):
+            # From over the water a ray under everything nearest meets that.
+            low = max(-10.0, float(angles[:, 0].min()))
+        else:
+            # From under it, nothing shows under the lowest ray that meets
+            # something once it has come up.
+            low = max(-10.0, min(float(np.where(angles >= surface, surface, top).min()), top) - _STEP)
+        levels = low + _STEP * np.arange(int((top - low) / _STEP) + 2)
+        # Where each level's ray comes up: the surfacing elevations fall
+        # outward.
+        start = np.stack([np.searchsorted(-line, -levels) for line in surface])
         _cache.clear()
-        _cache[key] = (first, low, shade, distances)
+        _cache[key] = (_first_at_least(angles.astype(np.float32), start, levels), low, shade, distances)
     return _cache[key]
+
+
+def _first_at_least(angles, start, levels):
+    """For each row of angles and each level, the first index from that
+    level's start on whose angle reaches the level (the row's length where
+    none does): by halving steps over the maxima of runs of 2^k distances."""
+    rows, count = angles.shape
+    runs = [angles]
+    while (1 << len(runs)) < count:
+        step = 1 << (len(runs) - 1)
+        last = runs[-1]
+        runs.append(np.maximum(last, last[:, np.minimum(np.arange(count) + step, count - 1)]))
+    at = start.astype(np.int64)
+    row = np.arange(rows)[:, None]
+    target = levels[None, :].astype(np.float32)
+    for k in range(len(runs) - 1, -1, -1):
+        short = (at < count) & (runs[k][row, np.minimum(at, count - 1)] < target)
+        at = np.where(short, at + (1 << k), at)
+    return np.minimum(at, count)
 
 
 def silhouette(desc, where, azimuth, elevation):

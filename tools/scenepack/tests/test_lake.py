@@ -273,8 +273,12 @@ class Surroundings(unittest.TestCase):
         # water.
         view = dict(self.desc, views=[{"azimuths": [330, 30], "at": [540, -300, -40]}], blend=10)
         cast = dict(self.desc, at=[540, -300, -40])
+        # A ray from that eye still under the water when it reaches the
+        # plant passes under it (the camera sees the plant over the water,
+        # not mirrored in it) and comes up beyond it, into the open sky.
         cases = [  # azimuth, elevation, covered from the middle, with the view, cast from the eye
-            (0, 45, False, True, True), (0, 60, False, False, False), (10, 30, False, True, True),
+            (0, 45, False, True, True), (0, 60, False, False, False), (10, 40, False, True, True),
+            (0, 25, True, False, False),
             (180, 15, True, True, True), (180, 60, False, False, False), (90, 6.4, False, False, True)]
         for azimuth, elevation, *covers in cases:
             for (name, desc), covered in zip((("middle", self.desc), ("view", view), ("cast", cast)), covers):
@@ -285,7 +289,7 @@ class Surroundings(unittest.TestCase):
                 silhouette(dict(self.desc, views=bad), "test", np.zeros(1), np.zeros(1))
         # Cast from over the bank east of the lake (a camera on the slope),
         # its rays come up through the water beyond the shore: they show
-        # the far rim 3 km off, not the bank by the eye.
+        # what stands out on the lake, not the bank by the eye.
         rgb, cover = silhouette(dict(self.desc, at=[1500, -300, -40]), "test", np.array([180.0]), np.array([4.0]))
         self.assertEqual(cover[0], 1.0)
         self.assertGreater(rgb[0, 0], 100)
@@ -314,10 +318,11 @@ class Surroundings(unittest.TestCase):
             self.assertGreater(north, south * 1.5 + 10)
             half = dict(lit, groundLight=dict(lit["groundLight"], share=0.5))
             self.assertAlmostEqual(seen(half, 90, 3), north / 2, delta=2)
-            # From under the water the lowest rays meet the bank's foot.
+            # From under the water the rays that come up just short of the
+            # shore meet the bank's foot.
             under = dict(lit, eye=-5)
-            edged = dict(under, groundLight=dict(lit["groundLight"], edge=[3, 0.2]))
-            self.assertLess(seen(edged, 90, 0.05), 0.5 * seen(under, 90, 0.05))
+            edged = dict(under, groundLight=dict(lit["groundLight"], edge=[10, 0.2]))
+            self.assertLess(seen(edged, 90, 0.62), 0.5 * seen(under, 90, 0.62))
             self.assertAlmostEqual(seen(edged, 90, 3), seen(under, 90, 3), delta=1)
             for bad in ({"terrain": "Sea", "region": [0, 0, 1, 1], "size": [4, 4]},
                         dict(lit["groundLight"], region=[0, 0, 0, 1]), dict(lit["groundLight"], edge=[3, 2])):

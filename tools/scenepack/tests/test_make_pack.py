@@ -99,6 +99,30 @@ class CubeMaps(unittest.TestCase):
                 self.assertEqual(data[start + face_bytes - 4:start + face_bytes], expected)
 
 
+class ImagesLikeAnother(unittest.TestCase):
+    def test_an_image_like_another_takes_its_keys_under_its_own(self):
+        sys.path.insert(0, PROTO_DIR)
+        import Scene_pb2
+        noise = {"generator": "noise", "size": [8, 8], "colors": ["#000000", "#FFFFFF"], "scale": 2, "seed": 1}
+        base = {"name": "A.dds", "format": "dds", "pixelFormat": "A8R8G8B8", "mipLevels": 1, "picture": noise}
+        images = [base,
+                  {"name": "B.dds", "like": "A.dds", "pixelFormat": "DXT1", "picture": {"seed": 2}},
+                  {"name": "C.dds", "like": "B.dds", "comment": "a like of a like", "mipLevels": 0},
+                  dict(base, name="B2.dds", pixelFormat="DXT1", picture=dict(noise, seed=2)),
+                  dict(base, name="C2.dds", pixelFormat="DXT1", mipLevels=0, picture=dict(noise, seed=2))]
+        scene = PackBuilder(Scene_pb2, {"partial": True, "images": images}, ".").build()
+        data = {image.name: image.data for image in scene.textureImage}
+        self.assertEqual(data["B.dds"], data["B2.dds"])
+        self.assertEqual(data["C.dds"], data["C2.dds"])
+        self.assertNotEqual(data["A.dds"], data["B.dds"])
+        for bad, text in (([base, {"name": "B.dds", "like": "Z.dds"}], "Z.dds"),
+                          ([dict(base, like="B.dds"), {"name": "B.dds", "like": "A.dds"}], "circle")):
+            with self.subTest(text=text):
+                with self.assertRaises(DescriptionError) as raised:
+                    PackBuilder(Scene_pb2, {"partial": True, "images": bad}, ".").build()
+                self.assertIn(text, str(raised.exception))
+
+
 class RadialPictures(unittest.TestCase):
     def test_below_fades_the_lower_half_faster_and_leaves_the_upper_half(self):
         glow = {"generator": "radial", "size": [16, 16], "colors": ["#FFFFFFFF", "#00000000"], "falloff": 1.0}
