@@ -613,9 +613,10 @@ def _haze(desc, where, shape, p, rgb):
     mixed toward "color" by up to "most" of the way, growing from nothing
     "from" metres behind the band's valley-side edge to all of it "to"
     metres behind, so each hill line stands paler than the one before it;
-    with "up", all of it up to "all" metres high and none from "none"; with "mist", up to "share" more in the hollows, by how far a texel lies
-    under the mean of the ground "metres" round it ("height" metres for
-    all of it), on ground lower than "below" metres: the mist lying
+    with "up", all of it up to "all" metres high and none from "none";
+    with "mist", up to "share" more in the hollows, by how far a texel
+    lies under the mean of the ground "metres" round it ("height" metres
+    for all of it), on ground lower than "below" metres: the mist lying
     between the lines sets each crest off from the one behind. All of one
     even tone, the wooded hills read as one dark mass at the mountains'
     foot."""
@@ -938,8 +939,9 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None):
     the line up and down by the way the ground faces, "highRibs"
     {"metres", "height", "amount"} strips it off the ribs that stand up to
     "height" over the ground round them (_stands), "highLedges"
-    (_ledge_snow) lays it along the treads of the rock's tiers; "groundShare" (1) is the share
-    of its own colour all the ground but the snow keeps, for a diffuse map
+    (_ledge_snow) lays it along the treads of the rock's tiers;
+    "groundShare" (1) is the share of its own colour all the ground but
+    the snow keeps, for a diffuse map
     brighter by its inverse), "low" ground below "lowUntil" metres (with
     "lowNearBasins" only round the shape's lake basins, out to "lowReach"
     times a basin's radius, 1.3 by default), "patches" of other
@@ -947,10 +949,10 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None):
     noise of "variation" strength. On a height field the noises' "scale"
     and "variationScale" count lattice cells across the whole field; a
     patch with "metres" in place of "scale" lies on noise of cells that
-    many metres wide, read at the texels' places (on a ridge's map with
-    "fall": k drawn out k times down the fall line, _streaked; so too
-    "highBare" and "talus") (fine patches, sharp in
-    light maps of any size), and "fine" lists such layers of brightness
+    many metres wide, read at the texels' places (fine patches, sharp in
+    light maps of any size; on a ridge's map with "fall": k drawn out k
+    times down the fall line, _streaked, as "highBare" and "talus" may
+    be), and "fine" lists such layers of brightness
     and colour ({"metres", "amount", "seed", optional "color" the
     brighter side leans to}) that give the ground near the cameras
     texture between the patches. A patch may keep to slopes over

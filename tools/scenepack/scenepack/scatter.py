@@ -783,6 +783,7 @@ class Scattered:
                 raise DescriptionError(rw, "a rule needs a \"name\" (the objects' names start with it)")
             grove = _grove_settings(rule["groves"], f"{rw}.groves") if "groves" in rule else None
             if grove is not None:
+                seed = int(_num(rule, "seed", rw, 0))
                 if settings.setdefault(grove[0], grove[2:4]) != grove[2:4]:
                     raise DescriptionError(f"{rw}.groves", "rules of one grove share its \"cell\" and \"planes\"")
                 near = np.zeros(len(x), dtype=bool)
@@ -798,7 +799,7 @@ class Scattered:
                     if nearest is not None and math.isfinite(grove[8]):
                         facing = gap > grove[8]
                         # Turned toward the flights, each a little askew its own way.
-                        askew = 30.0 * (uniform(int(_num(rule, "seed", rw, 0)), 1006, len(x)) - 0.5)
+                        askew = 30.0 * (uniform(seed, 1006, len(x)) - 0.5)
                         toward = np.degrees(np.arctan2(flight[nearest, 1] - y, flight[nearest, 0] - x))
                     if stand_rule:
                         # Only where the rule's plants crowd together: a
@@ -806,17 +807,15 @@ class Scattered:
                         # rather than standing for a block of several.
                         far = (gap > stand_rule[0]) & (_neighbours(x, y, stand_rule[1]) >= stand_rule[5])
                         shape = shapes.lookup(rule.get("shape"), f"{rw}.shape")
-                        stand_pick = np.searchsorted(stand_rule[3], uniform(int(_num(rule, "seed", rw, 0)), 1004,
-                                                                            len(x)), side="right")
+                        stand_pick = np.searchsorted(stand_rule[3], uniform(seed, 1004, len(x)), side="right")
                         stand_feet = _SpacedPoints(stand_rule[1])
-                seed = int(_num(rule, "seed", rw, 0))
                 tints = _tints(grove[9], seed, len(x))
                 # Each plant of its own width: one picture stands narrower or
                 # more spread, so no two neighbours are the same shape.
                 widen = grove[10][0] + (grove[10][1] - grove[10][0]) * uniform(seed, 1009, len(x))
                 if "turn" not in rule:
                     # Crosses look alike from no side: each starts at its own angle.
-                    turn = 180.0 * uniform(int(_num(rule, "seed", rw, 0)), 1003, len(x))
+                    turn = 180.0 * uniform(seed, 1003, len(x))
                 if facing.any():
                     turn = np.where(facing, toward + 90.0 + askew, turn)
             variants = rule["variants"]
