@@ -6,6 +6,7 @@ bool CFramePacer::IsDue(double dNow, double dInterval)
     {
         m_bStarted = true;
         m_dNextDue = dNow + dInterval;
+        m_dLastShown = dNow;
         return false;
     }
     if (dNow < m_dNextDue)
@@ -13,9 +14,11 @@ bool CFramePacer::IsDue(double dNow, double dInterval)
     m_dNextDue += dInterval;
     // Behind by more than the debt allowed: the slots before it are given up,
     // and the frames after this one come at most that much early.
-    const double dEarliest = dNow - kSlotsOfDebt * dInterval;
+    const bool bStall = dNow - m_dLastShown > kStallSlots * dInterval;
+    const double dEarliest = dNow - (bStall ? kSlotsOfDebtAfterStall : kSlotsOfDebt) * dInterval;
     if (m_dNextDue < dEarliest)
         m_dNextDue = dEarliest;
+    m_dLastShown = dNow;
     return true;
 }
 

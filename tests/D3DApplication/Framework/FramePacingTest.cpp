@@ -44,6 +44,13 @@ int FramesShown(double dInterval, const std::vector<double>& firstCosts, const s
         ++nShown;
     }
 }
+// A run of frames of one cost, then a run of another.
+std::vector<double> Stretches(int nFirst, double dFirstCost, int nSecond, double dSecondCost)
+{
+    std::vector<double> costs(nFirst, dFirstCost);
+    costs.insert(costs.end(), nSecond, dSecondCost);
+    return costs;
+}
 } // namespace
 
 TEST(FramePacerTest, FramesShownForFrameCosts)
@@ -70,6 +77,10 @@ TEST(FramePacerTest, FramesShownForFrameCosts)
         {"the mean on the interval", k25, {}, {0.046, 0.034}, 0.0, 250},
         {"costs spread around a mean that fits", k25, {}, {0.036, 0.052, 0.028, 0.041, 0.033, 0.030}, 0.0, 250},
         {"one slow frame among frames that just fit", k25, {0.039, 0.070}, {0.039}, 0.0, 250},
+        // A second of frames over the interval (a costlier view), then a
+        // second of quick ones: the debt outgrows a couple of slots and is
+        // still made up.
+        {"a second of slow frames, a second of quick ones", k25, {}, Stretches(25, 0.048, 25, 0.024), 0.0, 250},
         {"frames over the interval: their own rate", k25, {}, {0.050}, 0.0, 200},
         {"frames of 1.5 intervals", k30, {}, {0.050}, 0.0, 200},
         // A stall of a second (a moved window, a paused run): the 24 slots it
