@@ -3,6 +3,7 @@
 // replaces it in test mode.
 #include "D3DApplication/Framework/D3DApplication.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -57,12 +58,17 @@ double PacingClockNow()
 // The frames shown once the fade-in has ended, up to the last one: the paced
 // rate, apart from the start's slow frames (loading, the first uses of each
 // shader) that the run's average includes.
+// What the frames cost apart from their waits (drawing and presenting), and
+// the gaps between frames shown: whether a rate under the cap comes from
+// frames that do not fit or from slots the loop lost.
 struct ShownFrames
 {
     bool bCounting = false;
     double dFirst = 0.0;
     double dLast = 0.0;
     DWORD dwFrames = 0;
+    double dWorkSeconds = 0.0;
+    double dLongestGap = 0.0;
 };
 ShownFrames g_ShownFrames;
 
@@ -134,19 +140,26 @@ INT CD3DApplication::Run()
         AnalyticsKeepAlive();
         if (m_bActive && m_bReady)
         {
+            const double dRenderStart = PacingClockNow();
             if (g_bRenderNextFrame && FAILED(Render3DEnvironment()))
             {
                 m_bActive = FALSE;
                 PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
             }
+            if (g_ShownFrames.bCounting && g_bRenderNextFrame)
+                g_ShownFrames.dWorkSeconds += PacingClockNow() - dRenderStart;
             bool bPresented = false;
             if (IsFrameDue() && CanRender())
             {
+                const double dPresentStart = PacingClockNow();
                 PresentFrame();
                 bPresented = true;
                 if (g_ShownFrames.bCounting)
                 {
-                    g_ShownFrames.dLast = PacingClockNow();
+                    const double dNow = PacingClockNow();
+                    g_ShownFrames.dWorkSeconds += dNow - dPresentStart;
+                    g_ShownFrames.dLongestGap = std::max(g_ShownFrames.dLongestGap, dNow - g_ShownFrames.dLast);
+                    g_ShownFrames.dLast = dNow;
                     ++g_ShownFrames.dwFrames;
                 }
                 else if (m_pSplashTarget == nullptr && m_fFadeLevel >= kFadeOpaqueLevel)
@@ -173,9 +186,12 @@ INT CD3DApplication::Run()
     timeEndPeriod(m_dwTimerResolution);
     const double dShownSeconds = g_ShownFrames.dLast - g_ShownFrames.dFirst;
     if (g_ShownFrames.dwFrames > 0 && dShownSeconds > 0.0)
-        LogPrintf(&g_Log, "Frames shown after the fade: %lu in %.3f s, %.2f per second (cap %.1f)\n",
+        LogPrintf(&g_Log,
+                  "Frames shown after the fade: %lu in %.3f s, %.2f per second (cap %.1f); "
+                  "drawn and presented in %.2f ms a frame, the longest gap %.1f ms\n",
                   static_cast<unsigned long>(g_ShownFrames.dwFrames), dShownSeconds,
-                  g_ShownFrames.dwFrames / dShownSeconds, m_fFrameRateLimit);
+                  g_ShownFrames.dwFrames / dShownSeconds, m_fFrameRateLimit,
+                  1000.0 * g_ShownFrames.dWorkSeconds / g_ShownFrames.dwFrames, 1000.0 * g_ShownFrames.dLongestGap);
     return static_cast<INT>(msg.wParam);
 }
 
