@@ -166,6 +166,7 @@ INT CD3DApplication::Run()
                 {
                     g_ShownFrames.bCounting = true;
                     g_ShownFrames.dFirst = g_ShownFrames.dLast = PacingClockNow();
+                    g_FramePacer.ForgiveDebt(g_ShownFrames.dFirst, 1.0 / m_fFrameRateLimit);
                 }
             }
             else

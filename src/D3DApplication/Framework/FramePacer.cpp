@@ -28,3 +28,9 @@ double CFramePacer::SecondsUntilDue(double dNow) const
         return 0.0;
     return m_dNextDue - dNow;
 }
+
+void CFramePacer::ForgiveDebt(double dNow, double dInterval)
+{
+    if (m_bStarted && m_dNextDue < dNow)
+        m_dNextDue = dNow + dInterval;
+}

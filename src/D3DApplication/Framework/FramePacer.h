@@ -20,6 +20,11 @@ public:
     double SecondsUntilDue(double dNow) const;
     // The next call to IsDue starts the grid again.
     void Restart() { m_bStarted = false; }
+    // Gives up the debt run up to dNow, a frame having just been shown: the
+    // next is due one interval on. The slow frames of the start (the fade-in,
+    // the first uses of each shader) are then not paid back by a burst as the
+    // scene comes in.
+    void ForgiveDebt(double dNow, double dInterval);
 
     // How far, in slots, the next frame's due time may lie in the past: the
     // debt that quick frames may still pay back. Frames that each came late

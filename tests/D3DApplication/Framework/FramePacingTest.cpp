@@ -105,6 +105,11 @@ TEST(FramePacerTest, WaitEndsOnTheSlot)
     EXPECT_TRUE(pacer.IsDue(5.0401, 0.04));
     EXPECT_NEAR(0.0399, pacer.SecondsUntilDue(5.0401), 1e-9) << "the next slot, not one interval from now";
     EXPECT_DOUBLE_EQ(0.0, pacer.SecondsUntilDue(5.2));
+    EXPECT_TRUE(pacer.IsDue(5.2, 0.04)) << "late: shown at once";
+    EXPECT_DOUBLE_EQ(0.0, pacer.SecondsUntilDue(5.2)) << "and the next one owed at once";
+    pacer.ForgiveDebt(5.2, 0.04);
+    EXPECT_FALSE(pacer.IsDue(5.2, 0.04)) << "a debt given up is not paid back";
+    EXPECT_NEAR(0.04, pacer.SecondsUntilDue(5.2), 1e-9) << "the next slot one interval on";
     pacer.Restart();
     EXPECT_FALSE(pacer.IsDue(9.0, 0.04)) << "a restart starts the grid again";
     EXPECT_TRUE(pacer.IsDue(9.04, 0.04));
