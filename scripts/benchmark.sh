@@ -165,47 +165,58 @@ timeout 900 "${pin[@]}" wine "$tool" parse "Z:$(dirname "$largest_pack")" "$(bas
 
 # 5: the paced player (its normal run), CPU time read from outside; the cap
 # given goes where the player reads a custom limit, and goes again after.
+# Then the same run unpaced (a cap no frame reaches), with the same seed, so
+# along the same views: what those frames cost and how many of them the two
+# cores allow, against which the paced run's rate and CPU use are judged.
 maker_key='HKLM\Software\Corvanta'
-if [ -n "$cap" ]; then
-  "${pin[@]}" wine reg add "$maker_key" /v CustomFPSLimit /t REG_SZ /d "$cap" /f /reg:64 >/dev/null 2>&1
-else
-  "${pin[@]}" wine reg delete "$maker_key" /v CustomFPSLimit /f /reg:64 >/dev/null 2>&1 || true
-fi
-say "paced player run, $paced_seconds s measured${cap:+, cap $cap fps}"
-touch "$results/paced-mark"
-"${pin[@]}" wine "$player" > "$results/paced.out" 2>&1 &
-player_pid=$!
-cpu_ticks() { # user + system time of the player's process, in clock ticks
-  awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$player_pid/stat" 2>/dev/null || echo ""
-}
-log=
-for _ in $(seq 600); do
-  log=$(log_of_run "$results/paced-mark")
-  if [ -n "$log" ] && grep -q "Deleting splash screen" "$log"; then break; fi
-  kill -0 "$player_pid" 2>/dev/null || break
-  sleep 0.2
-done
-if [ -n "$log" ] && kill -0 "$player_pid" 2>/dev/null; then
-  t0=$(date +%s.%N); c0=$(cpu_ticks)
-  sleep "$paced_seconds"
-  t1=$(date +%s.%N); c1=$(cpu_ticks)
-  hz=$(getconf CLK_TCK)
-  if [ -n "$c0" ] && [ -n "$c1" ]; then
-    awk -v c0="$c0" -v c1="$c1" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
-      'BEGIN { printf "cpu %.3f\nwall %.3f\n", (c1 - c0) / hz, t1 - t0 }' > "$results/paced.txt"
-    [ -z "$cap" ] || echo "cap $cap" >> "$results/paced.txt"
+unpaced_cap=1000
+normal_run() { # NAME CAP (empty: the framework's)
+  local name=$1 run_cap=$2 pid log t0 t1 c0 c1 hz
+  if [ -n "$run_cap" ]; then
+    "${pin[@]}" wine reg add "$maker_key" /v CustomFPSLimit /t REG_SZ /d "$run_cap" /f /reg:64 >/dev/null 2>&1
+  else
+    "${pin[@]}" wine reg delete "$maker_key" /v CustomFPSLimit /f /reg:64 >/dev/null 2>&1 || true
   fi
-  "${pin[@]}" wine "$tool" close >/dev/null || say "no player window to close"
-  for _ in $(seq 300); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.2; done
-fi
-if kill -0 "$player_pid" 2>/dev/null; then
-  say "the paced player did not end"
-  kill "$player_pid" 2>/dev/null || true
-fi
-wait "$player_pid" 2>/dev/null || true
-player_pid=
-[ -z "$log" ] || cp "$log" "$results/paced.log"
-[ -z "$cap" ] || "${pin[@]}" wine reg delete "$maker_key" /v CustomFPSLimit /f /reg:64 >/dev/null 2>&1 || true
+  say "$name player run, $paced_seconds s measured${run_cap:+, cap $run_cap fps}"
+  touch "$results/$name-mark"
+  VELLUMAR_RANDOM_SEED=1 "${pin[@]}" wine "$player" > "$results/$name.out" 2>&1 &
+  player_pid=$!
+  pid=$player_pid
+  cpu_ticks() { # user + system time of the player's process, in clock ticks
+    awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$pid/stat" 2>/dev/null || echo ""
+  }
+  log=
+  for _ in $(seq 600); do
+    log=$(log_of_run "$results/$name-mark")
+    if [ -n "$log" ] && grep -q "Deleting splash screen" "$log"; then break; fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  if [ -n "$log" ] && kill -0 "$pid" 2>/dev/null; then
+    t0=$(date +%s.%N); c0=$(cpu_ticks)
+    sleep "$paced_seconds"
+    t1=$(date +%s.%N); c1=$(cpu_ticks)
+    hz=$(getconf CLK_TCK)
+    if [ -n "$c0" ] && [ -n "$c1" ]; then
+      awk -v c0="$c0" -v c1="$c1" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
+        'BEGIN { printf "cpu %.3f\nwall %.3f\n", (c1 - c0) / hz, t1 - t0 }' > "$results/$name.txt"
+      [ -z "$run_cap" ] || echo "cap $run_cap" >> "$results/$name.txt"
+    fi
+    "${pin[@]}" wine "$tool" close >/dev/null || say "no player window to close"
+    for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  fi
+  if kill -0 "$pid" 2>/dev/null; then
+    say "the $name player did not end"
+    kill "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
+  player_pid=
+  [ -z "$log" ] || cp "$log" "$results/$name.log"
+}
+normal_run paced "$cap"
+normal_run unpaced "$unpaced_cap"
+# The unpaced run's cap is not to be kept: the next run takes the framework's.
+"${pin[@]}" wine reg delete "$maker_key" /v CustomFPSLimit /f /reg:64 >/dev/null 2>&1 || true
 
 cd "$repo"
 echo

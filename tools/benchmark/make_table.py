@@ -11,7 +11,9 @@ Usage: make_table.py RUN_FOLDER
   bare.txt (the bare drawing's output), parse.txt (the pack parse's output),
   paced.log (the player's log of its paced run) and paced.txt (the paced
   run's CPU and wall seconds as lines "cpu 1.23" and "wall 10.0", and the
-  cap it was given, when one was, as "cap 30").
+  cap it was given, when one was, as "cap 30"), and unpaced.log and
+  unpaced.txt, the same of the same normal run (the same seed, so the same
+  views) under a cap no frame reaches.
 """
 import re
 import sys
@@ -28,6 +30,8 @@ AVERAGE_FPS = re.compile(r"Average FPS: NUM".replace("NUM", NUMBER))
 # The paced rate once the fade-in has ended (the run's average above counts
 # the start's slow frames too).
 SHOWN_AFTER_FADE = re.compile(r"Frames shown after the fade: \d+ in NUM s, NUM per second".replace("NUM", NUMBER))
+# What those frames cost apart from the waits: drawing and presenting.
+WORK_PER_FRAME = re.compile(r"drawn and presented in NUM ms a frame".replace("NUM", NUMBER))
 MESHES = re.compile(r"meshes (\d+), triangles (\d+)")
 LEFT_OUT = re.compile(r"Landscape copy: sky objects left out (\d+ of \d+)")
 PACED = re.compile(r"^(cpu|wall|cap) NUM$".replace("NUM", NUMBER), re.M)
@@ -45,6 +49,7 @@ TARGETS = {
     "parse": (lambda v: v >= 0.8, ">= 0.8"),
     "loading": (lambda v: v < 4.0, "< 4 s"),
     "paced-rate": (lambda v: v >= 0.98, ">= 0.98"),
+    "paced-fit": (lambda v: v >= 0.98, ">= 0.98"),
     "paced": (lambda v: v <= 1.1, "<= 1.1"),
 }
 # The 30 fps cap (a 60 Hz monitor's) whose frame the whole frame is also
@@ -82,12 +87,17 @@ def main():
     fps = [rate for _, rate in SHOWN_AFTER_FADE.findall(read(folder, "paced.log"))] or \
         AVERAGE_FPS.findall(read(folder, "paced.log"))
     paced = dict((k, float(v)) for k, v in PACED.findall(read(folder, "paced.txt")))
+    unpaced_fps = SHOWN_AFTER_FADE.findall(read(folder, "unpaced.log"))
+    unpaced = dict((k, float(v)) for k, v in PACED.findall(read(folder, "unpaced.txt")))
+    paced_work = WORK_PER_FRAME.findall(read(folder, "paced.log"))
     meshes = MESHES.findall(bare_text)
     left_out = LEFT_OUT.findall(read(folder, "landscape.txt"))
     for name, value in (("player test run statistics", player), ("landscape-only test run statistics", landscape),
                         ("frame-rate cap (monitor line)", cap), ("bare run statistics", bare),
                         ("first frame time", first), ("pack parse", parse), ("paced frame rate", fps),
-                        ("paced CPU time", paced.get("cpu")), ("paced wall time", paced.get("wall"))):
+                        ("paced CPU time", paced.get("cpu")), ("paced wall time", paced.get("wall")),
+                        ("unpaced normal run's frame rate", unpaced_fps), ("unpaced CPU time", unpaced.get("cpu")),
+                        ("unpaced wall time", unpaced.get("wall"))):
         if value is None or value == []:
             missing.append(name)
     if not player or not player["frames"]:
@@ -162,16 +172,33 @@ def main():
     if fps and paced.get("cpu") is not None and paced.get("wall") and player:
         rate = float(fps[-1])
         use = paced["cpu"] / paced["wall"]
-        expected = player["cpu"] / 1000.0 * rate
-        ratio = use / expected if expected > 0 else 0.0
         paced_cap = paced.get("cap", cap)
         given = " given" if "cap" in paced else ""
         row("5 paced: frames per second%s" % (" (cap %.0f%s)" % (paced_cap, given) if paced_cap else ""), "%.1f" % rate)
         if paced_cap:
             row("5 paced: frames per second / cap", "%.3f" % (rate / paced_cap), "paced-rate", rate / paced_cap)
+        if paced_work and paced_cap:
+            row("5 paced: drawn and presented per frame / the cap's frame",
+                "%.2f" % (float(paced_work[-1]) / (1000.0 / paced_cap)))
+        # The same views unpaced: what the frames cost there and how many of
+        # them the cores allow, so that the limiter is judged apart from
+        # whether the views' frames fit the cap.
+        free_rate = float(unpaced_fps[-1][1]) if unpaced_fps else 0.0
+        free_cpu = unpaced["cpu"] / unpaced["wall"] / free_rate if free_rate and unpaced.get("wall") else None
+        if free_cpu is not None:
+            row("5 unpaced, the same views: frames per second, CPU time per frame",
+                "%.1f, %s" % (free_rate, ms(1000.0 * free_cpu)))
+            allowed = min(paced_cap, free_rate) if paced_cap else free_rate
+            row("5 paced / what the same views allow (the cap or the unpaced rate)", "%.3f" % (rate / allowed),
+                "paced-fit", rate / allowed)
+        expected = (free_cpu if free_cpu is not None else player["cpu"] / 1000.0) * rate
+        ratio = use / expected if expected > 0 else 0.0
         row("5 paced: CPU use (cores)", "%.3f" % use)
-        row("5 unpaced CPU per frame x paced frame rate", "%.3f" % expected)
+        row("5 unpaced CPU per frame (%s) x paced frame rate" %
+            ("the same views" if free_cpu is not None else "the test run"), "%.3f" % expected)
         row("5 paced CPU use / expected (no busy wait)", "%.2f" % ratio, "paced", ratio)
+        row("5 paced CPU use / the test run's CPU per frame x paced rate",
+            "%.2f" % (use / (player["cpu"] / 1000.0 * rate) if player["cpu"] and rate else 0.0))
 
     widths = [max(len(r[i]) for r in rows + [("figure", "value", "target")]) for i in range(3)]
     line = "| %s | %s | %s |"

@@ -75,8 +75,15 @@ HRESULT CScreensaverApp::Create(HINSTANCE hInstance)
     if (FAILED(TakeSingleInstance()))
         return E_FAIL;
 
+    // A normal run draws its first shot and its path's start by lot. The
+    // benchmark names the seed, so that its paced and unpaced runs go along
+    // the same views and their costs can be compared frame for frame.
+    const char* pszSeed = m_bTestMode ? nullptr : std::getenv("VELLUMAR_RANDOM_SEED");
+    char* pszSeedEnd = nullptr;
+    const unsigned long nGivenSeed = pszSeed != nullptr ? std::strtoul(pszSeed, &pszSeedEnd, 10) : 0;
+    const bool bSeedGiven = pszSeed != nullptr && pszSeedEnd != pszSeed && *pszSeedEnd == '\0';
     if (!m_bTestMode)
-        srand(static_cast<unsigned>(time(nullptr)));
+        srand(bSeedGiven ? static_cast<unsigned>(nGivenSeed) : static_cast<unsigned>(time(nullptr)));
 
     SYSTEMTIME utc = {};
     GetSystemTime(&utc);
@@ -87,6 +94,10 @@ HRESULT CScreensaverApp::Create(HINSTANCE hInstance)
 
     OpenLogFile();
     LogHeader();
+    if (bSeedGiven)
+        LogPrintf(&g_Log, "Random seed %lu, as VELLUMAR_RANDOM_SEED gives it\n", nGivenSeed);
+    else if (pszSeed != nullptr)
+        LogPrintf(&g_Log, "Warning: VELLUMAR_RANDOM_SEED \"%s\" is not a number; the clock seeds the run\n", pszSeed);
 
     SetErrorMode(SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(WriteMiniDump);
