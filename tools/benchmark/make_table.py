@@ -30,7 +30,7 @@ AVERAGE_FPS = re.compile(r"Average FPS: NUM".replace("NUM", NUMBER))
 # The paced rate once the fade-in has ended (the run's average above counts
 # the start's slow frames too).
 SHOWN_AFTER_FADE = re.compile(r"Frames shown after the fade: \d+ in NUM s, NUM per second".replace("NUM", NUMBER))
-# What those frames cost apart from the waits: drawing and presenting.
+# What those frames cost without the waits: drawing and presenting.
 WORK_PER_FRAME = re.compile(r"drawn and presented in NUM ms a frame".replace("NUM", NUMBER))
 MESHES = re.compile(r"meshes (\d+), triangles (\d+)")
 LEFT_OUT = re.compile(r"Landscape copy: sky objects left out (\d+ of \d+)")
@@ -181,7 +181,7 @@ def main():
             row("5 paced: drawn and presented per frame / the cap's frame",
                 "%.2f" % (float(paced_work[-1]) / (1000.0 / paced_cap)))
         # The same views unpaced: what the frames cost there and how many of
-        # them the cores allow, so that the limiter is judged apart from
+        # them the cores allow, so that the limiter is judged aside from
         # whether the views' frames fit the cap.
         free_rate = float(unpaced_fps[-1][1]) if unpaced_fps else 0.0
         free_cpu = unpaced["cpu"] / unpaced["wall"] / free_rate if free_rate and unpaced.get("wall") else None

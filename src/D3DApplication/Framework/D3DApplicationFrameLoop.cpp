@@ -58,7 +58,7 @@ double PacingClockNow()
 // The frames shown once the fade-in has ended, up to the last one: the paced
 // rate, apart from the start's slow frames (loading, the first uses of each
 // shader) that the run's average includes.
-// What the frames cost apart from their waits (drawing and presenting), and
+// What the frames cost without their waits (drawing and presenting), and
 // the gaps between frames shown: whether a rate under the cap comes from
 // frames that do not fit or from slots the loop lost.
 struct ShownFrames
