@@ -181,6 +181,23 @@ class MirroredSky(unittest.TestCase):
         finally:
             alphacut.register_images([])
 
+    def test_the_mirror_dims_as_it_is_looked_down_on_more_steeply(self):
+        # An even sky: kept whole at the horizon, down toward "steep" of it
+        # high up the +x face (some 44 degrees up at its top row), as
+        # Schlick's curve falls; the water's side under the horizon as it was.
+        face = {"generator": "skyFace", "face": "+x", "size": [64, 64], "elevation": [-10, 90],
+                "stops": [[0, "#C0C0C0FF"], [1, "#C0C0C0FF"]], "below": "#C0C0C0"}
+        plain = make_picture(face, "plain", ".", []).astype(float)
+        dim = make_picture(dict(face, reflectance={"steep": 0.5, "power": 1}), "dim", ".", []).astype(float)
+        self.assertAlmostEqual(dim[31, 32, 0], plain[31, 32, 0], delta=3)
+        top = np.sin(np.arctan(63 / 64 / np.hypot(1.0, 1 / 64)))
+        self.assertAlmostEqual(dim[0, 32, 0], plain[0, 32, 0] * (0.5 + 0.5 * (1 - top)), delta=2)
+        self.assertTrue((np.diff(dim[:32, 32, 0]) >= 0).all())
+        np.testing.assert_array_equal(dim[33:], plain[33:])
+        for bad in ({"steep": 2}, {"grey": -1}, {"power": 0}, {"shine": 1}, "dim"):
+            with self.assertRaises(DescriptionError):
+                make_picture(dict(face, reflectance=bad), "dim", ".", [])
+
     def test_a_sheen_lays_the_sky_over_the_lowest_degrees_above_the_horizon(self):
         # A blue sky over an opaque band ("ridge") of dark: with a sheen the
         # band takes the sky's blue at the horizon, less higher up, and none
@@ -330,6 +347,18 @@ class Surroundings(unittest.TestCase):
                     silhouette(dict(lit, groundLight=bad), "test", np.zeros(1), np.zeros(1))
         finally:
             terrain.register([])
+
+    def test_what_stands_round_the_lake_is_mirrored_duller(self):
+        # An orange range over a blue sky: "grey" takes that share of the
+        # range's colour to its grey, and leaves the sky's as it is.
+        face = {"generator": "skyFace", "face": "-x", "size": [32, 32], "elevation": [-10, 90],
+                "stops": [[0, "#2040C0FF"], [1, "#2040C0FF"]],
+                "silhouette": dict(self.desc, plants=False, colors=[[100, "#FF8000"], [50000, "#FF8000"]])}
+        plain = make_picture(face, "plain", ".", []).astype(float)
+        dull = make_picture(dict(face, reflectance={"grey": 0.5}), "dull", ".", []).astype(float)
+        np.testing.assert_allclose(plain[15, 16, :3], [255, 128, 0], atol=3)
+        np.testing.assert_allclose(dull[15, 16, :3], [191, 128, 64], atol=3)
+        np.testing.assert_array_equal(dull[0], plain[0])
 
     def test_a_ridge_that_is_no_ridge_is_refused(self):
         with self.assertRaises(DescriptionError):
