@@ -107,6 +107,9 @@ from .shrubs import shrub
 from .skyshade import _blur
 from .water import silhouette
 
+# The share of a stand's "open" that lights its broad-leaved crowns.
+LEAFY_OPEN = 0.5
+
 # What a cube face of the sky takes from the sky picture it mirrors.
 SKY_KEYS = {"elevation", "sun", "glow", "glowSize", "stops", "awayStops", "awayPower"}
 
@@ -645,12 +648,20 @@ def _stand(desc, where):
             cw = max(6, int(ch * (0.8 if leafy else 0.46 * (1.0 + girth * (r[4][n] - 0.5)))))
             tone = shade * (1.05 - vary + vary * r[3][n])
             plant = {"kind": "broadleaf" if leafy else "conifer", "seed": seed * 31 + n,
-                     "leaves": hexes(broad if leafy else pines, tone, hue * (2.0 * r[5][n] - 1.0)) + glow_hex,
+                     "leaves": hexes(broad if leafy else pines, tone, hue * (2.0 * r[5][n] - 1.0)) + ([] if leafy else glow_hex),
                      "bark": hexes(pines, 0.8)}
+            if leafy:
+                # A broad crown lit as one crown of leaves, as the trees
+                # standing alone are: lit as a heap of balls, each open to the
+                # sky on its top, its clumps came out pale and yellow over the
+                # pines beside it, a light the dusk and the night never give.
+                plant["relief"] = 0.85
             if opened > 0.0:
                 # Each crown lit on its own: the crowns of the back row stand
-                # behind the front ones, not over them.
-                plant["open"] = opened
+                # behind the front ones, not over them. A broad crown's relief
+                # already lights its side toward the light: only a little of
+                # the sky's more, or its top would turn pale again.
+                plant["open"] = opened * (LEAFY_OPEN if leafy else 1.0)
             picture = _tree(dict(plant, size=[cw, ch]), f"{where}.crowns[{n}]")
             # Every crown whole inside the picture and a little in from its
             # sides, where only the undergrowth runs out: a crown cut by the
