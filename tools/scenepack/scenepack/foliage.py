@@ -58,7 +58,9 @@ trees a billboard would each need. "vary" is the share by which one
 crown's tone may differ from another's (0.25), "hue" how far a crown's
 green may lean warmer or bluer, "girth" the share by which pines' widths
 differ; "glow" is the colour the brightest leaves of every crown turn
-toward (the warm light low in the sky). With "open": share the stand is
+toward (the warm light low in the sky); the broad-leaved crowns are lit
+as one crown in relief, with less of "open" and none of "glow", so that
+they keep the wood's tone beside its pines. With "open": share the stand is
 lit by how open each texel lies to the sky above and to the glow low on
 its left (the light fading through the leaves over it): the crowns'
 tops and their flanks toward the glow light, deep in the stand and at
