@@ -658,6 +658,9 @@ def _stand(desc, where):
                 # sky on its top, its clumps came out pale and yellow over the
                 # pines beside it, a light the dusk and the night never give.
                 plant["relief"] = 0.85
+                # Its edges toward the light a little lighter and cooler: a
+                # crown as dark as the pines and no rim read as a dark block.
+                plant["rim"] = {"color": hexes(broad[1:2], tone * 1.15, -0.08)[0], "width": 2, "toward": [-0.5, 1]}
             if opened > 0.0:
                 # Each crown lit on its own: the crowns of the back row stand
                 # behind the front ones, not over them. A broad crown's relief
