@@ -110,7 +110,7 @@ from .skyshade import _blur
 from .water import silhouette
 
 # The share of a stand's "open" that lights its broad-leaved crowns.
-LEAFY_OPEN = 0.5
+LEAFY_OPEN = 0.7
 
 # What a cube face of the sky takes from the sky picture it mirrors.
 SKY_KEYS = {"elevation", "sun", "glow", "glowSize", "stops", "awayStops", "awayPower"}
@@ -657,7 +657,7 @@ def _stand(desc, where):
                 # standing alone are: lit as a heap of balls, each open to the
                 # sky on its top, its clumps came out pale and yellow over the
                 # pines beside it, a light the dusk and the night never give.
-                plant["relief"] = 0.85
+                plant["relief"] = 0.7
                 # Its edges toward the light a little lighter and cooler: a
                 # crown as dark as the pines and no rim read as a dark block.
                 plant["rim"] = {"color": hexes(broad[1:2], tone * 1.15, -0.08)[0], "width": 2, "toward": [-0.5, 1]}
