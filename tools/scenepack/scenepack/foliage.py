@@ -658,14 +658,16 @@ def _stand(desc, where):
                 # sky on its top, its clumps came out pale and yellow over the
                 # pines beside it, a light the dusk and the night never give.
                 plant["relief"] = 0.7
-                # Its edges toward the light a little lighter and cooler: a
-                # crown as dark as the pines and no rim read as a dark block.
+                # Its edges toward the light a little lighter and cooler, as
+                # the sky's light catches a crown's rim: without them a crown
+                # in the wood's dark read as a flat block.
                 plant["rim"] = {"color": hexes(broad[1:2], tone * 1.15, -0.08)[0], "width": 2, "toward": [-0.5, 1]}
             if opened > 0.0:
                 # Each crown lit on its own: the crowns of the back row stand
                 # behind the front ones, not over them. A broad crown's relief
-                # already lights its side toward the light: only a little of
-                # the sky's more, or its top would turn pale again.
+                # already lights its side toward the light: less of the sky's
+                # light on it, or its top turns pale again (and with none, on a
+                # meadow lit at dusk it stood as a dark block).
                 plant["open"] = opened * (LEAFY_OPEN if leafy else 1.0)
             picture = _tree(dict(plant, size=[cw, ch]), f"{where}.crowns[{n}]")
             # Every crown whole inside the picture and a little in from its
