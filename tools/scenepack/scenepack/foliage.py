@@ -58,7 +58,9 @@ trees a billboard would each need. "vary" is the share by which one
 crown's tone may differ from another's (0.25), "hue" how far a crown's
 green may lean warmer or bluer, "girth" the share by which pines' widths
 differ; "glow" is the colour the brightest leaves of every crown turn
-toward (the warm light low in the sky). With "open": share the stand is
+toward (the warm light low in the sky); the broad-leaved crowns are lit
+as one crown in relief, with less of "open" and none of "glow", so that
+they keep the wood's tone beside its pines. With "open": share the stand is
 lit by how open each texel lies to the sky above and to the glow low on
 its left (the light fading through the leaves over it): the crowns'
 tops and their flanks toward the glow light, deep in the stand and at
@@ -106,6 +108,9 @@ from .paintings import FACE_AXES, _color, _num, _size, face_directions, sky_colo
 from .shrubs import shrub
 from .skyshade import _blur
 from .water import silhouette
+
+# The share of a stand's "open" that lights its broad-leaved crowns.
+LEAFY_OPEN = 0.7
 
 # What a cube face of the sky takes from the sky picture it mirrors.
 SKY_KEYS = {"elevation", "sun", "glow", "glowSize", "stops", "awayStops", "awayPower"}
@@ -645,12 +650,25 @@ def _stand(desc, where):
             cw = max(6, int(ch * (0.8 if leafy else 0.46 * (1.0 + girth * (r[4][n] - 0.5)))))
             tone = shade * (1.05 - vary + vary * r[3][n])
             plant = {"kind": "broadleaf" if leafy else "conifer", "seed": seed * 31 + n,
-                     "leaves": hexes(broad if leafy else pines, tone, hue * (2.0 * r[5][n] - 1.0)) + glow_hex,
+                     "leaves": hexes(broad if leafy else pines, tone, hue * (2.0 * r[5][n] - 1.0)) + ([] if leafy else glow_hex),
                      "bark": hexes(pines, 0.8)}
+            if leafy:
+                # A broad crown lit as one crown of leaves, as the trees
+                # standing alone are: lit as a heap of balls, each open to the
+                # sky on its top, its clumps came out pale and yellow over the
+                # pines beside it, a light the dusk and the night never give.
+                plant["relief"] = 0.7
+                # Its edges toward the light a little lighter and cooler, as
+                # the sky's light catches a crown's rim: without them a crown
+                # in the wood's dark read as a flat block.
+                plant["rim"] = {"color": hexes(broad[1:2], tone * 1.15, -0.08)[0], "width": 2, "toward": [-0.5, 1]}
             if opened > 0.0:
                 # Each crown lit on its own: the crowns of the back row stand
-                # behind the front ones, not over them.
-                plant["open"] = opened
+                # behind the front ones, not over them. A broad crown's relief
+                # already lights its side toward the light: less of the sky's
+                # light on it, or its top turns pale again (and with none, on a
+                # meadow lit at dusk it stood as a dark block).
+                plant["open"] = opened * (LEAFY_OPEN if leafy else 1.0)
             picture = _tree(dict(plant, size=[cw, ch]), f"{where}.crowns[{n}]")
             # Every crown whole inside the picture and a little in from its
             # sides, where only the undergrowth runs out: a crown cut by the

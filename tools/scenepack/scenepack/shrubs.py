@@ -16,6 +16,8 @@ humped), an "upright" (juniper, broom: taller than wide, narrowing up)
 and a "clump" (two or three bushes of unlike size grown together).
 "flowers" strews flecks of blossom over the share of the lit side given.
 The third colour of "leaves" is the one the most lit leaves turn toward.
+With "ground": colour the outermost texels turn some way toward the
+meadow's colour round the shrub, so that its outline is soft on the grass.
 The picture's bottom row is the ground; the shrub is centred, at most as
 wide as the picture, and see-through round it, the clear texels carrying
 its mean colour so filtering never darkens its rim."""
@@ -127,6 +129,22 @@ def _clumps(w, h, seed):
     return out
 
 
+def _thinned_rim(colour, cover, ground, sprigs, depth=3):
+    """The colours of a shrub whose outermost "depth" texels turn toward
+    the ground's colour, the more the nearer its outline, unevenly by a
+    noise of sprigs: where its leaves thin out the grass shows between
+    them, so its edge melts into the meadow rather than standing cut hard
+    out of it (the alpha test draws no soft edge of its own)."""
+    inner = cover > 0.5
+    near = np.zeros(cover.shape)
+    for _ in range(depth):
+        padded = np.pad(inner, 1)
+        inner = inner & padded[:-2, 1:-1] & padded[2:, 1:-1] & padded[1:-1, :-2] & padded[1:-1, 2:]
+        near += ~inner
+    share = np.clip(near / depth, 0.0, 1.0) * (0.35 + 0.4 * sprigs)
+    return colour + (ground[None, None, :] - colour) * share[:, :, None]
+
+
 def shrub(desc, where):
     w, h = _size(desc, where)
     form = desc.get("form", "dome")
@@ -176,12 +194,18 @@ def shrub(desc, where):
             light += np.where(inside, shade, 0.0)
     light = np.where(cover > 0, light / np.maximum(cover, 1), 0.0)
     cover /= 4.0
-    light = np.clip(light * _clumps(w, h, seed) * (0.8 + 0.4 * leafy) * (0.9 + 0.2 * sprigs), 0.0, 1.0)
+    # Spread about its middle: a shrub whose lit side stays at a third of
+    # the ramp reads from the air as one flat dark cut-out on the grass.
+    light = np.clip(1.35 * (light * _clumps(w, h, seed) * (0.8 + 0.4 * leafy) * (0.9 + 0.2 * sprigs) - 0.1),
+                    0.0, 1.0)
 
     colour = leaves[0][None, None, :] + (leaves[1] - leaves[0])[None, None, :] * light[:, :, None]
     if len(leaves) > 2:
         glow = np.clip((light - 0.7) / 0.3, 0.0, 1.0)[:, :, None] ** 1.4
         colour = colour + (leaves[2] - colour) * glow
+
+    if "ground" in desc:
+        colour = _thinned_rim(colour, cover, _color(desc["ground"], f"{where}.ground")[:3], sprigs)
 
     # Stems showing under the leaves at the foot.
     stem = np.zeros((h, w))

@@ -825,6 +825,24 @@ class Pictures(unittest.TestCase):
             with self.subTest(bad=bad), self.assertRaises(DescriptionError):
                 make_picture(dict(stand, **bad), "stand", ".", [])
 
+    def test_a_stands_broad_leaved_crowns_are_lit_as_its_pines_not_paler(self):
+        # One light for the whole wood: broad crowns lit as heaps of balls
+        # open to the sky stood pale and yellow among the pines at night.
+        stand = {"generator": "stand", "size": [192, 128], "seed": 3, "crowns": 6, "vary": 0.0,
+                 "leaves": ["#142418", "#3A5432"], "broadleafLeaves": ["#142418", "#3A5432"],
+                 "glow": "#62683E", "open": 0.8}
+
+        def crowns(broadleaf):
+            picture = make_picture(dict(stand, broadleaf=broadleaf), "stand", ".", []).astype(float)
+            # Above the undergrowth, where the crowns stand against the sky.
+            upper = picture[:90][picture[:90, :, 3] > 128]
+            return upper[:, :3] @ np.array([0.3, 0.59, 0.11]), upper[:, 0] - upper[:, 2]
+
+        (pines, pine_warmth), (broad, broad_warmth) = crowns(0.0), crowns(1.0)
+        self.assertLess(np.median(broad), 1.4 * np.median(pines))
+        self.assertLess(np.percentile(broad, 90), 1.4 * np.percentile(pines, 90), "their lit side only a little lighter")
+        self.assertLess(broad_warmth.mean(), pine_warmth.mean() + 2.0, "no warmer than the pines")
+
     def test_a_rim_lights_the_crowns_edge_toward_the_light_only(self):
         dark = {"generator": "tree", "size": [64, 128], "kind": "conifer", "seed": 1, "leaves": ["#080808", "#101010"],
                 "bark": ["#080808", "#101010"]}

@@ -64,6 +64,9 @@ class ShrubPictures(unittest.TestCase):
                 lit = cell[:, :, 1] * solid
                 steps = np.abs(np.diff(lit[top:bottom], axis=1))[solid[top:bottom, 1:] & solid[top:bottom, :-1]]
                 self.assertGreater(np.percentile(steps, 75), 4)
+                # Its lit side reaches the ramp's light: at a third of it the
+                # shrub read from the air as a flat dark cut-out.
+                self.assertGreater(np.percentile(green, 90), 0.86 * 0xA0)
 
     def test_the_forms_keep_their_shapes(self):
         def extent(cell):
@@ -96,6 +99,24 @@ class ShrubPictures(unittest.TestCase):
                 solid_rows, solid_cols = np.nonzero(flowering[:, :, 3] > 200)
                 # More of them on the upper half, where the light falls.
                 self.assertGreater((rows < solid_rows.mean()).mean(), 0.5)
+
+    def test_a_shrubs_outermost_texels_turn_toward_the_grounds_colour(self):
+        for form in FORMS:
+            with self.subTest(form=form):
+                plain, grounded = cells(atlas({"form": form, "seed": 5, "leaves": self.leaves},
+                                              {"form": form, "seed": 5, "leaves": self.leaves, "ground": "#F0F0F0"},
+                                              size=(256, 64)), 2)
+                np.testing.assert_array_equal(plain[:, :, 3], grounded[:, :, 3], "the outline stays")
+                solid = plain[:, :, 3] > 128
+                padded = np.pad(solid, 3)
+                h, w = solid.shape
+                # How many of the texels up to three away round each are clear.
+                clear_round = sum(~padded[3 + dy:3 + dy + h, 3 + dx:3 + dx + w]
+                                  for dy in range(-3, 4) for dx in range(-3, 4))
+                rim, core = solid & (clear_round > 0), solid & (clear_round == 0)
+                lift = grounded[:, :, :3].sum(axis=2) - plain[:, :, :3].sum(axis=2)
+                self.assertGreater(lift[rim & (np.pad(solid, 1)[1:-1, 2:] == 0)].mean(), 60, "the outline melts")
+                self.assertEqual(np.abs(lift[core]).max(), 0, "the body keeps its own colours")
 
     def test_an_unknown_form_or_a_bad_share_of_blossom_is_refused(self):
         for plant in ({"form": "tree"}, {"form": "dome", "flowers": {"color": "#FFFFFF", "share": 2}},
