@@ -1,6 +1,6 @@
 """Reflections of things standing over a lake, laid on its water.
 
-    {"generator": "mirror", "of": [object names, or {"object": name, "meshes": [i, ...]}],
+    {"generator": "mirror", "of": [object names, or {"object": name, "meshes": [i, ...], "eye": [x, y, h]}],
      "ground": {"center": [x, y], "radius": m, "cell": m, "fade": m},
      "shape": name, "basin": i,
      "below": m, "eye": [x, y, height over the water], "lift": metres,
@@ -18,6 +18,15 @@ covers exactly the water the mirror image would; from others near it the
 image shifts by the objects' height over the water times the change in the
 angle, little for low things like a jetty or a boat. The parts under the
 water mirror nothing: they are cut off at its level first.
+
+An object named in "of" with an "eye" of its own is cast from that eye
+instead, and one object may be named more than once, cast from eyes on
+either side of it: an image lies on the side of the thing toward the eye
+it was cast for, so from an eye on the other side, looking down at it at
+a lower angle, the thing itself hides that image, and each side sees the
+image cast for it (one eye for both, from over the water off the jetty's
+end, and the deck hid its own image from the slope behind the cabin, so
+the jetty stood on the water with no image at all from there).
 
 Texture set 0 runs over the water as the lake's does ("uvTile" metres a
 repeat, v down the world's Y), and set 1 spans the basin's circle as the
@@ -67,6 +76,13 @@ def _number(desc, key, where, default):
     if not isinstance(value, (int, float)) or isinstance(value, bool):
         raise DescriptionError(where, f"\"{key}\" is a number")
     return float(value)
+
+
+def _eye(value, where):
+    if not (isinstance(value, list) and len(value) == 3 and all(isinstance(v, (int, float)) and not isinstance(v, bool)
+                                                                for v in value)) or value[2] <= 0:
+        raise DescriptionError(where, "\"eye\" is [x, y, height over the water], over it")
+    return tuple(float(v) for v in value)
 
 
 def water_level(desc, where):
@@ -198,19 +214,18 @@ def mirror(desc, where, placement, sources):
     names = desc.get("of", [])
     if not isinstance(names, list) or not (names or "ground" in desc):
         raise DescriptionError(where, "\"of\" lists the objects mirrored (or \"ground\" says what is)")
+    eye = _eye(desc.get("eye"), where)
     chosen = []
     for name in names:
-        if isinstance(name, dict) and set(name) == {"object", "meshes"} and isinstance(name["object"], str) \
-                and isinstance(name["meshes"], list) and all(isinstance(i, int) for i in name["meshes"]):
-            chosen.append((name["object"], name["meshes"]))
+        if isinstance(name, dict) and {"object"} <= set(name) <= {"object", "meshes", "eye"} \
+                and isinstance(name["object"], str) and isinstance(name.get("meshes", []), list) \
+                and all(isinstance(i, int) for i in name.get("meshes", [])):
+            chosen.append((name["object"], name.get("meshes"), _eye(name["eye"], where) if "eye" in name else eye))
         elif isinstance(name, str):
-            chosen.append((name, None))
+            chosen.append((name, None, eye))
         else:
             raise DescriptionError(where, "\"of\" lists object names, or {\"object\": name, \"meshes\": "
-                                   "[indices]} for some of its meshes")
-    eye = desc.get("eye")
-    if not (isinstance(eye, list) and len(eye) == 3 and all(isinstance(v, (int, float)) for v in eye)) or eye[2] <= 0:
-        raise DescriptionError(where, "\"eye\" is [x, y, height over the water], over it")
+                                   "[indices], \"eye\": [x, y, h]} for some of its meshes or an eye of its own")
     level = water_level(desc, where)
     shape = shapes.lookup(desc.get("shape"), f"{where}.shape")
     basin = int(_number(desc, "basin", where, 0))
@@ -223,11 +238,14 @@ def mirror(desc, where, placement, sources):
     def ground(x, y):
         return drape.drawn_height(shape, x, y, lattice) if lattice else shape.height(x, y)
 
-    if lift < 0 or lift >= eye[2] or tile <= 0:
+    if lift < 0 or any(lift >= e[2] for e in [eye] + [c[2] for c in chosen]) or tile <= 0:
         raise DescriptionError(where, "\"lift\" is from 0 to under the eye's height; \"uvTile\" above 0")
-    world_eye = (float(eye[0]), float(eye[1]), level + float(eye[2]))
+
+    def world_eye(e):
+        return (e[0], e[1], level + e[2])
+
     parts = []
-    for name, wanted in chosen:
+    for name, wanted, cast in chosen:
         meshes, matrix = sources(name)
         if wanted is not None:
             if not all(0 <= i < len(meshes) for i in wanted):
@@ -236,15 +254,15 @@ def mirror(desc, where, placement, sources):
         m = np.array(matrix, dtype=np.float64).reshape(4, 4)
         for data, indices in meshes:
             parts.append(((np.concatenate([data["p"], np.ones((len(data["p"]), 1))], axis=1) @ m)[:, :3],
-                          np.asarray(indices, dtype=np.int64), None))
+                          np.asarray(indices, dtype=np.int64), None, cast))
     if "ground" in desc:
-        parts.append(ground_patch(desc["ground"], shape, level, f"{where}.ground", ground))
+        parts.append(ground_patch(desc["ground"], shape, level, f"{where}.ground", ground) + (eye,))
     points, turned, rims, triangles = [], [], [], []
     count = 0
-    for world, indices, rim in parts:
+    for world, indices, rim, cast in parts:
         if rim is None:
             rim = np.zeros(len(world))
-        flat = flatten(world, level, world_eye, lift)
+        flat = flatten(world, level, world_eye(cast), lift)
         mirrored = world.copy()
         mirrored[:, 2] = 2.0 * level - np.maximum(world[:, 2], level)
         tri = face_up(flat, indices)

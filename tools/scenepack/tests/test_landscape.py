@@ -1433,9 +1433,14 @@ class ShorePlacement(unittest.TestCase):
             {"name": "Image", "transform": {"position": [7, -3, 0], "rotation": [0, 0, -40]},
              "mesh": [{"vertexFormat": "XYZ|NORMAL|TEX1", "geometry": mirror}]}]}
         x, y = shapes.lookup("Valley", "test").shore_point(0, 45, -20)
-        for eye in ([x - 60, y - 25, 15], [x + 30, y + 90, 40]):
-            with self.subTest(eye=eye):
-                mirror["eye"] = eye
+        # An object named with an eye of its own is cast from that eye, not
+        # the mesh's.
+        for eye, own in (([x - 60, y - 25, 15], False), ([x + 30, y + 90, 40], False), ([x + 30, y + 90, 40], True)):
+            with self.subTest(eye=eye, own=own):
+                mirror["eye"] = [x - 200, y + 10, 25] if own else eye
+                mirror["of"][0].pop("eye", None)
+                if own:
+                    mirror["of"][0]["eye"] = eye
                 scene = PackBuilder(Scene_pb2, description, ".").build()
                 image = scene.geomObject[1]
                 m = np.array(image.object.matrixFrame[0].matrix.values).reshape(4, 4)

@@ -1,7 +1,8 @@
 """The main pack's jetty stands on the bank and the lake bed: seen from the
 water and from the slope, a post that ends in the water or a footing buried
-in the grass leaves the deck floating. Its image flattened onto the water
-lies where the deck hides it from the slope."""
+in the grass leaves the deck floating. Its images flattened onto the water
+lie on the side of it each is seen from, where the deck hides them from
+the other."""
 
 import os
 import unittest
@@ -16,6 +17,7 @@ from scenepack.geometry import make_geometry
 JETTY = "ObjectJetty01"
 MIRROR = "LakeMirror01"
 SLOPE = "Camera06_30_01"
+DRIFT = "Camera06_30_02"
 
 
 class ProductJetty(unittest.TestCase):
@@ -55,41 +57,60 @@ class ProductJetty(unittest.TestCase):
                     self.assertTrue(check(p, self.ground_under(p)),
                                     f"{kind} at {at}: from {p[:, 2].min():.2f} to {p[:, 2].max():.2f}, ground {self.ground_under(p):.2f}")
 
-    def test_the_jetty_s_image_on_the_water_lies_where_its_deck_hides_it_from_the_slope(self):
-        # The image is flattened onto the water as one eye sees it: cast
-        # from low over the water off the jetty's end, it lay beside the
-        # deck on its far side from the slope, a pale strip along the
-        # jetty in the water there.
+    def test_each_side_sees_the_jetty_s_image_cast_for_it_and_the_deck_hides_the_other(self):
+        # The images are flattened onto the water as one eye sees them. Cast
+        # from over the water off the jetty's end only, the deck hid the
+        # image from the slope behind the cabin and the jetty stood there on
+        # bare water; cast from too low an eye off its end, the image lay
+        # beside the deck on its far side from the slope, a pale strip
+        # along the jetty in the water there.
         mirror = next(o for o in self.pack["objects"] if o.get("name") == MIRROR)
         desc = next(m["geometry"] for m in mirror["mesh"]
                     if any(isinstance(o, dict) and o.get("object") == JETTY for o in m["geometry"].get("of", [])))
         level = reflection.water_level(desc, MIRROR)
-        eye = np.array([desc["eye"][0], desc["eye"][1], level + desc["eye"][2]], dtype=float)
-        # The deck's top (the jetty's own frame: 4 m wide, from the landing
-        # 60 m out), a little in from its edges.
+        casts = [o.get("eye", desc["eye"]) for o in desc["of"] if isinstance(o, dict) and o.get("object") == JETTY]
         deck = [p for material, part, p in self.parts if material == "Wood01" and part["generator"] == "quad"]
         top = max(p[:, 2].max() for p in deck)
         inverse = np.linalg.inv(self.world)
         local = lambda q: (np.concatenate([q, np.ones((len(q), 1))], axis=1) @ inverse)[:, :3]
+        # The deck's top (the jetty's own frame: 4 m wide, from the landing
+        # 60 m out), a little in from its edges, and its two long edges.
         across, along = np.meshgrid(np.linspace(-1.9, 1.9, 9), np.linspace(0.5, 59.5, 60))
         points = np.stack([across.ravel(), along.ravel(), np.zeros(across.size), np.ones(across.size)], axis=1)
         points = (points @ self.world)[:, :3]
         points[:, 2] = top
-        image = reflection.flatten(points, level, eye, desc.get("lift", 0.1))
-        camera = next(o for o in self.pack["objects"] if o.get("name") == SLOPE)
-        image = local(image)
-        for at in camera["animation"]["path"]["eyes"]:
-            slope = local(np.array([[at[0], at[1], self.ground.height(at[0], at[1]) + at[2]]], dtype=float))[0]
-            with self.subTest(eye=at):
-                # Past the deck's far edge (from the slope) the deck hides the
-                # water over as far as the ray over that edge takes to come
-                # down from the deck's top to the water.
-                far = -np.sign(slope[0])
-                top_local = local(np.array([[0.0, 0.0, top]]))[0][2]
-                water = local(np.array([[0.0, 0.0, level]]))[0][2]
-                hides = (top_local - water) * (abs(slope[0]) + 2.0) / (slope[2] - top_local)
-                beyond = far * image[:, 0] - 2.0
-                self.assertLess(beyond.max(), hides, "the deck's image shows beside it")
+        top_local = local(np.array([[0.0, 0.0, top]]))[0][2]
+        water = local(np.array([[0.0, 0.0, level]]))[0][2]
+        for name in (SLOPE, DRIFT):
+            camera = next(o for o in self.pack["objects"] if o.get("name") == name)
+            eyes = [local(np.array([[at[0], at[1], self.ground.height(at[0], at[1]) + at[2]]], dtype=float))[0]
+                    for at in camera["animation"]["path"]["eyes"]]
+            near = np.sign(eyes[0][0])
+            self.assertTrue(all(np.sign(e[0]) == near for e in eyes), f"{name} looks from one side of the jetty")
+            own = 0
+            for cast in casts:
+                eye = np.array([cast[0], cast[1], level + cast[2]], dtype=float)
+                image = local(reflection.flatten(points, level, eye, desc.get("lift", 0.1)))
+                if np.sign(local(eye[None, :])[0][0]) != near:
+                    for at, slope in zip(camera["animation"]["path"]["eyes"], eyes):
+                        with self.subTest(camera=name, cast=cast, eye=at):
+                            # Past the deck's far edge the deck hides the water
+                            # as far as the ray over that edge takes to come
+                            # down from the deck's top to the water.
+                            hides = (top_local - water) * (abs(slope[0]) + 2.0) / (slope[2] - top_local)
+                            self.assertLess((-near * image[:, 0] - 2.0).max(), hides, "the deck's image shows beside it")
+                    continue
+                own += 1
+                if name != SLOPE:
+                    continue
+                for at, slope in zip(camera["animation"]["path"]["eyes"], eyes):
+                    with self.subTest(camera=name, cast=cast, eye=at):
+                        # Out from the near edge the image reaches about where
+                        # the eye sees the edge's own mirror image.
+                        seen = (top_local - water) * (abs(slope[0]) - 2.0) / (slope[2] - water)
+                        reach = (near * image[:, 0] - 2.0).max()
+                        self.assertLess(abs(reach - seen), 0.35 * seen, f"the image reaches {reach:.2f} m, seen {seen:.2f} m")
+            self.assertTrue(own, f"no image of the jetty is cast for {name}'s side of it")
 
 if __name__ == "__main__":
     unittest.main()
