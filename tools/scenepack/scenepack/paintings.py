@@ -558,7 +558,7 @@ def _light_map(desc, where):
         rgb = rgb * _surface_tint(desc["tint"], f"{where}.tint", shape, p, n, w, h, bumps,
                                   None if worn is None else worn / max(worn.max(), 1e-6))
     if "haze" in desc:
-        rgb = _haze(desc["haze"], f"{where}.haze", shape, p, rgb)
+        rgb = _haze(desc["haze"], f"{where}.haze", shape, p, n, rgb)
     # "gain": the light stored that many times brighter, for a detail map
     # over it whose mean is that much darker: a detail map can only darken
     # what it multiplies, so one about neutral has no room for a pale blade
@@ -604,11 +604,11 @@ def _box_mean(a, ky, kx):
     return a
 
 
-def _haze(desc, where, shape, p, rgb):
+def _haze(desc, where, shape, p, n, rgb):
     """A ridge's light seen through the air between its lines of hills:
 
         "haze": {"color", "depth": [from, to], "most": share, "up": [all, none],
-                 "mist": {"metres", "height", "share", "below"}}
+                 "mist": {"metres", "height", "share", "below", "maxSlope"}}
 
     mixed toward "color" by up to "most" of the way, growing from nothing
     "from" metres behind the band's valley-side edge to all of it "to"
@@ -616,8 +616,12 @@ def _haze(desc, where, shape, p, rgb):
     with "up", all of it up to "all" metres high and none from "none";
     with "mist", up to "share" more in the hollows, by how far a texel
     lies under the mean of the ground "metres" round it ("height" metres
-    for all of it), on ground lower than "below" metres: the mist lying
-    between the lines sets each crest off from the one behind. All of one
+    for all of it), on ground lower than "below" metres and, with
+    "maxSlope", gentler than that (1 - the normal's Z; none on ground that
+    steep, all of it on ground half as steep): the mist lying between the
+    lines sets each crest off from the one behind. Mist never lies in a
+    steep gully: read there, every gully down a face was a pale stripe
+    from the tree line to the foot, the faces streaked. All of one
     even tone, the wooded hills read as one dark mass at the mountains'
     foot."""
     if not isinstance(desc, dict) or not isinstance(shape, shapes.Ridge):
@@ -647,6 +651,11 @@ def _haze(desc, where, shape, p, rgb):
         hollow = np.clip((_mean_round(p, _num(mist, "metres", mw, 1200.0)) - z)
                          / max(_num(mist, "height", mw, 200.0), 1e-6), 0.0, 1.0)
         low = np.clip((_num(mist, "below", mw, 1e9) - z) / 200.0, 0.0, 1.0)
+        if "maxSlope" in mist:
+            steepest = _num(mist, "maxSlope", mw)
+            if not 0.0 < steepest <= 1.0:
+                raise DescriptionError(f"{mw}.maxSlope", "is a slope (1 - the normal's Z) over 0, at most 1")
+            low = low * np.clip(2.0 - 2.0 * (1.0 - n[..., 2]) / steepest, 0.0, 1.0)
         weight = weight + (1.0 - weight) * _num(mist, "share", mw, 0.3) * hollow * low
     weight = weight[..., None]
     return rgb * (1.0 - weight) + _color(desc.get("color", "#5A6A8C"), f"{where}.color")[:3] / 255.0 * weight
@@ -701,7 +710,14 @@ def _streaked(desc, where, shape, p, metres, octaves, seed):
     if k < 1:
         raise DescriptionError(f"{where}.fall", "is how many times longer down the fall line: at least 1")
     along, fall = _fall_places(shape, p, f"{where}.fall")
-    return point_noise(along, fall / k, metres, octaves, seed)
+    # Each streak wanders across the face on its way down, widening and
+    # narrowing as its neighbours close in and draw off, and breaks off and
+    # starts again: drawn out evenly, the streaks stood side by side as
+    # straight stripes of one width and tone from crest to foot.
+    wander = point_noise(along, fall / k, metres * 2.0, 2, seed + 401) - 0.5
+    streaks = point_noise(along + wander * metres * 2.0, fall / k, metres, octaves, seed) - 0.5
+    pieces = point_noise(along, fall / max(1.0, k / 2.0), metres, 2, seed + 402) - 0.5
+    return 0.5 + (0.8 * streaks + 0.6 * pieces) / math.hypot(0.8, 0.6)
 
 
 def _tiers(desc, where, shape, p, seed):

@@ -813,6 +813,9 @@ class RidgeGullies(unittest.TestCase):
             return across / fall
 
         self.assertGreater(elongation(fall=4), 2.0 * elongation())
+        # Yet they wander and break off on the way down: drawn out evenly,
+        # they stood as straight stripes of one width from crest to foot.
+        self.assertLess(elongation(fall=4), 2.6 * elongation())
         with self.assertRaises(DescriptionError):
             make_picture({"generator": "lightMap", "shape": "Valley", "size": [16, 16],
                           "tint": {"patches": [{"color": "#FFFFFF", "metres": 300, "fall": 3}]}}, "map", ".", [])
@@ -1043,6 +1046,36 @@ class RidgeGullies(unittest.TestCase):
         for bad in ({"count": 0}, {"heights": [0, 1]}, {"gaps": 1.0}, {"width": 2}, []):
             with self.assertRaises(DescriptionError):
                 shapes.register({"Bad": dict(ridge, foothills=dict(ridge["foothills"], lines=bad))})
+
+    def test_mist_lies_between_the_hills_not_down_the_gullies_of_the_faces(self):
+        # Read in every hollow, the mist drew each gully down a steep face
+        # as a pale stripe from the tree line to the foot.
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
+                 "seed": 5, "foot": 2.0, "spurs": {"wavelength": 700, "depth": 0.22, "stretch": 3},
+                 "foothills": {"height": 900, "share": 0.4, "wavelength": 2000,
+                               "lines": {"count": 3, "heights": [0.45, 0.95], "width": 0.22}}}
+        shapes.register({"Misty": ridge})
+        light = {"generator": "lightMap", "shape": "Misty", "size": [128, 128], "sun": [200, 5], "shadows": False,
+                 "tint": {"flat": "#203020"}, "haze": {"color": "#8090C0", "depth": [200, 3000], "most": 0.3}}
+        mist = {"metres": 800, "height": 150, "share": 0.6, "below": 2500}
+
+        def seen(**more):
+            return make_picture(dict(light, haze=dict(light["haze"], **more)), "map", ".", []).astype(float)[..., :3]
+
+        clear, misty, gentle = seen(), seen(mist=mist), seen(mist=dict(mist, maxSlope=0.3))
+        _, n = shapes.lookup("Misty", "test").surface(*np.meshgrid((np.arange(128) + 0.5) / 128,
+                                                                    (np.arange(128) + 0.5) / 128), [0, 0, 1, 1])
+        slope = 1.0 - n[..., 2]
+        everywhere, kept = np.abs(misty - clear).sum(axis=2), np.abs(gentle - clear).sum(axis=2)
+        # The faces' hollows took mist before; none of it is left on them.
+        self.assertGreater(np.count_nonzero(everywhere[slope > 0.3] > 10), 20)
+        self.assertLess(kept[slope > 0.3].max(), 3)
+        # The hollows between the hills keep theirs.
+        low = slope < 0.15
+        self.assertGreater(np.count_nonzero(everywhere[low] > 10), 20)
+        np.testing.assert_allclose(kept[low], everywhere[low], atol=3)
+        with self.assertRaises(DescriptionError):
+            seen(mist=dict(mist, maxSlope=0))
 
     def test_rows_laid_over_the_surface_keep_the_steep_faces_from_long_slivers(self):
         ridge = {"kind": "ridge", "lightRows": "surface", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000,
