@@ -105,7 +105,7 @@ import numpy as np
 from .errors import DescriptionError
 from .noise import _hash, value_noise
 from .paintings import FACE_AXES, _color, _num, _size, face_directions, sky_colours
-from .shrubs import shrub
+from .shrubs import shrub, steps_inward
 from .skyshade import _blur
 from .water import silhouette
 
@@ -527,14 +527,7 @@ def _opened(cover, desc, where, seed):
     # Sprigs of two or three texels: a noise that fine, whatever the size.
     sprigs = _grain(w, h, max(8, max(w, h) // 3), seed + 21)
     if ragged:
-        # Texels by their distance inward from the outline, in steps.
-        depth = np.zeros((h, w))
-        inner = solid.copy()
-        for step in range(1, ragged + 1):
-            depth += inner
-            padded = np.pad(inner, 1)
-            inner = inner & padded[:-2, 1:-1] & padded[2:, 1:-1] & padded[1:-1, :-2] & padded[1:-1, 2:]
-        depth = np.where(inner, ragged + 1, depth)
+        depth = steps_inward(solid, ragged)
         # The outermost texels mostly gone, fewer the deeper in.
         keep = sprigs > 0.62 * (1.0 - (depth - 1.0) / ragged)
         cover = np.where(solid & ~keep, 0.0, cover)

@@ -129,18 +129,28 @@ def _clumps(w, h, seed):
     return out
 
 
+def steps_inward(solid, steps):
+    """How many steps (four-neighbour) each texel of a mask lies in from its
+    outline: 0 outside it, 1 on the outline, up to "steps", and steps + 1
+    for every texel deeper in."""
+    depth = np.zeros(solid.shape)
+    inner = solid.copy()
+    for _ in range(steps):
+        depth += inner
+        padded = np.pad(inner, 1)
+        inner = inner & padded[:-2, 1:-1] & padded[2:, 1:-1] & padded[1:-1, :-2] & padded[1:-1, 2:]
+    return np.where(inner, steps + 1, depth)
+
+
 def _thinned_rim(colour, cover, ground, sprigs, depth=3):
     """The colours of a shrub whose outermost "depth" texels turn toward
     the ground's colour, the more the nearer its outline, unevenly by a
     noise of sprigs: where its leaves thin out the grass shows between
     them, so its edge melts into the meadow rather than standing cut hard
-    out of it (the alpha test draws no soft edge of its own)."""
-    inner = cover > 0.5
-    near = np.zeros(cover.shape)
-    for _ in range(depth):
-        padded = np.pad(inner, 1)
-        inner = inner & padded[:-2, 1:-1] & padded[2:, 1:-1] & padded[1:-1, :-2] & padded[1:-1, 2:]
-        near += ~inner
+    out of it (the alpha test draws no soft edge of its own). The clear
+    texels round it turn all the way, as the outline does."""
+    inward = steps_inward(cover > 0.5, depth)
+    near = np.where(inward == 0, depth, np.maximum(depth + 1 - inward, 0))
     share = np.clip(near / depth, 0.0, 1.0) * (0.35 + 0.4 * sprigs)
     return colour + (ground[None, None, :] - colour) * share[:, :, None]
 
