@@ -41,7 +41,8 @@ public:
     virtual HRESULT InvalidateDeviceObjects();
     virtual HRESULT DeleteDeviceObjects();
     virtual HRESULT FinalCleanup();
-    // Frame-rate limiter.
+    // Frame-rate limiter: the seconds between the cap's frame slots.
+    double FrameInterval() const;
     virtual bool IsFrameDue();
     // Whether a due frame may be shown now.
     virtual bool CanRender();

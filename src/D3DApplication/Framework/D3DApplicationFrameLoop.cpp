@@ -166,7 +166,7 @@ INT CD3DApplication::Run()
                 {
                     g_ShownFrames.bCounting = true;
                     g_ShownFrames.dFirst = g_ShownFrames.dLast = PacingClockNow();
-                    g_FramePacer.ForgiveDebt(g_ShownFrames.dFirst, 1.0 / m_fFrameRateLimit);
+                    g_FramePacer.ForgiveDebt(g_ShownFrames.dFirst, FrameInterval());
                 }
             }
             else
@@ -196,9 +196,14 @@ INT CD3DApplication::Run()
     return static_cast<INT>(msg.wParam);
 }
 
+double CD3DApplication::FrameInterval() const
+{
+    return 1.0 / m_fFrameRateLimit;
+}
+
 bool CD3DApplication::IsFrameDue()
 {
-    return g_FramePacer.IsDue(PacingClockNow(), 1.0 / m_fFrameRateLimit);
+    return g_FramePacer.IsDue(PacingClockNow(), FrameInterval());
 }
 
 bool CD3DApplication::CanRender()
