@@ -1004,6 +1004,31 @@ class Pictures(unittest.TestCase):
             with self.subTest(refused=bad), self.assertRaises(DescriptionError):
                 make_picture(dict(tree, seed=1, relief=bad), "t", ".", [])
 
+    def test_a_dark_cored_crown_moves_its_light_from_its_core_to_its_lit_side(self):
+        # Crowns lit evenly, about as light as the meadow, stood by the
+        # cabin as pale see-through veils over the grass.
+        tree = {"generator": "tree", "size": [64, 128], "kind": "broadleaf", "leaves": ["#102010", "#50A050"],
+                "bark": ["#602010", "#602010"], "relief": 1}
+
+        def measured(picture):
+            leaves = (picture[:, :, 3] > 128) & (picture[:, :, 0] < picture[:, :, 1])
+            rows, cols = np.nonzero(leaves)
+            green = picture[rows, cols, 1]
+            above, left = rows < (rows.min() + rows.max()) / 2.0, cols < (cols.min() + cols.max()) / 2.0
+            return green.mean(), green[above & left].mean() / green[~above & ~left].mean()
+
+        for seed in (1, 4, 15):
+            with self.subTest(seed=seed):
+                plain = make_picture(dict(tree, seed=seed), "t", ".", []).astype(float)
+                cored = make_picture(dict(tree, seed=seed, core=0.8), "t", ".", []).astype(float)
+                np.testing.assert_array_equal(cored[:, :, 3], plain[:, :, 3], "the light changes no outline")
+                (mean0, lit0), (mean1, lit1) = measured(plain), measured(cored)
+                self.assertGreater(lit1, 1.5 * lit0, "its lit side and its shaded side well apart")
+                self.assertAlmostEqual(mean1 / mean0, 1.0, delta=0.08, msg="no darker or lighter on the whole")
+        for bad in (-0.1, 1.5):
+            with self.subTest(refused=bad), self.assertRaises(DescriptionError):
+                make_picture(dict(tree, seed=1, core=bad), "t", ".", [])
+
     def test_a_crown_from_above_is_a_round_lit_solid_not_a_flat_star_or_plate(self):
         # Green only in the leaves' ramp, so a texel's green is its light.
         # An evenly shaded crown, or a pine's star of long arms, read from a
