@@ -300,9 +300,9 @@ def _leafy(w, h, seed, draws, bush):
         px = np.clip(px, -0.98 + 1.3 * rad, 0.98 - 1.3 * rad)
         if not bush:
             py = np.minimum(py, top - 0.03 - 1.3 * rad)
-        if not bush:
-            # The mass's body first, its clumps round it and over it.
-            clumps.append((mx, my, -1.0, k))
+        # The mass's body first, its clumps round it and over it: a bush of
+        # clumps alone showed the ground through holes in its middle.
+        clumps.append((mx, my, -1.0, k))
         order = np.argsort(reach)
         for j in order:
             clumps.append((px[j], py[j], rad[j], k))
@@ -321,6 +321,9 @@ def _leafy(w, h, seed, draws, bush):
             q2 = draws(40 + k, 2)
             limbs.append((0.5 * (q2[0] - 0.5), 0.0, 1.2 * (q2[0] - 0.5), 0.3 * top + 0.1 * q2[1], 0.03, 0.015))
     lx, ly = -0.5, 0.87
+    # A bush's one body fills it to near its rim; a tree's masses show
+    # their clumps round their bodies.
+    body = 0.62 if bush else 0.45
 
     def crown(uu, tt):
         yy = tt * top
@@ -331,7 +334,7 @@ def _leafy(w, h, seed, draws, bush):
             mx, my, mrx, mry, depth = masses[k]
             if br < 0.0:
                 dx, dy = (uu - bx) / mrx, (yy - by) / mry
-                inside = dx * dx + dy * dy < (0.45 + 0.25 * fray) ** 2
+                inside = dx * dx + dy * dy < (body + 0.25 * fray) ** 2
             else:
                 dx, dy = (uu - bx) / br, (yy - by) / br
                 inside = dx * dx + dy * dy < fray * fray

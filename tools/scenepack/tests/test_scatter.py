@@ -717,6 +717,21 @@ class Pictures(unittest.TestCase):
             # Under the clear texels the colour is the plant's own, not black.
             self.assertGreater(picture[alpha == 0][:, :3].mean(), 20)
 
+    def test_a_bush_is_solid_through_its_middle(self):
+        # Heaped of clumps alone, a bush by the cabin showed the meadow
+        # through holes in its middle: a see-through cut-out, not a bush.
+        for seed in (5, 8, 17, 19, 21):
+            with self.subTest(seed=seed):
+                picture = make_picture({"generator": "tree", "size": [124, 64], "kind": "bush", "seed": seed,
+                                        "ragged": 2}, "bush", ".", []).astype(float)
+                solid = picture[:, :, 3] >= 128
+                rows, cols = np.nonzero(solid)
+                # Its middle half across, from a fifth to three fifths of its height.
+                top, foot = rows.min(), rows.max()
+                middle = solid[int(foot - 0.6 * (foot - top)):int(foot - 0.2 * (foot - top)),
+                               int(np.percentile(cols, 25)):int(np.percentile(cols, 75))]
+                self.assertTrue(middle.all(), f"{(~middle).sum()} clear texels in its middle")
+
     def test_rushes_are_thin_blades_from_one_tuft_with_seed_heads_on_the_tallest(self):
         picture = make_picture({"generator": "tree", "size": [128, 96], "kind": "rushes", "seed": 1,
                                 "leaves": ["#203020", "#60A040"], "bark": ["#602010", "#602010"]},
