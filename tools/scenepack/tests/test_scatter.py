@@ -1071,7 +1071,10 @@ class Pictures(unittest.TestCase):
 
     def test_smaller_levels_of_an_alpha_tested_picture_keep_its_share_of_solid_texels(self):
         from scenepack import dds
-        tree = make_picture({"generator": "tree", "size": [64, 128], "kind": "bush", "seed": 2}, "t", ".", [])
+        # A crown open to the sky through gaps and a ragged outline: the
+        # texels the test cuts are many and fine.
+        tree = make_picture({"generator": "tree", "size": [64, 128], "kind": "broadleaf", "seed": 2, "gaps": 0.6,
+                             "ragged": 4}, "t", ".", [])
         # Down to 8 x 16 texels (a tree some 15 pixels high on the screen).
         plain = dds.mip_chain(tree, 5)
         kept = dds.keep_alpha_coverage(plain, 128)
@@ -1080,7 +1083,7 @@ class Pictures(unittest.TestCase):
         for level in range(1, 5):
             self.assertAlmostEqual(share[level], share[0], delta=0.04, msg=f"level {level}")
             np.testing.assert_array_equal(kept[level][..., :3], plain[level][..., :3])
-        # Without it the leaves thin out under the test as the bush shrinks.
+        # Without it the leaves thin out under the test as the crown shrinks.
         self.assertLess(plain_share[4], share[0] - 0.04)
 
     def test_the_sky_cube_is_bright_round_the_sun_and_dark_overhead(self):
