@@ -41,6 +41,9 @@ its light from its outline read as a relief of leaves (see
 _relief_light): the crown lit as one on its upper left and dark under it,
 shade in the creases between its boughs and pockets between its leaf
 clusters, rather than each clump lit as a ball of its own.
+With "core": share (0 to 1) the crown is dense and dark inside and on its
+lower right, lit on its upper left, by that share of its light (see
+_dark_cored).
 
     {"generator": "stand", "size": [w, h], "seed": s, "crowns": n, "broadleaf": share,
      "leaves": [dark, light], "broadleafLeaves": [dark, light], "uneven": 0.18}
@@ -297,9 +300,9 @@ def _leafy(w, h, seed, draws, bush):
         px = np.clip(px, -0.98 + 1.3 * rad, 0.98 - 1.3 * rad)
         if not bush:
             py = np.minimum(py, top - 0.03 - 1.3 * rad)
-        if not bush:
-            # The mass's body first, its clumps round it and over it.
-            clumps.append((mx, my, -1.0, k))
+        # The mass's body first, its clumps round it and over it: a bush of
+        # clumps alone showed the ground through holes in its middle.
+        clumps.append((mx, my, -1.0, k))
         order = np.argsort(reach)
         for j in order:
             clumps.append((px[j], py[j], rad[j], k))
@@ -318,6 +321,9 @@ def _leafy(w, h, seed, draws, bush):
             q2 = draws(40 + k, 2)
             limbs.append((0.5 * (q2[0] - 0.5), 0.0, 1.2 * (q2[0] - 0.5), 0.3 * top + 0.1 * q2[1], 0.03, 0.015))
     lx, ly = -0.5, 0.87
+    # A bush's one body fills it to near its rim; a tree's masses show
+    # their clumps round their bodies.
+    body = 0.62 if bush else 0.45
 
     def crown(uu, tt):
         yy = tt * top
@@ -328,7 +334,7 @@ def _leafy(w, h, seed, draws, bush):
             mx, my, mrx, mry, depth = masses[k]
             if br < 0.0:
                 dx, dy = (uu - bx) / mrx, (yy - by) / mry
-                inside = dx * dx + dy * dy < (0.45 + 0.25 * fray) ** 2
+                inside = dx * dx + dy * dy < (body + 0.25 * fray) ** 2
             else:
                 dx, dy = (uu - bx) / br, (yy - by) / br
                 inside = dx * dx + dy * dy < fray * fray
@@ -454,6 +460,11 @@ def _tree(desc, where):
         raise DescriptionError(where, "\"relief\" is a share 0 to 1")
     if relief > 0.0:
         light = light + (_relief_light(leaf_cover, seed) - light) * relief
+    core = _num(desc, "core", where, 0.0)
+    if not 0.0 <= core <= 1.0:
+        raise DescriptionError(where, "\"core\" is a share 0 to 1")
+    if core > 0.0:
+        light = _dark_cored(light, leaf_cover, core)
     bark_cover = _supersampled(w, h, trunk) * (1.0 - leaf_cover)
     light = np.clip(light * (0.75 + 0.5 * fine), 0.0, 1.0)
     green = _leaf_colour(leaves, light)
@@ -507,6 +518,36 @@ def _relief_light(cover, seed):
     # Dark pockets between the leaf clusters, where the eye looks into the crown.
     pockets = np.clip((clusters + 0.4 * sprigs - 0.5) / 0.45, 0.0, 1.0)
     return np.clip((0.15 + 0.85 * lambert) * crease * (0.45 + 0.55 * sky) * (0.3 + 0.9 * pockets), 0.0, 1.0)
+
+
+def _dark_cored(light, cover, core):
+    """The light of a crown as one dense mass in a low light from its upper
+    left: its side toward the light lighter, its lower right side and the
+    deep inside of the crown, where no sky reaches, dark, by the share
+    "core" of the light. A crown lit evenly all over, about as light as
+    the meadow behind it, reads from a slope close by as a pale veil over
+    the grass rather than a solid tree."""
+    solid = cover > 0.5
+    if not solid.any():
+        return light
+    h, w = cover.shape
+    rows, cols = np.nonzero(solid)
+    cy, cx = (rows.min() + rows.max()) / 2.0, (cols.min() + cols.max()) / 2.0
+    ry, rx = max(1.0, (rows.max() - rows.min()) / 2.0), max(1.0, (cols.max() - cols.min()) / 2.0)
+    y, x = np.mgrid[0:h, 0:w]
+    dx, dy = np.clip((x + 0.5 - cx) / rx, -1.0, 1.0), np.clip((cy - y - 0.5) / ry, -1.0, 1.0)
+    nz = np.sqrt(np.clip(1.0 - 0.8 * (dx * dx + dy * dy), 0.0, 1.0))
+    toward = np.array([-0.6, 0.65, 0.45]) / np.linalg.norm([-0.6, 0.65, 0.45])
+    lit = np.clip(dx * toward[0] + dy * toward[1] + nz * toward[2], 0.0, 1.0)
+    # Deep in the crown (far from its outline and from the gaps in it) the
+    # leaves lie in the shade of the leaves round them.
+    deep = np.clip((_blur(cover, max(w, h) / 24.0) - 0.55) / 0.4, 0.0, 1.0) * (1.0 - lit)
+    factor = 0.2 + 1.2 * lit - 0.35 * deep
+    # As light as before on the whole: the light moved from the core to
+    # the lit side, so the trees of a wood keep their tone beside its pines.
+    factor = 1.0 - core + core * factor
+    kept = (light * factor)[solid].sum()
+    return np.clip(light * factor * light[solid].sum() / max(kept, 1e-6), 0.0, 1.0)
 
 
 def _opened(cover, desc, where, seed):

@@ -717,6 +717,21 @@ class Pictures(unittest.TestCase):
             # Under the clear texels the colour is the plant's own, not black.
             self.assertGreater(picture[alpha == 0][:, :3].mean(), 20)
 
+    def test_a_bush_is_solid_through_its_middle(self):
+        # Heaped of clumps alone, a bush by the cabin showed the meadow
+        # through holes in its middle: a see-through cut-out, not a bush.
+        for seed in (5, 8, 17, 19, 21):
+            with self.subTest(seed=seed):
+                picture = make_picture({"generator": "tree", "size": [124, 64], "kind": "bush", "seed": seed,
+                                        "ragged": 2}, "bush", ".", []).astype(float)
+                solid = picture[:, :, 3] >= 128
+                rows, cols = np.nonzero(solid)
+                # Its middle half across, from a fifth to three fifths of its height.
+                top, foot = rows.min(), rows.max()
+                middle = solid[int(foot - 0.6 * (foot - top)):int(foot - 0.2 * (foot - top)),
+                               int(np.percentile(cols, 25)):int(np.percentile(cols, 75))]
+                self.assertTrue(middle.all(), f"{(~middle).sum()} clear texels in its middle")
+
     def test_rushes_are_thin_blades_from_one_tuft_with_seed_heads_on_the_tallest(self):
         picture = make_picture({"generator": "tree", "size": [128, 96], "kind": "rushes", "seed": 1,
                                 "leaves": ["#203020", "#60A040"], "bark": ["#602010", "#602010"]},
@@ -1004,6 +1019,31 @@ class Pictures(unittest.TestCase):
             with self.subTest(refused=bad), self.assertRaises(DescriptionError):
                 make_picture(dict(tree, seed=1, relief=bad), "t", ".", [])
 
+    def test_a_dark_cored_crown_moves_its_light_from_its_core_to_its_lit_side(self):
+        # Crowns lit evenly, about as light as the meadow, stood by the
+        # cabin as pale see-through veils over the grass.
+        tree = {"generator": "tree", "size": [64, 128], "kind": "broadleaf", "leaves": ["#102010", "#50A050"],
+                "bark": ["#602010", "#602010"], "relief": 1}
+
+        def measured(picture):
+            leaves = (picture[:, :, 3] > 128) & (picture[:, :, 0] < picture[:, :, 1])
+            rows, cols = np.nonzero(leaves)
+            green = picture[rows, cols, 1]
+            above, left = rows < (rows.min() + rows.max()) / 2.0, cols < (cols.min() + cols.max()) / 2.0
+            return green.mean(), green[above & left].mean() / green[~above & ~left].mean()
+
+        for seed in (1, 4, 15):
+            with self.subTest(seed=seed):
+                plain = make_picture(dict(tree, seed=seed), "t", ".", []).astype(float)
+                cored = make_picture(dict(tree, seed=seed, core=0.8), "t", ".", []).astype(float)
+                np.testing.assert_array_equal(cored[:, :, 3], plain[:, :, 3], "the light changes no outline")
+                (mean0, lit0), (mean1, lit1) = measured(plain), measured(cored)
+                self.assertGreater(lit1, 1.5 * lit0, "its lit side and its shaded side well apart")
+                self.assertAlmostEqual(mean1 / mean0, 1.0, delta=0.08, msg="no darker or lighter on the whole")
+        for bad in (-0.1, 1.5):
+            with self.subTest(refused=bad), self.assertRaises(DescriptionError):
+                make_picture(dict(tree, seed=1, core=bad), "t", ".", [])
+
     def test_a_crown_from_above_is_a_round_lit_solid_not_a_flat_star_or_plate(self):
         # Green only in the leaves' ramp, so a texel's green is its light.
         # An evenly shaded crown, or a pine's star of long arms, read from a
@@ -1031,7 +1071,10 @@ class Pictures(unittest.TestCase):
 
     def test_smaller_levels_of_an_alpha_tested_picture_keep_its_share_of_solid_texels(self):
         from scenepack import dds
-        tree = make_picture({"generator": "tree", "size": [64, 128], "kind": "bush", "seed": 2}, "t", ".", [])
+        # A crown open to the sky through gaps and a ragged outline: the
+        # texels the test cuts are many and fine.
+        tree = make_picture({"generator": "tree", "size": [64, 128], "kind": "broadleaf", "seed": 2, "gaps": 0.6,
+                             "ragged": 4}, "t", ".", [])
         # Down to 8 x 16 texels (a tree some 15 pixels high on the screen).
         plain = dds.mip_chain(tree, 5)
         kept = dds.keep_alpha_coverage(plain, 128)
@@ -1040,7 +1083,7 @@ class Pictures(unittest.TestCase):
         for level in range(1, 5):
             self.assertAlmostEqual(share[level], share[0], delta=0.04, msg=f"level {level}")
             np.testing.assert_array_equal(kept[level][..., :3], plain[level][..., :3])
-        # Without it the leaves thin out under the test as the bush shrinks.
+        # Without it the leaves thin out under the test as the crown shrinks.
         self.assertLess(plain_share[4], share[0] - 0.04)
 
     def test_the_sky_cube_is_bright_round_the_sun_and_dark_overhead(self):
