@@ -50,13 +50,17 @@ def _ramp(t, stops, where):
 
 def _stops(desc, where):
     """A ramp along the picture: "vertical" runs from the top row (0) to
-    the bottom row (1)."""
+    the bottom row (1). "across" (stops too) is a second ramp the other
+    way that the first is multiplied by: a stone's light by how far up and
+    how far toward the light each face turns."""
     w, h = _size(desc, where)
-    if desc.get("direction", "vertical") == "vertical":
-        t = np.repeat((np.arange(h, dtype=np.float64)[:, None] + 0.5) / h, w, axis=1)
-    else:
-        t = np.repeat((np.arange(w, dtype=np.float64)[None, :] + 0.5) / w, h, axis=0)
-    return _ramp(t, desc.get("stops"), where)
+    down = np.repeat((np.arange(h, dtype=np.float64)[:, None] + 0.5) / h, w, axis=1)
+    along = np.repeat((np.arange(w, dtype=np.float64)[None, :] + 0.5) / w, h, axis=0)
+    vertical = desc.get("direction", "vertical") == "vertical"
+    picture = _ramp(down if vertical else along, desc.get("stops"), where)
+    if "across" in desc:
+        picture = picture * _ramp(along if vertical else down, desc["across"], f"{where}.across") / 255.0
+    return picture
 
 
 def sky_colours(desc, where, azimuth, elevation):

@@ -236,6 +236,13 @@ class JoinedGeometry(unittest.TestCase):
         self.assertLess(np.abs(inside["p"][:, 0]).max(), np.abs(outside["p"][:, 0]).max(), "the inside within the outside")
 
 class BuiltPictures(unittest.TestCase):
+    def test_a_ramp_across_multiplies_the_ramp_down(self):
+        # A stone's light: darker down its faces and away from the light.
+        picture = make_picture({"generator": "stops", "size": [2, 2], "stops": [[0, "#FFFFFF"], [1, "#000000"]],
+                                "across": [[0, "#808080"], [1, "#FFFFFF"]]}, "shade", ".", []).astype(float)
+        down, across = np.array([0.75, 0.25]), np.array([159.75, 223.25])
+        np.testing.assert_allclose(picture[..., 0], down[:, None] * across[None, :], atol=1.0)
+
     def test_a_window_has_dark_bars_between_lit_panes(self):
         picture = make_picture({"generator": "window", "size": [64, 64], "panes": [2, 2], "bar": 0.1,
                                 "colors": ["#FFFFFF", "#808080", "#000000"]}, "window", ".", [])
@@ -383,6 +390,9 @@ class DescriptionErrors(unittest.TestCase):
             ({"objects": [{"name": "A", "mesh": [{"geometry": {"generator": "sphere", "lumps": 0.2}}]}]},
              "objects[0].mesh[0].geometry", "\"lumps\""),
             ({"objects": [{"name": "A", "mesh": [{"geometry": {"generator": "sphere", "shadeSet": "crown"}}]}]},
+             "objects[0].mesh[0].geometry.shadeSet", "texture set"),
+            ({"objects": [{"name": "A", "mesh": [{"geometry": {"generator": "sphere",
+                                                               "shadeSet": {"set": 1, "toward": "Moon"}}}]}]},
              "objects[0].mesh[0].geometry.shadeSet", "texture set"),
             ({"images": [{"name": "w.dds", "format": "dds", "picture": {
                 "generator": "window", "size": [8, 8], "panes": [0, 2], "colors": ["#FFFFFF"] * 3}}]},
