@@ -339,6 +339,35 @@ def _transform(data, desc, where):
         data["n"] = n / np.maximum(np.linalg.norm(n, axis=1, keepdims=True), 1e-12)
 
 
+def _shade_by_facing(data, shade, where):
+    """"shadeSet": i sets texture set i's v to how far each vertex's normal,
+    as placed, turns from up (0 facing up, 0.5 level, 1 down), for a map of
+    the light from crown to foot: a squashed, sunk stone shows only its top
+    of a sphere's v, so a ramp along that v left it one flat tone, where
+    one by its facing darkens the flanks that meet the grass. As {"set": i,
+    "toward": azimuth} (degrees from +X toward +Y) its u is how far the
+    face turns toward that side (0 away, 0.5 across or level, 1 toward),
+    for a map lit from there too: the Moon's side of a stone brighter than
+    the side in its shade."""
+    index, toward = (shade.get("set"), shade.get("toward")) if isinstance(shade, dict) else (shade, None)
+    if (not isinstance(index, int) or isinstance(index, bool) or not 0 <= index < 8
+            or (isinstance(shade, dict) and set(shade) - {"set", "toward"})
+            or (toward is not None and (not isinstance(toward, (int, float)) or isinstance(toward, bool)))):
+        raise DescriptionError(where, "is the number of a texture set, 0 to 7, or {\"set\", \"toward\": degrees}")
+    if "n" not in data or "uv" not in data:
+        raise DescriptionError(where, "needs normals and a texture set")
+    uv = data["uv"]
+    if uv.shape[1] <= index:
+        uv = np.concatenate([uv, np.repeat(uv[:, -1:], index + 1 - uv.shape[1], axis=1)], axis=1)
+    uv = uv.copy()
+    n = data["n"]
+    uv[:, index, 1] = 0.5 * (1.0 - np.clip(n[:, 2], -1.0, 1.0))
+    if toward is not None:
+        a = math.radians(float(toward))
+        uv[:, index, 0] = 0.5 * (1.0 + np.clip(n[:, 0] * math.cos(a) + n[:, 1] * math.sin(a), -1.0, 1.0))
+    data["uv"] = uv
+
+
 def make_geometry(desc, where, base_dir, dependencies):
     """(vertex data, indices) for a geometry description."""
     if not isinstance(desc, dict):
@@ -381,6 +410,8 @@ def make_geometry(desc, where, base_dir, dependencies):
         indices = _orient_triangles(data["p"], data["n"] if facing is None else facing, indices)
     if "transform" in desc:
         _transform(data, desc["transform"], f"{where}.transform")
+    if "shadeSet" in desc:
+        _shade_by_facing(data, desc["shadeSet"], f"{where}.shadeSet")
     if len(data["p"]) > 65535 and not desc.get("allowMoreThan65535", False):
         raise DescriptionError(where, "more than 65535 vertices do not fit 16-bit indices")
     return data, indices

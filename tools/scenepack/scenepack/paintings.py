@@ -50,13 +50,17 @@ def _ramp(t, stops, where):
 
 def _stops(desc, where):
     """A ramp along the picture: "vertical" runs from the top row (0) to
-    the bottom row (1)."""
+    the bottom row (1). "across" (stops too) is a second ramp the other
+    way that the first is multiplied by: a stone's light by how far up and
+    how far toward the light each face turns."""
     w, h = _size(desc, where)
-    if desc.get("direction", "vertical") == "vertical":
-        t = np.repeat((np.arange(h, dtype=np.float64)[:, None] + 0.5) / h, w, axis=1)
-    else:
-        t = np.repeat((np.arange(w, dtype=np.float64)[None, :] + 0.5) / w, h, axis=0)
-    return _ramp(t, desc.get("stops"), where)
+    down = np.repeat((np.arange(h, dtype=np.float64)[:, None] + 0.5) / h, w, axis=1)
+    along = np.repeat((np.arange(w, dtype=np.float64)[None, :] + 0.5) / w, h, axis=0)
+    vertical = desc.get("direction", "vertical") == "vertical"
+    picture = _ramp(down if vertical else along, desc.get("stops"), where)
+    if "across" in desc:
+        picture = picture * _ramp(along if vertical else down, desc["across"], f"{where}.across") / 255.0
+    return picture
 
 
 def sky_colours(desc, where, azimuth, elevation):
@@ -442,6 +446,7 @@ def _light_map(desc, where):
     p, n = shape.surface(uu, vv, region)
     relief = desc.get("relief", [])
     bumps = np.zeros((h, w))
+    layers = []
     if not isinstance(relief, list):
         raise DescriptionError(where, "\"relief\" lists {\"metres\", \"height\", \"seed\"}")
     for i, bump in enumerate(relief):
@@ -452,6 +457,7 @@ def _light_map(desc, where):
         cell, rise, bump_seed = _num(bump, "metres", rw), _num(bump, "height", rw), int(_num(bump, "seed", rw, i))
         value, gx, gy = point_noise(p[..., 0], p[..., 1], cell, 3, bump_seed, gradient=True)
         bumps = bumps + (value - 0.5) * rise
+        layers.append((cell, (value - 0.5) * rise))
         n = n / n[..., 2:3] - np.stack([gx * rise, gy * rise, np.zeros_like(gx)], axis=-1)
         n = n / np.linalg.norm(n, axis=-1, keepdims=True)
     worn, scree = None, None
@@ -556,7 +562,7 @@ def _light_map(desc, where):
         rgb = rgb * _crest_shade(desc["crests"], f"{where}.crests", ground)[..., None]
     if "tint" in desc:
         rgb = rgb * _surface_tint(desc["tint"], f"{where}.tint", shape, p, n, w, h, bumps,
-                                  None if worn is None else worn / max(worn.max(), 1e-6))
+                                  None if worn is None else worn / max(worn.max(), 1e-6), layers)
     if "haze" in desc:
         rgb = _haze(desc["haze"], f"{where}.haze", shape, p, n, rgb)
     # "gain": the light stored that many times brighter, for a detail map
@@ -940,7 +946,7 @@ def _ground_noise(shape, p, w, h, cells, octaves, seed):
     return shapes.bilinear(field, (p[..., 0] - x0) / (x1 - x0) * 1023.0, (p[..., 1] - y0) / (y1 - y0) * 1023.0)
 
 
-def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None):
+def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None, relief=None):
     """The ground's own colour, baked with its light (the diffuse map over it
     is then a neutral detail texture): "flat" ground, "steep" rock where the
     normal's Z falls below "steepFrom", "high" ground above "highFrom"
@@ -990,7 +996,10 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None):
     if "talus" in desc:
         tint = _talus(desc["talus"], f"{where}.talus", shape, p, tint)
     if "rises" in desc:
-        tint = _rises(desc["rises"], f"{where}.rises", shape, p, slope, bumps, tint)
+        rises = desc["rises"]
+        for i, layer in enumerate(rises if isinstance(rises, list) else [rises]):
+            rw = f"{where}.rises" + (f"[{i}]" if isinstance(rises, list) else "")
+            tint = _rises(layer, rw, shape, p, slope, bumps if relief is None else relief, tint)
     if "fields" in desc:
         tint = _fields(desc["fields"], f"{where}.fields", p, slope, tint)
     for i, track in enumerate(desc.get("tracks", [])):
@@ -1269,13 +1278,21 @@ def _rises(desc, where, shape, p, slope, bumps, tint):
                   "strength": s, "maxSlope": s}
 
     by the ground's height over the mean of a ring "metres" round it (plus
-    the hummocks of the light's relief, so the pale grass crowns what the
-    low light picks out), wholly "dry" or "lush" "range" metres above or
-    below it. The eye reads the lie of a plain by this where the light
-    alone, dim and from the sky, leaves it flat."""
+    the hummocks of the light's relief no wider than the ring, so the pale
+    grass crowns what the low light picks out), wholly "dry" or "lush"
+    "range" metres above or below it. The eye reads the lie of a plain by
+    this where the light alone, dim and from the sky, leaves it flat. A
+    list of them lays each in turn: a ring of a few tens of metres with a
+    range of a metre or so gives the hummocks their own wet, dark hollows
+    and dry knolls, which a ring of hundreds of metres, ruled by the broad
+    swells, leaves as one tone. bumps is the relief's sum, or its layers
+    [(metres, heights)]."""
     if not isinstance(desc, dict) or not isinstance(shape, shapes.HeightField):
         raise DescriptionError(where, "\"rises\" is {\"metres\", \"range\", \"dry\", \"lush\"} on a height field")
     radius = _num(desc, "metres", where, 250.0)
+    if isinstance(bumps, list):
+        # A swell wider than the ring would lift all of it alike.
+        bumps = sum((heights for metres, heights in bumps if metres <= radius), 0.0)
     x, y, z = p[..., 0], p[..., 1], p[..., 2]
     ring = np.zeros_like(z)
     for k in range(8):

@@ -742,9 +742,12 @@ def _solid_parts(solids, origin):
     parts = []
     for material, form in sorted({(s[0], str(s[2][1])) for s in solids}):
         mine = [s for s in solids if (s[0], str(s[2][1])) == (material, form)]
-        placed = [{"generator": "join", "parts": [geometry],
-                   "transform": {"position": [round(f - o, 3) for f, o in zip(foot, origin)],
-                                 "rotation": [0, 0, round(turn, 1)], "scale": round(scale, 3)}}
+        # A stone's shade by the way its faces turn is laid once it is
+        # turned, so the side lit from a given quarter is that side of it.
+        placed = [dict({"generator": "join", "parts": [{k: v for k, v in geometry.items() if k != "shadeSet"}],
+                        "transform": {"position": [round(f - o, 3) for f, o in zip(foot, origin)],
+                                      "rotation": [0, 0, round(turn, 1)], "scale": round(scale, 3)}},
+                       **({"shadeSet": geometry["shadeSet"]} if "shadeSet" in geometry else {}))
                   for _, foot, (geometry, _), scale, turn in mine]
         parts.append({"material": material, "vertexFormat": mine[0][2][1],
                       "geometry": {"generator": "join", "parts": placed}})

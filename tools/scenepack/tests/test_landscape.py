@@ -15,7 +15,7 @@ import unittest
 import numpy as np
 
 from landscape_fixture import PROTO_DIR, VALLEY
-from scenepack import gullies, paintings, reflection, shapes, terrain  # noqa: E402
+from scenepack import gullies, noise, paintings, reflection, shapes, terrain  # noqa: E402
 from scenepack.builder import PackBuilder  # noqa: E402
 from scenepack.errors import DescriptionError  # noqa: E402
 from scenepack.geometry import make_geometry  # noqa: E402
@@ -140,6 +140,29 @@ class PlainShapes(unittest.TestCase):
                 coarse_mark = np.abs(west - plain).mean()
                 fine_mark = np.abs(fine - self.tint([-4000, -4000, 0, 0], size=256)).mean()
                 self.assertAlmostEqual(fine_mark / coarse_mark, 1.0, delta=0.3)
+
+    def test_a_fine_ring_of_rises_darkens_the_hummocks_hollows_and_not_the_broad_swells(self):
+        # Hummocks of 30 m on swells of 400 m, in the light only: a ring of
+        # 40 m with a metre's range finds the hummocks' hollows wet and
+        # their knolls dry; the swells, wider than the ring, lift all of it
+        # alike and are left to the broad rises before it.
+        region, size = [-1000, -1000, -200, -200], 160
+        hummocks, swells = {"metres": 30, "height": 2.0, "seed": 4}, {"metres": 400, "height": 12.0, "seed": 5}
+        broad = dict(self.LAYERS["rises"]["rises"], strength=0.0)
+        fine = {"metres": 40, "range": 0.5, "dry": "#FFFFFF", "lush": "#000000", "strength": 1.0}
+        lit = make_picture({"generator": "lightMap", "size": [size, size], "shape": "Valley", "region": region,
+                            "sun": [200, 10], "shadows": False, "sunStrength": 0.0, "skyColor": "#FFFFFF",
+                            "relief": [swells, hummocks],
+                            "tint": {"flat": "#808080", "rises": [broad, fine]}}, "light", ".", [])[..., 0]
+        u = (np.arange(size) + 0.5) / size
+        p, _ = shapes.lookup("Valley", "test").surface(*np.meshgrid(u, u), region)
+
+        def relief(layer):
+            return noise.point_noise(p[..., 0], p[..., 1], layer["metres"], 3, layer["seed"]).ravel()
+
+        tone = lit.astype(float).ravel()
+        self.assertGreater(np.corrcoef(tone, relief(hummocks))[0, 1], 0.6)
+        self.assertLess(abs(np.corrcoef(tone, relief(swells))[0, 1]), 0.3)
 
     def test_fields_and_tracks_keep_off_slopes_and_fields_off_the_heights(self):
         plain = self.tint([-4000, -4000, 0, 0])

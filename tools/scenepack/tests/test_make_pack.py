@@ -236,6 +236,13 @@ class JoinedGeometry(unittest.TestCase):
         self.assertLess(np.abs(inside["p"][:, 0]).max(), np.abs(outside["p"][:, 0]).max(), "the inside within the outside")
 
 class BuiltPictures(unittest.TestCase):
+    def test_a_ramp_across_multiplies_the_ramp_down(self):
+        # A stone's light: darker down its faces and away from the light.
+        picture = make_picture({"generator": "stops", "size": [2, 2], "stops": [[0, "#FFFFFF"], [1, "#000000"]],
+                                "across": [[0, "#808080"], [1, "#FFFFFF"]]}, "shade", ".", []).astype(float)
+        down, across = np.array([0.75, 0.25]), np.array([159.75, 223.25])
+        np.testing.assert_allclose(picture[..., 0], down[:, None] * across[None, :], atol=1.0)
+
     def test_a_window_has_dark_bars_between_lit_panes(self):
         picture = make_picture({"generator": "window", "size": [64, 64], "panes": [2, 2], "bar": 0.1,
                                 "colors": ["#FFFFFF", "#808080", "#000000"]}, "window", ".", [])
@@ -322,6 +329,23 @@ class BuiltPictures(unittest.TestCase):
         self.assertGreater(unshaded_added, 40.0)
         self.assertAlmostEqual(added, unshaded_added, delta=0.1 * unshaded_added)
 
+    def test_a_stones_shade_set_follows_its_faces_as_placed_not_the_spheres_own_height(self):
+        # Squashed flat and lying on its side: the ramp of light runs by the
+        # way each face turns once placed, from its crown (0) through its
+        # upright flanks (0.5) to the faces under it (1), not along the
+        # sphere's own poles.
+        stone = {"generator": "sphere", "segments": 8, "rings": 8, "lumps": {"amount": 0.2, "seed": 3},
+                 "transform": {"scale": [1.2, 0.3, 1.0], "rotation": [0, 0, 90], "position": [0, 0, 0.1]}}
+        bare, _ = make_geometry(stone, "stone", ".", [])
+        data, _ = make_geometry(dict(stone, shadeSet=1), "stone", ".", [])
+        np.testing.assert_array_equal(data["uv"][:, 0], bare["uv"][:, 0])
+        n = data["n"]
+        for name, faces, v in (("crown", n[:, 2] > 0.999, 0.0), ("flanks", np.abs(n[:, 2]) < 1e-6, 0.5),
+                               ("under", n[:, 2] < -0.999, 1.0)):
+            with self.subTest(name):
+                self.assertTrue(faces.any())
+                np.testing.assert_allclose(data["uv"][faces, 1, 1], v, atol=1e-6)
+
 
 class DescriptionErrors(unittest.TestCase):
     def build(self, description):
@@ -365,6 +389,11 @@ class DescriptionErrors(unittest.TestCase):
              "objects[0].mesh[0].geometry.parts[1]", "\"generator\""),
             ({"objects": [{"name": "A", "mesh": [{"geometry": {"generator": "sphere", "lumps": 0.2}}]}]},
              "objects[0].mesh[0].geometry", "\"lumps\""),
+            ({"objects": [{"name": "A", "mesh": [{"geometry": {"generator": "sphere", "shadeSet": "crown"}}]}]},
+             "objects[0].mesh[0].geometry.shadeSet", "texture set"),
+            ({"objects": [{"name": "A", "mesh": [{"geometry": {"generator": "sphere",
+                                                               "shadeSet": {"set": 1, "toward": "Moon"}}}]}]},
+             "objects[0].mesh[0].geometry.shadeSet", "texture set"),
             ({"images": [{"name": "w.dds", "format": "dds", "picture": {
                 "generator": "window", "size": [8, 8], "panes": [0, 2], "colors": ["#FFFFFF"] * 3}}]},
              "images[0].picture", "\"panes\""),

@@ -605,6 +605,25 @@ class Groves(unittest.TestCase):
         with self.assertRaisesRegex(DescriptionError, "near"):
             scatter.Scattered([dict(stones, groves=dict(stones["groves"], near=50, nearMaterial="Stone"))])
 
+    def test_a_turned_stone_keeps_its_lit_side_toward_the_light(self):
+        # Shaded by the way its faces turn toward +X: once each stone is
+        # turned its own way, the faces toward +X are still the lit ones.
+        stone = {"height": 2, "solid": {"vertexFormat": "XYZ|NORMAL|TEX2", "geometry": {
+            "generator": "box", "size": [2, 2, 2], "shadeSet": {"set": 1, "toward": 0},
+            "transform": {"position": [0, 0, 1]}}}}
+        stones = dict(grove_rule(name="Stones", seed=9, density=0.5, variants=[stone]), turn=True)
+        stones["groves"] = dict(GROVES, material="Stone")
+        turns = scatter.places(stones, "s")[5]
+        self.assertGreater(np.ptp(turns % 90.0), 45.0)
+        shaded = 0
+        for node in scatter.Scattered([stones]).nodes:
+            for part in node["mesh"]:
+                data, _ = geometry.make_geometry(part["geometry"], "t", ".", set())
+                np.testing.assert_allclose(data["uv"][:, 1, 0], 0.5 + 0.5 * data["n"][:, 0], atol=1e-6)
+                np.testing.assert_allclose(data["uv"][:, 1, 1], 0.5 - 0.5 * data["n"][:, 2], atol=1e-6)
+                shaded += len(data["p"])
+        self.assertEqual(shaded, 24 * len(turns))
+
     def test_groves_come_into_a_pack_as_few_objects(self):
         sys.path.insert(0, PROTO_DIR)
         import Scene_pb2
