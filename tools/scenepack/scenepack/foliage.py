@@ -1014,7 +1014,7 @@ def _sky_face(desc, where):
         dark = _color(desc.get("ridgeColor", "#1A2030"), f"{where}.ridgeColor")
         mountain = np.clip((top - elevation) / 0.6, 0.0, 1.0)[..., None]
         rgba[..., :3] = rgba[..., :3] * (1.0 - mountain) + dark[None, None, :3] * mountain
-    steep, power, grey = _reflectance(desc, where)
+    steep, power, grey, grazing = _reflectance(desc, where)
     if "silhouette" in desc:
         shade, cover = silhouette(desc["silhouette"], f"{where}.silhouette", azimuth, elevation)
         if grey > 0.0:
@@ -1022,11 +1022,12 @@ def _sky_face(desc, where):
         rgba[..., :3] = rgba[..., :3] * (1.0 - cover[..., None]) + shade * cover[..., None]
     if "sheen" in desc:
         rgba[..., :3] = _sheen(desc, where, rgba[..., :3], azimuth, elevation)
-    if steep < 1.0:
+    if steep < 1.0 or grazing != 1.0:
         # A level mirror's direction at an elevation is read by the eyes
         # looking down on the water at that angle.
         rise = np.sin(np.radians(np.clip(elevation, 0.0, 90.0)))
-        rgba[..., :3] *= (steep + (1.0 - steep) * (1.0 - rise) ** power)[..., None]
+        rgba[..., :3] *= (steep + (grazing - steep) * (1.0 - rise) ** power)[..., None]
+        rgba[..., :3] = np.minimum(rgba[..., :3], 255.0)
     below = _color(desc.get("below", "#202838"), f"{where}.below")
     under = np.clip(-elevation / 2.0, 0.0, 1.0)[..., None]
     rgba[..., :3] = rgba[..., :3] * (1.0 - under) + below[None, None, :3] * under
@@ -1034,26 +1035,34 @@ def _sky_face(desc, where):
 
 
 def _reflectance(desc, where):
-    """"reflectance": {"steep": share, "power": 5, "grey": share}
+    """"reflectance": {"steep": share, "power": 5, "grey": share, "grazing": 1}
 
     A lake mirrors less the more steeply it is looked down on (Fresnel's
-    law, as Schlick's curve): the face's picture over the horizon keeps all
-    of its light at grazing, down to "steep" of it looked straight down,
-    falling by (1 - sin(elevation)) to the "power"; what stands round the
-    lake ("silhouette") loses "grey" of its colour to its own grey, as the
-    water's tone dulls what it mirrors. Without the key the face is as
-    bright as what it shows: the peaks' image stood brighter and redder in
-    the water than the peaks. Returns (steep, power, grey)."""
+    law, as Schlick's curve): the face's picture over the horizon keeps
+    "grazing" times its light at the horizon, down to "steep" of it looked
+    straight down, falling by (1 - sin(elevation)) to the "power"; what
+    stands round the lake ("silhouette") loses "grey" of its colour to its
+    own grey, as the water's tone dulls what it mirrors. Without the key the
+    face is as bright as what it shows: the peaks' image stood brighter and
+    redder in the water than the peaks. "grazing" over 1 (up to 2) makes up
+    for the water's own colour that the far levels of its picture lay over
+    the mirror at every angle (a quarter to a third of it), where a real
+    lake seen at a low angle is nearly all mirror: at 1 the far lake seen
+    from the hills, and the peaks' image under the peaks, were a dull
+    grey-blue at half the light of what they mirror. Returns (steep, power,
+    grey, grazing)."""
     if "reflectance" not in desc:
-        return 1.0, 5.0, 0.0
+        return 1.0, 5.0, 0.0, 1.0
     rw = f"{where}.reflectance"
     own = desc["reflectance"]
-    if not isinstance(own, dict) or not set(own) <= {"steep", "power", "grey"}:
-        raise DescriptionError(rw, "is {\"steep\": share, \"power\": 5, \"grey\": share}")
+    if not isinstance(own, dict) or not set(own) <= {"steep", "power", "grey", "grazing"}:
+        raise DescriptionError(rw, "is {\"steep\": share, \"power\": 5, \"grey\": share, \"grazing\": 1}")
     steep, power, grey = _num(own, "steep", rw, 1.0), _num(own, "power", rw, 5.0), _num(own, "grey", rw, 0.0)
-    if not (0.0 <= steep <= 1.0 and 0.0 <= grey <= 1.0 and power > 0.0):
-        raise DescriptionError(rw, "\"steep\" and \"grey\" are shares of 0..1, \"power\" above 0")
-    return steep, power, grey
+    grazing = _num(own, "grazing", rw, 1.0)
+    if not (0.0 <= steep <= 1.0 and 0.0 <= grey <= 1.0 and power > 0.0 and steep <= grazing <= 2.0):
+        raise DescriptionError(rw, "\"steep\" and \"grey\" are shares of 0..1, \"power\" above 0, "
+                                   "\"grazing\" from \"steep\" up to 2")
+    return steep, power, grey, grazing
 
 
 def _sheen(desc, where, rgb, azimuth, elevation):

@@ -182,19 +182,25 @@ class MirroredSky(unittest.TestCase):
             alphacut.register_images([])
 
     def test_the_mirror_dims_as_it_is_looked_down_on_more_steeply(self):
-        # An even sky: kept whole at the horizon, down toward "steep" of it
-        # high up the +x face (some 44 degrees up at its top row), as
-        # Schlick's curve falls; the water's side under the horizon as it was.
+        # An even sky: "grazing" of it at the horizon (whole unless told),
+        # down toward "steep" of it high up the +x face (some 44 degrees up
+        # at its top row), as Schlick's curve falls; the water's side more
+        # than 2 degrees under the horizon as it was.
         face = {"generator": "skyFace", "face": "+x", "size": [64, 64], "elevation": [-10, 90],
-                "stops": [[0, "#C0C0C0FF"], [1, "#C0C0C0FF"]], "below": "#C0C0C0"}
+                "stops": [[0, "#808080FF"], [1, "#808080FF"]], "below": "#808080"}
         plain = make_picture(face, "plain", ".", []).astype(float)
-        dim = make_picture(dict(face, reflectance={"steep": 0.5, "power": 1}), "dim", ".", []).astype(float)
-        self.assertAlmostEqual(dim[31, 32, 0], plain[31, 32, 0], delta=3)
         top = np.sin(np.arctan(63 / 64 / np.hypot(1.0, 1 / 64)))
-        self.assertAlmostEqual(dim[0, 32, 0], plain[0, 32, 0] * (0.5 + 0.5 * (1 - top)), delta=2)
-        self.assertTrue((np.diff(dim[:32, 32, 0]) >= 0).all())
-        np.testing.assert_array_equal(dim[33:], plain[33:])
-        for bad in ({"steep": 2}, {"grey": -1}, {"power": 0}, {"shine": 1}, "dim"):
+        for reflectance, grazing in (({"steep": 0.5, "power": 1}, 1.0),
+                                     ({"steep": 0.5, "power": 1, "grazing": 1.5}, 1.5)):
+            with self.subTest(reflectance=reflectance):
+                dim = make_picture(dict(face, reflectance=reflectance), "dim", ".", []).astype(float)
+                self.assertAlmostEqual(dim[31, 32, 0], plain[31, 32, 0] * grazing, delta=3)
+                self.assertAlmostEqual(dim[0, 32, 0], plain[0, 32, 0] * (0.5 + (grazing - 0.5) * (1 - top)),
+                                       delta=2)
+                self.assertTrue((np.diff(dim[:32, 32, 0]) >= 0).all())
+                np.testing.assert_array_equal(dim[35:], plain[35:])
+        for bad in ({"steep": 2}, {"grey": -1}, {"power": 0}, {"shine": 1}, "dim", {"grazing": 3},
+                    {"steep": 0.5, "grazing": 0.4}):
             with self.assertRaises(DescriptionError):
                 make_picture(dict(face, reflectance=bad), "dim", ".", [])
 
