@@ -488,7 +488,9 @@ def _horizon_from(desc, where, ground, water, cx, cy, eye, plant_scale):
             show = side < 1.0
             row = (np.floor(at).astype(np.int64) + offset) % _BINS
             inside = np.clip(1.0 - side, 0.0, 1.0)
-            dome = 0.25 + 0.75 * np.sqrt(np.clip(1.0 - side * side, 0.0, 1.0))
+            # Round on top, falling to the foot at its sides: with upright
+            # sides down to the ground it stood on the water as a dark block.
+            dome = np.clip(1.0 - side * side, 0.0, 1.0) ** 0.35
             lift = base + (top - base) * np.where(pointed, inside ** 0.7, dome)
             np.maximum.at(crowns, (row[show], column[show]), lift[show])
         grown = crowns > angles
