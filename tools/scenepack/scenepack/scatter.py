@@ -656,8 +656,9 @@ def _plant_picture(variant, where):
 def _crown(variant, grove, materials, scale, height):
     """(width, pointed) of a plant's crown: a grove's picture as wide as it
     is drawn, pointed when the picture its "uv" picks in its material's
-    painted trees is a conifer's; a solid as wide as it is tall; a mesh half
-    as wide, pointed."""
+    painted trees is a conifer's (in a picture of other plants, shrubs or
+    tufts, when it is at most half as wide as tall); a solid as wide as it
+    is tall; a mesh half as wide, pointed."""
     if grove is None:
         return 0.5 * height, True
     if "solid" in variant:
@@ -675,7 +676,7 @@ def _crown(variant, grove, materials, scale, height):
                     picture = image.get("picture") if isinstance(image, dict) else None
                     if isinstance(picture, dict) and picture.get("generator") == "trees":
                         kind = kind or tree_kind_at(picture, 0.5 * (uv[0] + uv[2]), 0.5 * (uv[1] + uv[3]))
-    return width * scale, kind in (None, "conifer")
+    return width * scale, kind == "conifer" or (kind is None and 2.0 * width <= _plant_picture(variant, "")[1])
 
 
 def _top_picture(variant, where):

@@ -256,7 +256,7 @@ class Groves(unittest.TestCase):
         # The material's picture paints a pine in its left half and a broad
         # crown and a bush in its right (two lines): the lake's mirror takes
         # each plant's crown from the picture its "uv" picks, as wide as it
-        # is drawn, and a plant of no painted picture stays a spire.
+        # is drawn; a plant of no painted tree is a spire only when narrow.
         from scenepack import alphacut
         alphacut.register_images([{"name": "Leaves.dds", "picture": {
             "generator": "trees", "size": [64, 64], "lines": 2,
@@ -266,7 +266,7 @@ class Groves(unittest.TestCase):
             cases = [  # materials, variants, pointed plants by variant
                 ([{"name": "Leaves", "maps": [{"textures": ["Leaves.dds"]}]}], [PINE, BUSH], {0: True, 1: False}),
                 ([{"name": "Leaves", "maps": [{"textures": ["Leaves.dds"]}]}], [broad], {0: False}),
-                (None, [PINE, BUSH], {0: True, 1: True})]
+                (None, [PINE, BUSH], {0: True, 1: False})]
             for materials, variants, pointed in cases:
                 wood = grove_rule(variants=variants, density=0.05)
                 scattered = scatter.Scattered([wood], materials=materials)
