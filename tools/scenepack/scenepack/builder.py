@@ -107,8 +107,9 @@ class PackBuilder:
         images = images_like(d.get("images", []))
         alphacut.register_images(images)
         # Scattered things are placed first, so camera flights can keep clear of them.
-        self.scattered = scatter.Scattered(d.get("scatter", []), objects=d.get("objects", []))
-        paintings.set_plants(self.scattered.stands, self.scattered.drawn)
+        self.scattered = scatter.Scattered(d.get("scatter", []), objects=d.get("objects", []),
+                                           materials=d.get("materials", []))
+        paintings.set_plants(self.scattered.stands, self.scattered.drawn, self.scattered.crowns)
         paintings.set_placed(self._placed(d.get("objects", [])))
         scene = self.pb.Scene()
         # Terrain tiles come first, each with the place it was made from.

@@ -992,6 +992,28 @@ def _trees(desc, where):
     return full
 
 
+def tree_kind_at(desc, u, v):
+    """The "kind" of the plant that a "trees" picture paints at texture
+    coordinates (u, v), laid out as _trees lays them (None off every plant):
+    a lake's mirror tells a pine's spire from a broad crown by it."""
+    plants = desc.get("plants")
+    w, h = desc.get("size", [0, 0])
+    lines = int(desc.get("lines", 1))
+    if not isinstance(plants, list) or not plants or lines < 1:
+        return None
+    spans = [int(p.get("cells", 1)) if isinstance(p, dict) else 1 for p in plants]
+    cell = w * lines / max(sum(spans), 1)
+    x, line = u * w, int(v * lines)
+    left, row = 0.0, 0
+    for plant, span in zip(plants, spans):
+        if left + span * cell > w + 1e-6:
+            left, row = 0.0, row + 1
+        if row == line and left <= x < left + span * cell:
+            return plant.get("kind") if isinstance(plant, dict) else None
+        left += span * cell
+    return None
+
+
 def _sky_face(desc, where):
     n, m = _size(desc, where)
     if n != m:

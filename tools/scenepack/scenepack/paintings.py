@@ -761,16 +761,24 @@ def _bumped(n, p, height):
 _plants = np.zeros((0, 4))
 
 
-def set_plants(stands, drawn=None):
+def set_plants(stands, drawn=None, crowns=None):
     """Gives the light maps the plants that stand on the ground, and where
     plants or stands of them are drawn (x, y, z, height; by default the
-    plants themselves)."""
-    global _plants, _drawn
+    plants themselves); and each plant's crown (width, pointed), for a lake's
+    mirror (by default half as wide as tall, pointed)."""
+    global _plants, _drawn, _crowns, plants_given
+    plants_given += 1
     _plants = np.array([s[:4] for s in stands], dtype=np.float64).reshape(-1, 4)
     _drawn = None if drawn is None else np.array([d[:4] for d in drawn], dtype=np.float64).reshape(-1, 4)
+    _crowns = (np.stack([_plants[:, 3] * 0.5, np.ones(len(_plants))], axis=1) if crowns is None
+               else np.array([[float(w), float(bool(p))] for w, p in crowns], dtype=np.float64).reshape(-1, 2))
 
 
 _drawn = None
+_crowns = np.zeros((0, 2))
+# How many times plants were given: what was cast from the plants before is
+# stale once it changes.
+plants_given = 0
 
 
 # Where the description's objects placed on the ground stand: name ->

@@ -653,6 +653,32 @@ def _plant_picture(variant, where):
     return float(size[0]), float(size[1]), tuple(float(v) for v in uv)
 
 
+def _crown(variant, grove, materials, scale, height):
+    """(width, pointed) of a plant's crown: a grove's picture as wide as it
+    is drawn, pointed when the picture its "uv" picks in its material's
+    painted trees is a conifer's (in a picture of other plants, shrubs or
+    tufts, when it is at most half as wide as tall); a solid as wide as it
+    is tall; a mesh half as wide, pointed."""
+    if grove is None:
+        return 0.5 * height, True
+    if "solid" in variant:
+        return height, False
+    width, _, uv = _plant_picture(variant, "variant")
+    kind = None
+    for material in materials if isinstance(materials, list) else []:
+        if isinstance(material, dict) and material.get("name") == grove[1]:
+            from .alphacut import described_image
+            from .foliage import tree_kind_at
+
+            for layer in material.get("maps", []):
+                for texture in layer.get("textures", []) if isinstance(layer, dict) else []:
+                    image = described_image(texture)
+                    picture = image.get("picture") if isinstance(image, dict) else None
+                    if isinstance(picture, dict) and picture.get("generator") == "trees":
+                        kind = kind or tree_kind_at(picture, 0.5 * (uv[0] + uv[2]), 0.5 * (uv[1] + uv[3]))
+    return width * scale, kind == "conifer" or (kind is None and 2.0 * width <= _plant_picture(variant, "")[1])
+
+
 def _top_picture(variant, where):
     """A grove variant's crown seen from above: (uv, height share, width
     share) or None."""
@@ -768,11 +794,11 @@ class Scattered:
     "objects" (the description's) hold the camera flights that plants of
     groves stand "near"."""
 
-    def __init__(self, rules, where="scatter", objects=None):
+    def __init__(self, rules, where="scatter", objects=None, materials=None):
         if not isinstance(rules, list):
             raise DescriptionError(where, "\"scatter\" lists rules")
         self.nodes = []
-        stands, drawn = [], []
+        stands, drawn, crowns = [], [], []
         groves, solids = {}, {}
         settings = {}
         flight = None
@@ -880,7 +906,11 @@ class Scattered:
                         "mesh": mesh})
                 height = _num(variant, "height", f"{rw}.variants[{int(pick[k])}]") * float(scale[k])
                 stands.append((foot[0], foot[1], foot[2], height, plant))
+                crowns.append(_crown(variant, grove, materials, float(scale[k]) * float(widen[k] if grove else 1.0),
+                                     height))
         self.stands = stands
+        # Each plant's crown as a lake mirrors it: (width in metres, pointed).
+        self.crowns = crowns
         # Where a plant or a stand is drawn, (x, y, z, height): far plants
         # drawn by a stand have no foot of their own on the ground.
         self.drawn = drawn

@@ -167,7 +167,7 @@ GENERATORS = {"ripples": _ripples, "swell": _swell, "slicks": _slicks}
 #                    "lightMaps": {"MountainsWest": "MountainLightWest.dds", ...},
 #                    "lightSize": [w, h], "rock": "Rock01.dds",
 #                    "fog": {"color": colour, "density": d},
-#                    "crowns": [dark, light], "plantScale": 1, "buildings": [{"object", "size",
+#                    "crowns": [dark, light], "plantScale": 1, "plantsFrom": 0, "buildings": [{"object", "size",
 #                    "offset", "walls", "roof"}, ...], "buildingColor": colour,
 #                    "views": [{"azimuths": [from, to], "at": [x, y, metres]}, ...], "blend": 10}
 #
@@ -179,7 +179,8 @@ GENERATORS = {"ripples": _ripples, "swell": _swell, "slicks": _slicks}
 # centre cannot be for all of them), blended over "blend" degrees where
 # they meet: the height field, the ridges of mountains,
 # the objects named in "buildings" and, with "plants", the scattered plants
-# standing on the ground. A direction shows what it meets first. The ground
+# standing on the ground (none nearer the eye than "plantsFrom" metres). A
+# direction shows what it meets first. The ground
 # takes its colour by how far off it is, along "colors" (dark near shores).
 # A ridge with a light map is coloured as it is drawn: its rock picture's
 # mean colour lit by its baked light map where the ray meets it (the faces
@@ -460,17 +461,25 @@ def _horizon_from(desc, where, ground, water, cx, cy, eye, plant_scale):
         shade[built] = dark
     if desc.get("plants", False) and len(paintings._plants):
         px, py, foot, tall = paintings._plants.T
+        wide, pointed = paintings._crowns.T
         d = np.hypot(px - cx, py - cy)
-        keep = (d > distances[0]) & (d < reach)
+        # A cube is right from its own eye only: a plant this near it, seen
+        # by a camera moving some way along its path, stood in the water
+        # larger than itself and beside its own place.
+        nearest = max(distances[0], _num(desc, "plantsFrom", where, 0.0))
+        keep = (d > nearest) & (d < reach)
         px, py, foot, tall, d = px[keep], py[keep], foot[keep], tall[keep], d[keep]
+        wide, pointed = wide[keep], pointed[keep] > 0.5
         # The mirror is seen from nearer the shore than the lake's middle,
         # where the shore's trees stand taller over the water.
-        tall = tall * plant_scale
+        tall, wide = tall * plant_scale, wide * plant_scale
         at = (np.degrees(np.arctan2(py - cy, px - cx)) % 360.0) * _BINS / 360.0
         top = np.degrees(np.arctan2(foot + tall - eye, d))
         base = np.degrees(np.arctan2(foot - eye, d))
-        # A crown about half as wide as the plant is tall, pointed on top.
-        half_bins = np.degrees(np.arctan2(tall * 0.25, d)) * _BINS / 360.0
+        # Each crown as wide as its plant: a pine's a spire, a broad-leaved
+        # tree's or a bush's a dome (mirrored as spires, the round trees by
+        # the cabin stood on the water as a row of spikes).
+        half_bins = np.degrees(np.arctan2(wide * 0.5, d)) * _BINS / 360.0
         column = np.clip(np.searchsorted(distances, d), 0, len(distances) - 1)
         reach_bins = int(np.ceil(half_bins.max())) if len(half_bins) else 0
         crowns = np.full(angles.shape, -np.inf)
@@ -478,7 +487,11 @@ def _horizon_from(desc, where, ground, water, cx, cy, eye, plant_scale):
             side = np.abs(offset + np.floor(at) + 0.5 - at) / np.maximum(half_bins, 1e-6)
             show = side < 1.0
             row = (np.floor(at).astype(np.int64) + offset) % _BINS
-            lift = base + (top - base) * np.clip(1.0 - side, 0.0, 1.0) ** 0.7
+            inside = np.clip(1.0 - side, 0.0, 1.0)
+            # Round on top, falling to the foot at its sides: with upright
+            # sides down to the ground it stood on the water as a dark block.
+            dome = np.clip(1.0 - side * side, 0.0, 1.0) ** 0.35
+            lift = base + (top - base) * np.where(pointed, inside ** 0.7, dome)
             np.maximum.at(crowns, (row[show], column[show]), lift[show])
         grown = crowns > angles
         angles = np.where(grown, crowns, angles)
@@ -504,7 +517,7 @@ def _first_hits(desc, where):
     lowest to its highest), the index of the nearest distance at which
     something stands that high and the ray has come up through the water
     (the number of distances where there is none); the distances."""
-    key = repr(desc)
+    key = (repr(desc), paintings.plants_given)
     if key not in _cache:
         angles, surface, shade, distances = _horizon(desc, where)
         top = float(angles.max())

@@ -255,6 +255,31 @@ class Surroundings(unittest.TestCase):
             if brightness is not None:
                 self.assertAlmostEqual(rgb[0, 0], brightness, delta=40, msg=(azimuth, elevation))
 
+    def test_a_plants_mirror_image_takes_its_crowns_shape_and_width(self):
+        # The plant 100 m east of the eye, 60 m tall: a pine's spire narrows
+        # to its tip, a broad crown as wide stays round to near its top, a
+        # narrower crown leaves bare what a wider one covers; and an eye
+        # that leaves out the plants nearer than 150 m shows none of it.
+        rim = shapes.lookup("Valley", "test").basins[0][3]
+        eye = rim - 4.0 + 2.0
+        foot = rim - 4.0 - eye
+        top = np.degrees(np.arctan2(foot + 60.0, 100.0))
+        base = np.degrees(np.arctan2(foot, 100.0))
+        side = np.degrees(np.arctan2(10.0, 100.0))
+        high = base + 0.75 * (top - base)
+        cases = [  # crown (width, pointed), extra keys, azimuth, elevation, covered
+            ((30.0, True), {}, 0.0, high, True), ((30.0, True), {}, side, high, False),
+            ((30.0, False), {}, side, high, True), ((30.0, False), {}, 0.0, top + 0.5, False),
+            ((12.0, False), {}, side, high, False), ((30.0, False), {"plantsFrom": 150}, 0.0, high, False),
+            ((30.0, False), {"plantsFrom": 90}, 0.0, high, True)]
+        try:
+            for crown, keys, azimuth, elevation, covered in cases:
+                paintings.set_plants([(600.0, -300.0, rim - 4.0, 60.0)], crowns=[crown])
+                _, cover = silhouette(dict(self.desc, **keys), "test", np.array([azimuth]), np.array([elevation]))
+                self.assertEqual(cover[0] == 1.0, covered, msg=(crown, keys, azimuth, elevation))
+        finally:
+            paintings.set_plants([(600.0, -300.0, rim - 4.0, 60.0)])
+
     def test_the_mountains_plants_and_buildings_take_their_own_colours(self):
         # A light map of one orange over a grey rock: the range as the player
         # draws it, 5-7 km off, then in the mountains' fog; a tower 300 m north.

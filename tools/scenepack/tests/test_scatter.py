@@ -252,6 +252,32 @@ class Groves(unittest.TestCase):
         # Every plant is still a stand the flights keep clear of.
         self.assertEqual(len(scattered.stands), len(x))
 
+    def test_each_plant_carries_its_crown_as_its_material_paints_it(self):
+        # The material's picture paints a pine in its left half and a broad
+        # crown and a bush in its right (two lines): the lake's mirror takes
+        # each plant's crown from the picture its "uv" picks, as wide as it
+        # is drawn; a plant of no painted tree is a spire only when narrow.
+        from scenepack import alphacut
+        alphacut.register_images([{"name": "Leaves.dds", "picture": {
+            "generator": "trees", "size": [64, 64], "lines": 2,
+            "plants": [{"kind": "conifer"}, {"kind": "broadleaf"}, {"kind": "conifer"}, {"kind": "bush"}]}}])
+        broad = dict(PINE, uv=[1, 0, 0.5, 0.5])
+        try:
+            cases = [  # materials, variants, pointed plants by variant
+                ([{"name": "Leaves", "maps": [{"textures": ["Leaves.dds"]}]}], [PINE, BUSH], {0: True, 1: False}),
+                ([{"name": "Leaves", "maps": [{"textures": ["Leaves.dds"]}]}], [broad], {0: False}),
+                (None, [PINE, BUSH], {0: True, 1: False})]
+            for materials, variants, pointed in cases:
+                wood = grove_rule(variants=variants, density=0.05)
+                scattered = scatter.Scattered([wood], materials=materials)
+                _, _, _, pick, scale, _ = scatter.places(wood, "scatter")
+                self.assertEqual(len(scattered.crowns), len(pick))
+                for (width, spire), k, s in zip(scattered.crowns, pick, scale):
+                    self.assertEqual(spire, pointed[int(k)], msg=(materials, variants))
+                    self.assertAlmostEqual(width, variants[int(k)]["size"][0] * s, places=3)
+        finally:
+            alphacut.register_images([])
+
     def test_a_cross_stands_upright_at_the_plants_size_with_its_window_of_the_picture(self):
         p, uv = scatter.crossed_quads((10.0, 20.0, 5.0), 4.0, 8.0, (0.25, 0.5, 0.5, 1.0), 30.0, 3)
         p, uv = np.array(p), np.array(uv)
