@@ -1243,7 +1243,25 @@ def _strata(desc, where, shape, p, slope):
     with np.errstate(over="ignore"):
         tone = _hash(tier.astype(np.int64), np.zeros(tier.shape, dtype=np.int64), seed) - 0.5
     rock = np.clip((slope - _num(desc, "minSlope", where, 0.0)) / 0.1, 0.0, 1.0)
-    return 1.0 + 2.0 * _num(desc, "amount", where, 0.1) * tone * rock
+    out = 1.0 + 2.0 * _num(desc, "amount", where, 0.1) * tone * rock
+    if "lines" in desc:
+        # A dark line under the lip of each bed, where its harder top juts
+        # over the softer rock under it and shades it: beds of tone alone
+        # left a near face as smooth as clay, with no break in it. Broken
+        # into lengths, as a ledge weathers away in places.
+        lw = f"{where}.lines"
+        lines = desc["lines"]
+        if not isinstance(lines, dict):
+            raise DescriptionError(lw, "an object {\"width\", \"amount\", \"cover\", \"metres\"}")
+        width = _num(lines, "width", lw, 0.15)
+        if not 0.0 < width < 1.0:
+            raise DescriptionError(f"{lw}.width", "is a share of a bed over 0, under 1")
+        _, share = _tiers(desc, where, shape, p, seed)
+        under = _smoothstep_np(1.0 - width, 1.0 - 0.3 * width, share)
+        kept = _smoothstep_np(1.0 - _num(lines, "cover", lw, 0.6) - 0.1, 1.0 - _num(lines, "cover", lw, 0.6) + 0.1,
+                              point_noise(p[..., 0], p[..., 1], _num(lines, "metres", lw, 300.0), 2, seed + 11))
+        out = out * (1.0 - _num(lines, "amount", lw, 0.3) * under * kept * rock)
+    return out
 
 
 def _texel(p):
