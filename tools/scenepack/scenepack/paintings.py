@@ -989,6 +989,8 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None):
     tint = _patches(desc, "patches", where, shape, p, slope, w, h, tint)
     if "talus" in desc:
         tint = _talus(desc["talus"], f"{where}.talus", shape, p, tint)
+    if "foot" in desc:
+        tint = _foot(desc["foot"], f"{where}.foot", shape, p, slope, tint)
     if "rises" in desc:
         tint = _rises(desc["rises"], f"{where}.rises", shape, p, slope, bumps, tint)
     if "fields" in desc:
@@ -1195,6 +1197,28 @@ def _talus(desc, where, shape, p, tint):
     weight = _smoothstep_np(0.05, 0.6, share) * (0.55 + 0.45 * np.clip((streaks - 0.3) * 2.5, 0.0, 1.0))
     weight = (weight * _num(desc, "strength", where, 0.8))[:, :, None]
     return tint * (1.0 - weight) + _color(desc.get("color", "#9C968A"), f"{where}.color")[:3] / 255.0 * weight
+
+
+def _foot(desc, where, shape, p, slope, tint):
+    """{"color", "height", "ragged", "metres", "maxSlope", "strength",
+    "seed"}: the plain's own ground climbing the foot of a ridge's hills up
+    to "height" metres over the ground they stand on, its upper edge
+    "ragged" by that many metres of noise of "metres" cells, on slopes
+    gentler than "maxSlope": dark woods from the first metre made the foot
+    a hard line against the pale plain from every side, where the meadow
+    now runs on up the hills to a wandering edge of the woods."""
+    if not isinstance(desc, dict) or not isinstance(shape, shapes.Ridge):
+        raise DescriptionError(where, "{\"color\", \"height\", \"ragged\", \"metres\", \"maxSlope\", "
+                                      "\"strength\", \"seed\"} on a ridge's map")
+    height = _num(desc, "height", where)
+    if height <= 0:
+        raise DescriptionError(f"{where}.height", "is metres over 0")
+    over = shape.over_ground(p[..., 0], p[..., 1], p[..., 2])
+    edge = height + (point_noise(p[..., 0], p[..., 1], _num(desc, "metres", where, 600.0), 3,
+                                 int(_num(desc, "seed", where, 0))) - 0.5) * 2.0 * _num(desc, "ragged", where, 0.0)
+    weight = _smoothstep_np(0.0, 1.0, (edge - over) / max(0.25 * height, 1.0)) * _below_slope(desc, where, slope)
+    weight = (weight * _num(desc, "strength", where, 0.8))[:, :, None]
+    return tint * (1.0 - weight) + _color(desc.get("color", "#4A5A34"), f"{where}.color")[:3] / 255.0 * weight
 
 
 def _aspect(desc, where, n):

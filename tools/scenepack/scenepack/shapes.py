@@ -972,6 +972,14 @@ class Ridge:
             return np.zeros(np.broadcast(x, y).shape)
         return np.clip(self._height_and_scree(*self.uv_at(x, y))[1] / (self.talus[0] / 4.0), 0.0, 1.0)
 
+    def over_ground(self, x, y, z):
+        """Metres the heights z at the world places (x, y) stand over the
+        ground the foothills stand on (the base without one)."""
+        if self.foothills is None or self.hill_ground is None:
+            return np.asarray(z, float) - self.base
+        ground = lookup(self.hill_ground, f"{self.hill_where}.ground")
+        return np.asarray(z, float) - ground.height(x, y)
+
     def uv_at(self, x, y):
         """(u, v) of the band at world places (x, y): the inverse of _place."""
         dx, dy = np.asarray(x, float) - self.center[0], np.asarray(y, float) - self.center[1]

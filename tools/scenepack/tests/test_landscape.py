@@ -1212,6 +1212,36 @@ class RidgeGullies(unittest.TestCase):
             with self.assertRaises(DescriptionError):
                 shapes.register({"Bad": dict(ridge, foothills=dict(ridge["foothills"], front=bad))})
 
+    def test_the_plains_ground_climbs_the_hills_foot_to_a_ragged_edge(self):
+        # Dark woods from the hills' first metre drew their foot as a hard
+        # line against the pale plain.
+        ridge = {"kind": "ridge", "radius": [2500, 5000], "angles": [0, 90], "base": -500, "peak": 2000,
+                 "wavelength": 1500, "seed": 5, "foot": 2.0,
+                 "foothills": {"height": 400, "share": 0.35, "wavelength": 600, "ground": "Valley", "sink": 20}}
+        shapes.register({"Valley": VALLEY, "Range": ridge})
+        rng = shapes.lookup("Range", "test")
+        light = {"generator": "lightMap", "shape": "Range", "size": [256, 128], "sun": [0, 90], "shadows": False}
+        foot = {"color": "#F0F0F0", "height": 120, "ragged": 60, "metres": 300, "maxSlope": 1.0, "strength": 1.0}
+        dark = make_picture(dict(light, tint={"flat": "#101010"}), "map", ".", []).astype(float)[..., :3].mean(axis=2)
+        pale = make_picture(dict(light, tint={"flat": "#101010", "foot": foot}),
+                            "map", ".", []).astype(float)[..., :3].mean(axis=2)
+        p, _ = rng.surface(*np.meshgrid((np.arange(256) + 0.5) / 256, (np.arange(128) + 0.5) / 128), [0, 0, 1, 1])
+        over = rng.over_ground(p[..., 0], p[..., 1], p[..., 2])
+        lit = dark > 2
+        paler = pale > dark + 2
+        # Only paler, and only low over the ground; all of the lowest.
+        self.assertTrue((pale >= dark - 1e-6).all())
+        self.assertFalse(paler[lit & (over > 120 + 60 + 1)].any())
+        self.assertTrue(paler[lit & (over < 20)].all())
+        # Its edge wanders: at one height over the ground, paler in places only.
+        band = lit & (over > 110) & (over < 140)
+        self.assertTrue(0.15 < paler[band].mean() < 0.85, paler[band].mean())
+        with self.assertRaises(DescriptionError):
+            make_picture({"generator": "lightMap", "shape": "Valley", "size": [8, 8], "tint": {"foot": foot}},
+                         "map", ".", [])
+        with self.assertRaises(DescriptionError):
+            make_picture(dict(light, tint={"foot": dict(foot, height=0)}), "map", ".", [])
+
     def test_a_banded_layer_grows_from_its_inner_distance(self):
         flat = {"kind": "heightField", "size": [8000, 8000], "resolution": 65}
         layer = {"wavelength": 1000, "amplitude": 50, "seed": 2}
