@@ -602,15 +602,11 @@ class Ridge:
             # plain along one even line, a ruler's edge from anywhere.
             self.hill_front = None
             if "front" in f:
-                rw = f"{fw}.front"
-                front = f["front"]
-                if not isinstance(front, dict):
-                    raise DescriptionError(rw, "an object {\"depth\", \"wavelength\", \"seed\"}")
-                depth = _num(front, "depth", rw)
+                front, rw = _along_arc(f["front"], f"{fw}.front", ["depth"], arc, 2500.0, 3, seed + 29)
+                depth = _num(f["front"], "depth", rw)
                 if not 0.0 < depth < self.foothills[1]:
                     raise DescriptionError(rw, "\"depth\" is a share of the band over 0, under the hills' \"share\"")
-                front_cells = max(1, int(round(arc / _num(front, "wavelength", rw, 2500.0))))
-                self.hill_front = (depth, value_noise(1024, 1, front_cells, 3, int(_num(front, "seed", rw, seed + 29)))[0])
+                self.hill_front = (depth, front)
             self.hill_lines = None
             if "lines" in f:
                 self.hill_lines = self._hill_lines(f["lines"], f"{fw}.lines", arc, seed + 19)
@@ -626,19 +622,15 @@ class Ridge:
             self.talus = (height, fans, int(_num(t, "seed", tw, seed + 17)))
         self.swell = None
         if "swell" in desc:
-            ww = f"{where}.swell"
-            sw = desc["swell"]
-            if not isinstance(sw, dict):
-                raise DescriptionError(ww, "an object {\"wavelength\", \"low\", \"high\", \"seed\"}")
-            low, high = _num(sw, "low", ww, 0.7), _num(sw, "high", ww, 1.3)
-            if not 0.0 < low <= high:
-                raise DescriptionError(ww, "\"low\" over 0 and no more than \"high\"")
             # Few lattice cells along the whole arc: the range's height
             # rises into a massif or two and sinks to long low shoulders,
             # where with the crest's noise alone every stretch of a few
             # kilometres stood as high as the next.
-            swell_cells = max(1, int(round(arc / _num(sw, "wavelength", ww))))
-            self.swell = (low, high, value_noise(1024, 1, swell_cells, 2, int(_num(sw, "seed", ww, seed + 23)))[0])
+            swell, ww = _along_arc(desc["swell"], f"{where}.swell", ["low", "high"], arc, None, 2, seed + 23)
+            low, high = _num(desc["swell"], "low", ww, 0.7), _num(desc["swell"], "high", ww, 1.3)
+            if not 0.0 < low <= high:
+                raise DescriptionError(ww, "\"low\" over 0 and no more than \"high\"")
+            self.swell = (low, high, swell)
         self.contrast = _num(desc, "crestContrast", where, 1.0)
         mid = arc * 0.5 * (self.radii[0] + self.radii[1]) / max(self.radii[1], 1.0)
         self.notches = self._cuts(desc.get("notches"), f"{where}.notches", mid, seed + 7)
@@ -1104,6 +1096,17 @@ class Ridge:
 
     def shadow_height(self, x, y):
         return None
+
+
+def _along_arc(desc, where, keys, arc, wavelength, octaves, seed):
+    """(noise along an arc "arc" metres long of cells "wavelength" metres
+    wide, where) for an object of the given keys with "wavelength" and
+    "seed"."""
+    if not isinstance(desc, dict):
+        raise DescriptionError(where, "an object {" + ", ".join(f"\"{k}\"" for k in keys + ["wavelength", "seed"])
+                               + "}")
+    cells = max(1, int(round(arc / _num(desc, "wavelength", where, wavelength))))
+    return value_noise(1024, 1, cells, octaves, int(_num(desc, "seed", where, seed)))[0], where
 
 
 def _peak(d):
