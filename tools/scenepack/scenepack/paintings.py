@@ -1003,6 +1003,8 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None, relief=
     tint = _patches(desc, "patches", where, shape, p, slope, w, h, tint)
     if "talus" in desc:
         tint = _talus(desc["talus"], f"{where}.talus", shape, p, tint)
+    if "foot" in desc:
+        tint = _foot(desc["foot"], f"{where}.foot", shape, p, slope, tint)
     if "rises" in desc:
         rises = desc["rises"]
         for i, layer in enumerate(rises if isinstance(rises, list) else [rises]):
@@ -1214,6 +1216,28 @@ def _talus(desc, where, shape, p, tint):
     return tint * (1.0 - weight) + _color(desc.get("color", "#9C968A"), f"{where}.color")[:3] / 255.0 * weight
 
 
+def _foot(desc, where, shape, p, slope, tint):
+    """{"color", "height", "ragged", "metres", "maxSlope", "strength",
+    "seed"}: the plain's own ground climbing the foot of a ridge's hills up
+    to "height" metres over the ground they stand on, its upper edge
+    "ragged" by that many metres of noise of "metres" cells, on slopes
+    gentler than "maxSlope": dark woods from the first metre made the foot
+    a hard line against the pale plain from every side, where the meadow
+    now runs on up the hills to a wandering edge of the woods."""
+    if not isinstance(desc, dict) or not isinstance(shape, shapes.Ridge):
+        raise DescriptionError(where, "{\"color\", \"height\", \"ragged\", \"metres\", \"maxSlope\", "
+                                      "\"strength\", \"seed\"} on a ridge's map")
+    height = _num(desc, "height", where)
+    if height <= 0:
+        raise DescriptionError(f"{where}.height", "is metres over 0")
+    over = shape.over_ground(p[..., 0], p[..., 1], p[..., 2])
+    edge = height + (point_noise(p[..., 0], p[..., 1], _num(desc, "metres", where, 600.0), 3,
+                                 int(_num(desc, "seed", where, 0))) - 0.5) * 2.0 * _num(desc, "ragged", where, 0.0)
+    weight = _smoothstep_np(0.0, 1.0, (edge - over) / max(0.25 * height, 1.0)) * _below_slope(desc, where, slope)
+    weight = (weight * _num(desc, "strength", where, 0.8))[:, :, None]
+    return tint * (1.0 - weight) + _color(desc.get("color", "#4A5A34"), f"{where}.color")[:3] / 255.0 * weight
+
+
 def _aspect(desc, where, n):
     """Metres the snow line climbs on ground turned toward "toward" degrees
     (the low sun's side, where the snow melts first) and falls on ground
@@ -1260,7 +1284,25 @@ def _strata(desc, where, shape, p, slope):
     with np.errstate(over="ignore"):
         tone = _hash(tier.astype(np.int64), np.zeros(tier.shape, dtype=np.int64), seed) - 0.5
     rock = np.clip((slope - _num(desc, "minSlope", where, 0.0)) / 0.1, 0.0, 1.0)
-    return 1.0 + 2.0 * _num(desc, "amount", where, 0.1) * tone * rock
+    out = 1.0 + 2.0 * _num(desc, "amount", where, 0.1) * tone * rock
+    if "lines" in desc:
+        # A dark line under the lip of each bed, where its harder top juts
+        # over the softer rock under it and shades it: beds of tone alone
+        # left a near face as smooth as clay, with no break in it. Broken
+        # into lengths, as a ledge weathers away in places.
+        lw = f"{where}.lines"
+        lines = desc["lines"]
+        if not isinstance(lines, dict):
+            raise DescriptionError(lw, "an object {\"width\", \"amount\", \"cover\", \"metres\"}")
+        width = _num(lines, "width", lw, 0.15)
+        if not 0.0 < width < 1.0:
+            raise DescriptionError(f"{lw}.width", "is a share of a bed over 0, under 1")
+        _, share = _tiers(desc, where, shape, p, seed)
+        under = _smoothstep_np(1.0 - width, 1.0 - 0.3 * width, share)
+        kept = _smoothstep_np(1.0 - _num(lines, "cover", lw, 0.6) - 0.1, 1.0 - _num(lines, "cover", lw, 0.6) + 0.1,
+                              point_noise(p[..., 0], p[..., 1], _num(lines, "metres", lw, 300.0), 2, seed + 11))
+        out = out * (1.0 - _num(lines, "amount", lw, 0.3) * under * kept * rock)
+    return out
 
 
 def _texel(p):

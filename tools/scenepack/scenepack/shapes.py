@@ -596,6 +596,17 @@ class Ridge:
             # The hills' first "toe" share of their width rises gently out
             # of the plain: without it they stood up from it at once.
             self.hill_toe = min(1.0, max(0.0, _num(f, "toe", fw, 0.0)))
+            # The hills' front wanders back from the band's edge by up to
+            # "front" {"depth"} of the band, in bays "wavelength" metres
+            # apart: with the edge an arc round the lake, the foot met the
+            # plain along one even line, a ruler's edge from anywhere.
+            self.hill_front = None
+            if "front" in f:
+                front, rw = _along_arc(f["front"], f"{fw}.front", ["depth"], arc, 2500.0, 3, seed + 29)
+                depth = _num(f["front"], "depth", rw)
+                if not 0.0 < depth < self.foothills[1]:
+                    raise DescriptionError(rw, "\"depth\" is a share of the band over 0, under the hills' \"share\"")
+                self.hill_front = (depth, front)
             self.hill_lines = None
             if "lines" in f:
                 self.hill_lines = self._hill_lines(f["lines"], f"{fw}.lines", arc, seed + 19)
@@ -609,6 +620,17 @@ class Ridge:
             if height <= 0 or fans <= 0:
                 raise DescriptionError(tw, "\"height\" and \"fans\" are metres over 0")
             self.talus = (height, fans, int(_num(t, "seed", tw, seed + 17)))
+        self.swell = None
+        if "swell" in desc:
+            # Few lattice cells along the whole arc: the range's height
+            # rises into a massif or two and sinks to long low shoulders,
+            # where with the crest's noise alone every stretch of a few
+            # kilometres stood as high as the next.
+            swell, ww = _along_arc(desc["swell"], f"{where}.swell", ["low", "high"], arc, None, 2, seed + 23)
+            low, high = _num(desc["swell"], "low", ww, 0.7), _num(desc["swell"], "high", ww, 1.3)
+            if not 0.0 < low <= high:
+                raise DescriptionError(ww, "\"low\" over 0 and no more than \"high\"")
+            self.swell = (low, high, swell)
         self.contrast = _num(desc, "crestContrast", where, 1.0)
         mid = arc * 0.5 * (self.radii[0] + self.radii[1]) / max(self.radii[1], 1.0)
         self.notches = self._cuts(desc.get("notches"), f"{where}.notches", mid, seed + 7)
@@ -852,6 +874,14 @@ class Ridge:
                 # they stand (the face's own v is set back behind them).
                 n = point_noise(u * arc, v_hills * band / stretch, wavelength, octaves, spur_seed)
                 hill_spurs = 1.0 - np.abs(n * 2.0 - 1.0) * 2.0 - 0.5
+        if self.swell is not None:
+            low, high, swell = self.swell
+            n = bilinear(swell[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
+            # Spread to the full 0..1 and squared toward the low end, so the
+            # range stands mostly in its lower stretches with a few massifs
+            # clearly over them, not as often high as low.
+            n = _smoothstep(0.2, 0.8, n) ** 1.5
+            height = height * (low + (high - low) * n)
         if self.ledges is not None:
             # A smooth stair: flat where the tier's fraction is near 0,
             # steep half-way, never turning back (share <= 1).
@@ -866,9 +896,17 @@ class Ridge:
             # Rounded hills in front of the face, none at the band's edge
             # (it stays under the valley's ground) and none up the face.
             rise, share, hills = self.foothills
-            window = np.sin(np.clip(v_hills / share, 0.0, 1.0) * math.pi) ** 0.7
+            v_front = v_hills
+            if self.hill_front is not None:
+                # Moved back without moving their far side: the hills'
+                # shape is squeezed into what is left of their width.
+                depth, front = self.hill_front
+                back = depth * _smoothstep(0.25, 0.75, bilinear(front[None, :].repeat(2, axis=0), u * 1023.0,
+                                                                np.zeros_like(u)))
+                v_front = np.maximum(v_hills - back, 0.0) * share / (share - back)
+            window = np.sin(np.clip(v_front / share, 0.0, 1.0) * math.pi) ** 0.7
             if self.hill_toe > 0:
-                window = window * _smoothstep(0.0, self.hill_toe, v_hills / share)
+                window = window * _smoothstep(0.0, self.hill_toe, v_front / share)
             bumps = bilinear(hills, u * 511.0, v_hills * 511.0 * self.across_share)
             if self.spurs is not None:
                 bumps = bumps + self.spurs[3] * 2.0 * hill_spurs
@@ -886,9 +924,9 @@ class Ridge:
                 # each a skyline against the next: the eye climbs from the
                 # plain over the hills to the rock rather than meeting one
                 # dark mass at the foot.
-                lines = self._lines_uv(u, np.clip(v_hills / share, 0.0, 1.0)) * (0.8 + 0.4 * bumps)
+                lines = self._lines_uv(u, np.clip(v_front / share, 0.0, 1.0)) * (0.8 + 0.4 * bumps)
                 if self.hill_toe > 0:
-                    lines = lines * _smoothstep(0.0, self.hill_toe, v_hills / share)
+                    lines = lines * _smoothstep(0.0, self.hill_toe, v_front / share)
                 shape = np.maximum(lines, shape * self.hill_lines[5])
             hills = floor + rise * shape * ends
             scree = self._talus_fill(u, z, hills)
@@ -925,6 +963,14 @@ class Ridge:
         if self.talus is None:
             return np.zeros(np.broadcast(x, y).shape)
         return np.clip(self._height_and_scree(*self.uv_at(x, y))[1] / (self.talus[0] / 4.0), 0.0, 1.0)
+
+    def over_ground(self, x, y, z):
+        """Metres the heights z at the world places (x, y) stand over the
+        ground the foothills stand on (the base without one)."""
+        if self.foothills is None or self.hill_ground is None:
+            return np.asarray(z, float) - self.base
+        ground = lookup(self.hill_ground, f"{self.hill_where}.ground")
+        return np.asarray(z, float) - ground.height(x, y)
 
     def uv_at(self, x, y):
         """(u, v) of the band at world places (x, y): the inverse of _place."""
@@ -1050,6 +1096,17 @@ class Ridge:
 
     def shadow_height(self, x, y):
         return None
+
+
+def _along_arc(desc, where, keys, arc, wavelength, octaves, seed):
+    """(noise along an arc "arc" metres long of cells "wavelength" metres
+    wide, where) for an object of the given keys with "wavelength" and
+    "seed"."""
+    if not isinstance(desc, dict):
+        raise DescriptionError(where, "an object {" + ", ".join(f"\"{k}\"" for k in keys + ["wavelength", "seed"])
+                               + "}")
+    cells = max(1, int(round(arc / _num(desc, "wavelength", where, wavelength))))
+    return value_noise(1024, 1, cells, octaves, int(_num(desc, "seed", where, seed)))[0], where
 
 
 def _peak(d):

@@ -856,6 +856,22 @@ class RidgeGullies(unittest.TestCase):
         self.assertLess(max(spreads), 0.03)
         self.assertGreater(np.std(means), 0.05)
         self.assertLess(np.max(np.abs(np.array(means) - 1.0)), 0.21)
+        # "lines": a dark line under each bed's lip, the rest of the bed as
+        # it was; broken into lengths along the range.
+        lined = make_picture(dict(grey, tint={"flat": "#808080", "strata": {
+            "step": 200, "amount": 0.2, "minSlope": -0.2, "seed": 4,
+            "lines": {"width": 0.15, "amount": 0.5, "cover": 0.4, "metres": 2000}}}),
+            "map", ".", []).astype(float)[..., :3].mean(axis=2)
+        darker = lined[lit] / np.maximum(strata[lit], 1.0)
+        share = (p[..., 2][lit] / 200.0) % 1.0
+        self.assertTrue((darker <= 1.0 + 0.02).all())
+        np.testing.assert_allclose(darker[share < 0.8], 1.0, atol=0.02)
+        under = darker[share > 0.96]
+        self.assertGreater((under < 0.8).mean(), 0.25)
+        self.assertGreater((under > 0.97).mean(), 0.1)
+        with self.assertRaises(DescriptionError):
+            make_picture(dict(grey, tint={"flat": "#808080", "strata": {"step": 200, "lines": {"width": 1.5}}}),
+                         "map", ".", [])
 
     def test_light_rows_laid_over_the_surface_stay_on_their_heights(self):
         # A line of height baked into the light map shows on the mesh at the
@@ -1156,6 +1172,98 @@ class RidgeGullies(unittest.TestCase):
         self.assertTrue(3 <= tall <= 7, tall)
         self.assertGreater((lift < 100).mean(), 0.3)
         np.testing.assert_allclose(peaks[:, [0, -1]], base[:, [0, -1]], atol=1e-6)
+
+    def test_a_swell_raises_a_few_massifs_over_long_low_stretches_and_keeps_the_foot(self):
+        # With the crest's noise of a few kilometres alone, every stretch of
+        # the skyline stood as high as the next: one backdrop of one height.
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 120], "peak": 3000, "wavelength": 3000,
+                 "seed": 5, "foot": 2.0, "foothills": {"height": 900, "share": 0.3, "wavelength": 2000}}
+        shapes.register({"Even": ridge, "Swell": dict(ridge, swell={"wavelength": 10000, "low": 0.6, "high": 1.4})})
+        even, swell = shapes.lookup("Even", "test"), shapes.lookup("Swell", "test")
+        u = np.repeat(np.linspace(0.1, 0.9, 1500)[:, None], 160, axis=1)
+        v = np.repeat(np.linspace(0.0, 1.0, 160)[None, :], 1500, axis=0)
+
+        def skyline(r):
+            top = r.height_uv(u, v).max(axis=1) - r.base
+            # Broad heights, over a few kilometres, not single summits.
+            k = 60
+            return np.convolve(top, np.ones(k) / k, mode="valid")
+
+        flat, swelling = skyline(even), skyline(swell)
+        spread = lambda t: np.percentile(t, 90) / np.percentile(t, 10)  # noqa: E731
+        self.assertGreater(spread(swelling), 1.3 * spread(flat))
+        # Mostly low, a few high: the median nearer the low stretches.
+        ratio = swelling / flat
+        self.assertLess(np.median(ratio), 0.5 * (ratio.min() + ratio.max()))
+        # The band's edge stays on the plain and the hills' near half as
+        # they were.
+        a, b = even.height_uv(u, v), swell.height_uv(u, v)
+        np.testing.assert_allclose(b[:, 0], a[:, 0], atol=1e-6)
+        self.assertLess(np.abs(b - a)[:, v[0] < 0.12].max(), 1.0)
+        for bad in ({"wavelength": 10000, "low": 1.2, "high": 0.8}, {"wavelength": 10000, "low": 0.0}, 3):
+            with self.assertRaises(DescriptionError):
+                shapes.register({"Bad": dict(ridge, swell=bad)})
+
+    def test_the_hills_foot_wanders_back_from_the_bands_edge_in_bays(self):
+        # The band's edge is an arc round the lake: hills rising from it met
+        # the plain along one even line, seen from anywhere as a ruler's edge.
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
+                 "seed": 5, "foot": 2.0, "foothills": {"height": 900, "share": 0.3, "wavelength": 2000, "toe": 0.3}}
+        bays = dict(ridge, foothills=dict(ridge["foothills"], front={"depth": 0.08, "wavelength": 2500}))
+        shapes.register({"Even": ridge, "Bays": bays})
+        even, wander = shapes.lookup("Even", "test"), shapes.lookup("Bays", "test")
+        u = np.repeat(np.linspace(0.1, 0.9, 600)[:, None], 400, axis=1)
+        v = np.repeat(np.linspace(0.0, 0.3, 400)[None, :], 600, axis=0)
+
+        def foot(r):
+            # How far in (share of the band) the hills first stand 100 m up.
+            up = r.height_uv(u, v) - r.base > 100.0
+            return v[0][np.argmax(up, axis=1)]
+
+        a, b = foot(even), foot(wander)
+        self.assertLess(np.ptp(a), 0.02)
+        self.assertGreater(np.ptp(b), 0.05)
+        self.assertLessEqual(b.max(), a.max() + 0.08 + 0.01)
+        self.assertTrue((b >= a - 1e-9).all())
+        # Bays and headlands along the arc, not one slope from end to end.
+        crossings = np.count_nonzero(np.diff(np.sign(b - np.median(b))) != 0)
+        self.assertGreater(crossings, 6)
+        # Past the hills the range is as it was.
+        far = np.repeat(np.linspace(0.3, 1.0, 50)[None, :], 600, axis=0)
+        np.testing.assert_allclose(wander.height_uv(u[:, :50], far), even.height_uv(u[:, :50], far))
+        for bad in ({"depth": 0.5}, {"depth": 0.0}, "deep"):
+            with self.assertRaises(DescriptionError):
+                shapes.register({"Bad": dict(ridge, foothills=dict(ridge["foothills"], front=bad))})
+
+    def test_the_plains_ground_climbs_the_hills_foot_to_a_ragged_edge(self):
+        # Dark woods from the hills' first metre drew their foot as a hard
+        # line against the pale plain.
+        ridge = {"kind": "ridge", "radius": [2500, 5000], "angles": [0, 90], "base": -500, "peak": 2000,
+                 "wavelength": 1500, "seed": 5, "foot": 2.0,
+                 "foothills": {"height": 400, "share": 0.35, "wavelength": 600, "ground": "Valley", "sink": 20}}
+        shapes.register({"Valley": VALLEY, "Range": ridge})
+        rng = shapes.lookup("Range", "test")
+        light = {"generator": "lightMap", "shape": "Range", "size": [256, 128], "sun": [0, 90], "shadows": False}
+        foot = {"color": "#F0F0F0", "height": 120, "ragged": 60, "metres": 300, "maxSlope": 1.0, "strength": 1.0}
+        dark = make_picture(dict(light, tint={"flat": "#101010"}), "map", ".", []).astype(float)[..., :3].mean(axis=2)
+        pale = make_picture(dict(light, tint={"flat": "#101010", "foot": foot}),
+                            "map", ".", []).astype(float)[..., :3].mean(axis=2)
+        p, _ = rng.surface(*np.meshgrid((np.arange(256) + 0.5) / 256, (np.arange(128) + 0.5) / 128), [0, 0, 1, 1])
+        over = rng.over_ground(p[..., 0], p[..., 1], p[..., 2])
+        lit = dark > 2
+        paler = pale > dark + 2
+        # Only paler, and only low over the ground; all of the lowest.
+        self.assertTrue((pale >= dark - 1e-6).all())
+        self.assertFalse(paler[lit & (over > 120 + 60 + 1)].any())
+        self.assertTrue(paler[lit & (over < 20)].all())
+        # Its edge wanders: at one height over the ground, paler in places only.
+        band = lit & (over > 110) & (over < 140)
+        self.assertTrue(0.15 < paler[band].mean() < 0.85, paler[band].mean())
+        with self.assertRaises(DescriptionError):
+            make_picture({"generator": "lightMap", "shape": "Valley", "size": [8, 8], "tint": {"foot": foot}},
+                         "map", ".", [])
+        with self.assertRaises(DescriptionError):
+            make_picture(dict(light, tint={"foot": dict(foot, height=0)}), "map", ".", [])
 
     def test_a_banded_layer_grows_from_its_inner_distance(self):
         flat = {"kind": "heightField", "size": [8000, 8000], "resolution": 65}
