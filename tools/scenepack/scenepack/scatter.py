@@ -663,7 +663,7 @@ def _crown(variant, grove, materials, scale, height):
         return 0.5 * height, True
     if "solid" in variant:
         return height, False
-    width, _, uv = _plant_picture(variant, "variant")
+    width, tall, uv = _plant_picture(variant, "variant")
     kind = None
     for material in materials if isinstance(materials, list) else []:
         if isinstance(material, dict) and material.get("name") == grove[1]:
@@ -676,7 +676,7 @@ def _crown(variant, grove, materials, scale, height):
                     picture = image.get("picture") if isinstance(image, dict) else None
                     if isinstance(picture, dict) and picture.get("generator") == "trees":
                         kind = kind or tree_kind_at(picture, 0.5 * (uv[0] + uv[2]), 0.5 * (uv[1] + uv[3]))
-    return width * scale, kind == "conifer" or (kind is None and 2.0 * width <= _plant_picture(variant, "")[1])
+    return width * scale, kind == "conifer" or (kind is None and 2.0 * width <= tall)
 
 
 def _top_picture(variant, where):

@@ -749,8 +749,8 @@ class Ridge:
         places, heights, width, wander, gaps, _, crests, shifts = self.hill_lines
         out = np.zeros_like(t)
         for i in range(len(places)):
-            crest = bilinear(crests[i][None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
-            shift = bilinear(shifts[i][None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
+            crest = _read_arc(crests[i], u)
+            shift = _read_arc(shifts[i], u)
             # Low in places, so the line behind shows through its saddles.
             high = 1.0 - gaps * (1.0 - _smoothstep(0.3, 0.65, crest))
             d = (t - places[i] - (shift - 0.5) * 2.0 * wander) / width
@@ -826,11 +826,11 @@ class Ridge:
     def _height_and_scree(self, u, v):
         """The band's height at (u, v) and the depth of its foot's scree
         there."""
-        crest = bilinear(self.crest[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
+        crest = _read_arc(self.crest, u)
         if self.contrast != 1.0:
             # No ceiling: a summit clipped flat would read as a plateau.
             crest = np.maximum((crest - 0.5) * self.contrast + 0.5, 0.0)
-        place = 0.3 + 0.4 * bilinear(self.crest_place[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
+        place = 0.3 + 0.4 * _read_arc(self.crest_place, u)
         if self.foothills is not None:
             # The face stands back behind its foothills.
             v_hills = v
@@ -876,7 +876,7 @@ class Ridge:
                 hill_spurs = 1.0 - np.abs(n * 2.0 - 1.0) * 2.0 - 0.5
         if self.swell is not None:
             low, high, swell = self.swell
-            n = bilinear(swell[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
+            n = _read_arc(swell, u)
             # Spread to the full 0..1 and squared toward the low end, so the
             # range stands mostly in its lower stretches with a few massifs
             # clearly over them, not as often high as low.
@@ -901,8 +901,7 @@ class Ridge:
                 # Moved back without moving their far side: the hills'
                 # shape is squeezed into what is left of their width.
                 depth, front = self.hill_front
-                back = depth * _smoothstep(0.25, 0.75, bilinear(front[None, :].repeat(2, axis=0), u * 1023.0,
-                                                                np.zeros_like(u)))
+                back = depth * _smoothstep(0.25, 0.75, _read_arc(front, u))
                 v_front = np.maximum(v_hills - back, 0.0) * share / (share - back)
             window = np.sin(np.clip(v_front / share, 0.0, 1.0) * math.pi) ** 0.7
             if self.hill_toe > 0:
@@ -1002,7 +1001,7 @@ class Ridge:
     def crest_v(self, u):
         """Where across the band (v) the profile's crest line runs at u:
         the faces fall from it on both sides."""
-        place = 0.3 + 0.4 * bilinear(self.crest_place[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
+        place = 0.3 + 0.4 * _read_arc(self.crest_place, u)
         if self.foothills is not None:
             setback = self.foothills[1] * 0.6
             place = setback + place * (1.0 - setback)
@@ -1096,6 +1095,12 @@ class Ridge:
 
     def shadow_height(self, x, y):
         return None
+
+
+def _read_arc(noise, u):
+    """Noise made along an arc (1024 samples, as _along_arc's) read at the
+    band's u (0..1) with bilinear filtering."""
+    return bilinear(noise[None, :].repeat(2, axis=0), u * 1023.0, np.zeros_like(u))
 
 
 def _along_arc(desc, where, keys, arc, wavelength, octaves, seed):
