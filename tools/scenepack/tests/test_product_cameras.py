@@ -2,7 +2,8 @@
 view held on one bearing while the eye glides past ranges kilometres off
 shows the same picture for half a minute, and one that whips round is no
 screensaver's. A path naming the lake's cube for its own eye names one the
-lake's water holds."""
+lake's water holds, cast from where it shows the near bank as the path's
+own mirror does."""
 
 import re
 import unittest
@@ -10,7 +11,8 @@ import unittest
 import numpy as np
 
 from landscape_fixture import load_product_pack  # puts the tool on the path too
-from scenepack import flights
+from scenepack import flights, shapes
+from scenepack.textures import images_like
 
 # A shot changes its picture when its view swings by this much, or when the
 # eye comes in on (or draws back from) what it looks at by this share of
@@ -19,6 +21,14 @@ LEAST_TURN_DEGREES = 15.0
 LEAST_DOLLY_SHARE = 0.25
 # The fastest a view may turn: a calm pan, not a glance round.
 MOST_TURN_DEGREES_A_SECOND = 4.0
+# How far under the top of the near bank's true image a path's cube may
+# show it (degrees): a cube is right from its own eye only, and the path's
+# eye moves on from there. Further under, what stands behind the bank (the
+# ranges, the crowns on its crest) shows in the water at its foot.
+BANK_SHORTFALL_DEGREES = 2.5
+# How far along the view the bank and what the cube sees of it are looked
+# for (metres).
+BANK_REACH = 6000.0
 
 
 def _angle(a, b):
@@ -77,6 +87,49 @@ class ProductCameras(unittest.TestCase):
                 self.assertIn("cubeFaces", images.get(cube, {}))
                 eye = images[cube]["cubeFaces"]["each"]["silhouette"]["at"]
                 self.assertLess(eye[2], 0, "cast from under the water: the mirror image of the path's eye")
+
+    def test_a_path_cube_shows_the_near_bank_as_high_as_the_path_mirror_does(self):
+        # At every moment a path over the water looks down at the water
+        # before a bank whose mirror image stands over the water's edge,
+        # the mirror image of its eye sees the bank rise to some elevation
+        # along the view; the cube, read by direction alone, must show
+        # ground up to about there, not the ranges beyond it.
+        pack = load_product_pack()
+        images = {i["name"]: i for i in images_like(pack["images"])}
+        along = np.arange(1.0, BANK_REACH, 1.0)
+        checked = 0
+        for camera in self.cameras:
+            cube = camera.get("metadata", {}).get("environmentCube")
+            if cube is None:
+                continue
+            cast = images[cube]["cubeFaces"]["each"]["silhouette"]
+            ground = shapes.lookup(cast["ground"], "test")
+            level = shapes.water_level(cast["ground"], cast.get("basin", 0), cast.get("below", 4.0), "test")
+            at = cast["at"]
+            eyes, targets, _, _, fps = flights.keys(camera["animation"]["path"], camera["name"])
+            half = camera["projection"]["fovY"] / 2.0
+            with self.subTest(camera=camera["name"], cube=cube):
+                for k in range(0, len(eyes), max(1, int(fps) // 2)):
+                    eye, view = eyes[k], targets[k] - eyes[k]
+                    c, s = view[:2] / np.linalg.norm(view[:2])
+                    pitch = np.degrees(np.arctan2(view[2], np.hypot(view[0], view[1])))
+                    height = ground.height(eye[0] + c * along, eye[1] + s * along)
+                    dry = height > level
+                    if dry[0] or not dry.any():
+                        continue
+                    shore = int(np.argmax(dry))
+                    edge = np.degrees(np.arctan2(eye[2] - level, along[shore]))
+                    top = np.degrees(np.arctan2(height[shore:] - (2.0 * level - eye[2]), along[shore:])).max()
+                    if -edge < pitch - half or top < edge + 0.5:
+                        continue  # the water's edge is out of the frame, or the bank's image is a sliver
+                    seen = ground.height(at[0] + c * along, at[1] + s * along)
+                    shown = np.where(seen > level, np.degrees(np.arctan2(seen - (level + at[2]), along)), -90.0)
+                    checked += 1
+                    self.assertGreaterEqual(
+                        float(shown.max()), top - BANK_SHORTFALL_DEGREES,
+                        f"at {k / fps:.1f} s the bank's image rises to {top:.1f} degrees under the water's level, "
+                        f"the cube's bank to {shown.max():.1f}: what stands behind the bank shows at its foot")
+        self.assertGreater(checked, 0, "no path looks at the water before a bank")
 
 
 if __name__ == "__main__":
