@@ -112,6 +112,9 @@ from .shrubs import shrub, steps_inward
 from .skyshade import _blur
 from .water import silhouette
 
+# The conifers' forms (see _conifer).
+CONIFER_FORMS = ("spruce", "fir", "pine", "snag")
+
 # The share of a stand's "open" that lights its broad-leaved crowns.
 LEAFY_OPEN = 0.7
 
@@ -160,48 +163,77 @@ def _look_up(field, uu, tt):
     return field[row, col]
 
 
-def _conifer(w, h, seed, draws):
-    """A spruce-like pine: many whorls of drooping branches, each a plate
-    of needles frayed at its edges into hanging sprigs, shorter toward the
-    top, the whorls close enough that their plates overlap; round the trunk
-    a dense core of needles in shade, so that the sky shows only between
-    the outer tips, not through the tree in rows. The light lies on the
-    tree as a whole (its tips and upper left lit, its inside and foot in
-    shade), each plate only a little lighter on its top: a crown, not a
-    stack of lit bands. Returns crown(u, t) -> (cover, light) and
-    trunk(u, t) -> cover."""
+def _conifer(w, h, seed, draws, form="spruce"):
+    """A conifer of one of FORMS. A "spruce": many whorls of drooping
+    branches, each a plate of needles frayed at its edges into hanging
+    sprigs, shorter toward the top, the whorls close enough that their
+    plates overlap; round the trunk a dense core of needles in shade, so
+    that the sky shows only between the outer tips, not through the tree
+    in rows. A "fir" is narrower and tighter: more whorls of short, level
+    branches to a sharp spire. A "pine" stands on a bare trunk for half its
+    height under a few uneven level shelves of needles, its top flat and
+    broken rather than pointed. A "snag" is a spruce whose top died: its
+    upper whorls gone, a bare leader and a few dead stubs above the living
+    crown. The light lies on the tree as a whole (its tips and upper left
+    lit, its inside and foot in shade), each plate only a little lighter
+    on its top: a crown, not a stack of lit bands. Returns crown(u, t) ->
+    (cover, light) and trunk(u, t) -> cover."""
     aspect = 2.0 * h / w
     sprig = _grain(w, h, max(8, w // 2), seed + 7)
     clump = _grain(w, h, max(4, w // 10), seed + 8)
     # How far each sprig hangs from a plate's lower edge.
     hang = _grain(w, h, max(8, w // 3), seed + 9)
+    pine, fir = form == "pine", form == "fir"
     base, tip = 0.08 + 0.03 * draws(0, 1)[0], 0.985
     n = int(16 + 6 * draws(1, 1)[0])
+    # (width of the crown, how much a branch droops, how thick its plate)
+    width, droop, plate = 1.0, 1.0, 1.0
+    if fir:
+        n, width, droop, plate = n + 8, 0.62, 0.45, 0.8
+    elif pine:
+        base, tip, n, droop, plate = 0.52 + 0.08 * draws(0, 1)[0], 0.85 + 0.05 * draws(3, 1)[0], 3 + n // 7, 0.1, 0.85
     s = (np.arange(n) + 0.5 + 0.6 * (draws(2, n) - 0.5)) / n
     heights = base + (tip - base) * s ** 0.8
     gap = (tip - base) / n
+    # A snag's crown ends where its top broke off; the dead top stands over it.
+    dead = 0.68 + 0.1 * draws(4, 1)[0] if form == "snag" else 2.0
 
     def outline(ss):
-        # The crown's half width at a share ss of the way up its whorls.
-        return 0.97 * np.clip(1.0 - ss, 0.0, 1.0) ** 0.85 + 0.06
+        # The crown's half width at a share ss of the way up its whorls:
+        # a cone, or for a pine a flat-topped dome wider than its foot.
+        if pine:
+            return width * (0.45 + 0.5 * np.clip(ss, 0.0, 1.0) ** 0.5)
+        return width * (0.97 * np.clip(1.0 - ss, 0.0, 1.0) ** (1.0 if fir else 0.85) + 0.06)
 
     branches = []
     for i, t0 in enumerate(heights):
+        if t0 > dead:
+            continue
         reach = outline(s[i])
         r = draws(10 + i, 8)
         # Two side branches at the whorl's height, uneven in length, and
         # shorter ones reaching toward or away from the eye above them.
         for k, lift in ((0, 0.0), (1, 0.15), (2, 0.5), (3, 0.7)):
             length = reach * ((0.7 + 0.35 * r[k]) if k < 2 else (0.35 + 0.4 * r[k]))
+            if pine:
+                # Shelves of uneven reach: a ragged, broken outline.
+                length *= 0.55 + 0.6 * r[(k + 5) % 8]
             sign = -1.0 if (k + (i & 1) + (r[6] > 0.5)) % 2 else 1.0
             branches.append((sign, t0 + lift * gap * (0.6 + 0.8 * r[4]),
-                             min(0.97, length), gap * (1.2 + 0.7 * r[5]), 0.8 + 0.4 * r[7]))
-    top = heights[-1]
+                             min(0.97, length), gap * (1.2 + 0.7 * r[5]) * plate, 0.8 + 0.4 * r[7]))
+    top = min(heights[-1], dead)
+    stubs = []
+    if form == "snag":
+        q = draws(5, 12)
+        for k in range(4):
+            # Dead stubs on the bare top, short and pointing down and out.
+            t0 = dead + (0.95 - dead) * (0.15 + 0.2 * k + 0.1 * q[k])
+            stubs.append((1.0 if (k + (q[4] > 0.5)) % 2 else -1.0, t0, 0.1 + 0.15 * q[k + 4]))
 
     def core_reach(tt):
         # The shaded core: under a third of the crown's width, none below the whorls.
         ss = np.clip((tt - base) / (tip - base), 0.0, 1.0) ** (1.0 / 0.8)
-        return np.where(tt < base, 0.0, 0.3 * outline(ss))
+        return np.where((tt < base) | (tt > top), 0.0, 0.3 * outline(ss))
 
     def crown(uu, tt):
         cover = np.zeros_like(uu, dtype=bool)
@@ -217,10 +249,12 @@ def _conifer(w, h, seed, draws):
         for sign, t0, length, thick, tone in branches:
             x = uu * sign
             a = x / length
-            along = (a > 0.03) & (a < 1.0 + 0.2 * (frayed - 1.0))
+            along = (a > (-0.02 if pine else 0.03)) & (a < 1.0 + 0.2 * (frayed - 1.0))
             # Down from the trunk, the tips turned a little up again.
-            centre = t0 - length / aspect * (0.6 * a * a - 0.25 * a ** 3)
-            half = thick * (0.4 * (1.0 - np.clip(a, 0.0, 1.0)) ** 0.6 + 0.12) * frayed * lumpy
+            centre = t0 - droop * length / aspect * (0.6 * a * a - 0.25 * a ** 3)
+            # A pine's shelves stay thick out to their ends: a flat, broken top.
+            taper = (0.35, 0.22) if pine else (0.4, 0.12)
+            half = thick * (taper[0] * (1.0 - np.clip(a, 0.0, 1.0)) ** 0.6 + taper[1]) * frayed * lumpy
             d = tt - centre
             # The lower edge hangs in sprigs of uneven length.
             below = 1.0 + 0.9 * hanging * np.clip(a, 0.0, 1.0)
@@ -235,16 +269,34 @@ def _conifer(w, h, seed, draws):
             whole = 0.6 + 0.3 * tt - 0.55 * uu
             shade = (0.06 + 0.54 * outer ** 1.2 + 0.14 * own) * whole * tone
             light = np.where(inside, shade, light)
-        leader = (tt >= top) & (tt < 0.995) & (np.abs(uu) < 0.06 * (0.995 - tt) / max(0.995 - top, 1e-3) + 0.01)
-        light = np.where(leader & ~cover, 0.7, light)
-        cover |= leader
+        if form in ("spruce", "fir"):
+            leader = (tt >= top) & (tt < 0.995) & (np.abs(uu) < 0.06 * (0.995 - tt) / max(0.995 - top, 1e-3) + 0.01)
+            light = np.where(leader & ~cover, 0.7, light)
+            cover |= leader
         return cover.astype(float), light
 
     def trunk(uu, tt):
         # At least a texel either side, so a small picture's tree still stands on its foot.
-        return ((np.abs(uu) < np.maximum(0.05 * (1.0 - 0.85 * tt), 2.0 / w)) & (tt < 0.97)).astype(float)
+        end = 0.95 if form == "snag" else (base + 0.6 * (top - base) if pine else 0.97)
+        out = (np.abs(uu) < np.maximum((0.07 if pine else 0.05) * (1.0 - 0.85 * tt), 2.0 / w)) & (tt < end)
+        for sign, t0, length in stubs:
+            a = uu * sign / length
+            out |= (a > 0.0) & (a < 1.0) & (np.abs(tt - (t0 - 0.5 * length / aspect * a)) < 1.5 / h)
+        return out.astype(float)
 
     return crown, trunk
+
+
+def _leaning(crown, trunk, lean):
+    """crown and trunk of a tree leaning by "lean" (its top shifted that
+    many half widths sideways, right for lean > 0), narrowed to stay inside
+    the picture: its foot stays in the middle of the bottom row."""
+    room = 1.0 + abs(lean)
+
+    def moved(uu, tt):
+        return uu * room - lean * tt
+
+    return (lambda uu, tt: crown(moved(uu, tt), tt)), (lambda uu, tt: trunk(moved(uu, tt), tt))
 
 
 def _leafy(w, h, seed, draws, bush):
@@ -441,13 +493,21 @@ def _tree(desc, where):
             return _hash(np.arange(count, dtype=np.int64), np.full(count, stream, dtype=np.int64), seed * 977 + 13)
 
     if kind == "conifer":
-        crown, trunk = _conifer(w, h, seed, draws)
+        form = desc.get("form", "spruce")
+        if form not in CONIFER_FORMS:
+            raise DescriptionError(where, f"a conifer's \"form\" is one of {', '.join(CONIFER_FORMS)}")
+        crown, trunk = _conifer(w, h, seed, draws, form)
     elif kind in ("broadleaf", "bush"):
         crown, trunk = _leafy(w, h, seed, draws, kind == "bush")
     elif kind == "rushes":
         crown, trunk = _rushes(w, h, draws)
     else:
         raise DescriptionError(where, "\"kind\" is conifer, broadleaf, bush or rushes")
+    lean = _num(desc, "lean", where, 0.0)
+    if not -0.4 <= lean <= 0.4:
+        raise DescriptionError(where, "\"lean\" is -0.4 to 0.4 (the top's shift over the height, in half widths)")
+    if lean:
+        crown, trunk = _leaning(crown, trunk, lean)
     light = crown(u, t)[1]
     clumps = _grain(w, h, max(2, w // 16), seed + 3)
     light = light * (0.8 + 0.4 * clumps)
@@ -455,6 +515,17 @@ def _tree(desc, where):
     leaf_cover = _supersampled(w, h, lambda uu, tt: crown(uu, tt)[0])
     if "gaps" in desc or "ragged" in desc:
         leaf_cover = _opened(leaf_cover, desc, where, seed)
+    if "lobes" in desc:
+        lobes = _num(desc, "lobes", where, 0.0)
+        if not 1.0 <= lobes <= 16.0:
+            raise DescriptionError(where, "\"lobes\" is a leaf cluster's radius, 1 to 16 texels")
+        crowned = leaf_cover
+        leaf_cover = _lobed(leaf_cover, lobes, seed)
+        # The lobes standing out past the crown take the light of the
+        # leaves next to them: outside the crown the light is none, and
+        # they ringed it in a dark line.
+        near = _blur(light * crowned, lobes) / np.maximum(_blur(crowned, lobes), 1e-3)
+        light = np.where(crowned < 0.5, near, light)
     relief = _num(desc, "relief", where, 0.0)
     if not 0.0 <= relief <= 1.0:
         raise DescriptionError(where, "\"relief\" is a share 0 to 1")
@@ -592,6 +663,85 @@ def _opened(cover, desc, where, seed):
     return cover
 
 
+def _lobed(cover, radius, seed):
+    """A crown's cover whose outline is a run of rounded leaf clusters
+    "radius" texels across instead of single frayed texels: the cover
+    smoothed over a cluster's size and pushed in and out by a noise of
+    that size, so its edge bulges into lobes and holes or sprigs smaller
+    than a cluster close up or drop away (a speck of sky or of leaves one
+    texel wide flickers under the alpha test as the tree moves and as its
+    mip levels change). Its alpha ramps over about a texel and a half
+    either side of the edge, as a distance from it: a bilinear read of that
+    ramp cut by the alpha test draws a smooth curve at any size, where
+    coverage (a texel either in or out) drew a staircase."""
+    h, w = cover.shape
+    smooth = _blur(cover, 0.6 * radius)
+    # Clusters of a radius, and sprays of half that on them, so the edge
+    # reads as leaves heaped on leaves rather than one melted rim.
+    clusters = _grain(w, h, max(4, int(max(w, h) / (2.0 * radius))), seed + 41)
+    sprays = _grain(w, h, max(4, int(max(w, h) / radius)), seed + 42)
+    bumps = 0.6 * (clusters - 0.5) + 0.35 * (sprays - 0.5)
+    field = smooth + bumps * np.clip(4.0 * smooth * (1.0 - smooth), 0.0, 1.0)
+    alpha = _ramp(field, radius)
+    # Holes and islands narrower than a cluster go: a speck of sky or of
+    # leaves a texel or two across in the picture is under a texel in its
+    # smaller mip levels, where it flickers in and out under the test.
+    solid = alpha >= 0.5
+    steps = max(1, int(round(radius)))
+    holes = ~solid & ~_reached_from_the_sides(~solid) & _closed(solid, steps)
+    islands = solid & ~_reached_from(solid, _opened_mask(solid, steps))
+    changed = holes | islands
+    if changed.any():
+        mended = _ramp(_blur((solid | holes) & ~islands, 1.0).astype(float), 1.0)
+        near = _blur(changed.astype(float), 2.0) > 1e-3
+        alpha = np.where(near, mended, alpha)
+    return alpha
+
+
+def _ramp(field, radius):
+    """The alpha of a field cut at 0.5: signed texels from that edge
+    (positive inside, the field's slope read as its distance), over a
+    ramp of three texels."""
+    down, across = np.gradient(field)
+    slope = np.maximum(np.hypot(down, across), 0.5 / max(radius, 1.0) / 4.0)
+    return np.clip(0.5 + (field - 0.5) / slope / 3.0, 0.0, 1.0)
+
+
+def _grown(mask, steps):
+    """The mask grown by steps texels (four-neighbour)."""
+    for _ in range(steps):
+        padded = np.pad(mask, 1)
+        mask = mask | padded[:-2, 1:-1] | padded[2:, 1:-1] | padded[1:-1, :-2] | padded[1:-1, 2:]
+    return mask
+
+
+def _closed(mask, steps):
+    """The mask with every gap narrower than 2 x steps texels closed."""
+    return steps_inward(_grown(mask, steps), steps) > steps
+
+
+def _opened_mask(mask, steps):
+    """The mask without the parts narrower than 2 x steps texels."""
+    return _grown(steps_inward(mask, steps) > steps, steps) & mask
+
+
+def _reached_from(mask, seeds):
+    """The texels of the mask joined (four-neighbour) to a seed in it."""
+    reached = seeds & mask
+    while True:
+        grown = _grown(reached, 1) & mask
+        if (grown == reached).all():
+            return reached
+        reached = grown
+
+
+def _reached_from_the_sides(mask):
+    """The texels of the mask joined to the picture's edge."""
+    seeds = np.zeros_like(mask)
+    seeds[0] = seeds[-1] = seeds[:, 0] = seeds[:, -1] = True
+    return _reached_from(mask, seeds)
+
+
 def _rim_lit(colour, cover, rim, where):
     """The colours of a crown whose edges toward a light take the rim's
     colour: a texel is lit as far as the texels between it and "width"
@@ -645,12 +795,17 @@ def _stand(desc, where):
     opened = _num(desc, "open", where, 0.0)
     if not (0.0 <= vary <= 0.8 and 0.0 <= hue <= 0.6 and 0.0 <= girth <= 0.8 and 0.0 <= opened <= 1.0):
         raise DescriptionError(where, "\"vary\" is 0 to 0.8, \"hue\" 0 to 0.6, \"girth\" 0 to 0.8, \"open\" 0 to 1")
+    forms = desc.get("forms", [1.0])
+    if (not isinstance(forms, list) or not 0 < len(forms) <= len(CONIFER_FORMS)
+            or not all(isinstance(f, (int, float)) and f >= 0 for f in forms) or sum(forms) <= 0):
+        raise DescriptionError(where, f"\"forms\" are shares of the pines' forms {', '.join(CONIFER_FORMS)}, in turn")
+    forms = np.cumsum(forms) / sum(forms)
     glow = [_color(desc["glow"], f"{where}.glow")] if "glow" in desc else []
     glow_hex = [desc["glow"]] if glow else []
     canvas = np.zeros((h, w, 4))
     with np.errstate(over="ignore"):
         k = np.arange(4 * crowns, dtype=np.int64)
-        r = [_hash(k, np.full(len(k), stream, dtype=np.int64), seed) for stream in (11, 12, 13, 14, 15, 16)]
+        r = [_hash(k, np.full(len(k), stream, dtype=np.int64), seed) for stream in (11, 12, 13, 14, 15, 16, 17, 18)]
 
     def hexes(colours, factor, lean=0.0):
         # lean > 0 warmer (more red, less blue), < 0 bluer.
@@ -686,6 +841,12 @@ def _stand(desc, where):
             plant = {"kind": "broadleaf" if leafy else "conifer", "seed": seed * 31 + n,
                      "leaves": hexes(broad if leafy else pines, tone, hue * (2.0 * r[5][n] - 1.0)) + ([] if leafy else glow_hex),
                      "bark": hexes(pines, 0.8)}
+            if not leafy and len(forms) > 1:
+                # A wood of one kind of pine at a few sizes reads as rows of
+                # alike cones: spruces, narrow firs, flat-topped pines on
+                # bare trunks, a dead top here and there, some leaning.
+                plant["form"] = CONIFER_FORMS[min(int(np.searchsorted(forms, r[6][n], side="right")), len(forms) - 1)]
+                plant["lean"] = round(0.2 * (r[7][n] - 0.5), 3) if r[7][n] < 0.2 or r[7][n] > 0.8 else 0.0
             if leafy:
                 # A broad crown lit as one crown of leaves, as the trees
                 # standing alone are: lit as a heap of balls, each open to the

@@ -653,29 +653,37 @@ def _plant_picture(variant, where):
     return float(size[0]), float(size[1]), tuple(float(v) for v in uv)
 
 
-def _crown(variant, grove, materials, scale, height):
-    """(width, pointed) of a plant's crown: a grove's picture as wide as it
-    is drawn, pointed when the picture its "uv" picks in its material's
-    painted trees is a conifer's (in a picture of other plants, shrubs or
-    tufts, when it is at most half as wide as tall); a solid as wide as it
-    is tall; a mesh half as wide, pointed."""
-    if grove is None:
-        return 0.5 * height, True
-    if "solid" in variant:
-        return height, False
-    width, tall, uv = _plant_picture(variant, "variant")
+def _painted_kind(material_name, uv, materials):
+    """The "kind" of the plant that the "uv" of a grove's variant picks in
+    its material's painted trees (None when no painted trees are there)."""
+    from .alphacut import described_image
+    from .foliage import tree_kind_at
+
     kind = None
     for material in materials if isinstance(materials, list) else []:
-        if isinstance(material, dict) and material.get("name") == grove[1]:
-            from .alphacut import described_image
-            from .foliage import tree_kind_at
-
+        if isinstance(material, dict) and material.get("name") == material_name:
             for layer in material.get("maps", []):
                 for texture in layer.get("textures", []) if isinstance(layer, dict) else []:
                     image = described_image(texture)
                     picture = image.get("picture") if isinstance(image, dict) else None
                     if isinstance(picture, dict) and picture.get("generator") == "trees":
                         kind = kind or tree_kind_at(picture, 0.5 * (uv[0] + uv[2]), 0.5 * (uv[1] + uv[3]))
+    return kind
+
+
+def _crown(variant, grove, kinds, scale, height):
+    """(width, pointed) of a plant's crown: a grove's picture as wide as it
+    is drawn, pointed when the picture its "uv" picks in its material's
+    painted trees is a conifer's (in a picture of other plants, shrubs or
+    tufts, when it is at most half as wide as tall); a solid as wide as it
+    is tall; a mesh half as wide, pointed. kinds(material, uv) names the
+    painted plant."""
+    if grove is None:
+        return 0.5 * height, True
+    if "solid" in variant:
+        return height, False
+    width, tall, uv = _plant_picture(variant, "variant")
+    kind = kinds(grove[1], uv)
     return width * scale, kind == "conifer" or (kind is None and 2.0 * width <= tall)
 
 
@@ -802,6 +810,14 @@ class Scattered:
         groves, solids = {}, {}
         settings = {}
         flight = None
+        painted = {}
+
+        def kinds(material, uv):
+            # Every plant of a grove looks its picture up: once per picture.
+            if (material, uv) not in painted:
+                painted[material, uv] = _painted_kind(material, uv, materials)
+            return painted[material, uv]
+
         for i, rule in enumerate(rules):
             rw = f"{where}[{i}]"
             if flight is None and isinstance(rule, dict) and ("clear" in rule or "groves" in rule):
@@ -906,7 +922,7 @@ class Scattered:
                         "mesh": mesh})
                 height = _num(variant, "height", f"{rw}.variants[{int(pick[k])}]") * float(scale[k])
                 stands.append((foot[0], foot[1], foot[2], height, plant))
-                crowns.append(_crown(variant, grove, materials, float(scale[k]) * float(widen[k] if grove else 1.0),
+                crowns.append(_crown(variant, grove, kinds, float(scale[k]) * float(widen[k] if grove else 1.0),
                                      height))
         self.stands = stands
         # Each plant's crown as a lake mirrors it: (width in metres, pointed).

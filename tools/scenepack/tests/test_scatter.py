@@ -12,6 +12,8 @@ from scenepack import flights, geometry, scatter, shapes  # noqa: E402
 from scenepack.builder import PackBuilder  # noqa: E402
 from scenepack.errors import DescriptionError  # noqa: E402
 from scenepack.images import make_picture  # noqa: E402
+from scenepack.shrubs import steps_inward  # noqa: E402
+from PIL import Image  # noqa: E402
 
 TREE = {"height": 20, "mesh": [{"material": "Tree", "geometry": {"generator": "quad", "size": [10, 20],
                                                                     "facing": "+y"}}]}
@@ -987,6 +989,110 @@ class Pictures(unittest.TestCase):
                 rows, cols = np.nonzero(solid[:110])
                 left, right = cols < 27.5, cols > 35.5
                 self.assertGreater(green[rows[left], cols[left]].mean(), 1.2 * green[rows[right], cols[right]].mean())
+
+    def test_conifers_of_each_form_stand_apart_by_their_outline(self):
+        # A wood of one pine drawn at a few sizes reads as rows of alike
+        # cones: each form must show its own silhouette.
+        pine = {"generator": "tree", "size": [64, 128], "kind": "conifer", "leaves": ["#102010", "#50A050"],
+                "bark": ["#A04010", "#A04010"]}
+
+        def measured(**options):
+            picture = make_picture(dict(pine, **options), "t", ".", []).astype(float)
+            solid = picture[:, :, 3] > 128
+            bark = solid & (picture[:, :, 0] > picture[:, :, 1])
+            leaves = solid & ~bark
+            rows = np.flatnonzero(leaves.any(axis=1))
+            widths = leaves.sum(axis=1)
+            crown = rows.max() - rows.min()
+            # Widest row, how high the leaves begin, how wide their top fifth is.
+            top_width = widths[rows.min():rows.min() + max(2, crown // 5)].mean()
+            return widths.max(), (128 - rows.max()) / 128.0, top_width / widths.max(), bark[:rows.min()].sum()
+
+        for seed in (1, 2, 6):
+            with self.subTest(seed=seed):
+                spruce = measured(seed=seed)
+                fir, pine_, snag = (measured(seed=seed, form=f) for f in ("fir", "pine", "snag"))
+                self.assertEqual(spruce, measured(seed=seed, form="spruce"), "a spruce by default")
+                self.assertLess(spruce[1], 0.15, "a spruce in needles down to its foot")
+                self.assertLess(spruce[2], 0.3, "a spruce pointed")
+                self.assertLess(fir[0], 0.8 * spruce[0], "a fir narrower")
+                self.assertLess(fir[2], 0.3, "a fir pointed")
+                self.assertGreater(pine_[1], 0.4, "a pine on a bare trunk")
+                self.assertGreater(pine_[2], 1.35 * spruce[2], "a pine's top flat")
+                self.assertGreater(snag[3], 15, "a snag's dead top standing bare over its needles")
+                for lean, side in ((0.25, 1.0), (-0.25, -1.0)):
+                    picture = make_picture(dict(pine, seed=seed, lean=lean), "t", ".", []).astype(float)
+                    solid = picture[:, :, 3] > 128
+                    rows, cols = np.nonzero(solid & (picture[:, :, 1] > picture[:, :, 0]))
+                    upper = cols[rows < np.percentile(rows, 30)].mean() - 31.5
+                    self.assertGreater(side * upper, 4.0, f"the top leans {lean}")
+                    self.assertLess(abs(np.flatnonzero(solid[-2]).mean() - 31.5), 1.5, "the foot stays")
+        for bad in ({"form": "cedar"}, {"lean": 0.5}, {"lean": -0.45}):
+            with self.subTest(refused=bad), self.assertRaises(DescriptionError):
+                make_picture(dict(pine, seed=1, **bad), "t", ".", [])
+
+    def test_a_stand_mixes_the_conifers_forms_by_its_shares(self):
+        stand = {"generator": "stand", "size": [192, 128], "seed": 3, "crowns": 9, "vary": 0.0,
+                 "leaves": ["#142418", "#3A5432"]}
+
+        def cover(**options):
+            return (make_picture(dict(stand, **options), "stand", ".", [])[:, :, 3] > 128).mean()
+
+        spruces = cover()
+        self.assertEqual(spruces, cover(forms=[1]))
+        self.assertLess(cover(forms=[0, 1]), 0.85 * spruces, "firs stand narrower")
+        self.assertNotEqual(cover(forms=[0.4, 0.3, 0.2, 0.1]), spruces)
+        for bad in ([], [0, 0], [1, -1], [1, 1, 1, 1, 1], "pine"):
+            with self.subTest(refused=bad), self.assertRaises(DescriptionError):
+                make_picture(dict(stand, forms=bad), "stand", ".", [])
+
+    def test_a_lobed_crown_has_a_smooth_edge_of_clusters_with_no_specks_at_any_level(self):
+        # A crown frayed texel by texel is a sawtooth under the alpha test,
+        # and its single-texel sprigs and pinholes flicker in the smaller
+        # mip levels; lobes of leaf clusters have neither.
+        from scenepack import dds
+        tree = {"generator": "tree", "size": [124, 256], "kind": "broadleaf", "gaps": 0.3, "relief": 1, "core": 0.8,
+                "leaves": ["#102010", "#50A050"], "bark": ["#602010", "#602010"]}
+
+        def specks(alpha):
+            solid = np.pad(alpha >= 128, 1)
+            around = (solid[:-2, 1:-1].astype(int) + solid[2:, 1:-1] + solid[1:-1, :-2] + solid[1:-1, 2:])
+            inner = solid[1:-1, 1:-1]
+            return int((inner & (around <= 1)).sum() + (~inner & (around >= 3)).sum())
+
+        def staircase(alpha):
+            # Magnified four times as a near tree is, the edge's run of
+            # columns row by row: a staircase repeats a column for four rows
+            # then jumps, a smooth curve moves a little every row or two.
+            big = np.asarray(Image.fromarray(alpha.astype(np.uint8)).resize((alpha.shape[1] * 4, alpha.shape[0] * 4),
+                                                                          Image.BILINEAR)) >= 128
+            rows = [r for r in range(big.shape[0]) if big[r].any()]
+            left = np.array([np.argmax(big[r]) for r in rows])
+            steps = np.abs(np.diff(left))
+            return (steps >= 4).sum() / max(1, (steps > 0).sum())
+
+        for seed in (3, 4, 7):
+            with self.subTest(seed=seed):
+                frayed = make_picture(dict(tree, seed=seed, ragged=3), "t", ".", [])
+                lobed = make_picture(dict(tree, seed=seed, lobes=3), "t", ".", [])
+                plain = make_picture(dict(tree, seed=seed), "t", ".", [])
+                share = [(p[:, :, 3] >= 128).mean() for p in (plain, lobed)]
+                self.assertAlmostEqual(share[1], share[0], delta=0.12 * share[0], msg="no thicker, no thinner")
+                chains = [dds.keep_alpha_coverage(dds.mip_chain(p, 3), 128) for p in (frayed, lobed)]
+                for level, (f, l) in enumerate(zip(*chains)):
+                    # (The limbs' one-texel twigs and the lobes' tips count
+                    # too: at the third level the crown is some 30 texels wide.)
+                    self.assertLess(specks(l[:, :, 3]), (0.2, 0.4, 0.75)[level] * specks(f[:, :, 3]),
+                                    f"specks at level {level}")
+                self.assertLess(staircase(lobed[:, :, 3].astype(float)), 0.5 * staircase(frayed[:, :, 3].astype(float)))
+                # The lobes past the crown lit as the leaves beside them, not ringing it in dark.
+                solid = lobed[:, :, 3] >= 128
+                depth = steps_inward(solid, 4)
+                green = lobed[:, :, 1].astype(float)
+                self.assertGreater(green[depth == 1].mean(), 0.85 * green[depth == 4].mean())
+        for bad in (0.5, 20, "3"):
+            with self.subTest(refused=bad), self.assertRaises(DescriptionError):
+                make_picture(dict(tree, seed=3, lobes=bad), "t", ".", [])
 
     def test_a_broad_leaved_crown_opens_to_the_sky_above_its_foot_only(self):
         tree = {"generator": "tree", "size": [64, 128], "kind": "broadleaf", "leaves": ["#102010", "#306030"],
