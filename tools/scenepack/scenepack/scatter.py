@@ -17,7 +17,13 @@ A rule (one entry of "scatter" at the top of a description):
                                     with "wade": m out to that far into the
                                     water ("from" then counts negative there),
                                     measured from the basin's outline if it
-                                    has one: rushes in the shallows
+                                    has one: rushes in the shallows; with
+                                    "lattice" (metres, the ground tiles'
+                                    spacing there) they stand on the ground
+                                    as drawn, "wade" counted from its
+                                    waterline, fewer farther out; with
+                                    "depth" in water no deeper than that,
+                                    fewer as it deepens
      "keepOut": [{"center": [x, y], "radius": m}],
      "fringe": {"width": 0.3, "ragged": 40, "strays": 0.05, "seed": 1,
                 "shrink": 0.5, "rim": false},
@@ -151,7 +157,7 @@ import math
 
 import numpy as np
 
-from . import shapes, terrain
+from . import drape, shapes, terrain
 from .colors import parse_color
 from .errors import DescriptionError
 from .noise import _hash, point_noise
@@ -421,6 +427,8 @@ def places(rule, where, flight=None):
             distance = water.distance(x[k], y[k]) if len(k) else np.zeros(0)
         keep[k[(distance < max(-wade, _num(water_desc, "from", ww, -wade)))
                | (distance > _num(water_desc, "to", ww, 1e12))]] = False
+        if "lattice" in water_desc or "depth" in water_desc:
+            z = _rooted(water_desc, ww, shape, water.level, x, y, z, keep, seed, wade)
     for cx, cy, radius in _circles(rule.get("keepOut", []), f"{where}.keepOut"):
         keep &= np.hypot(x - cx, y - cy) >= radius
 
@@ -469,6 +477,55 @@ def places(rule, where, flight=None):
     turn = 360.0 * uniform(seed, 1003, len(chosen)) if rule.get("turn", False) else np.zeros(len(chosen))
     sink = _num(rule, "sink", where, 0)
     return (x[chosen], y[chosen], z[chosen] - sink, np.minimum(pick, len(variants) - 1), scale, turn)
+
+
+def _rooted(desc, where, shape, level, x, y, z, keep, seed, wade):
+    """A wading rule's feet on the ground as its tiles draw it ("lattice"
+    metres, the drawn ground's spacing), no further out from the drawn
+    waterline than "wade" and no deeper than "depth" metres, thinning out
+    as they go; keep is narrowed in place, the feet's heights returned."""
+    lattice = _num(desc, "lattice", where, 0.0)
+    depth = _num(desc, "depth", where, math.inf)
+    if ("lattice" in desc and lattice <= 0) or depth <= 0:
+        raise DescriptionError(where, "\"lattice\" is the drawn ground's spacing and \"depth\" the deepest "
+                                      "water a foot stands in, both in metres above 0")
+    k = np.flatnonzero(keep)
+    if not len(k):
+        return z
+    # Thick at the waterline, fewer farther out and deeper, none where
+    # only their tips would show or out in open water.
+    thin = np.zeros(len(k))
+    if lattice > 0:
+        # The field's smooth bank is not what is drawn: a cell of the
+        # ground's lattice spans the curve of the bank by a chord, under it
+        # on a rising bank, so its waterline lies metres inland of the
+        # field's. Stood on the field there, a plant's foot hung over the
+        # drawn water, and one the outline put a few metres out stood off
+        # a shore that had moved away, a clump alone in open water.
+        z = z.copy()
+        z[k] = drape.drawn_height(shape, x[k], y[k], lattice)
+        if wade > 0:
+            thin = np.maximum(thin, _drawn_out(shape, x[k], y[k], z[k], level, lattice, wade) / wade)
+    if math.isfinite(depth):
+        thin = np.maximum(thin, (level - z[k]) / depth)
+    keep[k[uniform(seed, 1010, len(x))[k] < thin]] = False
+    return z
+
+
+def _drawn_out(shape, x, y, ground, level, lattice, reach):
+    """Metres from each point to the nearest drawn ground over the water
+    (0 on it), searched to "reach" (beyond: more than reach)."""
+    out = np.where(ground >= level, 0.0, np.inf)
+    turns = np.linspace(0.0, 2.0 * math.pi, 24, endpoint=False)
+    for r in np.arange(0.5, reach + 0.5, 0.5):
+        open_ = np.flatnonzero(np.isinf(out))
+        if not len(open_):
+            break
+        px = x[open_, None] + r * np.cos(turns)[None, :]
+        py = y[open_, None] + r * np.sin(turns)[None, :]
+        dry = (drape.drawn_height(shape, px, py, lattice) >= level).any(axis=1)
+        out[open_[dry]] = r
+    return np.where(np.isinf(out), reach * 2.0, out)
 
 
 def _fringe_settings(desc, where, seed):

@@ -112,5 +112,21 @@ class ProductJetty(unittest.TestCase):
                         self.assertLess(abs(reach - seen), 0.35 * seen, f"the image reaches {reach:.2f} m, seen {seen:.2f} m")
             self.assertTrue(own, f"no image of the jetty is cast for {name}'s side of it")
 
+    def test_the_water_beside_the_deck_lies_in_its_shade_from_every_side(self):
+        # Paling into the water's look over metres, the deck's image from
+        # the slope (some 5 m wide there) stood as a pale grey slab beside
+        # the jetty; the water there is in the jetty's shade.
+        mirror = next(o for o in self.pack["objects"] if o.get("name") == MIRROR)
+        desc = next(m["geometry"] for m in mirror["mesh"]
+                    if any(isinstance(o, dict) and o.get("object") == JETTY for o in m["geometry"].get("of", [])))
+        builder = PackBuilder(None, self.pack, os.path.dirname(PRODUCT_PACK))
+        for cast in desc["of"]:
+            if not (isinstance(cast, dict) and cast.get("object") == JETTY):
+                continue
+            with self.subTest(eye=cast.get("eye", desc["eye"])):
+                data, _ = reflection.mirror(dict(desc, of=[cast]), MIRROR, np.eye(4).ravel().tolist(),
+                                            builder._mirrored)
+                self.assertLessEqual(data["diffuse"][:, 3].max(), 0.3, "the jetty's image pales into the water")
+
 if __name__ == "__main__":
     unittest.main()

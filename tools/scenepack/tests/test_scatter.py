@@ -76,6 +76,34 @@ class Scattering(unittest.TestCase):
         with self.assertRaises(DescriptionError):
             scatter.places(rule(water={"basin": 0, "wade": -1}), "scatter")
 
+    def test_wading_plants_root_in_the_drawn_shallows_and_thin_out_as_they_deepen(self):
+        # The ground's tiles draw the bank by chords of a coarse lattice: on
+        # the smooth field's height a plant near the edge hung over the drawn
+        # water or stood in it up to its tips.
+        from test_lake_outline import valley
+        from scenepack import drape
+        shapes.register({"Valley": valley()})
+        field = shapes.lookup("Valley", "test")
+        level = field.water_level(0)
+        dense = dict(density=60, areas=[{"center": [500, -300], "radius": 900}], sink=0.1)
+        lattice = 125.0
+        loose = scatter.places(rule(water={"basin": 0, "wade": 12, "to": 6}, **dense), "scatter")
+        drawn = drape.drawn_height(field, loose[0], loose[1], lattice)
+        self.assertGreater(np.abs(loose[2] + 0.1 - drawn).max(), 0.3, "the fixture's drawn bank is the field's")
+        self.assertGreater((level - drawn).max(), 0.6, "the fixture's band holds no deep water")
+        x, y, z, _, _, _ = scatter.places(
+            rule(water={"basin": 0, "wade": 12, "to": 6, "lattice": lattice, "depth": 0.6}, **dense), "scatter")
+        drawn = drape.drawn_height(field, x, y, lattice)
+        np.testing.assert_allclose(z, drawn - 0.1, atol=1e-9, err_msg="a foot off the drawn ground")
+        under = level - drawn
+        self.assertLessEqual(under.max(), 0.6, "a plant in water deeper than its depth")
+        self.assertGreater((under > 0).sum(), 10, "none left in the water")
+        # Thick at the waterline, fewer out in the deeper shallows.
+        self.assertGreater(((under > 0) & (under < 0.2)).sum(), 2 * ((under > 0.4) & (under <= 0.6)).sum())
+        for bad in ({"lattice": 0}, {"depth": 0}, {"depth": -1}):
+            with self.subTest(bad=bad), self.assertRaises(DescriptionError):
+                scatter.places(rule(water=dict({"basin": 0, "wade": 4}, **bad)), "scatter")
+
     def test_keep_out_circles_and_the_seed(self):
         first = scatter.places(rule(keepOut=[{"center": [0, 0], "radius": 1500}]), "scatter")
         again = scatter.places(rule(keepOut=[{"center": [0, 0], "radius": 1500}]), "scatter")
