@@ -41,7 +41,9 @@ both edges of the band, its height changing along the arc with noise of
 "gullies": {"wavelength": m, "depth": share, "seed": s} the faces are cut
 by gullies running down from near the crest, about "wavelength" metres
 apart along the arc, "depth" of the crest's height deep at mid-slope, the
-spurs between them standing out; they wander a little on their way down.
+spurs between them standing out; they wander a little on their way down,
+all alike, or with "bend": share each its own way, up to that share of
+their spacing aside.
 "foot" is the power the profile is raised to (1.3 by default): higher, the
 lower slopes spread out in a long concave apron, as talus and fans of scree
 gather under a face, and the face steepens higher up. With
@@ -707,9 +709,13 @@ class Ridge:
             g = desc["gullies"]
             gw = f"{where}.gullies"
             count = max(1, int(round(arc / _num(g, "wavelength", gw))))
+            bend = _num(g, "bend", gw, 0.0)
+            if not 0.0 <= bend <= 1.0:
+                raise DescriptionError(f"{gw}.bend", "is a share of the gullies' spacing from 0 to 1")
             self.gullies = (value_noise(2048, 1, count, 2, int(_num(g, "seed", gw, seed + 3)))[0],
                             value_noise(1, 256, 3, 2, int(_num(g, "seed", gw, seed + 3)) + 1)[:, 0],
-                            _num(g, "depth", gw), 1.0 / count)
+                            _num(g, "depth", gw), 1.0 / count, bend, mid, self.radii[1] - self.radii[0],
+                            int(_num(g, "seed", gw, seed + 3)) + 2)
 
         self.spurs = None
         if "spurs" in desc:
@@ -859,10 +865,17 @@ class Ridge:
             # band; the rock's detail breaks their faces.
             height = height + rise * (0.6 + 0.8 * detail) * profile ** 3 * ends
         if self.gullies is not None:
-            lines, wander, depth, spacing = self.gullies
+            lines, wander, depth, spacing, bend, arc, band, bend_seed = self.gullies
             # Thin gullies between broad spurs, deepest half-way down.
-            at = np.clip(u + (bilinear(wander[:, None].repeat(2, axis=1), np.zeros_like(v), v * 255.0) - 0.5)
-                         * spacing * 0.3, 0.0, 1.0)
+            if bend > 0.0:
+                # Each its own way: with one wander down the face for all of
+                # them, every gully bent in step with its neighbours and
+                # the face hung in parallel folds.
+                at = u + (point_noise(u * arc, v * band, 1.5 * spacing * arc, 2, bend_seed) - 0.5) * spacing * bend
+            else:
+                at = u + (bilinear(wander[:, None].repeat(2, axis=1), np.zeros_like(v), v * 255.0) - 0.5) \
+                    * spacing * 0.3
+            at = np.clip(at, 0.0, 1.0)
             cut = np.clip(1.0 - np.abs(bilinear(lines[None, :].repeat(2, axis=0), at * 2047.0, np.zeros_like(u))
                                        * 2.0 - 1.0) * 2.5, 0.0, 1.0) ** 1.2
             a = np.clip(across, 0.0, 1.0)

@@ -446,6 +446,37 @@ class RidgeGullies(unittest.TestCase):
         deep = mid > 0.5 * mid.max()
         self.assertGreater(np.count_nonzero(np.diff(deep.astype(int)) == 1), 8)
 
+    def test_bent_gullies_each_wind_their_own_way(self):
+        # With one wander down the face for all of them, every gully bent
+        # in step with its neighbours: the face hung in parallel folds.
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
+                 "seed": 5}
+        cut = {"wavelength": 1200, "depth": 0.25}
+        shapes.register({"Plain": ridge, "Cut": dict(ridge, gullies=cut), "Bent": dict(ridge, gullies=dict(cut, bend=0.6))})
+        plain = shapes.lookup("Plain", "test")
+        u = np.linspace(0.1, 0.9, 8000)
+        place = 0.3 + 0.4 * shapes._read_arc(plain.crest_place, u)
+
+        def moved(name):
+            """Metres each gully lies aside from high on the face to low on it."""
+            def centres(share):
+                dip = plain.height_uv(u, place * share) - shapes.lookup(name, "test").height_uv(u, place * share)
+                top = (dip[1:-1] > dip[:-2]) & (dip[1:-1] >= dip[2:]) & (dip[1:-1] > 0.5 * dip.max())
+                return u[1:-1][top]
+            high, low = centres(0.3), centres(0.7)
+            return np.array([(low - at)[np.argmin(np.abs(low - at))] for at in high]) * np.pi / 2 * 15000
+
+        self.assertLess(moved("Cut").std(), 20)
+        bent = moved("Bent")
+        self.assertGreater(len(bent), 10)
+        self.assertGreater(bent.std(), 150)
+        # Up to half the share of the spacing either way (a gully now and
+        # then not found at both heights aside).
+        self.assertLess(np.median(np.abs(bent)), 0.5 * 0.6 * 1200)
+        for bad in (-0.1, 1.5):
+            with self.subTest(bend=bad), self.assertRaises(DescriptionError):
+                shapes.register({"Bad": dict(ridge, gullies=dict(cut, bend=bad))})
+
     def test_spurs_rib_the_faces_down_the_fall_line_and_leave_foot_and_crest(self):
         ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
                  "seed": 5}
