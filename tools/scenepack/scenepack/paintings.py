@@ -614,7 +614,8 @@ def _haze(desc, where, shape, p, n, rgb):
     """A ridge's light seen through the air between its lines of hills:
 
         "haze": {"color", "depth": [from, to], "most": share, "up": [all, none],
-                 "mist": {"metres", "height", "share", "below", "maxSlope"}}
+                 "mist": {"metres", "height", "share", "below", "maxSlope"},
+                 "low": {"height", "share", "ragged", "metres", "seed"}}
 
     mixed toward "color" by up to "most" of the way, growing from nothing
     "from" metres behind the band's valley-side edge to all of it "to"
@@ -624,7 +625,8 @@ def _haze(desc, where, shape, p, n, rgb):
     lies under the mean of the ground "metres" round it ("height" metres
     for all of it), on ground lower than "below" metres and, with
     "maxSlope", gentler than that (1 - the normal's Z; none on ground that
-    steep, all of it on ground half as steep): the mist lying between the
+    steep, all of it on ground half as steep), and with "low" more over
+    the plain's ground (_low_air): the mist lying between the
     lines sets each crest off from the one behind. Mist never lies in a
     steep gully: read there, every gully down a face was a pale stripe
     from the tree line to the foot, the faces streaked. All of one
@@ -663,8 +665,37 @@ def _haze(desc, where, shape, p, n, rgb):
                 raise DescriptionError(f"{mw}.maxSlope", "is a slope (1 - the normal's Z) over 0, at most 1")
             low = low * np.clip(2.0 - 2.0 * (1.0 - n[..., 2]) / steepest, 0.0, 1.0)
         weight = weight + (1.0 - weight) * _num(mist, "share", mw, 0.3) * hollow * low
+    if "low" in desc:
+        weight = weight + (1.0 - weight) * _low_air(desc["low"], f"{where}.low", shape, p)
     weight = weight[..., None]
     return rgb * (1.0 - weight) + _color(desc.get("color", "#5A6A8C"), f"{where}.color")[:3] / 255.0 * weight
+
+
+def _low_air(desc, where, shape, p):
+    """{"height", "share", "clear", "ragged", "metres", "seed"}: the
+    evening's air lying over the plain, up to "share" of the haze's colour
+    low on the hills, thinning to none "height" metres over the ground they
+    stand on, that height "ragged" by noise of "metres" cells; none on the
+    first "clear" metres, where the hills' foot meets the meadow at its
+    own distance and keeps its colour. Seen over a nearer crest of the
+    meadow, the hills' lower slopes stood as dark as their tops, a dark
+    band standing straight on the crest; paler low down, they stand back
+    in the evening air behind it."""
+    if not isinstance(desc, dict):
+        raise DescriptionError(where, "an object {\"height\", \"share\", \"clear\", \"ragged\", \"metres\", "
+                                      "\"seed\"}")
+    height, share = _num(desc, "height", where), _num(desc, "share", where, 0.4)
+    clear, ragged = _num(desc, "clear", where, 0.0), _num(desc, "ragged", where, 0.0)
+    if height <= 0.0 or not 0.0 <= share <= 1.0 or not 0.0 <= ragged < height or not 0.0 <= clear < height - ragged:
+        raise DescriptionError(where, "\"height\" metres over 0, \"share\" 0 to 1, \"ragged\" and \"clear\" "
+                                      "metres from 0 whose sum is under the height")
+    top = height + (point_noise(p[..., 0], p[..., 1], _num(desc, "metres", where, 1500.0), 2,
+                                int(_num(desc, "seed", where, 0))) - 0.5) * 2.0 * ragged
+    over = shape.over_ground(p[..., 0], p[..., 1], p[..., 2])
+    thin = np.clip(1.0 - over / top, 0.0, 1.0) ** 1.5
+    if clear > 0.0:
+        thin = thin * _smoothstep_np(0.0, clear, over)
+    return share * thin
 
 
 def _stands(desc, where, p):

@@ -41,7 +41,9 @@ both edges of the band, its height changing along the arc with noise of
 "gullies": {"wavelength": m, "depth": share, "seed": s} the faces are cut
 by gullies running down from near the crest, about "wavelength" metres
 apart along the arc, "depth" of the crest's height deep at mid-slope, the
-spurs between them standing out; they wander a little on their way down.
+spurs between them standing out; they wander a little on their way down,
+all alike, or with "bend": share each its own way, up to that share of
+their spacing aside.
 "foot" is the power the profile is raised to (1.3 by default): higher, the
 lower slopes spread out in a long concave apron, as talus and fans of scree
 gather under a face, and the face steepens higher up. With
@@ -113,7 +115,11 @@ them, "wavelength" metres apart along the arc (and finer, with each of the
 "octaves"), "stretch" times as long down the fall line as they are wide,
 up to "depth" of "peak" high mid-face and none at the foot or on the crest
 line: the form breaks at the scale between the gullies and the light
-map's relief, so a face seen from the valley is not one smooth cone."""
+map's relief, so a face seen from the valley is not one smooth cone.
+"bend": share reads them through a sideways drift of up to that share of
+a wavelength (ribs crowding, spreading, bending and meeting rather than
+standing as even pleats); "uneven": share lets their depth vary along the
+arc by up to that share either way (fluted stretches, smooth buttresses)."""
 
 import math
 
@@ -703,9 +709,13 @@ class Ridge:
             g = desc["gullies"]
             gw = f"{where}.gullies"
             count = max(1, int(round(arc / _num(g, "wavelength", gw))))
+            bend = _num(g, "bend", gw, 0.0)
+            if not 0.0 <= bend <= 1.0:
+                raise DescriptionError(f"{gw}.bend", "is a share of the gullies' spacing from 0 to 1")
             self.gullies = (value_noise(2048, 1, count, 2, int(_num(g, "seed", gw, seed + 3)))[0],
                             value_noise(1, 256, 3, 2, int(_num(g, "seed", gw, seed + 3)) + 1)[:, 0],
-                            _num(g, "depth", gw), 1.0 / count)
+                            _num(g, "depth", gw), 1.0 / count, bend, mid, self.radii[1] - self.radii[0],
+                            int(_num(g, "seed", gw, seed + 3)) + 2)
 
         self.spurs = None
         if "spurs" in desc:
@@ -713,9 +723,12 @@ class Ridge:
             s = desc["spurs"]
             if not isinstance(s, dict):
                 raise DescriptionError(sw, "an object {\"wavelength\", \"depth\", \"stretch\", \"octaves\", \"seed\"}")
+            bend, uneven = _num(s, "bend", sw, 0.0), _num(s, "uneven", sw, 0.0)
+            if not 0.0 <= bend <= 2.0 or not 0.0 <= uneven <= 1.0:
+                raise DescriptionError(sw, "\"bend\" is a share of the wavelength from 0 to 2, \"uneven\" 0 to 1")
             self.spurs = (mid, self.radii[1] - self.radii[0], _num(s, "wavelength", sw), _num(s, "depth", sw),
                           max(1.0, _num(s, "stretch", sw, 3.0)), max(1, int(_num(s, "octaves", sw, 2))),
-                          int(_num(s, "seed", sw, seed + 13)))
+                          int(_num(s, "seed", sw, seed + 13)), bend, uneven)
 
     @staticmethod
     def _hill_lines(desc, where, arc, seed):
@@ -852,10 +865,17 @@ class Ridge:
             # band; the rock's detail breaks their faces.
             height = height + rise * (0.6 + 0.8 * detail) * profile ** 3 * ends
         if self.gullies is not None:
-            lines, wander, depth, spacing = self.gullies
+            lines, wander, depth, spacing, bend, arc, band, bend_seed = self.gullies
             # Thin gullies between broad spurs, deepest half-way down.
-            at = np.clip(u + (bilinear(wander[:, None].repeat(2, axis=1), np.zeros_like(v), v * 255.0) - 0.5)
-                         * spacing * 0.3, 0.0, 1.0)
+            if bend > 0.0:
+                # Each its own way: with one wander down the face for all of
+                # them, every gully bent in step with its neighbours and
+                # the face hung in parallel folds.
+                at = u + (point_noise(u * arc, v * band, 1.5 * spacing * arc, 2, bend_seed) - 0.5) * spacing * bend
+            else:
+                at = u + (bilinear(wander[:, None].repeat(2, axis=1), np.zeros_like(v), v * 255.0) - 0.5) \
+                    * spacing * 0.3
+            at = np.clip(at, 0.0, 1.0)
             cut = np.clip(1.0 - np.abs(bilinear(lines[None, :].repeat(2, axis=0), at * 2047.0, np.zeros_like(u))
                                        * 2.0 - 1.0) * 2.5, 0.0, 1.0) ** 1.2
             a = np.clip(across, 0.0, 1.0)
@@ -864,16 +884,13 @@ class Ridge:
             # Ridged noise read in metres, drawn out down the fall line:
             # sharp backs where the noise crosses its middle, rounded
             # hollows between; weighted to the middle of the face.
-            arc, band, wavelength, depth, stretch, octaves, spur_seed = self.spurs
-            n = point_noise(u * arc, v * band / stretch, wavelength, octaves, spur_seed)
-            ridged = 1.0 - np.abs(n * 2.0 - 1.0) * 2.0
+            depth = self.spurs[3]
             a = np.clip(across, 0.0, 1.0)
-            height = height + depth * (ridged - 0.5) * (a ** 0.6) * (1.0 - a) ** 0.35 * 1.6 * ends
+            height = height + depth * self._spur_ribs(u, v) * (a ** 0.6) * (1.0 - a) ** 0.35 * 1.6 * ends
             if self.foothills is not None:
                 # The hills in front are ribbed by the same spurs, read where
                 # they stand (the face's own v is set back behind them).
-                n = point_noise(u * arc, v_hills * band / stretch, wavelength, octaves, spur_seed)
-                hill_spurs = 1.0 - np.abs(n * 2.0 - 1.0) * 2.0 - 0.5
+                hill_spurs = self._spur_ribs(u, v_hills)
         if self.swell is not None:
             low, high, swell = self.swell
             n = _read_arc(swell, u)
@@ -940,6 +957,29 @@ class Ridge:
             z = floor + (z - floor) * valleys
             scree = scree * notches * valleys
         return z, scree
+
+    def _spur_ribs(self, u, v):
+        """The spurs' ribs (-0.5 under a hollow's floor to 0.5 on a sharp
+        back) at (u, v) of the band, before their depth and their weight
+        across the face."""
+        arc, band, wavelength, _, stretch, octaves, seed, bend, uneven = self.spurs
+        x, y = u * arc, v * band
+        if bend > 0.0:
+            # Read the lattice through a slow sideways drift, so the ribs
+            # crowd and spread along the arc and bend, meet and part on
+            # their way down: read straight, the noise's lattice columns
+            # stood as even pleats a wavelength apart, a curtain.
+            drift = point_noise(x, y / np.sqrt(stretch), 3.0 * wavelength, 2, seed + 31) * 2.0 - 1.0
+            x = x + bend * wavelength * drift
+        n = point_noise(x, y / stretch, wavelength, octaves, seed)
+        ribs = 0.5 - np.abs(n * 2.0 - 1.0) * 2.0
+        if uneven > 0.0:
+            # Deeply fluted stretches beside smooth buttresses, kilometres
+            # long, where one depth along the whole range made every
+            # stretch of face alike.
+            k = point_noise(u * arc, np.zeros_like(y), 5.0 * wavelength, 2, seed + 37)
+            ribs = ribs * (1.0 + uneven * (2.0 * _smoothstep(0.25, 0.75, k) - 1.0))
+        return ribs
 
     def _talus_fill(self, u, face, hills):
         """How far the scree at the foot of the face raises the higher of

@@ -446,6 +446,37 @@ class RidgeGullies(unittest.TestCase):
         deep = mid > 0.5 * mid.max()
         self.assertGreater(np.count_nonzero(np.diff(deep.astype(int)) == 1), 8)
 
+    def test_bent_gullies_each_wind_their_own_way(self):
+        # With one wander down the face for all of them, every gully bent
+        # in step with its neighbours: the face hung in parallel folds.
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
+                 "seed": 5}
+        cut = {"wavelength": 1200, "depth": 0.25}
+        shapes.register({"Plain": ridge, "Cut": dict(ridge, gullies=cut), "Bent": dict(ridge, gullies=dict(cut, bend=0.6))})
+        plain = shapes.lookup("Plain", "test")
+        u = np.linspace(0.1, 0.9, 8000)
+        place = 0.3 + 0.4 * shapes._read_arc(plain.crest_place, u)
+
+        def moved(name):
+            """Metres each gully lies aside from high on the face to low on it."""
+            def centres(share):
+                dip = plain.height_uv(u, place * share) - shapes.lookup(name, "test").height_uv(u, place * share)
+                top = (dip[1:-1] > dip[:-2]) & (dip[1:-1] >= dip[2:]) & (dip[1:-1] > 0.5 * dip.max())
+                return u[1:-1][top]
+            high, low = centres(0.3), centres(0.7)
+            return np.array([(low - at)[np.argmin(np.abs(low - at))] for at in high]) * np.pi / 2 * 15000
+
+        self.assertLess(moved("Cut").std(), 20)
+        bent = moved("Bent")
+        self.assertGreater(len(bent), 10)
+        self.assertGreater(bent.std(), 150)
+        # Up to half the share of the spacing either way (a gully now and
+        # then not found at both heights aside).
+        self.assertLess(np.median(np.abs(bent)), 0.5 * 0.6 * 1200)
+        for bad in (-0.1, 1.5):
+            with self.subTest(bend=bad), self.assertRaises(DescriptionError):
+                shapes.register({"Bad": dict(ridge, gullies=dict(cut, bend=bad))})
+
     def test_spurs_rib_the_faces_down_the_fall_line_and_leave_foot_and_crest(self):
         ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
                  "seed": 5}
@@ -479,17 +510,65 @@ class RidgeGullies(unittest.TestCase):
         with self.assertRaises(DescriptionError):
             shapes.register({"Bad": dict(ridge, spurs=[700, 0.1])})
 
+    def test_bent_uneven_spurs_break_the_even_pleats(self):
+        # Read straight, the noise's lattice stood the ribs up as a curtain:
+        # parallel pleats straight down the face, one depth the whole range
+        # along. Bent, a rib a kilometre further down has drifted aside
+        # (the profiles across the face there no longer match); uneven,
+        # some kilometres of face are deeply fluted and others smooth; the
+        # foot and crest still do not move.
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
+                 "seed": 5}
+        spurs = {"wavelength": 700, "depth": 0.14, "stretch": 3, "octaves": 3}
+        shapes.register({"Plain": ridge, "Even": dict(ridge, spurs=spurs),
+                         "Zero": dict(ridge, spurs=dict(spurs, bend=0, uneven=0)),
+                         "Broken": dict(ridge, spurs=dict(spurs, bend=0.8, uneven=0.6))})
+        plain = shapes.lookup("Plain", "test")
+        u = np.linspace(0.1, 0.9, 8000)
+        place = 0.3 + 0.4 * shapes._read_arc(plain.crest_place, u)
+
+        def ribs(name, v):
+            return shapes.lookup(name, "test").height_uv(u, v) - plain.height_uv(u, v)
+
+        np.testing.assert_array_equal(ribs("Zero", place * 0.4), ribs("Even", place * 0.4))
+        self.assertLess(np.abs(ribs("Broken", np.zeros_like(u))).max(), 1e-6, "the foot moved")
+        self.assertLess(np.abs(ribs("Broken", place)).max(), 1e-6, "the crest line moved")
+
+        def figures(name):
+            straight = []
+            for share in (0.3, 0.5):
+                # The ribs alone, without the slow rise and fall along the arc.
+                a, b = (c - np.convolve(c, np.ones(301) / 301, "same")
+                        for c in (ribs(name, place * share), ribs(name, place * share + 0.1)))
+                straight.append(np.corrcoef(a, b)[0, 1])
+            # Depth in windows of about 1.5 km along the arc.
+            rms = np.sqrt((ribs(name, place * 0.4)[:7800].reshape(-1, 300) ** 2).mean(axis=1))
+            return np.mean(straight), np.percentile(rms, 90) / np.percentile(rms, 10)
+
+        even_straight, even_depths = figures("Even")
+        straight, depths = figures("Broken")
+        self.assertLess(straight, 0.5 * even_straight)
+        self.assertGreater(depths, 2.0 * even_depths)
+        for bad in ({"bend": -0.1}, {"bend": 3}, {"uneven": 1.5}):
+            with self.subTest(bad=bad), self.assertRaises(DescriptionError):
+                shapes.register({"Bad": dict(ridge, spurs=dict(spurs, **bad))})
+
     def test_every_facet_of_a_ribbed_ridge_faces_up(self):
         # Deep ribs under coarse cells: a facet can lean the other way from
         # the surface's normals at all three of its corners. Turned by
         # them, it is culled as seen from behind, and the range behind
-        # shows through a hole in the face.
-        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
-                 "seed": 5, "spurs": {"wavelength": 700, "depth": 0.4, "stretch": 3, "octaves": 3}}
-        shapes.register({"Ribbed": ridge})
-        data, indices = make_geometry({"generator": "shape", "shape": "Ribbed", "cells": [40, 10]}, "ridge", ".", [])
-        a, b, c = (data["p"][corner] for corner in indices.reshape(-1, 3).T)
-        self.assertEqual(np.count_nonzero(np.cross(b - a, c - a)[:, 2] <= 0), 0)
+        # shows through a hole in the face. Bent ribs crowd closer, so
+        # their sides are steeper.
+        spurs = {"wavelength": 700, "depth": 0.4, "stretch": 3, "octaves": 3}
+        for extra in ({}, {"bend": 0.8, "uneven": 0.6}):
+            with self.subTest(**extra):
+                ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000,
+                         "wavelength": 3000, "seed": 5, "spurs": dict(spurs, **extra)}
+                shapes.register({"Ribbed": ridge})
+                data, indices = make_geometry({"generator": "shape", "shape": "Ribbed", "cells": [40, 10]}, "ridge",
+                                              ".", [])
+                a, b, c = (data["p"][corner] for corner in indices.reshape(-1, 3).T)
+                self.assertEqual(np.count_nonzero(np.cross(b - a, c - a)[:, 2] <= 0), 0)
 
     def test_summit_forms_stand_over_the_crest_as_named(self):
         # What each form adds across its width: how many tops, how much of
@@ -1115,6 +1194,32 @@ class RidgeGullies(unittest.TestCase):
         np.testing.assert_allclose(kept[low], everywhere[low], atol=3)
         with self.assertRaises(DescriptionError):
             seen(mist=dict(mist, maxSlope=0))
+
+    def test_low_air_pales_the_hills_low_down_and_leaves_their_foot(self):
+        # Seen over a nearer crest of the meadow, the hills' lower slopes
+        # stood as dark as their tops, one dark band straight on the crest.
+        ridge = {"kind": "ridge", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000, "wavelength": 3000,
+                 "seed": 5, "foot": 2.0, "foothills": {"height": 900, "share": 0.4, "wavelength": 2000}}
+        shapes.register({"Hills": ridge})
+        light = {"generator": "lightMap", "shape": "Hills", "size": [128, 128], "sun": [200, 5], "shadows": False,
+                 "tint": {"flat": "#203020"}, "haze": {"color": "#8090C0", "depth": [200, 3000], "most": 0.3}}
+        low = {"height": 800, "share": 0.5, "clear": 100, "ragged": 150, "metres": 1000, "seed": 3}
+
+        def seen(**more):
+            return make_picture(dict(light, haze=dict(light["haze"], **more)), "map", ".", []).astype(float)[..., :3]
+
+        moved = np.abs(seen(low=low) - seen()).sum(axis=2)
+        over = shapes.lookup("Hills", "test").point(*np.meshgrid((np.arange(128) + 0.5) / 128,
+                                                                  (np.arange(128) + 0.5) / 128))[..., 2] + 0.0
+        # The foot keeps the meadow's colour; none over the air's ragged top.
+        self.assertLessEqual(moved[over < 5].max(), 3)
+        self.assertLess(moved[over > 800 + 150].max(), 3)
+        # Paler low down than higher up.
+        self.assertGreater(np.median(moved[(over > 200) & (over < 350)]),
+                           2 * np.median(moved[(over > 550) & (over < 650)]) + 5)
+        for bad in ({"height": 0}, {"height": 500, "share": 1.5}, {"height": 500, "ragged": 300, "clear": 250}, []):
+            with self.subTest(bad=bad), self.assertRaises(DescriptionError):
+                seen(low=bad)
 
     def test_rows_laid_over_the_surface_keep_the_steep_faces_from_long_slivers(self):
         ridge = {"kind": "ridge", "lightRows": "surface", "radius": [10000, 20000], "angles": [0, 90], "peak": 3000,
