@@ -100,6 +100,27 @@ class Outline(unittest.TestCase):
                 self.assertLess(np.percentile(s, 75), spacing * 0.12)
                 self.assertLess(np.percentile(s, 90), spacing * worst)
 
+    def test_the_distance_from_a_coved_shore_runs_across_it_and_not_out_along_the_coves(self):
+        # Against the distance to the nearest point of the outline itself:
+        # close to the edge they agree; up the bank no cove's flank makes the
+        # ground nearer the water than it is (its low bank would run out in
+        # a tongue the mesh does not have, painted dark on the grass). Past
+        # a point of land the ray's distance may be the longer one: there
+        # the bank only rises a little sooner.
+        shapes.register({"Valley": valley(outline=dict(BASIN["outline"], coves=dict(COVES, reach=40, to=60)))})
+        field = shapes.lookup("Valley", "test")
+        edge, _ = field.outline(0, 16384)
+        turn = np.linspace(0.0, 2.0 * math.pi, 1440, endpoint=False)
+        _, radii = field.outline(0, 1440)
+        for out, low, high in ((3.0, 0.9, 1.1), (60.0, 0.95, 2.5), (150.0, 0.95, 2.5)):
+            with self.subTest(metres=out):
+                p = np.stack([500.0 + (radii + out) * np.cos(turn), -300.0 + (radii + out) * np.sin(turn)], axis=1)
+                nearest = np.array([np.hypot(*(edge - q).T).min() for q in p])
+                s, _ = field.shore_distance(p[:, 0], p[:, 1])
+                ratio = s / nearest
+                self.assertGreater(ratio.min(), low)
+                self.assertLess(ratio.max(), high)
+
     def test_things_on_the_shore_stand_on_the_outer_shore_past_the_island(self):
         for angle in (0, 90, 205, 300):
             with self.subTest(angle=angle):
