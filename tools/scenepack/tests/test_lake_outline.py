@@ -167,6 +167,29 @@ class Outline(unittest.TestCase):
         # Columns of 5 m: the edge at column 8, the meadow from column 30.
         self.assertLess(rgb[:, 8:11].mean(), rgb[:, 40:].mean() * 0.7)
 
+    def test_the_meadows_rises_and_hollows_keep_off_the_banks(self):
+        # A ring that reaches over the water reads a bank's foot as a deep
+        # hollow and its brow as a rise: up a bank the lush hollows' dark
+        # stood in tongues and peaks. The bank keeps its own colour.
+        shapes.register({"Valley": valley(outline=dict(BASIN["outline"], coves=COVES))})
+        field = shapes.lookup("Valley", "test")
+        x, y = field.shore_point(0, 0, 0)
+        rises = [{"metres": 40, "range": 0.45, "dry": "#C0C0C0", "lush": "#101010", "strength": 0.9},
+                 {"metres": 200, "range": 5, "dry": "#C0C0C0", "lush": "#101010", "strength": 0.9}]
+        picture = {"generator": "lightMap", "shape": "Valley", "size": [64, 64], "shadows": False,
+                   "region": [x - 40, y - 160, x + 280, y + 160], "tint": {"flat": "#808080"}}
+        plain = make_picture(picture, "light", ".", [])[..., :3].astype(np.float64).mean(axis=2)
+        picture["tint"]["rises"] = rises
+        rgb = make_picture(picture, "light", ".", [])[..., :3].astype(np.float64).mean(axis=2)
+        u = (np.arange(64) + 0.5) / 64
+        s, _ = field.shore_distance(*np.meshgrid(x - 40 + 320 * u, y - 160 + 320 * u))
+        # The bank's first 40 m.
+        bank = (s > 0) & (s < 40)
+        self.assertGreater(bank.sum(), 100)
+        ratio = rgb[bank] / np.maximum(plain[bank], 1.0)
+        self.assertGreater(ratio.min(), 0.9)
+        self.assertLess(ratio.max(), 1.1)
+
     def test_descriptions_that_cannot_hold_a_lake_are_refused(self):
         cases = [
             ({"outline": {"radius": 600, "bays": [{"angle": 0, "width": 20, "reach": -700}]}}, "too close"),
