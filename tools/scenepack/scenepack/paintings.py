@@ -1382,6 +1382,13 @@ def _rises(desc, where, shape, p, slope, bumps, tint):
     above = z - ring / 8.0 + (0.0 if bumps is None else bumps)
     t = np.clip(above / max(_num(desc, "range", where, 6.0), 1e-6), -1.0, 1.0)
     keep = _below_slope(desc, where, slope) * _num(desc, "strength", where, 0.6)
+    if hasattr(shape, "shore_distance"):
+        # Ground whose ring reaches over a lake is no rise or hollow of the
+        # meadow: the bed below on one side and the bank above on the other
+        # laid the bank's foot lush and near black, in tongues drawn by the
+        # coves, and its brow pale; from the water the tongues stood up the
+        # bank as large dark peaks with nothing to cast them.
+        keep = keep * _smoothstep_np(radius, 2.0 * radius + 60.0, shape.shore_distance(x, y)[0])
     tint = _mix(tint, _color(desc.get("dry", "#A89C66"), f"{where}.dry")[:3] / 255.0, np.clip(t, 0.0, 1.0) * keep)
     return _mix(tint, _color(desc.get("lush", "#3C5028"), f"{where}.lush")[:3] / 255.0, np.clip(-t, 0.0, 1.0) * keep)
 

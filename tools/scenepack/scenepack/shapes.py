@@ -411,6 +411,9 @@ class _Shore:
     take a little."""
 
     TABLE = 4096
+    # Metres off the edge within which distances are taken across it (about
+    # a bank's first rise), easing to the ray's own by three times as far.
+    ACROSS = 20.0
 
     def __init__(self, desc, rim, where):
         self.cx, self.cy = _vec(desc, "center", where, 2)
@@ -507,9 +510,16 @@ class _Shore:
         angle = np.arctan2(dy, dx)
         r = self._lookup(self.r, angle)
         # Across the edge rather than along the ray: the ray crosses a
-        # slanting stretch of shore at a slant.
+        # slanting stretch of shore at a slant. That holds only near the
+        # edge: further out the nearest water is no longer along the
+        # slanting stretch, and the ray's distance is the better one. Kept
+        # all the way, a cove's steep flank shortened every ray past it, and
+        # the low ground of its bank ran out radially a hundred metres and
+        # more up the banks in dark tongues the ground's mesh never had.
         slant = (self._lookup(self.r, angle + 1e-3) - self._lookup(self.r, angle - 1e-3)) / 2e-3
-        return (np.hypot(dx, dy) - r) * r / np.hypot(r, slant), self._lookup(self.steep, angle)
+        along = np.hypot(dx, dy) - r
+        slant = slant * (1.0 - _smoothstep(self.ACROSS, self.ACROSS * 3.0, np.abs(along)))
+        return along * r / np.hypot(r, slant), self._lookup(self.steep, angle)
 
     def nearness(self, x, y):
         s, q = self.distance(x, y)

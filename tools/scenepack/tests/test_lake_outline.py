@@ -100,6 +100,27 @@ class Outline(unittest.TestCase):
                 self.assertLess(np.percentile(s, 75), spacing * 0.12)
                 self.assertLess(np.percentile(s, 90), spacing * worst)
 
+    def test_the_distance_from_a_coved_shore_runs_across_it_and_not_out_along_the_coves(self):
+        # Against the distance to the nearest point of the outline itself:
+        # close to the edge they agree; up the bank no cove's flank makes the
+        # ground nearer the water than it is (its low bank would run out in
+        # a tongue the mesh does not have, painted dark on the grass). Past
+        # a point of land the ray's distance may be the longer one: there
+        # the bank only rises a little sooner.
+        shapes.register({"Valley": valley(outline=dict(BASIN["outline"], coves=dict(COVES, reach=40, to=60)))})
+        field = shapes.lookup("Valley", "test")
+        edge, _ = field.outline(0, 16384)
+        turn = np.linspace(0.0, 2.0 * math.pi, 1440, endpoint=False)
+        _, radii = field.outline(0, 1440)
+        for out, low, high in ((3.0, 0.9, 1.1), (60.0, 0.95, 2.5), (150.0, 0.95, 2.5)):
+            with self.subTest(metres=out):
+                p = np.stack([500.0 + (radii + out) * np.cos(turn), -300.0 + (radii + out) * np.sin(turn)], axis=1)
+                nearest = np.array([np.hypot(*(edge - q).T).min() for q in p])
+                s, _ = field.shore_distance(p[:, 0], p[:, 1])
+                ratio = s / nearest
+                self.assertGreater(ratio.min(), low)
+                self.assertLess(ratio.max(), high)
+
     def test_things_on_the_shore_stand_on_the_outer_shore_past_the_island(self):
         for angle in (0, 90, 205, 300):
             with self.subTest(angle=angle):
@@ -145,6 +166,29 @@ class Outline(unittest.TestCase):
         rgb = make_picture(picture, "light", ".", [])[..., :3].mean(axis=2)
         # Columns of 5 m: the edge at column 8, the meadow from column 30.
         self.assertLess(rgb[:, 8:11].mean(), rgb[:, 40:].mean() * 0.7)
+
+    def test_the_meadows_rises_and_hollows_keep_off_the_banks(self):
+        # A ring that reaches over the water reads a bank's foot as a deep
+        # hollow and its brow as a rise: up a bank the lush hollows' dark
+        # stood in tongues and peaks. The bank keeps its own colour.
+        shapes.register({"Valley": valley(outline=dict(BASIN["outline"], coves=COVES))})
+        field = shapes.lookup("Valley", "test")
+        x, y = field.shore_point(0, 0, 0)
+        rises = [{"metres": 40, "range": 0.45, "dry": "#C0C0C0", "lush": "#101010", "strength": 0.9},
+                 {"metres": 200, "range": 5, "dry": "#C0C0C0", "lush": "#101010", "strength": 0.9}]
+        picture = {"generator": "lightMap", "shape": "Valley", "size": [64, 64], "shadows": False,
+                   "region": [x - 40, y - 160, x + 280, y + 160], "tint": {"flat": "#808080"}}
+        plain = make_picture(picture, "light", ".", [])[..., :3].astype(np.float64).mean(axis=2)
+        picture["tint"]["rises"] = rises
+        rgb = make_picture(picture, "light", ".", [])[..., :3].astype(np.float64).mean(axis=2)
+        u = (np.arange(64) + 0.5) / 64
+        s, _ = field.shore_distance(*np.meshgrid(x - 40 + 320 * u, y - 160 + 320 * u))
+        # The bank's first 40 m.
+        bank = (s > 0) & (s < 40)
+        self.assertGreater(bank.sum(), 100)
+        ratio = rgb[bank] / np.maximum(plain[bank], 1.0)
+        self.assertGreater(ratio.min(), 0.9)
+        self.assertLess(ratio.max(), 1.1)
 
     def test_descriptions_that_cannot_hold_a_lake_are_refused(self):
         cases = [

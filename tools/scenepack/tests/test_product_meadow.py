@@ -1,7 +1,8 @@
 """The main pack's meadows as the flights see them: from a few hundred
 metres up the plain reads by its rises, hollows and tracks, not by dark
 tracts that pass for the shadows of clouds, pale stripes or, close by,
-blotches of straw a metre or two across."""
+blotches of straw a metre or two across; close by it is no even sward
+either, but holds dark clumps and tussocks."""
 
 import copy
 import unittest
@@ -58,9 +59,14 @@ class ProductMeadow(unittest.TestCase):
         ratio = (self.lit @ LUMINANCE)[crossed] / np.maximum((bare @ LUMINANCE)[crossed], 1.0)
         self.assertLess(float(ratio.mean()), 1.1)
 
+    def detail(self):
+        if not hasattr(ProductMeadow, "_detail"):
+            desc = next(i for i in self.pack["images"] if i["name"] == "Detail01.dds")
+            ProductMeadow._detail = make_picture(desc["picture"], "Detail01.dds", ".", [])[..., :3].astype(np.float64)
+        return ProductMeadow._detail
+
     def test_the_sward_close_by_has_no_blotches_of_straw_a_metre_or_two_across(self):
-        desc = next(i for i in self.pack["images"] if i["name"] == "Detail01.dds")
-        rgb = make_picture(desc["picture"], "Detail01.dds", ".", [])[..., :3].astype(np.float64)
+        rgb = self.detail()
         # At 5 cm a texel, the means over 0.8 and 1.6 m (what the levels
         # read a few metres to a few tens of metres off show): their warmth
         # keeps to the grass's own, it does not swing to orange and back.
@@ -69,6 +75,16 @@ class ProductMeadow(unittest.TestCase):
                 mean = np.stack([_box_mean(rgb[..., c], k, k) for c in range(3)], axis=-1)
                 warmth = (mean[..., 0] - mean[..., 2]) / np.maximum(mean @ LUMINANCE, 1.0)
                 self.assertLess(float(warmth.std()), 0.055)
+
+    def test_the_sward_close_by_holds_dark_clumps_a_metre_across(self):
+        # Over a metre (at 5 cm a texel) some tenth of the sward is a clump
+        # or tussock a fifth darker than the grass: with a twentieth or less
+        # the meadow under a low flight read as one even sward; with a
+        # quarter and more it would be a dark blotchy ground.
+        luminance = self.detail() @ LUMINANCE
+        metre = _box_mean(luminance, 10, 10)
+        share = float((metre < 0.8 * luminance.mean()).mean())
+        self.assertTrue(0.07 < share < 0.25, share)
 
 
 if __name__ == "__main__":
