@@ -1175,8 +1175,8 @@ def _trees(desc, where):
     return full
 
 
-def tree_kind_at(desc, u, v):
-    """The "kind" of the plant that a "trees" picture paints at texture
+def tree_at(desc, u, v):
+    """The description of the plant that a "trees" picture paints at texture
     coordinates (u, v), laid out as _trees lays them (None off every plant):
     a lake's mirror tells a pine's spire from a broad crown by it."""
     plants = desc.get("plants")
@@ -1192,7 +1192,7 @@ def tree_kind_at(desc, u, v):
         if left + span * cell > w + 1e-6:
             left, row = 0.0, row + 1
         if row == line and left <= x < left + span * cell:
-            return plant.get("kind") if isinstance(plant, dict) else None
+            return plant if isinstance(plant, dict) else None
         left += span * cell
     return None
 

@@ -283,19 +283,22 @@ class Groves(unittest.TestCase):
         self.assertEqual(len(scattered.stands), len(x))
 
     def test_each_plant_carries_its_crown_as_its_material_paints_it(self):
-        # The material's picture paints a pine in its left half and a broad
-        # crown and a bush in its right (two lines): the lake's mirror takes
+        # The material's picture paints a flat-topped pine and a spruce in its
+        # left half and a broad crown and a bush in its right (two lines): the lake's mirror takes
         # each plant's crown from the picture its "uv" picks, as wide as it
         # is drawn; a plant of no painted tree is a spire only when narrow.
         from scenepack import alphacut
         alphacut.register_images([{"name": "Leaves.dds", "picture": {
             "generator": "trees", "size": [64, 64], "lines": 2,
-            "plants": [{"kind": "conifer"}, {"kind": "broadleaf"}, {"kind": "conifer"}, {"kind": "bush"}]}}])
+            "plants": [{"kind": "conifer", "form": "pine"}, {"kind": "broadleaf"}, {"kind": "conifer"}, {"kind": "bush"}]}}])
         broad = dict(PINE, uv=[1, 0, 0.5, 0.5])
+        # A flat-topped pine is cast round, not as a spire.
+        flat = dict(PINE, uv=[0, 0, 0.5, 0.5])
         try:
             cases = [  # materials, variants, pointed plants by variant
                 ([{"name": "Leaves", "maps": [{"textures": ["Leaves.dds"]}]}], [PINE, BUSH], {0: True, 1: False}),
                 ([{"name": "Leaves", "maps": [{"textures": ["Leaves.dds"]}]}], [broad], {0: False}),
+                ([{"name": "Leaves", "maps": [{"textures": ["Leaves.dds"]}]}], [flat, PINE], {0: False, 1: True}),
                 (None, [PINE, BUSH], {0: True, 1: False})]
             for materials, variants, pointed in cases:
                 wood = grove_rule(variants=variants, density=0.05)
