@@ -36,6 +36,11 @@ in its outer part above its foot, the limbs behind it in them: a crown
 cut out of the sky as leaves are, not a smooth heap.
 With "open": share the tree is lit by how open each texel lies to the
 sky above and to the glow low on its left (see "stand").
+With "side": share (0 to 1, default 1) of the low light that comes from
+the picture's left, the rest from both sides alike: crossed cards turn
+the left of the picture every way, so a tree seen all round is lit alike
+on both flanks (a conifer's and its "open" light; a stand passes it to
+its crowns).
 With "relief": share (0 to 1) a broad-leaved crown takes that share of
 its light from its outline read as a relief of leaves (see
 _relief_light): the crown lit as one on its upper left and dark under it,
@@ -163,20 +168,23 @@ def _look_up(field, uu, tt):
     return field[row, col]
 
 
-def _conifer(w, h, seed, draws, form="spruce"):
+def _conifer(w, h, seed, draws, form="spruce", side=1.0):
     """A conifer of one of FORMS. A "spruce": many whorls of drooping
     branches, each a plate of needles frayed at its edges into hanging
     sprigs, shorter toward the top, the whorls close enough that their
     plates overlap; round the trunk a dense core of needles in shade, so
     that the sky shows only between the outer tips, not through the tree
     in rows. A "fir" is narrower and tighter: more whorls of short, level
-    branches to a sharp spire. A "pine" stands on a bare trunk for half its
-    height under a few uneven level shelves of needles, its top flat and
-    broken rather than pointed. A "snag" is a spruce whose top died: its
+    branches to a sharp spire. A "pine" stands on a bare trunk for about a
+    third of its height under uneven level shelves of needles, its crown
+    about as wide at its foot as at its top, flat and broken rather than
+    pointed or round. A "snag" is a spruce whose top died: its
     upper whorls gone, a bare leader and a few dead stubs above the living
     crown. The light lies on the tree as a whole (its tips and upper left
     lit, its inside and foot in shade), each plate only a little lighter
-    on its top: a crown, not a stack of lit bands. Returns crown(u, t) ->
+    on its top: a crown, not a stack of lit bands. "side" is the share of
+    the light that comes from the left: with none both flanks are lit
+    alike. Returns crown(u, t) ->
     (cover, light) and trunk(u, t) -> cover."""
     aspect = 2.0 * h / w
     sprig = _grain(w, h, max(8, w // 2), seed + 7)
@@ -191,7 +199,10 @@ def _conifer(w, h, seed, draws, form="spruce"):
     if fir:
         n, width, droop, plate = n + 8, 0.62, 0.45, 0.8
     elif pine:
-        base, tip, n, droop, plate = 0.52 + 0.08 * draws(0, 1)[0], 0.85 + 0.05 * draws(3, 1)[0], 3 + n // 7, 0.1, 0.85
+        # A bare trunk of half the tree under a round crown stood far off as
+        # a lollipop on a stick: a third of it bare, the crown flat-topped
+        # and ragged, as wide low as high.
+        base, tip, n, droop, plate = 0.34 + 0.06 * draws(0, 1)[0], 0.85 + 0.05 * draws(3, 1)[0], 3 + n // 6, 0.1, 0.85
     s = (np.arange(n) + 0.5 + 0.6 * (draws(2, n) - 0.5)) / n
     heights = base + (tip - base) * s ** 0.8
     gap = (tip - base) / n
@@ -202,7 +213,7 @@ def _conifer(w, h, seed, draws, form="spruce"):
         # The crown's half width at a share ss of the way up its whorls:
         # a cone, or for a pine a flat-topped dome wider than its foot.
         if pine:
-            return width * (0.45 + 0.5 * np.clip(ss, 0.0, 1.0) ** 0.5)
+            return width * (0.5 + 0.45 * np.clip(ss, 0.0, 1.0) ** 0.6)
         return width * (0.97 * np.clip(1.0 - ss, 0.0, 1.0) ** (1.0 if fir else 0.85) + 0.06)
 
     branches = []
@@ -266,7 +277,7 @@ def _conifer(w, h, seed, draws, form="spruce"):
             # not a flat cut-out.
             own = np.clip(0.5 + 0.5 * d / np.maximum(half, 1e-6), 0.0, 1.0)
             outer = np.clip(a, 0.0, 1.0)
-            whole = 0.6 + 0.3 * tt - 0.55 * uu
+            whole = 0.6 + 0.3 * tt - 0.55 * side * uu
             shade = (0.06 + 0.54 * outer ** 1.2 + 0.14 * own) * whole * tone
             light = np.where(inside, shade, light)
         if form in ("spruce", "fir"):
@@ -492,11 +503,16 @@ def _tree(desc, where):
         with np.errstate(over="ignore"):
             return _hash(np.arange(count, dtype=np.int64), np.full(count, stream, dtype=np.int64), seed * 977 + 13)
 
+    # Crossed cards turn the picture's left every way: a light from the
+    # left lit a random flank of every tree, none toward the glow.
+    side = _num(desc, "side", where, 1.0)
+    if not 0.0 <= side <= 1.0:
+        raise DescriptionError(where, "\"side\" is a share 0 to 1 (of the light low from the left)")
     if kind == "conifer":
         form = desc.get("form", "spruce")
         if form not in CONIFER_FORMS:
             raise DescriptionError(where, f"a conifer's \"form\" is one of {', '.join(CONIFER_FORMS)}")
-        crown, trunk = _conifer(w, h, seed, draws, form)
+        crown, trunk = _conifer(w, h, seed, draws, form, side)
     elif kind in ("broadleaf", "bush"):
         crown, trunk = _leafy(w, h, seed, draws, kind == "bush")
     elif kind == "rushes":
@@ -555,7 +571,7 @@ def _tree(desc, where):
         raise DescriptionError(where, "\"open\" is a share 0 to 1")
     if opened > 0.0:
         lit = np.concatenate([rgba[:, :, :3] * cover[:, :, None], cover[:, :, None]], axis=2)
-        _open_to_the_light(lit, opened, leaves[2] if len(leaves) > 2 else None)
+        _open_to_the_light(lit, opened, leaves[2] if len(leaves) > 2 else None, side)
         rgba[:, :, :3] = lit[:, :, :3] / np.maximum(cover, 1e-6)[:, :, None]
     solid = cover > 0.5
     mean = rgba[solid][:, :3].mean(axis=0) if solid.any() else leaves[0][:3]
@@ -841,6 +857,8 @@ def _stand(desc, where):
             plant = {"kind": "broadleaf" if leafy else "conifer", "seed": seed * 31 + n,
                      "leaves": hexes(broad if leafy else pines, tone, hue * (2.0 * r[5][n] - 1.0)) + ([] if leafy else glow_hex),
                      "bark": hexes(pines, 0.8)}
+            if "side" in desc:
+                plant["side"] = desc["side"]
             if not leafy and len(forms) > 1:
                 # A wood of one kind of pine at a few sizes reads as rows of
                 # alike cones: spruces, narrow firs, flat-topped pines on
@@ -885,9 +903,10 @@ def _stand(desc, where):
     return rgba
 
 
-def _open_to_the_light(canvas, share, glow):
+def _open_to_the_light(canvas, share, glow, side=1.0):
     """Lights a premultiplied stand by how open each texel lies to the
-    light: the sky straight above and the glow low on the picture's left,
+    light: the sky straight above and the glow low on the picture's left
+    (for the share "side" of it; the rest low on both sides alike),
     each fading through the leaves between (by the cover met on the way,
     so a crown's own top shades its lower boughs and the crowns in front
     of the glow shade the ones behind). A texel open to both comes out
@@ -900,13 +919,16 @@ def _open_to_the_light(canvas, share, glow):
     depth = max(1.5, w / 6.0)
     # The glow comes in low: two texels across for every one down.
     across, step = 2, math.hypot(2.0, 1.0)
-    over, beside = np.zeros(w), np.zeros(w)
-    sky, lit = np.zeros((h, w)), np.zeros((h, w))
+    over, beside, other = np.zeros(w), np.zeros(w), np.zeros(w)
+    sky, lit, lit_right = np.zeros((h, w)), np.zeros((h, w)), np.zeros((h, w))
     for row in range(h):
-        sky[row], lit[row] = over, beside
+        sky[row], lit[row], lit_right[row] = over, beside, other
         over = over + cover[row]
         beside = np.concatenate([np.zeros(across), (beside + step * cover[row])[:-across]])
+        other = np.concatenate([(other + step * cover[row])[across:], np.zeros(across)])
     sky, lit = np.exp(-sky / depth), np.exp(-lit / depth)
+    if side < 1.0:
+        lit = side * lit + 0.5 * (1.0 - side) * (lit + np.exp(-lit_right / depth))
     gain = 1.0 + share * (1.2 * sky + 0.9 * lit - 0.6)
     canvas[:, :, :3] *= gain[:, :, None]
     if glow is not None:
@@ -1153,8 +1175,8 @@ def _trees(desc, where):
     return full
 
 
-def tree_kind_at(desc, u, v):
-    """The "kind" of the plant that a "trees" picture paints at texture
+def tree_at(desc, u, v):
+    """The description of the plant that a "trees" picture paints at texture
     coordinates (u, v), laid out as _trees lays them (None off every plant):
     a lake's mirror tells a pine's spire from a broad crown by it."""
     plants = desc.get("plants")
@@ -1170,7 +1192,7 @@ def tree_kind_at(desc, u, v):
         if left + span * cell > w + 1e-6:
             left, row = 0.0, row + 1
         if row == line and left <= x < left + span * cell:
-            return plant.get("kind") if isinstance(plant, dict) else None
+            return plant if isinstance(plant, dict) else None
         left += span * cell
     return None
 

@@ -710,11 +710,11 @@ def _plant_picture(variant, where):
     return float(size[0]), float(size[1]), tuple(float(v) for v in uv)
 
 
-def _painted_kind(material_name, uv, materials):
-    """The "kind" of the plant that the "uv" of a grove's variant picks in
-    its material's painted trees (None when no painted trees are there)."""
+def _painted_plant(material_name, uv, materials):
+    """The description of the plant that the "uv" of a grove's variant picks
+    in its material's painted trees (None when no painted trees are there)."""
     from .alphacut import described_image
-    from .foliage import tree_kind_at
+    from .foliage import tree_at
 
     kind = None
     for material in materials if isinstance(materials, list) else []:
@@ -724,24 +724,27 @@ def _painted_kind(material_name, uv, materials):
                     image = described_image(texture)
                     picture = image.get("picture") if isinstance(image, dict) else None
                     if isinstance(picture, dict) and picture.get("generator") == "trees":
-                        kind = kind or tree_kind_at(picture, 0.5 * (uv[0] + uv[2]), 0.5 * (uv[1] + uv[3]))
+                        kind = kind or tree_at(picture, 0.5 * (uv[0] + uv[2]), 0.5 * (uv[1] + uv[3]))
     return kind
 
 
 def _crown(variant, grove, kinds, scale, height):
     """(width, pointed) of a plant's crown: a grove's picture as wide as it
     is drawn, pointed when the picture its "uv" picks in its material's
-    painted trees is a conifer's (in a picture of other plants, shrubs or
-    tufts, when it is at most half as wide as tall); a solid as wide as it
-    is tall; a mesh half as wide, pointed. kinds(material, uv) names the
-    painted plant."""
+    painted trees is a conifer's other than a flat-topped pine's (in a
+    picture of other plants, shrubs or tufts, when it is at most half as
+    wide as tall); a solid as wide as it is tall; a mesh half as wide,
+    pointed. kinds(material, uv) is the painted plant's description."""
     if grove is None:
         return 0.5 * height, True
     if "solid" in variant:
         return height, False
     width, tall, uv = _plant_picture(variant, "variant")
-    kind = kinds(grove[1], uv)
-    return width * scale, kind == "conifer" or (kind is None and 2.0 * width <= tall)
+    plant = kinds(grove[1], uv) or {}
+    if plant.get("kind") is None:
+        return width * scale, 2.0 * width <= tall
+    # A pine's flat top cast as a spire stood in the water as one more spruce.
+    return width * scale, plant["kind"] == "conifer" and plant.get("form") != "pine"
 
 
 def _top_picture(variant, where):
@@ -872,7 +875,7 @@ class Scattered:
         def kinds(material, uv):
             # Every plant of a grove looks its picture up: once per picture.
             if (material, uv) not in painted:
-                painted[material, uv] = _painted_kind(material, uv, materials)
+                painted[material, uv] = _painted_plant(material, uv, materials)
             return painted[material, uv]
 
         for i, rule in enumerate(rules):

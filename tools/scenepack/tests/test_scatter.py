@@ -283,19 +283,22 @@ class Groves(unittest.TestCase):
         self.assertEqual(len(scattered.stands), len(x))
 
     def test_each_plant_carries_its_crown_as_its_material_paints_it(self):
-        # The material's picture paints a pine in its left half and a broad
-        # crown and a bush in its right (two lines): the lake's mirror takes
+        # The material's picture paints a flat-topped pine and a spruce in its
+        # left half and a broad crown and a bush in its right (two lines): the lake's mirror takes
         # each plant's crown from the picture its "uv" picks, as wide as it
         # is drawn; a plant of no painted tree is a spire only when narrow.
         from scenepack import alphacut
         alphacut.register_images([{"name": "Leaves.dds", "picture": {
             "generator": "trees", "size": [64, 64], "lines": 2,
-            "plants": [{"kind": "conifer"}, {"kind": "broadleaf"}, {"kind": "conifer"}, {"kind": "bush"}]}}])
+            "plants": [{"kind": "conifer", "form": "pine"}, {"kind": "broadleaf"}, {"kind": "conifer"}, {"kind": "bush"}]}}])
         broad = dict(PINE, uv=[1, 0, 0.5, 0.5])
+        # A flat-topped pine is cast round, not as a spire.
+        flat = dict(PINE, uv=[0, 0, 0.5, 0.5])
         try:
             cases = [  # materials, variants, pointed plants by variant
                 ([{"name": "Leaves", "maps": [{"textures": ["Leaves.dds"]}]}], [PINE, BUSH], {0: True, 1: False}),
                 ([{"name": "Leaves", "maps": [{"textures": ["Leaves.dds"]}]}], [broad], {0: False}),
+                ([{"name": "Leaves", "maps": [{"textures": ["Leaves.dds"]}]}], [flat, PINE], {0: False, 1: True}),
                 (None, [PINE, BUSH], {0: True, 1: False})]
             for materials, variants, pointed in cases:
                 wood = grove_rule(variants=variants, density=0.05)
@@ -1018,6 +1021,33 @@ class Pictures(unittest.TestCase):
                 left, right = cols < 27.5, cols > 35.5
                 self.assertGreater(green[rows[left], cols[left]].mean(), 1.2 * green[rows[right], cols[right]].mean())
 
+    def test_without_side_light_both_flanks_are_lit_alike(self):
+        # Crossed cards turn the picture's left every way: a flank lit from
+        # the left lit a random side of every tree, none toward the glow.
+        def flanks(picture, half):
+            solid = picture[:, :, 3] > 128
+            rows, cols = np.nonzero(solid[:int(0.9 * picture.shape[0])])
+            green = picture[:, :, 1]
+            left, right = cols < half - 4, cols > half + 4
+            return green[rows[left], cols[left]].mean(), green[rows[right], cols[right]].mean()
+
+        pine = {"generator": "tree", "size": [64, 128], "kind": "conifer", "leaves": ["#102010", "#50A050"], "open": 0.6}
+        for name, desc in (("spruce", pine), ("pine", dict(pine, form="pine")), ("unlit pine", dict(pine, open=0))):
+            for seed in (1, 2):
+                with self.subTest(name, seed=seed):
+                    half = desc["size"][0] / 2.0 - 0.5
+                    lit = flanks(make_picture(dict(desc, seed=seed), "t", ".", []).astype(float), half)
+                    even = flanks(make_picture(dict(desc, seed=seed, side=0), "t", ".", []).astype(float), half)
+                    self.assertGreater(lit[0], 1.1 * lit[1], "lit from the left by default")
+                    self.assertLess(abs(even[0] - even[1]), 0.06 * max(even), "alike without side light")
+        # A stand's crowns take its "side" (the crowns overlap, so no flank of
+        # the stand's own can be measured).
+        stand = {"generator": "stand", "size": [192, 128], "crowns": 7, "leaves": ["#102010", "#50A050"], "open": 0.8}
+        self.assertFalse(np.array_equal(make_picture(stand, "s", ".", []), make_picture(dict(stand, side=0), "s", ".", [])))
+        for bad in (-0.1, 1.5):
+            with self.subTest(refused=bad), self.assertRaises(DescriptionError):
+                make_picture(dict(pine, seed=1, side=bad), "t", ".", [])
+
     def test_conifers_of_each_form_stand_apart_by_their_outline(self):
         # A wood of one pine drawn at a few sizes reads as rows of alike
         # cones: each form must show its own silhouette.
@@ -1045,7 +1075,10 @@ class Pictures(unittest.TestCase):
                 self.assertLess(spruce[2], 0.3, "a spruce pointed")
                 self.assertLess(fir[0], 0.8 * spruce[0], "a fir narrower")
                 self.assertLess(fir[2], 0.3, "a fir pointed")
-                self.assertGreater(pine_[1], 0.4, "a pine on a bare trunk")
+                # Bare for half its height under a round crown, a lone pine far
+                # off stood as a lollipop on a stick.
+                self.assertGreater(pine_[1], 0.25, "a pine on a bare trunk")
+                self.assertLess(pine_[1], 0.42, "a pine's crown down to two thirds of it")
                 self.assertGreater(pine_[2], 1.35 * spruce[2], "a pine's top flat")
                 self.assertGreater(snag[3], 15, "a snag's dead top standing bare over its needles")
                 for lean, side in ((0.25, 1.0), (-0.25, -1.0)):
