@@ -168,9 +168,9 @@ public:
     // A large mesh's triangles in runs of kDrawRunTriangles, in the order of
     // its index buffer, each with the local box of its own vertices: a run
     // whose box lies wholly behind one camera plane is left out of the draw,
-    // so a wide mesh seen in part (a grove's square of scattered plants)
-    // sends only the triangles near the view to the renderer, which would
-    // otherwise transform and clip every one of them. The kept runs are drawn
+    // so a wide mesh of which the view holds a corner (a grove's square of
+    // scattered plants) sends only the triangles near the view to the
+    // renderer, which would otherwise transform and clip every one of them. The kept runs are drawn
     // in their order, adjacent ones in one call, so what is drawn comes out
     // the same. Made at the first draw; none for meshes under two runs.
     struct DrawRun

@@ -564,7 +564,7 @@ TEST_F(SceneDrawingTest, AWideMeshSendsOnlyItsRunsInView)
     } cases[] = {
         {"all in view: one draw", pass, true, {0, 0, 0}, {{0, 4 * nRun}}},
         {"x > 0 only: the middle runs, joined", D3DXPLANE(1, 0, 0, 0), true, {0, 0, 0}, {{3 * nRun, 2 * nRun}}},
-        {"x < 0 only: the outer runs, apart", D3DXPLANE(-1, 0, 0, 0), true, {0, 0, 0},
+        {"x < 0 only: the outer runs, each alone", D3DXPLANE(-1, 0, 0, 0), true, {0, 0, 0},
          {{0, nRun}, {9 * nRun, nRun}}},
         {"moved by the owner past the plane", D3DXPLANE(1, 0, 0, 0), true, {20, 0, 0}, {{0, 4 * nRun}}},
         {"nothing in view", D3DXPLANE(1, 0, 0, -100), true, {0, 0, 0}, {}},
