@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -164,6 +165,28 @@ public:
     D3DXPLANE m_VisibilityPlanes[6];
     D3DXMATRIX m_VisibilityWorld;
 
+    // A large mesh's triangles in runs of kDrawRunTriangles, in the order of
+    // its index buffer, each with the local box of its own vertices: a run
+    // whose box lies wholly behind one camera plane is left out of the draw,
+    // so a wide mesh of which the view holds a corner (a grove's square of
+    // scattered plants) sends only the triangles near the view to the
+    // renderer, which would otherwise transform and clip every one of them. The kept runs are drawn
+    // in their order, adjacent ones in one call, so what is drawn comes out
+    // the same. Made at the first draw; none for meshes under two runs.
+    struct DrawRun
+    {
+        unsigned nFirstTriangle;
+        unsigned nTriangles;
+        D3DXVECTOR3 corners[8];
+    };
+    static const unsigned kDrawRunTriangles = 256;
+    const std::vector<DrawRun>& GetDrawRuns();
+    // The triangle ranges (first triangle, count) of the runs that can be
+    // seen under the placement and the camera planes, adjacent runs joined;
+    // the whole mesh as one range when it has no runs.
+    void VisibleTriangleRanges(const D3DXMATRIX& placement, const D3DXPLANE planes[6],
+                               std::vector<std::pair<unsigned, unsigned>>* pRanges);
+
 protected:
     // For builders that fill the data themselves, then call ComputeLocalBounds.
     Mesh();
@@ -206,6 +229,12 @@ private:
     std::shared_ptr<CManagedVertexBuffer> m_pTangentBuffer;
     std::vector<uint32_t> m_VertexMapping;
     std::vector<uint32_t> m_Indices32;
+
+    std::vector<DrawRun> m_DrawRuns;
+    // The index count the runs were made for (they are made again when the
+    // indices change, as a tangent rebuild does).
+    size_t m_nDrawRunIndices = static_cast<size_t>(-1);
+    std::vector<std::pair<unsigned, unsigned>> m_VisibleRanges;
 
     std::vector<BlendRecord> m_BlendRecords;
     std::vector<Bone> m_Bones;

@@ -2,6 +2,8 @@
 // corners) and its draw, pass by pass, with the material's technique.
 #include "Scene/Mesh.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cstring>
 
 #include "Effects/Material.h"
@@ -47,6 +49,18 @@ D3DXVECTOR3* OcclusionCorners()
     static D3DXVECTOR3* s_pCorners = new D3DXVECTOR3[8];
     return s_pCorners;
 }
+// Whether a box, given by its eight corners placed by the matrix, reaches in
+// front of every camera plane.
+bool BoxInView(const D3DXVECTOR3 local[8], const D3DXMATRIX& placement, const D3DXPLANE planes[6])
+{
+    D3DXVECTOR3 corners[8];
+    for (int i = 0; i < 8; ++i)
+        D3DXVec3TransformCoord(&corners[i], &local[i], &placement);
+    for (int plane = 0; plane < Camera::kPlaneCount; ++plane)
+        if (!AnyCornerInFront(planes[plane], corners))
+            return false;
+    return true;
+}
 } // namespace
 
 bool Mesh::IsVisible(bool bRecompute)
@@ -61,17 +75,63 @@ bool Mesh::IsVisible(bool bRecompute)
     std::memcpy(m_VisibilityPlanes, g_FrustumPlanes, sizeof(m_VisibilityPlanes));
 
     const D3DXMATRIX& placement = m_pOwner ? m_pOwner->m_WorldMatrix : world;
-    D3DXVECTOR3 corners[8];
-    for (int i = 0; i < 8; ++i)
-        D3DXVec3TransformCoord(&corners[i], &m_BoxCorners[i], &placement);
-    m_bVisible = true;
-    for (int plane = 0; plane < Camera::kPlaneCount; ++plane)
-        if (!AnyCornerInFront(g_FrustumPlanes[plane], corners))
-        {
-            m_bVisible = false;
-            break;
-        }
+    m_bVisible = BoxInView(m_BoxCorners, placement, g_FrustumPlanes);
     return m_bVisible;
+}
+
+const std::vector<Mesh::DrawRun>& Mesh::GetDrawRuns()
+{
+    const std::vector<WORD>& indices = *m_pIndexData;
+    if (m_nDrawRunIndices == indices.size())
+        return m_DrawRuns;
+    m_nDrawRunIndices = indices.size();
+    m_DrawRuns.clear();
+    const unsigned nTriangles = std::min<unsigned>(m_nTriangleCount, static_cast<unsigned>(indices.size() / 3));
+    if (nTriangles < 2 * kDrawRunTriangles || (m_dwFVF & D3DFVF_POSITION_MASK) == 0)
+        return m_DrawRuns;
+    const std::vector<BYTE>& vertices = *m_pVertexData;
+    for (unsigned nFirst = 0; nFirst < nTriangles; nFirst += kDrawRunTriangles)
+    {
+        DrawRun run;
+        run.nFirstTriangle = nFirst;
+        run.nTriangles = std::min(kDrawRunTriangles, nTriangles - nFirst);
+        D3DXVECTOR3 lo(FLT_MAX, FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+        for (unsigned i = 3 * nFirst; i < 3 * (nFirst + run.nTriangles); ++i)
+        {
+            const size_t nOffset = static_cast<size_t>(indices[i]) * m_dwStride;
+            if (indices[i] >= m_nVertexCount || nOffset + sizeof(D3DXVECTOR3) > vertices.size())
+                continue;
+            D3DXVECTOR3 p;
+            std::memcpy(&p, &vertices[nOffset], sizeof(p));
+            D3DXVec3Minimize(&lo, &lo, &p);
+            D3DXVec3Maximize(&hi, &hi, &p);
+        }
+        for (int i = 0; i < 8; ++i)
+            run.corners[i] = D3DXVECTOR3((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
+        m_DrawRuns.push_back(run);
+    }
+    return m_DrawRuns;
+}
+
+void Mesh::VisibleTriangleRanges(const D3DXMATRIX& placement, const D3DXPLANE planes[6],
+                                 std::vector<std::pair<unsigned, unsigned>>* pRanges)
+{
+    pRanges->clear();
+    const std::vector<DrawRun>& runs = GetDrawRuns();
+    if (runs.empty())
+    {
+        pRanges->emplace_back(0u, m_nTriangleCount);
+        return;
+    }
+    for (const DrawRun& run : runs)
+    {
+        if (!BoxInView(run.corners, placement, planes))
+            continue;
+        if (!pRanges->empty() && pRanges->back().first + pRanges->back().second == run.nFirstTriangle)
+            pRanges->back().second += run.nTriangles;
+        else
+            pRanges->emplace_back(run.nFirstTriangle, run.nTriangles);
+    }
 }
 
 void Mesh::TestOcclusion(IDirect3DDevice9* pDevice)
@@ -199,7 +259,17 @@ void Mesh::DrawTriangles(IDirect3DDevice9* pDevice)
         pCache->ApplyClipPlane();
     }
     // Stream 0 already starts at the mesh's first vertex: base index 0.
-    pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, m_nVertexCount, nStartIndex, m_nTriangleCount);
+    // A mesh under the frustum test sends only its runs in view.
+    if (!m_bCullTest)
+    {
+        pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, m_nVertexCount, nStartIndex, m_nTriangleCount);
+        return;
+    }
+    const D3DXMATRIX& placement = m_pOwner ? m_pOwner->m_WorldMatrix : pCache->GetTransform(D3DTS_WORLD);
+    VisibleTriangleRanges(placement, g_FrustumPlanes, &m_VisibleRanges);
+    for (const std::pair<unsigned, unsigned>& range : m_VisibleRanges)
+        pDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, m_nVertexCount, nStartIndex + 3 * range.first,
+                                      range.second);
 }
 
 bool Mesh::DrawSolid(IDirect3DDevice9* pDevice)

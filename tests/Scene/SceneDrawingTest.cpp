@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -531,6 +532,73 @@ TEST_F(SceneDrawingTest, DrawRunsEveryPassBetweenAPushAndAPop)
             m_pDevice->SetVertexShader(nullptr);
         }
     }
+}
+
+TEST_F(SceneDrawingTest, AWideMeshSendsOnlyItsRunsInView)
+{
+    // Four runs of triangles, each a row of tiny triangles at its own x: at
+    // -10, +10, +10 and -10. Planes set by hand: five that everything passes
+    // and the left one as each case asks.
+    const unsigned nRun = Mesh::kDrawRunTriangles;
+    const float runX[4] = {-10, 10, 10, -10};
+    std::vector<PlainVertex> vertices;
+    std::vector<WORD> indices;
+    for (unsigned nTriangle = 0; nTriangle < 4 * nRun; ++nTriangle)
+    {
+        const float x = runX[nTriangle / nRun], z = static_cast<float>(nTriangle % nRun) * 0.01f;
+        const WORD first = static_cast<WORD>(vertices.size());
+        vertices.push_back({x, 0, z, 0, 1, 0, 0, 0});
+        vertices.push_back({x + 0.5f, 0, z, 0, 1, 0, 1, 0});
+        vertices.push_back({x, 0.5f, z, 0, 1, 0, 0, 1});
+        indices.insert(indices.end(), {first, static_cast<WORD>(first + 1), static_cast<WORD>(first + 2)});
+    }
+    const D3DXPLANE pass(0, 0, 0, 1);
+    struct Case
+    {
+        const char* pszWhat;
+        D3DXPLANE left;
+        bool bCullTest;
+        D3DXVECTOR3 position;
+        // (first index, triangles) of each draw, in order.
+        std::vector<std::pair<uint64_t, uint64_t>> draws;
+    } cases[] = {
+        {"all in view: one draw", pass, true, {0, 0, 0}, {{0, 4 * nRun}}},
+        {"x > 0 only: the middle runs, joined", D3DXPLANE(1, 0, 0, 0), true, {0, 0, 0}, {{3 * nRun, 2 * nRun}}},
+        {"x < 0 only: the outer runs, each alone", D3DXPLANE(-1, 0, 0, 0), true, {0, 0, 0},
+         {{0, nRun}, {9 * nRun, nRun}}},
+        {"moved by the owner past the plane", D3DXPLANE(1, 0, 0, 0), true, {20, 0, 0}, {{0, 4 * nRun}}},
+        {"nothing in view", D3DXPLANE(1, 0, 0, -100), true, {0, 0, 0}, {}},
+        {"no frustum test: every triangle", D3DXPLANE(1, 0, 0, -100), false, {0, 0, 0}, {{0, 4 * nRun}}},
+    };
+    UseEffect(kOnePassEffect);
+    Material material;
+    material.SetName("Plain");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        for (int i = 0; i < Camera::kPlaneCount; ++i)
+            g_FrustumPlanes[i] = pass;
+        g_FrustumPlanes[Camera::kPlaneLeft] = c.left;
+        std::unique_ptr<GeomObject> pObject(new GeomObject("Wide"));
+        pObject->AddMesh(new Mesh(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, vertices.data(),
+                                  static_cast<unsigned>(vertices.size()), indices.data(),
+                                  static_cast<unsigned>(indices.size())));
+        Mesh* pMesh = pObject->GetMeshes()[0];
+        pMesh->SetMaterial(&material);
+        pMesh->m_bCullTest = c.bCullTest;
+        Place(pObject.get(), c.position.x, c.position.y, c.position.z);
+        m_pDevice->ClearCalls();
+        pMesh->Draw(m_pDevice);
+        std::vector<std::pair<uint64_t, uint64_t>> draws;
+        for (const FakeCall& call : CallsTo("DrawIndexedPrimitive"))
+        {
+            EXPECT_EQ(call.args[3], vertices.size()); // every draw may reach any vertex
+            draws.emplace_back(call.args[4], call.args[5]);
+        }
+        EXPECT_EQ(draws, c.draws);
+    }
+    for (D3DXPLANE& plane : g_FrustumPlanes)
+        plane = D3DXPLANE(0, 0, 0, 0);
 }
 
 TEST_F(SceneDrawingTest, AMaterialWithoutTechniqueDrawsNothing)
