@@ -44,6 +44,31 @@ class ProductMist(unittest.TestCase):
                 rows = self.alpha[int(top_v * h):int(np.ceil(foot_v * h))].mean(axis=1)
                 self.assertLess(rows[-3:].mean(), 0.5 * rows.max(), "its densest rows run along its foot")
 
+    def test_the_patch_lying_on_the_water_thins_away_from_the_sheets_foot(self):
+        # Seen from the high flights the patch lies across the mirrored
+        # ranges: the picture's dense body (a cloud layer's cells) laid flat
+        # there read as cloud streaks in the mirror. The patch goes on from
+        # the sheet's foot, as thin as it, and fades out on both sides.
+        h, w = self.alpha.shape
+        rows = self.alpha.mean(axis=1)
+
+        def row(v):
+            return rows[min(h - 1, int(v * h))]
+
+        for sheet in self.sheets:
+            with self.subTest(sheet=sheet["name"]):
+                data, _ = make_geometry(sheet["mesh"][0]["geometry"], sheet["name"], os.path.dirname(PRODUCT_PACK), [])
+                p, uv = data["p"], data["uv"][:, 0, :]
+                upright = np.abs(data["n"][:, 2]) < 0.5
+                foot = row(uv[upright][p[upright, 2] == p[upright, 2].min(), 1].max())
+                lying = ~upright
+                v, off = uv[lying, 1], np.abs(p[lying, 1] - p[upright, 1].mean())
+                window = rows[int(v.min() * h):int(np.ceil(v.max() * h))]
+                self.assertLess(window.max(), 0.5 * rows.max(), "the picture's dense body lies on the water")
+                self.assertAlmostEqual(row(v[off < 1].max()), foot, delta=0.02, msg="the patch starts at the sheet's foot")
+                for edge in v[off > 0.9 * off.max()]:
+                    self.assertLess(row(edge), 0.1 * foot + 0.005, "the patch ends in a hard edge")
+
 
 if __name__ == "__main__":
     unittest.main()
