@@ -231,9 +231,9 @@ private:
     std::vector<uint32_t> m_Indices32;
 
     std::vector<DrawRun> m_DrawRuns;
-    // The index count the runs were made for (they are made again when the
-    // indices change, as a tangent rebuild does).
-    size_t m_nDrawRunIndices = static_cast<size_t>(-1);
+    // The index data the runs were made for (a tangent rebuild replaces it
+    // with the mended, remapped indices, and the runs are made again).
+    std::shared_ptr<std::vector<WORD>> m_pDrawRunIndices;
     std::vector<std::pair<unsigned, unsigned>> m_VisibleRanges;
 
     std::vector<BlendRecord> m_BlendRecords;

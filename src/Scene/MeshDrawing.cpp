@@ -82,12 +82,14 @@ bool Mesh::IsVisible(bool bRecompute)
 const std::vector<Mesh::DrawRun>& Mesh::GetDrawRuns()
 {
     const std::vector<WORD>& indices = *m_pIndexData;
-    if (m_nDrawRunIndices == indices.size())
+    if (m_pDrawRunIndices == m_pIndexData)
         return m_DrawRuns;
-    m_nDrawRunIndices = indices.size();
+    m_pDrawRunIndices = m_pIndexData;
     m_DrawRuns.clear();
     const unsigned nTriangles = std::min<unsigned>(m_nTriangleCount, static_cast<unsigned>(indices.size() / 3));
-    if (nTriangles < 2 * kDrawRunTriangles || (m_dwFVF & D3DFVF_POSITION_MASK) == 0)
+    // A skinned mesh's vertices move every frame, away from the boxes made
+    // from its rest pose: it is drawn whole.
+    if (nTriangles < 2 * kDrawRunTriangles || (m_dwFVF & D3DFVF_POSITION_MASK) == 0 || !m_BlendRecords.empty())
         return m_DrawRuns;
     const std::vector<BYTE>& vertices = *m_pVertexData;
     for (unsigned nFirst = 0; nFirst < nTriangles; nFirst += kDrawRunTriangles)
