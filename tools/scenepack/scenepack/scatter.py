@@ -716,7 +716,7 @@ def _painted_plant(material_name, uv, materials):
     from .alphacut import described_image
     from .foliage import tree_at
 
-    kind = None
+    plant = None
     for material in materials if isinstance(materials, list) else []:
         if isinstance(material, dict) and material.get("name") == material_name:
             for layer in material.get("maps", []):
@@ -724,8 +724,8 @@ def _painted_plant(material_name, uv, materials):
                     image = described_image(texture)
                     picture = image.get("picture") if isinstance(image, dict) else None
                     if isinstance(picture, dict) and picture.get("generator") == "trees":
-                        kind = kind or tree_at(picture, 0.5 * (uv[0] + uv[2]), 0.5 * (uv[1] + uv[3]))
-    return kind
+                        plant = plant or tree_at(picture, 0.5 * (uv[0] + uv[2]), 0.5 * (uv[1] + uv[3]))
+    return plant
 
 
 def _crown(variant, grove, kinds, scale, height):
