@@ -684,7 +684,7 @@ def _lobed(cover, radius, seed):
     "radius" texels across instead of single frayed texels: the cover
     smoothed over a cluster's size and pushed in and out by a noise of
     that size, so its edge bulges into lobes and holes or sprigs smaller
-    than a cluster close up or drop away (a speck of sky or of leaves one
+    than a cluster close up or drop away (a fleck of sky or of leaves one
     texel wide flickers under the alpha test as the tree moves and as its
     mip levels change). Its alpha ramps over about a texel and a half
     either side of the edge, as a distance from it: a bilinear read of that
@@ -699,7 +699,7 @@ def _lobed(cover, radius, seed):
     bumps = 0.6 * (clusters - 0.5) + 0.35 * (sprays - 0.5)
     field = smooth + bumps * np.clip(4.0 * smooth * (1.0 - smooth), 0.0, 1.0)
     alpha = _ramp(field, radius)
-    # Holes and islands narrower than a cluster go: a speck of sky or of
+    # Holes and islands narrower than a cluster go: a fleck of sky or of
     # leaves a texel or two across in the picture is under a texel in its
     # smaller mip levels, where it flickers in and out under the test.
     solid = alpha >= 0.5
@@ -737,7 +737,7 @@ def _closed(mask, steps):
 
 
 def _opened_mask(mask, steps):
-    """The mask without the parts narrower than 2 x steps texels."""
+    """The mask without the pieces narrower than 2 x steps texels."""
     return _grown(steps_inward(mask, steps) > steps, steps) & mask
 
 

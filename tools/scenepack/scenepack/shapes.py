@@ -976,9 +976,9 @@ class Ridge:
         x, y = u * arc, v * band
         if bend > 0.0:
             # Read the lattice through a slow sideways drift, so the ribs
-            # crowd and spread along the arc and bend, meet and part on
+            # crowd and spread along the arc and bend, meet and divide on
             # their way down: read straight, the noise's lattice columns
-            # stood as even pleats a wavelength apart, a curtain.
+            # stood as even pleats one wavelength from each other, a curtain.
             drift = point_noise(x, y / np.sqrt(stretch), 3.0 * wavelength, 2, seed + 31) * 2.0 - 1.0
             x = x + bend * wavelength * drift
         n = point_noise(x, y / stretch, wavelength, octaves, seed)

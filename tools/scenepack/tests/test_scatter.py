@@ -1048,7 +1048,7 @@ class Pictures(unittest.TestCase):
             with self.subTest(refused=bad), self.assertRaises(DescriptionError):
                 make_picture(dict(pine, seed=1, side=bad), "t", ".", [])
 
-    def test_conifers_of_each_form_stand_apart_by_their_outline(self):
+    def test_conifers_of_each_form_differ_by_their_outline(self):
         # A wood of one pine drawn at a few sizes reads as rows of alike
         # cones: each form must show its own silhouette.
         pine = {"generator": "tree", "size": [64, 128], "kind": "conifer", "leaves": ["#102010", "#50A050"],
@@ -1107,7 +1107,7 @@ class Pictures(unittest.TestCase):
             with self.subTest(refused=bad), self.assertRaises(DescriptionError):
                 make_picture(dict(stand, forms=bad), "stand", ".", [])
 
-    def test_a_lobed_crown_has_a_smooth_edge_of_clusters_with_no_specks_at_any_level(self):
+    def test_a_lobed_crown_has_a_smooth_edge_of_clusters_with_no_flecks_at_any_level(self):
         # A crown frayed texel by texel is a sawtooth under the alpha test,
         # and its single-texel sprigs and pinholes flicker in the smaller
         # mip levels; lobes of leaf clusters have neither.
@@ -1115,7 +1115,7 @@ class Pictures(unittest.TestCase):
         tree = {"generator": "tree", "size": [124, 256], "kind": "broadleaf", "gaps": 0.3, "relief": 1, "core": 0.8,
                 "leaves": ["#102010", "#50A050"], "bark": ["#602010", "#602010"]}
 
-        def specks(alpha):
+        def flecks(alpha):
             solid = np.pad(alpha >= 128, 1)
             around = (solid[:-2, 1:-1].astype(int) + solid[2:, 1:-1] + solid[1:-1, :-2] + solid[1:-1, 2:])
             inner = solid[1:-1, 1:-1]
@@ -1143,8 +1143,8 @@ class Pictures(unittest.TestCase):
                 for level, (f, l) in enumerate(zip(*chains)):
                     # (The limbs' one-texel twigs and the lobes' tips count
                     # too: at the third level the crown is some 30 texels wide.)
-                    self.assertLess(specks(l[:, :, 3]), (0.2, 0.4, 0.75)[level] * specks(f[:, :, 3]),
-                                    f"specks at level {level}")
+                    self.assertLess(flecks(l[:, :, 3]), (0.2, 0.4, 0.75)[level] * flecks(f[:, :, 3]),
+                                    f"flecks at level {level}")
                 self.assertLess(staircase(lobed[:, :, 3].astype(float)), 0.5 * staircase(frayed[:, :, 3].astype(float)))
                 # The lobes past the crown lit as the leaves beside them, not ringing it in dark.
                 solid = lobed[:, :, 3] >= 128
