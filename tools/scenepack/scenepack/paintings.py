@@ -1000,7 +1000,8 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None, relief=
     the line up and down by the way the ground faces, "highRibs"
     {"metres", "height", "amount"} strips it off the ribs that stand up to
     "height" over the ground round them (_stands), "highLedges"
-    (_ledge_snow) lays it along the treads of the rock's tiers;
+    (_ledge_snow) lays it along the treads of the rock's tiers, "highHollows"
+    (_hollow_snow) in the hollows below the line on steeper ground;
     "groundShare" (1) is the share of its own colour all the ground but
     the snow keeps, for a diffuse map
     brighter by its inverse), "low" ground below "lowUntil" metres (with
@@ -1108,6 +1109,9 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None, relief=
             ground[..., 2] += (0.0 if bumps is None else bumps)
             stands = _stands(desc["highRibs"], rw, ground)
             weight = weight * np.clip(1.0 - _num(desc["highRibs"], "amount", rw, 0.5) * stands, 0.0, 1.0)
+        if "highHollows" in desc:
+            weight = np.maximum(weight, _hollow_snow(desc["highHollows"], f"{where}.highHollows", p, bumps, slope,
+                                                     start, blend))
         if "highLedges" in desc:
             weight = np.maximum(weight, _ledge_snow(desc["highLedges"], f"{where}.highLedges", shape, p, slope,
                                                     start, blend))
@@ -1278,6 +1282,25 @@ def _aspect(desc, where, n):
         raise DescriptionError(where, "an object {\"toward\": degrees, \"metres\": m}")
     a = math.radians(_num(desc, "toward", where, 180.0))
     return _num(desc, "metres", where) * (n[..., 0] * math.cos(a) + n[..., 1] * math.sin(a))
+
+
+def _hollow_snow(desc, where, p, bumps, slope, start, blend):
+    """0 to 1: snowfields lying in the hollows high up, the cirques and the
+    heads of the gullies ({"metres", "height", "below", "steep"}): by how
+    far a texel lies under the mean of the ground "metres" round it (all of
+    it "height" metres under, _stands), from "below" metres under the snow
+    line up, on ground up to 1 / "steep" out of level. The snow drifts into
+    the hollows and lies there long after the ribs are bare: with the line
+    and the slope alone, a range's steep upper faces held none and stood
+    as bare rock to their tops, no snowfields between the buttresses."""
+    if not isinstance(desc, dict):
+        raise DescriptionError(where, "an object {\"metres\", \"height\", \"below\", \"steep\"}")
+    ground = p.copy()
+    ground[..., 2] += 0.0 if bumps is None else bumps
+    hollow = np.clip(-2.0 * _stands(desc, where, ground), 0.0, 1.0)
+    held = np.clip(1.0 - slope * _num(desc, "steep", where, 1.2), 0.0, 1.0)
+    above = np.clip((p[..., 2] - start + _num(desc, "below", where, 0.0)) / blend, 0.0, 1.0)
+    return hollow * held * above
 
 
 def _ledge_snow(desc, where, shape, p, slope, start, blend):

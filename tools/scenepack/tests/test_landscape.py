@@ -890,6 +890,17 @@ class RidgeGullies(unittest.TestCase):
             stands = paintings._stands({"metres": 300, "height": 60}, "test", p)
             self.assertGreater(stands[lost].min(), 0.0)
             self.assertTrue(ribs[plain & (stands < 0.0)].all())
+        with self.subTest("highHollows"):
+            # The steep upper faces held no snow at all: the hollows between
+            # their ribs now hold snowfields, a little under the line too.
+            hollows = snow(highHollows={"metres": 300, "height": 60, "below": 200, "steep": 1.2})
+            self.assertFalse((plain & ~hollows).any())
+            added = hollows & ~plain
+            self.assertGreater(added.sum(), 0.05 * plain.sum())
+            stands = paintings._stands({"metres": 300, "height": 60}, "test", p)
+            self.assertLess(stands[added].max(), 0.0)
+            self.assertLess(p[..., 2][added].min(), 2000 - 50)
+            self.assertGreater(slope[added].max(), slope[plain].max() + 0.1)
 
     def test_streaks_run_down_the_fall_line_and_strata_across_it(self):
         # Round blots of bare rock and scree read as camouflage over the
