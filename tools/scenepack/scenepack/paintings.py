@@ -1062,7 +1062,7 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None, relief=
         weight = weight[:, :, None]
         tint = tint * (1.0 - weight) + colour("low", "#B0A078") * weight
     if "shore" in desc:
-        tint = _shore_tint(desc["shore"], f"{where}.shore", shape, p, tint)
+        tint = _shore_tint(desc["shore"], f"{where}.shore", shape, p, tint, slope)
     if "high" in desc:
         start = _num(desc, "highFrom", where, 1e9)
         ragged = _num(desc, "highRagged", where, 0.0)
@@ -1582,12 +1582,13 @@ def _tracks(desc, where, p, slope, tint):
                 weight * there * _num(desc, "strength", where, 0.7))
 
 
-def _shore_tint(desc, where, shape, p, tint):
+def _shore_tint(desc, where, shape, p, tint, slope=None):
     """The edge of an outlined lake's shore, in a height field's light map:
 
         "shore": {"wet": colour, "wetWidth": m, "rushes": colour, "rushWidth": m,
                   "stones": colour, "stoneWidth": m, "beach": colour, "beachWidth": m, "seed": s,
-                  "wetVary": {"metres": m, "low": share, "high": share}}
+                  "wetVary": {"metres": m, "low": share, "high": share},
+                  "beachSteep": {"slope": rise over run, "share": share}}
 
     ground darkened by the water along its edge ("wet", "wetWidth" metres
     wide give or take a half, under the water too, where the ground's mesh
@@ -1601,7 +1602,12 @@ def _shore_tint(desc, where, shape, p, tint):
     "high" times "wetWidth" over stretches of some "metres", and it is
     fainter where it is narrow: lapped by the water here, dry there (of
     one width all round, a light map's few texels across it draw it as an
-    even dark line)."""
+    even dark line). With "beachSteep" the beach narrows as the ground
+    rises from the water, down to "share" of its width where the ground
+    climbs "slope" (rise over run) or more: broad mud flats along the low
+    shores, a narrow strand of stones under a steep bank. "slope" is the
+    ground's 1 - normal's z at each point (as the tint's other layers
+    take it)."""
     if not hasattr(shape, "shore_distance"):
         raise DescriptionError(where, "a shore's edge is painted on a height field with an outlined basin")
     s, steep = shape.shore_distance(p[..., 0], p[..., 1])
@@ -1653,7 +1659,10 @@ def _shore_tint(desc, where, shape, p, tint):
         # where the ground's cells cross the water off the outline, the
         # ground showing over it is mud rather than a dark lip, and the mud
         # under the water is only darkened, as wet mud is.
-        layers.append(("beach", band(_num(desc, "beachWidth", where, 4.0) * mud, (wobble + along) * 0.5) * 0.85))
+        width = _num(desc, "beachWidth", where, 4.0) * mud
+        if "beachSteep" in desc:
+            width = width * _beach_narrowing(desc["beachSteep"], f"{where}.beachSteep", slope)
+        layers.append(("beach", band(width, (wobble + along) * 0.5) * 0.85))
         wet = wet * 0.5
     layers.append(("wet", wet))
     for key, weight in layers:
@@ -1661,6 +1670,23 @@ def _shore_tint(desc, where, shape, p, tint):
                         f"{where}.{key}")[:3] / 255.0
         tint = tint * (1.0 - weight[..., None]) + colour * weight[..., None]
     return tint
+
+
+def _beach_narrowing(desc, where, slope):
+    """The share of a shore's beach width kept by the ground's slope (1 -
+    its normal's z, as the tint's layers take it): all of it on level
+    ground, "share" of it where the ground rises "slope" (rise over run)
+    or more, linearly in the rise between."""
+    if not isinstance(desc, dict) or not set(desc) <= {"slope", "share"}:
+        raise DescriptionError(where, "\"beachSteep\" is {\"slope\": rise over run, \"share\": share}")
+    steepest, share = _num(desc, "slope", where), _num(desc, "share", where, 0.3)
+    if steepest <= 0.0 or not 0.0 <= share <= 1.0:
+        raise DescriptionError(where, "\"slope\" is above 0 and \"share\" from 0 to 1")
+    if slope is None:
+        raise DescriptionError(where, "a beach narrows by the ground's slope, which this map does not give")
+    nz = np.clip(1.0 - np.asarray(slope, dtype=np.float64), 1e-3, 1.0)
+    rise = np.sqrt(np.maximum(1.0 - nz * nz, 0.0)) / nz
+    return 1.0 - (1.0 - share) * np.clip(rise / steepest, 0.0, 1.0)
 
 
 def _smoothstep_np(e0, e1, x):

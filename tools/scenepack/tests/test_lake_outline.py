@@ -239,6 +239,29 @@ class WetBand(unittest.TestCase):
                 self.assertGreater(np.percentile(varied, 90) / np.percentile(varied, 10),
                                    2.0 * np.percentile(even, 90) / np.percentile(even, 10))
 
+    def beach_across(self, rise, **shore):
+        """Metres of beach a straight 800 m shore shows over the water's
+        edge, where the ground climbs "rise" (rise over run) from it."""
+        along, across = np.mgrid[0:800:4.0, 0:40:0.25]
+        points = np.stack([across, along + 5000.0], axis=-1)
+        grey = np.full(points.shape[:2] + (3,), 0.5)
+        slope = np.full(points.shape[:2], 1.0 - 1.0 / math.sqrt(1.0 + rise * rise))
+        desc = dict({"wet": "#808080", "rushes": "#808080", "stones": "#808080", "beach": "#FFFFFF",
+                     "beachWidth": 12, "wetWidth": 0.01, "seed": 3}, **shore)
+        tint = paintings._shore_tint(desc, "shore", StraightShore(), points, grey, slope)
+        return ((tint.mean(axis=2) - 0.5) / 0.5 / 0.85).sum(axis=1).mean() * 0.25
+
+    def test_a_beach_narrows_as_the_bank_steepens(self):
+        steep = {"slope": 0.4, "share": 0.25}
+        flat = self.beach_across(0.0)
+        self.assertGreater(flat, 6.0)
+        for rise, kept in ((0.0, 1.0), (0.2, 0.625), (0.4, 0.25), (1.0, 0.25)):
+            with self.subTest(rise=rise):
+                self.assertAlmostEqual(self.beach_across(rise, beachSteep=steep) / flat, kept, delta=0.08)
+        for bad in ({"slope": 0, "share": 0.3}, {"slope": 0.4, "share": 1.5}, {"slope": 0.4, "width": 2}, [0.4, 0.3]):
+            with self.subTest(bad=bad), self.assertRaises(DescriptionError):
+                self.beach_across(0.2, beachSteep=bad)
+
     def test_a_wet_band_that_cannot_vary_is_refused(self):
         for bad in ({"low": 0, "high": 1}, {"low": 1.5, "high": 1}, {"metres": 40, "wide": 2}, [40, 0.5, 1.5]):
             with self.subTest(bad=bad), self.assertRaises(DescriptionError):
