@@ -121,9 +121,21 @@ along the list at a place drawn for it, brighter or darker by up to
 "vary" of it, as its vertices' colour (their mesh's vertex format then
 has DIFFUSE): a material drawn by the player's FoliageTint effect takes a
 plant's light from it, so one picture stands in many greens. The plants
-of one grove square over one material are all tinted or none. With
+of one grove square over one material are all tinted or none.
+With "ground": {"terrain": name, "at": [x, y], "metres": m} in "tint"
+each plant's colour is also darker or brighter as the named terrain's
+baked light and paint (its brightness, the mean over squares of "metres")
+is round the plant's foot against the same at "at", where the colours
+were chosen: an unlit plant's light is its colour, so without it a shrub
+stands as bright on dark, lush ground as on the pale meadow it was tuned
+on, and glows there. With
 "widths": [narrowest, widest] each is drawn that share of its picture's
 width, its height kept: the same picture narrower or more spread.
+With "across": k the planes that cross a plant's first are no wider
+than k times its height: a low, long shrub is as long as its picture
+but only so deep across it, so seen from above its cross is a long bar
+with a short one over it, not a star of two long bars lying on the
+grass, and seen end-on it shows its narrow end.
 
 Stands: with "stands" in "groves", the plants whose foot lies farther
 than "beyond" metres from every camera's flight are drawn by fewer, wider
@@ -173,8 +185,14 @@ VARIANT_KEYS = {"comment", "mesh", "height", "weight", "size", "uv", "top", "sol
 SOLID_KEYS = {"comment", "geometry", "vertexFormat"}
 TOP_KEYS = {"comment", "uv", "at", "width"}
 GROVE_KEYS = {"comment", "name", "material", "cell", "planes", "near", "nearMaterial", "stands", "tops", "facing",
-              "tint", "widths"}
-TINT_KEYS = {"comment", "colors", "vary"}
+              "tint", "widths", "across"}
+TINT_KEYS = {"comment", "colors", "vary", "ground"}
+GROUND_KEYS = {"comment", "terrain", "at", "metres"}
+# What a terrain's baked light keeps when it stands for the ground's tone
+# round a plant: the plants' own shade under them (and the Moon's shadows
+# of them) is the plant's doing, not the ground's, and the hummocks and
+# swards are finer than the tone's texels.
+_NOT_THE_GROUNDS_TONE = ("plants", "skyShade", "relief", "swards", "supersample")
 STAND_KEYS = {"comment", "beyond", "spacing", "variants", "tops", "crowd"}
 # Vertices of one mesh part are numbered with 16-bit indices.
 MAX_VERTICES = 65535
@@ -590,7 +608,7 @@ def _fringe_keeps(fringe, cx, cy, radius, x, y, chance):
 
 def _grove_settings(desc, where):
     """A rule's "groves": (name, material, cell, planes, near, near
-    material, stands, tops, facing, tint, widths)."""
+    material, stands, tops, facing, tint, widths, across)."""
     if not isinstance(desc, dict):
         raise DescriptionError(where, "must be an object")
     unknown = set(desc) - GROVE_KEYS
@@ -621,7 +639,10 @@ def _grove_settings(desc, where):
     if (not isinstance(widths, list) or len(widths) != 2
             or not all(isinstance(v, (int, float)) and not isinstance(v, bool) and v > 0 for v in widths)):
         raise DescriptionError(where, "\"widths\" is [narrowest, widest], shares of a picture's width above 0")
-    return name, material, cell, planes, near, near_material, stands, tops, facing, tint, tuple(widths)
+    across = _num(desc, "across", where, math.inf)
+    if across <= 0:
+        raise DescriptionError(where, "\"across\" is a share of a plant's height above 0")
+    return name, material, cell, planes, near, near_material, stands, tops, facing, tint, tuple(widths), across
 
 
 def _tint_settings(desc, where):
@@ -634,7 +655,57 @@ def _tint_settings(desc, where):
     vary = _num(desc, "vary", where, 0.0)
     if not 0 <= vary < 1:
         raise DescriptionError(where, "\"vary\" is a share from 0 to below 1")
-    return np.array([parse_color(c, f"{where}.colors[{i}]")[:3] for i, c in enumerate(colors)]), vary
+    colours = np.array([parse_color(c, f"{where}.colors[{i}]")[:3] for i, c in enumerate(colors)])
+    return colours, vary, _ground_settings(desc.get("ground"), f"{where}.ground")
+
+
+def _ground_settings(desc, where):
+    """A tint's "ground": (terrain name, (x, y), metres) or None."""
+    if desc is None:
+        return None
+    at = desc.get("at") if isinstance(desc, dict) else None
+    if (not isinstance(desc, dict) or set(desc) - GROUND_KEYS or not isinstance(desc.get("terrain"), str)
+            or not isinstance(at, list) or len(at) != 2
+            or not all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in at)):
+        raise DescriptionError(where, "is {\"terrain\": name, \"at\": [x, y], \"metres\": m}")
+    metres = _num(desc, "metres", where, 20.0)
+    if metres <= 0:
+        raise DescriptionError(where, "\"metres\" is above 0")
+    # The picture is looked up at once, so a wrong name is told here.
+    terrain.light_picture(desc["terrain"], f"{where}.terrain")
+    return desc["terrain"], (float(at[0]), float(at[1])), metres
+
+
+# Squares of a terrain's tone baked so far: (terrain, metres, column, row) -> texels.
+_tones = {}
+# Texels a side of one baked square, and samples a side of one texel.
+_TONE_TEXELS, _TONE_SAMPLES = 16, 4
+
+
+def ground_tone(setting, x, y, where):
+    """The brightness (0..1) of a terrain's baked light and paint at the
+    points x, y: the mean of its texel of "metres" round each."""
+    from .images import make_picture
+
+    name, _, metres = setting
+    picture = {k: v for k, v in terrain.light_picture(name, where).items() if k not in _NOT_THE_GROUNDS_TONE}
+    side = metres * _TONE_TEXELS
+    col = np.floor(np.asarray(x, dtype=np.float64) / metres).astype(np.int64)
+    row = np.floor(np.asarray(y, dtype=np.float64) / metres).astype(np.int64)
+    out = np.empty(col.shape)
+    for square in set(zip((col // _TONE_TEXELS).tolist(), (row // _TONE_TEXELS).tolist())):
+        key = (repr(picture), metres) + square
+        if key not in _tones:
+            n = _TONE_TEXELS * _TONE_SAMPLES
+            rgb = make_picture(dict(picture, region=[square[0] * side, square[1] * side, (square[0] + 1) * side,
+                                                     (square[1] + 1) * side], size=[n, n]),
+                               where, ".", [])[..., :3].astype(np.float64) / 255.0
+            rgb = rgb.reshape(_TONE_TEXELS, _TONE_SAMPLES, _TONE_TEXELS, _TONE_SAMPLES, 3).mean(axis=(1, 3))
+            # Rows of the picture run from the square's -Y edge.
+            _tones[key] = rgb @ np.array([0.3, 0.59, 0.11])
+        mine = (col // _TONE_TEXELS == square[0]) & (row // _TONE_TEXELS == square[1])
+        out[mine] = _tones[key][row[mine] % _TONE_TEXELS, col[mine] % _TONE_TEXELS]
+    return out
 
 
 def _tints(tint, seed, count):
@@ -643,13 +714,21 @@ def _tints(tint, seed, count):
     or darker by up to "vary" of it; None for an untinted rule."""
     if tint is None:
         return [None] * count
-    colors, vary = tint
+    colors, vary, _ = tint
     at = uniform(seed, 1007, count) * (len(colors) - 1)
     low = np.minimum(at.astype(int), len(colors) - 1)
     high = np.minimum(low + 1, len(colors) - 1)
     mixed = colors[low] + (colors[high] - colors[low]) * (at - low)[:, None]
     mixed = mixed * (1.0 + vary * (2.0 * uniform(seed, 1008, count) - 1.0))[:, None]
     return [tuple(round(float(c), 4) for c in np.clip(m, 0.0, 1.0)) for m in mixed]
+
+
+def _toned(tints, ground, x, y, where):
+    """The plants' colours darker or brighter as the ground's tone round
+    each foot is against its tone at the tint's "at"."""
+    tone = ground_tone(ground, np.append(x, ground[1][0]), np.append(y, ground[1][1]), where)
+    share = np.clip(tone[:-1] / max(float(tone[-1]), 1e-3), 0.2, 2.0)
+    return [tuple(round(float(c), 4) for c in np.clip(np.array(t) * k, 0.0, 1.0)) for t, k in zip(tints, share)]
 
 
 def _stand_settings(desc, where):
@@ -777,16 +856,18 @@ def top_quad(foot, width, height, top, turn):
     return p, [(u0, v1), (u1, v1), (u0, v0), (u1, v0)]
 
 
-def crossed_quads(foot, width, height, uv, turn, planes):
+def crossed_quads(foot, width, height, uv, turn, planes, across=math.inf):
     """(positions, uv) of one plant's crossed quads: "planes" upright quads
     through the vertical axis at foot (x, y, z), the first turned "turn"
-    degrees from +X, each four corners (bottom left, bottom right, top
+    degrees from +X and "width" wide, the others no wider than "across"
+    times the height, each four corners (bottom left, bottom right, top
     left, top right); triangles (0, 2, 1) and (1, 2, 3) of each."""
     u0, v0, u1, v1 = uv
     p, t = [], []
     for j in range(planes):
         a = math.radians(turn + 180.0 * j / planes)
-        dx, dy = 0.5 * width * math.cos(a), 0.5 * width * math.sin(a)
+        wide = width if j == 0 else min(width, across * height)
+        dx, dy = 0.5 * wide * math.cos(a), 0.5 * wide * math.sin(a)
         x, y, z = foot
         p += [(x - dx, y - dy, z), (x + dx, y + dy, z), (x - dx, y - dy, z + height), (x + dx, y + dy, z + height)]
         t += [(u0, v1), (u1, v1), (u0, v0), (u1, v0)]
@@ -799,8 +880,8 @@ def _mesh_part(material, plants):
     with their tints as the vertices' colours when they have them."""
     vertices, indices = [], []
     tinted = plants[0][7] is not None
-    for foot, width, height, uv, turn, top, planes, tint in plants:
-        p, t = crossed_quads(foot, width, height, uv, turn, planes)
+    for foot, width, height, uv, turn, top, planes, tint, across in plants:
+        p, t = crossed_quads(foot, width, height, uv, turn, planes, across)
         if top is not None:
             # Seen from above a cross is a few thin lines: a level picture
             # of the crown fills it.
@@ -866,6 +947,8 @@ class Scattered:
         if not isinstance(rules, list):
             raise DescriptionError(where, "\"scatter\" lists rules")
         self.nodes = []
+        # The ground's tone is baked afresh for each description's terrain.
+        _tones.clear()
         stands, drawn, crowns = [], [], []
         groves, solids = {}, {}
         settings = {}
@@ -915,6 +998,8 @@ class Scattered:
                         stand_pick = np.searchsorted(stand_rule[3], uniform(seed, 1004, len(x)), side="right")
                         stand_feet = _SpacedPoints(stand_rule[1])
                 tints = _tints(grove[9], seed, len(x))
+                if grove[9] is not None and grove[9][2] is not None and len(x):
+                    tints = _toned(tints, grove[9][2], x, y, f"{rw}.groves.tint.ground")
                 # Each plant of its own width: one picture stands narrower or
                 # more spread, so no two neighbours are the same shape.
                 widen = grove[10][0] + (grove[10][1] - grove[10][0]) * uniform(seed, 1009, len(x))
@@ -952,7 +1037,7 @@ class Scattered:
                         cell = grove[2]
                         key = (grove[0], int(math.floor(foot[1] / cell)), int(math.floor(foot[0] / cell)))
                         groves.setdefault(key, []).append((grove[1], base, width, height, uv, float(turn[k]), top,
-                                                           planes, tints[k]))
+                                                           planes, tints[k], math.inf))
                 elif grove is not None and "solid" in variant:
                     drawn.append(foot + (_num(variant, "height", rw) * float(scale[k]),))
                     key = (grove[0], int(math.floor(foot[1] / grove[2])), int(math.floor(foot[0] / grove[2])))
@@ -967,7 +1052,7 @@ class Scattered:
                     top = _top_picture(variant, rw) if gap[k] <= grove[7] else None
                     groves.setdefault(key, []).append((grove[1], foot, width * float(scale[k] * widen[k]),
                                                        height * float(scale[k]), uv, float(turn[k]), top, planes,
-                                                       tints[k]))
+                                                       tints[k], grove[11]))
                 else:
                     drawn.append(foot + (_num(variant, "height", rw) * float(scale[k]),))
                     if grove is not None:

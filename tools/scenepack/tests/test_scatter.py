@@ -8,7 +8,7 @@ import unittest
 import numpy as np
 
 from landscape_fixture import PROTO_DIR, VALLEY
-from scenepack import flights, geometry, scatter, shapes  # noqa: E402
+from scenepack import flights, geometry, scatter, shapes, terrain  # noqa: E402
 from scenepack.builder import PackBuilder  # noqa: E402
 from scenepack.errors import DescriptionError  # noqa: E402
 from scenepack.images import make_picture  # noqa: E402
@@ -616,6 +616,58 @@ class Groves(unittest.TestCase):
                 scatter.Scattered([grove_rule(groves=dict(GROVES, tint=bad))])
         with self.assertRaises(DescriptionError):
             scatter.Scattered([grove_rule(groves=dict(GROVES, widths=[0, 1]))])
+
+    def test_a_low_long_plants_crossing_planes_are_only_as_wide_as_across_times_its_height(self):
+        # Bushes 4 m long and 2 m high in crosses of three planes: the first
+        # as long as the picture, the others 1.5 times the height across;
+        # a bush narrower than that keeps its width in every plane.
+        def widths(**groves):
+            scattered = scatter.Scattered([grove_rule(variants=[BUSH], groves=dict(GROVES, **groves))])
+            p = np.array([v["p"] for node in scattered.nodes for part in node["mesh"]
+                          for v in part["geometry"]["vertices"]]).reshape(-1, 3, 4, 3)
+            return np.hypot(*(p[:, :, 1, :2] - p[:, :, 0, :2]).transpose(2, 0, 1)) / (p[:, :, 2, 2] - p[:, :, 0, 2])
+
+        np.testing.assert_allclose(widths(), 2.0, atol=0.01)
+        np.testing.assert_allclose(widths(across=1.5), np.tile([2.0, 1.5, 1.5], (len(widths()), 1)), atol=0.01)
+        np.testing.assert_allclose(widths(across=3), 2.0, atol=0.01)
+        with self.assertRaises(DescriptionError):
+            widths(across=0)
+
+    def test_tinted_plants_follow_the_grounds_tone_round_their_feet(self):
+        # A low sun in the south lights the rim's slope north of the lake and
+        # leaves the one south of it in shade: plants on the shaded slope are
+        # darker by as much as the ground round them, against the tone at "at".
+        terrain.register([{"name": "Land", "shape": "Valley", "lightMaps": {"picture": {
+            "generator": "lightMap", "size": [16, 16], "sun": [270, 8], "sunColor": "#FFFFFF",
+            "skyColor": "#202020", "shadows": False}}}])
+        try:
+            ground = {"terrain": "Land", "at": [500, 2600], "metres": 25}
+            areas = [{"center": [500, 2600], "radius": 400}, {"center": [500, -3200], "radius": 400}]
+            tint = {"colors": ["#808080"]}
+
+            def colours(tint):
+                scattered = scatter.Scattered([grove_rule(variants=[BUSH], areas=areas, density=1,
+                                                          groves=dict(GROVES, tint=tint))])
+                vertices = [dict(v, y=v["p"][1] + node["transform"]["position"][1])
+                            for node in scattered.nodes for part in node["mesh"] for v in part["geometry"]["vertices"]]
+                feet = np.array([v["y"] for v in vertices]).reshape(-1, 12).mean(axis=1)
+                return np.array([v["diffuse"][:3] for v in vertices]).reshape(-1, 12, 3)[:, 0], feet
+
+            plain, _ = colours(tint)
+            toned, feet = colours(dict(tint, ground=ground))
+            np.testing.assert_allclose(plain, 0x80 / 255.0, atol=1e-4, err_msg="one colour everywhere without it")
+            north, south = toned[feet > 0, 0], toned[feet < 0, 0]
+            self.assertGreater(len(north), 5)
+            self.assertGreater(len(south), 5)
+            self.assertGreater(north.mean(), 1.5 * south.mean(), "as dark as the shaded slope under them")
+            # The tone's grey: every channel by the same share.
+            np.testing.assert_allclose(toned[:, 1], toned[:, 0], atol=2e-4)
+            for bad in ({"terrain": "Sea", "at": [0, 0]}, {"terrain": "Land", "at": [0]},
+                        {"terrain": "Land", "at": [0, 0], "metres": 0}, {"terrain": "Land", "at": [0, 0], "m": 1}):
+                with self.assertRaises(DescriptionError, msg=str(bad)):
+                    scatter.Scattered([grove_rule(groves=dict(GROVES, tint=dict(tint, ground=bad)))])
+        finally:
+            terrain.register([])
 
     def test_a_grove_too_large_for_16_bit_indices_is_split_into_parts(self):
         limit = scatter.MAX_VERTICES
