@@ -52,8 +52,8 @@ int OpaqueGroupOf(const Mesh& mesh)
 }
 
 // The batch of a cut-out mesh's material: materials are numbered from 1 in
-// the order parts first meet them, so that the order does not hang on where
-// the materials happen to lie in memory.
+// the order the queue first meets them, so that the order does not hang on
+// where the materials happen to lie in memory.
 int BatchOf(const Material* pMaterial)
 {
     static std::map<const Material*, int> s_BatchNumbers;

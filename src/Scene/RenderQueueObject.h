@@ -16,10 +16,10 @@ public:
     virtual bool DrawSolid() { return false; }
 
     int m_nGroupKey = 0;
-    // Parts of one batch are drawn one after another, so that what their
+    // Meshes of one batch are drawn one after another, so that what their
     // material sets carries from one draw to the next instead of being set
-    // again after a neighbour of another material; 0 (no batch) for every
-    // part whose place among its group's nearer and farther parts matters.
+    // again after a neighbour of another material; 0 (no batch) wherever the
+    // place among the group's nearer and farther entries matters.
     int m_nBatchKey = 0;
     float m_fDistanceKey = 0.0f;
     // The scene's solid pass that drew it (0: none): the main pass then

@@ -325,10 +325,10 @@ TEST_F(SceneDrawingTest, RenderDrawsOpaqueNearestFirstThenTransparentFarthestFir
 // Cut-out meshes (an alpha test that cuts, depth written) are left by the
 // solid pass for the main one, where by distance alone the groves' cards of
 // one material would alternate with those of another and the states of
-// each be set again and again. They follow the other parts of their group,
+// each be set again and again. They follow the rest of their group,
 // each material's together, nearer first within it; the solid ones keep
 // their order, and a cut-out that leaves the view keeps its place.
-TEST_F(SceneDrawingTest, CutOutPartsFollowTheirGroupBatchedByMaterial)
+TEST_F(SceneDrawingTest, CutOutMeshesFollowTheirGroupBatchedByMaterial)
 {
     UseEffect("<Effect><Name>Basic</Name><Condition/><Technique><Name>One</Name><Pass>"
               "<RenderState State=\"ZEnable\" Value=\"True\"/>"

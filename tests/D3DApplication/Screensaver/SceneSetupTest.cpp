@@ -189,7 +189,7 @@ TEST_F(SceneSetupTest, OneRangeAfterAnotherSendsNoStateTwice)
     m_pDevice->ClearCalls();
     EXPECT_EQ(S_OK, m_pApp->UpdateScene());
     std::map<std::string, int> sent; // since the last range's draw
-    std::string strLast;             // the last draw's part
+    std::string strLast;             // what the last draw drew
     int nRangeGaps = 0;
     for (const FakeCall& call : m_pDevice->Calls())
     {
