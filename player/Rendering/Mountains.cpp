@@ -49,6 +49,9 @@ void CVellumarApp::DrawMountains(bool bOpaque)
     pCache->PushStates();
     if (bOpaque)
         SetOpaque(pCache);
+    // The ranges' passes set much the same states: restored values wait for
+    // the next draw (Mesh::Draw flushes them), as in the scene's own passes.
+    pCache->BeginDeferredRestores();
     size_t nIndex = 0;
     for (GeomObject* pMountain : m_Mountains)
     {
@@ -56,6 +59,7 @@ void CVellumarApp::DrawMountains(bool bOpaque)
             if (nIndex >= m_MountainsDrawnSolid.size() || !m_MountainsDrawnSolid[nIndex])
                 pMountain->Render(m_pd3dDevice, nPart);
     }
+    pCache->EndDeferredRestores();
     m_MountainsDrawnSolid.clear();
     pCache->PopStates();
 }
@@ -70,6 +74,10 @@ int CVellumarApp::DrawMountainsSolid()
     // drawn over the mountains.
     pCache->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
     m_MountainsDrawnSolid.clear();
+    // Each range's first pass is weighed (set, read, popped) before it is
+    // drawn: without the wait every state of it went to the device four
+    // times a range, set and restored for the weighing and again for the draw.
+    pCache->BeginDeferredRestores();
     int nDrawn = 0;
     for (GeomObject* pMountain : m_Mountains)
     {
@@ -80,6 +88,7 @@ int CVellumarApp::DrawMountainsSolid()
             nDrawn += bDrawn ? 1 : 0;
         }
     }
+    pCache->EndDeferredRestores();
     pCache->PopStates();
     return nDrawn;
 }

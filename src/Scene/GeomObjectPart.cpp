@@ -50,6 +50,15 @@ int OpaqueGroupOf(const Mesh& mesh)
     auto it = s_GroupNumbers.emplace(KindOf(mesh), static_cast<int>(s_GroupNumbers.size())).first;
     return GeomObjectPart::kOpaqueGroup + it->second;
 }
+
+// The batch of a cut-out mesh's material: materials are numbered from 1 in
+// the order the queue first meets them, so that the order does not hang on
+// where the materials happen to lie in memory.
+int BatchOf(const Material* pMaterial)
+{
+    static std::map<const Material*, int> s_BatchNumbers;
+    return s_BatchNumbers.emplace(pMaterial, static_cast<int>(s_BatchNumbers.size()) + 1).first->second;
+}
 } // namespace
 
 GeomObjectPart::GeomObjectPart(GeomObject* pOwner, unsigned nIndex)
@@ -91,7 +100,15 @@ bool GeomObjectPart::DrawSolid()
         m_pStateCache = CDeviceStateCache::Instance();
     m_pStateCache->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     m_pStateCache->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    return m_pOwner->RenderSolid(m_pStateCache->GetDevice(), m_nIndex);
+    const bool bDrawn = m_pOwner->RenderSolid(m_pStateCache->GetDevice(), m_nIndex);
+    // The cut-out meshes wait for the main pass, where the groves' cards,
+    // drawn by distance, would otherwise alternate with the other materials
+    // left for it. A mesh out of view was not weighed again and keeps what
+    // it was.
+    const std::vector<Mesh*>& meshes = m_pOwner->GetMeshes();
+    if (m_nIndex < meshes.size())
+        m_nBatchKey = meshes[m_nIndex]->m_bCutOut ? BatchOf(meshes[m_nIndex]->GetMaterial()) : 0;
+    return bDrawn;
 }
 
 void GeomObjectPart::ComputeSortKeys()

@@ -108,7 +108,8 @@ public:
     // Draw, for a mesh that covers what it draws and so may be drawn before
     // the layers behind it; nothing is drawn, and false returned, for one that
     // does not (alpha maps, blending or alpha test in its first pass, no depth
-    // write or test, a depth bias) or whose pass reads tangents.
+    // write or test, a depth bias) or whose pass reads tangents. Sets
+    // m_bCutOut.
     bool DrawSolid(IDirect3DDevice9* pDevice);
 
     // Builds the tangent stream once (see MeshTangents.cpp); the mesh may
@@ -150,6 +151,11 @@ public:
 
     // The material has an alpha or a diffuse-alpha map: drawn as transparent.
     bool m_bAlpha;
+    // Found by the last DrawSolid that weighed the first pass: it would cover
+    // what it draws but for an alpha test that cuts (a card of a plant). Such
+    // meshes keep the nearest of what they draw whatever their order, so
+    // they may be drawn grouped by material.
+    bool m_bCutOut;
     std::shared_ptr<CManagedVertexBuffer> m_pVertexBuffer;
     std::shared_ptr<CManagedIndexBuffer> m_pIndexBuffer;
 

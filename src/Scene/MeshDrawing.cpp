@@ -276,6 +276,7 @@ void Mesh::DrawTriangles(IDirect3DDevice9* pDevice)
 
 bool Mesh::DrawSolid(IDirect3DDevice9* pDevice)
 {
+    m_bCutOut = false;
     if (!pDevice || m_bAlpha)
         return false;
     int nPasses = 0;
@@ -295,12 +296,14 @@ bool Mesh::DrawSolid(IDirect3DDevice9* pDevice)
     // An alpha test every pixel passes (a reference of 0) cuts nothing.
     const bool bAlphaTestCuts = pCache->GetRenderState(D3DRS_ALPHATESTENABLE) && dwAlphaFunc != D3DCMP_ALWAYS
                                 && !(dwAlphaFunc == D3DCMP_GREATEREQUAL && pCache->GetRenderState(D3DRS_ALPHAREF) == 0);
-    const bool bSolid = !pCache->GetRenderState(D3DRS_ALPHABLENDENABLE) && !bAlphaTestCuts
-                        && pCache->GetRenderState(D3DRS_ZENABLE) != D3DZB_FALSE
-                        && pCache->GetRenderState(D3DRS_ZWRITEENABLE)
-                        && (dwZFunc == D3DCMP_LESSEQUAL || dwZFunc == D3DCMP_LESS)
-                        && pCache->GetRenderState(D3DRS_DEPTHBIAS) == 0
-                        && pCache->GetRenderState(D3DRS_SLOPESCALEDEPTHBIAS) == 0;
+    const bool bOpaqueWithDepth = !pCache->GetRenderState(D3DRS_ALPHABLENDENABLE)
+                         && pCache->GetRenderState(D3DRS_ZENABLE) != D3DZB_FALSE
+                         && pCache->GetRenderState(D3DRS_ZWRITEENABLE)
+                         && (dwZFunc == D3DCMP_LESSEQUAL || dwZFunc == D3DCMP_LESS)
+                         && pCache->GetRenderState(D3DRS_DEPTHBIAS) == 0
+                         && pCache->GetRenderState(D3DRS_SLOPESCALEDEPTHBIAS) == 0;
+    const bool bSolid = bOpaqueWithDepth && !bAlphaTestCuts;
+    m_bCutOut = bOpaqueWithDepth && bAlphaTestCuts;
     pCache->PopStates();
     if (bSolid)
         Draw(pDevice);

@@ -1,6 +1,6 @@
 // The two interfaces through which a scene gets its drawable parts: an
-// object with parts, and one part with its two sort keys (smaller groups
-// first; within a group, smaller distance keys first).
+// object with parts, and one part with its sort keys (smaller groups first;
+// within a group, smaller batch keys first, then smaller distance keys).
 #pragma once
 
 class RenderQueueObjectPart
@@ -16,6 +16,11 @@ public:
     virtual bool DrawSolid() { return false; }
 
     int m_nGroupKey = 0;
+    // Meshes of one batch are drawn one after another, so that what their
+    // material sets carries from one draw to the next instead of being set
+    // again after a neighbour of another material; 0 (no batch) wherever the
+    // place among the group's nearer and farther entries matters.
+    int m_nBatchKey = 0;
     float m_fDistanceKey = 0.0f;
     // The scene's solid pass that drew it (0: none): the main pass then
     // leaves it out.
@@ -31,5 +36,6 @@ public:
 };
 
 // The queue's order: true when a is drawn before b (smaller group first,
-// then the smaller distance key; a NaN key never comes first).
+// then the smaller batch key, then the smaller distance key; a NaN key never
+// comes first).
 bool CompareRenderQueueParts(const RenderQueueObjectPart* a, const RenderQueueObjectPart* b);

@@ -15,6 +15,8 @@ bool CompareRenderQueueParts(const RenderQueueObjectPart* a, const RenderQueueOb
 {
     if (a->m_nGroupKey != b->m_nGroupKey)
         return a->m_nGroupKey < b->m_nGroupKey;
+    if (a->m_nBatchKey != b->m_nBatchKey)
+        return a->m_nBatchKey < b->m_nBatchKey;
     // A comparison with a NaN is false either way round, so a NaN key never
     // comes first; std::sort needs a strict weak order, which NaN keys break,
     // and the keys computed here are never NaN.

@@ -19,6 +19,7 @@
 #include "Scene/Scene.h"
 #include "Scenery/SkyClock.h"
 #include "Scenery/SkyFrame.h"
+#include "Scenery/Sky/SkyObjects.h"
 #include "Utils/Storage/IStorageFile.h"
 #include "Utils/Storage/MainStorage.h"
 #include "Utils/TuningControl.h"
@@ -287,20 +288,7 @@ void StarrySky::DrawSpace()
 
 void StarrySky::DrawSpaceIn(const std::vector<RECT>& areas)
 {
-    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
-    IDirect3DDevice9* pDevice = pCache->GetDevice();
-    RECT saved = {};
-    if (areas.empty() || !pDevice || FAILED(pDevice->GetScissorRect(&saved)))
-        return;
-    pCache->PushStates();
-    pCache->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
-    for (const RECT& area : areas)
-    {
-        pDevice->SetScissorRect(&area);
-        DrawSpace();
-    }
-    pCache->PopStates();
-    pDevice->SetScissorRect(&saved);
+    DrawInAreas(CDeviceStateCache::Instance()->GetDevice(), areas, [this] { DrawSpace(); });
 }
 
 void StarrySky::DrawStars()

@@ -1,6 +1,7 @@
 // Drawing a scene on the fake device: the render queue's order and sort
 // keys, the frustum and occluder tests of a mesh, and a mesh's draw pass by
 // pass (state-cache levels, the tangent stream, the user clip plane).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -93,35 +94,42 @@ protected:
 };
 } // namespace
 
-TEST(RenderQueueOrder, ComparesGroupsThenDistances)
+TEST(RenderQueueOrder, ComparesGroupsThenBatchesThenDistances)
 {
     struct Case
     {
-        int nGroupA;
+        int nGroupA, nBatchA;
         float fKeyA;
-        int nGroupB;
+        int nGroupB, nBatchB;
         float fKeyB;
         bool bAFirst;
     } cases[] = {
-        {100000, 50.0f, 100001, 1.0f, true},    // smaller group first, whatever the distance
-        {200000, -1.0f, 100005, 99.0f, false},  // transparent after every opaque group
-        {-5, 0.0f, 3, 0.0f, true},              // signed comparison
-        {100000, 1.0f, 100000, 2.0f, true},     // same group: nearer first
-        {200000, -9.0f, 200000, -2.0f, true},   // transparent: farther (more negative) first
-        {100000, 2.0f, 100000, 2.0f, false},    // equal keys: neither first
-        {100000, kNaN, 100000, 2.0f, false},    // a NaN never comes first
-        {100000, 2.0f, 100000, kNaN, false},
+        {100000, 0, 50.0f, 100001, 0, 1.0f, true},    // smaller group first, whatever the distance
+        {200000, 0, -1.0f, 100005, 0, 99.0f, false},  // transparent after every opaque group
+        {-5, 0, 0.0f, 3, 0, 0.0f, true},              // signed comparison
+        {100000, 0, 1.0f, 100000, 0, 2.0f, true},     // same group: nearer first
+        {200000, 0, -9.0f, 200000, 0, -2.0f, true},   // transparent: farther (more negative) first
+        {100000, 0, 2.0f, 100000, 0, 2.0f, false},    // equal keys: neither first
+        {100000, 0, kNaN, 100000, 0, 2.0f, false},    // a NaN never comes first
+        {100000, 0, 2.0f, 100000, 0, kNaN, false},
+        {100000, 0, 90.0f, 100000, 1, 1.0f, true},    // no batch before a batch, whatever the distance
+        {100000, 2, 1.0f, 100000, 1, 90.0f, false},   // smaller batch first
+        {100000, 3, 1.0f, 100000, 3, 2.0f, true},     // same batch: nearer first
+        {100000, 3, 1.0f, 100001, 0, 2.0f, true},     // the group still comes first
     };
     for (const Case& c : cases)
     {
         RenderQueueObjectPart* pA = new GeomObjectPart(BoxObject("A", {false}), 0);
         RenderQueueObjectPart* pB = new GeomObjectPart(BoxObject("B", {false}), 0);
         pA->m_nGroupKey = c.nGroupA;
+        pA->m_nBatchKey = c.nBatchA;
         pA->m_fDistanceKey = c.fKeyA;
         pB->m_nGroupKey = c.nGroupB;
+        pB->m_nBatchKey = c.nBatchB;
         pB->m_fDistanceKey = c.fKeyB;
-        EXPECT_EQ(CompareRenderQueueParts(pA, pB), c.bAFirst)
-            << c.nGroupA << "/" << c.fKeyA << " against " << c.nGroupB << "/" << c.fKeyB;
+        EXPECT_EQ(CompareRenderQueueParts(pA, pB), c.bAFirst) << c.nGroupA << "/" << c.nBatchA << "/" << c.fKeyA
+                                                              << " against " << c.nGroupB << "/" << c.nBatchB << "/"
+                                                              << c.fKeyB;
         delete static_cast<GeomObjectPart*>(pA)->m_pOwner;
         delete static_cast<GeomObjectPart*>(pB)->m_pOwner;
         delete pA;
@@ -312,6 +320,77 @@ TEST_F(SceneDrawingTest, RenderDrawsOpaqueNearestFirstThenTransparentFarthestFir
     const std::vector<std::string> reversed = {"RockFar/0", "Mixed/0", "RockNear/0", "GlassNear/0", "Mixed/1",
                                                "GlassFar/0"};
     EXPECT_EQ(order, reversed);
+}
+
+// Cut-out meshes (an alpha test that cuts, depth written) are left by the
+// solid pass for the main one, where by distance alone the groves' cards of
+// one material would alternate with those of another and the states of
+// each be set again and again. They follow the rest of their group,
+// each material's together, nearer first within it; the solid ones keep
+// their order, and a cut-out that leaves the view keeps its place.
+TEST_F(SceneDrawingTest, CutOutMeshesFollowTheirGroupBatchedByMaterial)
+{
+    UseEffect("<Effect><Name>Basic</Name><Condition/><Technique><Name>One</Name><Pass>"
+              "<RenderState State=\"ZEnable\" Value=\"True\"/>"
+              "<RenderState State=\"ZFunc\" Value=\"LessEqual\"/>"
+              "<RenderState State=\"AlphaTestEnable\" Value=\"true\"/>"
+              "<RenderState State=\"AlphaFunc\" Value=\"GreaterEqual\"/>"
+              "</Pass></Technique></Effect>");
+    // A reference of 0 lets every pixel through: that material is solid.
+    std::map<std::string, std::unique_ptr<Material>> materials;
+    for (const auto& [strName, nAlphaRef] : {std::pair<std::string, int>{"Rock", 0}, {"Pine", 128}, {"Fern", 128}})
+    {
+        materials[strName].reset(new Material());
+        materials[strName]->SetName(strName);
+        materials[strName]->m_nAlphaRef = nAlphaRef;
+    }
+    Scene scene(m_pDevice);
+    AddEye(scene);
+    struct Entry
+    {
+        const char* pszName;
+        const char* pszMaterial;
+        float z;
+    } entries[] = {
+        {"PineNear", "Pine", -5}, {"RockNear", "Rock", -10}, {"FernMid", "Fern", -15},
+        {"PineFar", "Pine", -30}, {"FernFar", "Fern", -40},  {"RockFar", "Rock", -50},
+    };
+    std::map<std::string, GeomObject*> objects;
+    for (const Entry& entry : entries)
+    {
+        GeomObject* pObject = BoxObject(entry.pszName, {false});
+        pObject->GetMeshes()[0]->SetMaterial(materials[entry.pszMaterial].get());
+        Place(pObject, 0, 0, entry.z);
+        scene.AddObject(pObject);
+        objects[entry.pszName] = pObject;
+    }
+    auto QueueOrder = [&scene]() {
+        std::vector<std::string> order;
+        for (RenderQueueObjectPart* pPart : scene.GetRenderQueue())
+            order.push_back(static_cast<GeomObjectPart*>(pPart)->m_pOwner->GetName());
+        return order;
+    };
+    // Which material's batch comes first hangs on the order the materials
+    // were first met, so either is right.
+    const std::vector<std::vector<std::string>> expected = {
+        {"RockNear", "RockFar", "PineNear", "PineFar", "FernMid", "FernFar"},
+        {"RockNear", "RockFar", "FernMid", "FernFar", "PineNear", "PineFar"},
+    };
+    EXPECT_EQ(scene.RenderSolid(), 2);
+    scene.Render();
+    const std::vector<std::string> first = QueueOrder();
+    EXPECT_TRUE(std::find(expected.begin(), expected.end(), first) != expected.end())
+        << ::testing::PrintToString(first);
+
+    // The near pine moves out of view (behind the eye): the next frames
+    // weigh it no more, and the order stays.
+    Place(objects["PineNear"], 0, 0, 5);
+    for (int nFrame = 0; nFrame < 2; ++nFrame)
+    {
+        scene.RenderSolid();
+        scene.Render();
+    }
+    EXPECT_EQ(QueueOrder(), first);
 }
 
 TEST_F(SceneDrawingTest, FrustumTestOfTheWorldBox)

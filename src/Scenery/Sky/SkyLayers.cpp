@@ -206,32 +206,19 @@ void SkyLayers::DrawSkyLayers(Scene& mainScene, StarrySky* pStarrySky, bool bGlo
 
 void SkyLayers::DrawGradientIn(const std::vector<RECT>& areas, const std::vector<RECT>& hidden)
 {
-    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
-    IDirect3DDevice9* pDevice = pCache->GetDevice();
-    RECT saved = {};
-    if (!m_pSkyGradient || !pDevice || FAILED(pDevice->GetScissorRect(&saved)))
+    IDirect3DDevice9* pDevice = CDeviceStateCache::Instance()->GetDevice();
+    if (!m_pSkyGradient)
         return;
-    pCache->PushStates();
-    pCache->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
-    for (const RECT& area : areas)
-    {
-        pDevice->SetScissorRect(&area);
-        DrawHiddenObject(pDevice, m_pSkyGradient);
-    }
+    const auto drawGradient = [this, pDevice] { DrawHiddenObject(pDevice, m_pSkyGradient); };
+    DrawInAreas(pDevice, areas, drawGradient);
     // Opaque texels blended give their own colour: the same pixels without
     // the read-back.
     const bool bOverride = m_pSkyGradient->m_bAlphaBlendOverride, bBlend = m_pSkyGradient->m_bAlphaBlend;
     m_pSkyGradient->m_bAlphaBlendOverride = true;
     m_pSkyGradient->m_bAlphaBlend = false;
-    for (const RECT& area : hidden)
-    {
-        pDevice->SetScissorRect(&area);
-        DrawHiddenObject(pDevice, m_pSkyGradient);
-    }
+    DrawInAreas(pDevice, hidden, drawGradient);
     m_pSkyGradient->m_bAlphaBlendOverride = bOverride;
     m_pSkyGradient->m_bAlphaBlend = bBlend;
-    pCache->PopStates();
-    pDevice->SetScissorRect(&saved);
 }
 
 bool SkyLayers::SpaceAreas(Scene& mainScene, int nHiddenBlocks, std::vector<RECT>& areas, std::vector<RECT>& hidden)

@@ -1,6 +1,7 @@
 // Showing, hiding and drawing the objects of the sky passes.
 #include "Scenery/Sky/SkyObjects.h"
 
+#include "Graphics/DeviceStateCache.h"
 #include "Scene/GeomObject.h"
 
 void SetObjectTreeVisible(Object* pObject, bool bVisible)
@@ -33,4 +34,23 @@ void DrawHiddenObject(IDirect3DDevice9* pDevice, GeomObject* pObject)
     pObject->SetVisible(true, true);
     DrawObjectParts(pDevice, pObject);
     pObject->SetVisible(false, true);
+}
+
+void DrawInAreas(IDirect3DDevice9* pDevice, const std::vector<RECT>& areas, const std::function<void()>& draw)
+{
+    RECT saved = {};
+    if (areas.empty() || !pDevice || FAILED(pDevice->GetScissorRect(&saved)))
+        return;
+    CDeviceStateCache* pCache = CDeviceStateCache::Instance();
+    pCache->PushStates();
+    pCache->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    pCache->BeginDeferredRestores();
+    for (const RECT& area : areas)
+    {
+        pDevice->SetScissorRect(&area);
+        draw();
+    }
+    pCache->EndDeferredRestores();
+    pCache->PopStates();
+    pDevice->SetScissorRect(&saved);
 }

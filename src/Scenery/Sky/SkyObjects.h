@@ -2,6 +2,9 @@
 // outside the scene's own render queue.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include <d3d9.h>
 
 class GeomObject;
@@ -18,3 +21,11 @@ void DrawObjectParts(IDirect3DDevice9* pDevice, GeomObject* pObject);
 // Draws the object's parts with it and its geometry children shown for just
 // this draw, hidden again after it, so the scene's own pass skips them.
 void DrawHiddenObject(IDirect3DDevice9* pDevice, GeomObject* pObject);
+
+// Calls draw once per area, with the scissor test on and the scissor
+// rectangle set to that area, and puts the device's rectangle and states
+// back after. The draws go over one mesh or one box's faces again and
+// again: restored values wait for the next draw (Mesh::Draw flushes them),
+// so that a state is not restored and set again between them. Nothing is
+// drawn when the device's rectangle cannot be read.
+void DrawInAreas(IDirect3DDevice9* pDevice, const std::vector<RECT>& areas, const std::function<void()>& draw);

@@ -179,6 +179,46 @@ TEST_F(SceneSetupTest, MountainsLeaveTheSceneAndAreDrawnOnceAFrameUnderTheirOwnF
     }
 }
 
+// The ranges share their effect, so one range's pass leaves the device as
+// the next one's wants it: between two ranges' draws no state goes to the
+// device twice (restored, then set again to what it was).
+TEST_F(SceneSetupTest, OneRangeAfterAnotherSendsNoStateTwice)
+{
+    m_pApp->InitBackgrounds();
+    DrawFrame();
+    m_pDevice->ClearCalls();
+    EXPECT_EQ(S_OK, m_pApp->UpdateScene());
+    std::map<std::string, int> sent; // since the last range's draw
+    std::string strLast;             // what the last draw drew
+    int nRangeGaps = 0;
+    for (const FakeCall& call : m_pDevice->Calls())
+    {
+        if (call.method == "DrawIndexedPrimitive")
+        {
+            const auto it = kPartsByTriangles.find(call.args[5]);
+            const std::string strPart = it != kPartsByTriangles.end() ? it->second : "Object box";
+            const bool bRange = strPart.compare(0, 8, "Mountain") == 0;
+            if (bRange && strLast.compare(0, 8, "Mountain") == 0)
+            {
+                ++nRangeGaps;
+                for (const auto& state : sent)
+                    EXPECT_LE(state.second, 1) << state.first << " between " << strLast << " and " << strPart;
+            }
+            sent.clear();
+            strLast = strPart;
+        }
+        else if (call.method == "SetRenderState" || call.method == "SetTextureStageState"
+                 || call.method == "SetSamplerState")
+        {
+            std::string strKey = call.method;
+            for (size_t i = 0; i + 1 < call.args.size(); ++i)
+                strKey += " " + std::to_string(call.args[i]);
+            ++sent[strKey];
+        }
+    }
+    EXPECT_EQ(nRangeGaps, 2) << "the three ranges' draws one after another";
+}
+
 // Out of the scene's name map, the mountains are no longer the scene's to
 // delete: the application's teardown deletes them, once, before the
 // framework deletes the main scene.

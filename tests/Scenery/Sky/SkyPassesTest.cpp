@@ -2,13 +2,22 @@
 // device: what each object gets, what the passes leave behind.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../Effects/MemoryStorage.h"
 #include "../../Graphics/FakeDeviceTest.h"
+#include "Effects/EffectManager.h"
+#include "Effects/Material.h"
 #include "Scene/Camera.h"
 #include "Scene/GeomObject.h"
 #include "Scene/Mesh.h"
 #include "Scene/RotationModifier.h"
 #include "Scene/Scene.h"
 #include "Scenery/Sky/SkyLayers.h"
+#include "Scenery/Sky/SkyObjects.h"
 #include "Utils/TuningControl.h"
 
 namespace
@@ -177,3 +186,59 @@ TEST_F(SkyPasses, ObjectsThatComeLateAreFoundAndTheMoonOnlyOnce)
     }
 }
 } // namespace
+
+// The gradient and the space box are drawn area by area under the scissor:
+// one pass again and again, whose states stay set from one area's draw to
+// the next instead of being restored and set again between them; the
+// scissor and the states come back at the end.
+TEST_F(SkyPasses, DrawingInAreasSetsEachStateOnceAndPutsThemBack)
+{
+    MemoryStorage storage;
+    storage.Add("Basic.xml", "<Effect><Name>Basic</Name><Condition/><Technique><Name>One</Name><Pass>"
+                             "<RenderState State=\"TextureFactor\" Value=\"1\"/>"
+                             "<Stage><TextureStageState State=\"ColorOp\" Value=\"SelectArg1\"/>"
+                             "<SamplerState State=\"MagFilter\" Value=\"Linear\"/></Stage>"
+                             "</Pass></Technique></Effect>");
+    // A library over this storage alone (one made before reads the program's).
+    delete g_pEffectManager;
+    g_pEffectManager = nullptr;
+    EffectManager::GetInstance(&storage);
+    {
+        Material material;
+        material.SetName("Sky");
+        std::unique_ptr<GeomObject> pObject(MakeObject("Skygradient01"));
+        pObject->GetMeshes()[0]->m_bCullTest = false;
+        pObject->GetMeshes()[0]->SetMaterial(&material);
+        const std::vector<RECT> areas = {{0, 0, 10, 4}, {0, 4, 5, 8}, {6, 4, 10, 8}};
+        const DWORD dwFactorBefore = m_pCache->GetRenderState(D3DRS_TEXTUREFACTOR);
+        m_pDevice->ClearCalls();
+        DrawInAreas(m_pDevice, areas, [&] { DrawObjectParts(m_pDevice, pObject.get()); });
+
+        std::map<std::string, int> sent;
+        std::vector<uint64_t> scissors; // the rectangle each draw had
+        uint64_t nScissor = 0;
+        for (const FakeCall& call : m_pDevice->Calls())
+        {
+            if (call.method == "SetScissorRect")
+                nScissor = call.args[0];
+            else if (call.method == "DrawIndexedPrimitive")
+                scissors.push_back(nScissor);
+            else if ((call.method == "SetRenderState" && call.args[0] == D3DRS_TEXTUREFACTOR)
+                     || call.method == "SetTextureStageState" || call.method == "SetSamplerState")
+                ++sent[call.method];
+        }
+        ASSERT_EQ(scissors.size(), areas.size()) << LogSinceStart();
+        for (size_t i = 0; i < areas.size(); ++i)
+            EXPECT_EQ(scissors[i], reinterpret_cast<uint64_t>(&areas[i])) << "draw " << i;
+        // Set before the first draw, restored after the last.
+        EXPECT_EQ((std::map<std::string, int>{
+                      {"SetRenderState", 2}, {"SetSamplerState", 2}, {"SetTextureStageState", 2}}),
+                  sent);
+        EXPECT_NE(nScissor, reinterpret_cast<uint64_t>(&areas.back())) << "the rectangle put back";
+        EXPECT_EQ(dwFactorBefore, m_pCache->GetRenderState(D3DRS_TEXTUREFACTOR));
+        EXPECT_EQ(0u, m_pCache->GetRenderState(D3DRS_SCISSORTESTENABLE));
+        EXPECT_FALSE(m_pCache->AreRestoresDeferred());
+    }
+    delete g_pEffectManager;
+    g_pEffectManager = nullptr;
+}
