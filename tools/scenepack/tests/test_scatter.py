@@ -664,6 +664,28 @@ class Groves(unittest.TestCase):
         with self.assertRaisesRegex(DescriptionError, "near"):
             scatter.Scattered([dict(stones, groves=dict(stones["groves"], near=50, nearMaterial="Stone"))])
 
+    def test_a_seated_stone_is_bedded_in_the_drawn_ground_on_its_downhill_side(self):
+        # The ground drawn on a coarser lattice than the field: on the field's
+        # height a stone hangs over the drawn chord in places and sinks under
+        # it in others.
+        from scenepack import drape
+        lattice, reach = 4 * self.valley.size[0] / (self.valley.resolution - 1), 1.5
+        stone = {"height": 1, "solid": {"geometry": {"generator": "box", "size": [2, 2, 1]}}}
+        stones = dict(grove_rule(name="Stones", seed=9, density=0.5, variants=[stone]), sink=0.2)
+        stones["groves"] = dict(GROVES, material="Stone")
+        x, y, field, _, scale, _ = scatter.places(stones, "s")
+        turns = np.linspace(0.0, 2.0 * np.pi, 8, endpoint=False)
+        ring_x = x[:, None] + reach * scale[:, None] * np.cos(turns)[None, :]
+        ring_y = y[:, None] + reach * scale[:, None] * np.sin(turns)[None, :]
+        under = np.minimum(drape.drawn_height(self.valley, ring_x, ring_y, lattice).min(axis=1),
+                           drape.drawn_height(self.valley, x, y, lattice))
+        self.assertGreater((field + 0.2 - under).max(), 0.5, "the fixture shows stones lifted off the drawn ground")
+        _, _, z, _, _, _ = scatter.places(dict(stones, seat={"lattice": lattice, "reach": reach}), "s")
+        np.testing.assert_allclose(z, under - 0.2, atol=1e-9)
+        for bad in ({"lattice": 0, "reach": 1}, {"lattice": lattice, "reach": -1}, {"lattice": lattice, "rim": 1}):
+            with self.subTest(seat=bad), self.assertRaises(DescriptionError):
+                scatter.places(dict(stones, seat=bad), "s")
+
     def test_a_turned_stone_keeps_its_lit_side_toward_the_light(self):
         # Shaded by the way its faces turn toward +X: once each stone is
         # turned its own way, the faces toward +X are still the lit ones.
