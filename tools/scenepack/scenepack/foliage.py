@@ -49,6 +49,10 @@ clusters, rather than each clump lit as a ball of its own.
 With "core": share (0 to 1) the crown is dense and dark inside and on its
 lower right, lit on its upper left, by that share of its light (see
 _dark_cored).
+With "parted": share (0 to 0.9) a broad-leaved crown is cut apart between
+its great masses from its outline inward over that share of the way to
+its middle (see _parted): boughs of several sizes with sky between them
+and the limbs showing in the clefts, not one heap.
 
     {"generator": "stand", "size": [w, h], "seed": s, "crowns": n, "broadleaf": share,
      "leaves": [dark, light], "broadleafLeaves": [dark, light], "uneven": 0.18}
