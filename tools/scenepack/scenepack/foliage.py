@@ -49,6 +49,10 @@ clusters, rather than each clump lit as a ball of its own.
 With "core": share (0 to 1) the crown is dense and dark inside and on its
 lower right, lit on its upper left, by that share of its light (see
 _dark_cored).
+With "cleft": share (0 to 0.9) a broad-leaved crown is cut open between
+its great masses from its outline inward over that share of the way to
+its middle (see _cleft): boughs of several sizes with sky between them
+and the limbs showing in the clefts, not one heap.
 
     {"generator": "stand", "size": [w, h], "seed": s, "crowns": n, "broadleaf": share,
      "leaves": [dark, light], "broadleafLeaves": [dark, light], "uneven": 0.18}
@@ -438,6 +442,10 @@ def _leafy(w, h, seed, draws, bush):
             out |= (np.abs(uu) < 0.085 + 0.07 * np.clip(1.0 - yy / 0.14, 0.0, 1.0) ** 2) & (yy < 0.14)
         return out.astype(float)
 
+    # Where its great masses lie (u across, height in half widths), for a
+    # crown cleft between them.
+    crown.masses = None if bush else [(mx, my, mrx, mry) for mx, my, mrx, mry, _ in masses]
+    crown.middle = (0.0, cy, rx, ry)
     return crown, trunk
 
 
@@ -489,6 +497,32 @@ def _rushes(w, h, draws):
     return crown, trunk
 
 
+def _cleft(cover, crown, u, t, top, share, seed):
+    """A broad crown's cover with sky cut in between its great masses,
+    from the outline inward over "share" of the way to its middle: clefts
+    that open its outline into boughs of several sizes rather than one
+    heap, the limbs behind showing in them. Each cleft runs along the line
+    where two masses meet, wider at the rim, wandering with a noise."""
+    masses = getattr(crown, "masses", None)
+    if not masses or len(masses) < 2:
+        return cover
+    yy = t * top
+    h, w = cover.shape
+    dist = np.stack([np.hypot((u - mx) / mrx, (yy - my) / mry) for mx, my, mrx, mry in masses])
+    dist.sort(axis=0)
+    # 1 on the line where the two nearest masses meet, less away from it.
+    meet = dist[0] / np.maximum(dist[1], 1e-6)
+    _, cy, rx, ry = crown.middle
+    out = np.hypot(u / rx, (yy - cy) / ry)
+    wander = _grain(w, h, max(4, w // 10), seed + 51)
+    # How far in from the outline a cleft reaches, and its width there.
+    room = np.clip((out - (1.0 - share)) / max(share, 1e-6), 0.0, 1.0)
+    cleft = meet > 1.0 - 0.45 * room - 0.15 * (wander - 0.5)
+    # None low in the crown, where it would show the ground behind it.
+    cleft &= yy > cy - 0.4 * ry
+    return np.where(cleft & (room > 0.0), 0.0, cover)
+
+
 def _tree(desc, where):
     w, h = _size(desc, where)
     kind = desc.get("kind", "conifer")
@@ -529,6 +563,11 @@ def _tree(desc, where):
     light = light * (0.8 + 0.4 * clumps)
 
     leaf_cover = _supersampled(w, h, lambda uu, tt: crown(uu, tt)[0])
+    if "cleft" in desc:
+        cleft = _num(desc, "cleft", where, 0.0)
+        if not 0.0 <= cleft <= 0.9:
+            raise DescriptionError(where, "\"cleft\" is a share 0 to 0.9 (how far in from the outline the clefts reach)")
+        leaf_cover = _cleft(leaf_cover, crown, u, t, 2.0 * h / w, cleft, seed)
     if "gaps" in desc or "ragged" in desc:
         leaf_cover = _opened(leaf_cover, desc, where, seed)
     if "lobes" in desc:
@@ -1309,7 +1348,12 @@ def _described_sky(name, where):
 def _planks(desc, where):
     """Boards laid across the picture ("boards" of them, top to bottom),
     each a tone of its own between the "colors" [dark, light], with a grain
-    running along it and dark gaps between them: log walls, roofs, jetties."""
+    running along it and dark gaps between them: log walls, roofs, jetties.
+    With "round": share each board is shaded as a log lying along the
+    picture, by that share: lit on its upper flank, dark toward its underside
+    where it sits on the log below; "chink" is the share of a board's height
+    the dark joint between two takes (0.06), so that log courses read from
+    across a valley where flat boards with hairline gaps read as a plain wall."""
     w, h = _size(desc, where)
     seed = int(_num(desc, "seed", where, 0))
     boards = max(1, int(_num(desc, "boards", where, 8)))
@@ -1321,7 +1365,17 @@ def _planks(desc, where):
     grain = value_noise(w, h, 4, 4, seed + 1)
     streaks = value_noise(w, h * 4, 32, 2, seed + 2)[::4]
     t = np.clip(0.25 + 0.5 * tone[:, None] + 0.35 * (grain - 0.5) + 0.3 * (streaks - 0.5), 0.0, 1.0)
-    gap = np.abs(row - np.round(row))[:, None] < 0.06
+    roundness = _num(desc, "round", where, 0.0)
+    chink = _num(desc, "chink", where, 0.06)
+    if not 0.0 <= roundness <= 1.0 or not 0.0 < chink < 0.5:
+        raise DescriptionError(where, "\"round\" is a share 0 to 1 and \"chink\" a share of a board over 0 and under 0.5")
+    if roundness > 0.0:
+        # Down the log from its top (0) to its underside (1): brightest a
+        # third of the way down, where it faces the sky, darkest under it.
+        f = (row - board)[:, None]
+        profile = (0.3 + 0.7 * np.sin(np.pi * f) ** 0.6) * (1.0 + 0.5 * (0.4 - f))
+        t = t * (1.0 - roundness + roundness * profile)
+    gap = np.abs(row - np.round(row))[:, None] < chink
     t = np.where(gap, t * 0.25, t)
     rgba = dark[None, None, :] + (light - dark)[None, None, :] * t[:, :, None]
     rgba[..., 3] = 255.0

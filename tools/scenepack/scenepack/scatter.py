@@ -68,6 +68,14 @@ A rule (one entry of "scatter" at the top of a description):
      "within": 450,                 no farther from every camera flight: small
                                     things only where a flight sees them
      "sink": 0.5,                   metres below the ground (a trunk's foot)
+     "seat": {"lattice": 39.0625, "reach": 1.2},
+                                    a stone's foot on the ground as its tiles
+                                    draw it ("lattice" metres, the drawn
+                                    ground's spacing there) at the lowest
+                                    point under a ring of "reach" metres
+                                    (before scaling) round it: on a slope its
+                                    downhill side is bedded, not lifted off
+                                    the ground on the smooth field's height
      "scale": [0.8, 1.25],          random size factor
      "turn": true,                  random turn about Z (not for billboards)
      "variants": [{"mesh": [part], "height": m, "weight": 1}],
@@ -175,7 +183,7 @@ from .errors import DescriptionError
 from .noise import _hash, point_noise
 
 RULE_KEYS = {"comment", "name", "shape", "seed", "areas", "density", "limit", "spacing", "slopeMax", "slopeMin",
-             "heightRange", "water", "keepOut", "sink", "scale", "turn", "variants", "groves", "patches", "hedges",
+             "heightRange", "water", "keepOut", "sink", "seat", "scale", "turn", "variants", "groves", "patches", "hedges",
              "clear", "within", "fringe", "clumps"}
 PATCH_KEYS = {"comment", "metres", "cover", "ragged", "seed"}
 FRINGE_KEYS = {"comment", "width", "ragged", "strays", "seed", "shrink", "rim"}
@@ -494,7 +502,30 @@ def places(rule, where, flight=None):
         scale = scale * (1.0 - fringe[4] * rim[chosen])
     turn = 360.0 * uniform(seed, 1003, len(chosen)) if rule.get("turn", False) else np.zeros(len(chosen))
     sink = _num(rule, "sink", where, 0)
-    return (x[chosen], y[chosen], z[chosen] - sink, np.minimum(pick, len(variants) - 1), scale, turn)
+    foot = z[chosen]
+    if "seat" in rule:
+        foot = _seated(rule["seat"], f"{where}.seat", shape, x[chosen], y[chosen], scale)
+    return (x[chosen], y[chosen], foot - sink, np.minimum(pick, len(variants) - 1), scale, turn)
+
+
+def _seated(seat, where, shape, x, y, scale):
+    """The feet of stones bedded in the ground as drawn: the lowest of the
+    drawn ground under each one's middle and a ring of "reach" metres
+    (scaled with it) round it."""
+    if not isinstance(seat, dict) or set(seat) - {"comment", "lattice", "reach"}:
+        raise DescriptionError(where, "is {\"lattice\": metres, \"reach\": metres}")
+    lattice, reach = _num(seat, "lattice", where), _num(seat, "reach", where)
+    if lattice <= 0 or reach < 0:
+        raise DescriptionError(where, "\"lattice\" is the drawn ground's spacing (over 0) and \"reach\" "
+                                      "the metres round a stone its foot is bedded over (0 or more)")
+    turns = np.linspace(0.0, 2.0 * math.pi, 8, endpoint=False)
+    r = (reach * np.asarray(scale, dtype=np.float64))[:, None]
+    px = np.concatenate([x[:, None], x[:, None] + r * np.cos(turns)[None, :]], axis=1)
+    py = np.concatenate([y[:, None], y[:, None] + r * np.sin(turns)[None, :]], axis=1)
+    # The smooth field stands over the drawn lattice's chords on a rise and
+    # under them in a hollow, by more than a small stone's height: a stone
+    # stood on it hung in the air or sank out of sight.
+    return drape.drawn_height(shape, px, py, lattice).min(axis=1) if len(x) else np.zeros(0)
 
 
 def _rooted(desc, where, shape, level, x, y, z, keep, seed, wade):

@@ -8,7 +8,7 @@ import unittest
 import numpy as np
 
 from landscape_fixture import load_product_pack  # puts the tool on the path too
-from scenepack import scatter, terrain
+from scenepack import drape, scatter, shapes, terrain
 
 LOW_FLIGHTS = ("Camera04_30_02", "Camera05_30_02", "Camera01_35_01")
 # 100 m over the meadows round the lake, looking out over them.
@@ -55,6 +55,25 @@ class ProductForeground(unittest.TestCase):
                 # Clear of every flight's corridor by more than their own size.
                 gap = np.array([np.hypot(self.flight[:, 0] - px, self.flight[:, 1] - py).min() for px, py in zip(x, y)])
                 self.assertTrue((gap > width / 2 + 20).all())
+
+    def test_stones_by_the_water_are_bedded_to_their_girth_not_set_on_it_as_balls(self):
+        # The widest girth of each stone no higher than the drawn ground (or
+        # the water over it) at the lowest point of its outline: above it the
+        # stone's rounded underside shows and it hangs over the ground or
+        # floats on the lake, as the stones beyond the cabin's chimney did.
+        rule = self.rules["ShoreStone"]
+        shape = shapes.lookup("Valley", "test")
+        level = shape.basins[0][3] - rule["water"]["below"]
+        x, y, z, pick, scale, _ = scatter.places(rule, "ShoreStone", self.flight)
+        self.assertGreater(len(x), 20)
+        variants = rule["variants"]
+        middle = z + np.array([variants[k]["solid"]["geometry"]["transform"]["position"][2] for k in pick]) * scale
+        # Half the stone's shorter width round its middle: its outline's foot.
+        reach = np.array([variants[k]["solid"]["geometry"]["transform"]["scale"][2] for k in pick]) * scale * 0.8
+        turns = np.linspace(0.0, 2.0 * np.pi, 8, endpoint=False)
+        ground = drape.drawn_height(shape, x[:, None] + reach[:, None] * np.cos(turns), y[:, None] + reach[:, None] * np.sin(turns), 39.0625)
+        floor = np.maximum(ground.min(axis=1), level)
+        self.assertLessEqual(float((middle - floor).max()), 0.05)
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ import unittest
 import numpy as np
 
 from landscape_fixture import PRODUCT_PACK, load_product_pack  # puts the tool on the path too
-from scenepack import reflection, shapes
+from scenepack import drape, reflection, shapes
 from scenepack.builder import PackBuilder
 from scenepack.geometry import make_geometry
 
@@ -56,6 +56,20 @@ class ProductJetty(unittest.TestCase):
                 with self.subTest(kind=kind, at=at):
                     self.assertTrue(check(p, self.ground_under(p)),
                                     f"{kind} at {at}: from {p[:, 2].min():.2f} to {p[:, 2].max():.2f}, ground {self.ground_under(p):.2f}")
+
+    def test_the_cabin_stands_on_its_stone_footing_over_the_ground_as_drawn(self):
+        # The ground's tiles by the shore are a lattice of 39 m: behind the
+        # cabin their slope stands over the smooth field by more than the
+        # footing showed, and the log walls went into the grass.
+        node = next(o for o in self.pack["objects"] if o.get("name") == "ObjectCabin01")
+        world = np.array(PackBuilder(None, self.pack, os.path.dirname(PRODUCT_PACK))._keys(node, "cabin")[0][1]).reshape(4, 4)
+        footing = make_geometry(node["mesh"][0]["geometry"]["parts"][0], "footing", ".", [])[0]["p"]
+        p = np.concatenate([footing, np.ones((len(footing), 1))], axis=1) @ world
+        top, bottom = p[:, 2].max(), p[:, 2].min()
+        corners = p[p[:, 2] > top - 1e-6][:, :2]
+        ground = drape.drawn_height(self.ground, corners[:, 0], corners[:, 1], 39.0625)
+        self.assertGreater(top - ground.max(), 0.2, "the footing shows at the uphill corner")
+        self.assertLess(bottom, ground.min() - 0.5, "the footing is sunk at the downhill corner")
 
     def test_each_side_sees_the_jetty_s_image_cast_for_it_and_the_deck_hides_the_other(self):
         # The images are flattened onto the water as one eye sees them. Cast

@@ -716,6 +716,28 @@ class Groves(unittest.TestCase):
         with self.assertRaisesRegex(DescriptionError, "near"):
             scatter.Scattered([dict(stones, groves=dict(stones["groves"], near=50, nearMaterial="Stone"))])
 
+    def test_a_seated_stone_is_bedded_in_the_drawn_ground_on_its_downhill_side(self):
+        # The ground drawn on a coarser lattice than the field: on the field's
+        # height a stone hangs over the drawn chord in places and sinks under
+        # it in others.
+        from scenepack import drape
+        lattice, reach = 4 * self.valley.size[0] / (self.valley.resolution - 1), 1.5
+        stone = {"height": 1, "solid": {"geometry": {"generator": "box", "size": [2, 2, 1]}}}
+        stones = dict(grove_rule(name="Stones", seed=9, density=0.5, variants=[stone]), sink=0.2)
+        stones["groves"] = dict(GROVES, material="Stone")
+        x, y, field, _, scale, _ = scatter.places(stones, "s")
+        turns = np.linspace(0.0, 2.0 * np.pi, 8, endpoint=False)
+        ring_x = x[:, None] + reach * scale[:, None] * np.cos(turns)[None, :]
+        ring_y = y[:, None] + reach * scale[:, None] * np.sin(turns)[None, :]
+        under = np.minimum(drape.drawn_height(self.valley, ring_x, ring_y, lattice).min(axis=1),
+                           drape.drawn_height(self.valley, x, y, lattice))
+        self.assertGreater((field + 0.2 - under).max(), 0.5, "the fixture shows stones lifted off the drawn ground")
+        _, _, z, _, _, _ = scatter.places(dict(stones, seat={"lattice": lattice, "reach": reach}), "s")
+        np.testing.assert_allclose(z, under - 0.2, atol=1e-9)
+        for bad in ({"lattice": 0, "reach": 1}, {"lattice": lattice, "reach": -1}, {"lattice": lattice, "rim": 1}):
+            with self.subTest(seat=bad), self.assertRaises(DescriptionError):
+                scatter.places(dict(stones, seat=bad), "s")
+
     def test_a_turned_stone_keeps_its_lit_side_toward_the_light(self):
         # Shaded by the way its faces turn toward +X: once each stone is
         # turned its own way, the faces toward +X are still the lit ones.
@@ -1039,9 +1061,49 @@ class Pictures(unittest.TestCase):
                 # Limbs show where leaves gave way.
                 limbs = solid & ~leaves
                 self.assertGreaterEqual(limbs.sum(), (solid0 & ~leaves0).sum())
-        for options in ({"ragged": -1}, {"ragged": 2.5}, {"ragged": 13}, {"gaps": 0.9}, {"gaps": -0.1}):
+        for options in ({"ragged": -1}, {"ragged": 2.5}, {"ragged": 13}, {"gaps": 0.9}, {"gaps": -0.1}, {"cleft": 0.95}):
             with self.subTest(refused=options), self.assertRaises(DescriptionError):
                 make_picture(dict(tree, **options), "t", ".", [])
+
+    def test_a_cleft_crown_opens_between_its_masses_from_the_outline_with_its_limbs_in_the_clefts(self):
+        tree = {"generator": "tree", "size": [64, 128], "kind": "broadleaf",
+                "leaves": ["#102010", "#306030"], "bark": ["#602010", "#602010"]}
+        for seed in (1, 3, 4):
+            with self.subTest(seed=seed):
+                plain = make_picture(dict(tree, seed=seed), "t", ".", []).astype(float)
+                cleft = make_picture(dict(tree, seed=seed, cleft=0.6), "t", ".", []).astype(float)
+                solid0, solid = plain[:, :, 3] > 128, cleft[:, :, 3] > 128
+                leaves0, leaves = solid0 & (plain[:, :, 0] < plain[:, :, 1]), solid & (cleft[:, :, 0] < cleft[:, :, 1])
+                self.assertFalse((solid & ~solid0).any(), "only cut out of the crown")
+                cut = leaves0 & ~leaves
+                self.assertGreater(cut.sum(), 0.1 * leaves0.sum(), "clefts of sky between the masses")
+                # Cut in from the outline: each cleft reaches the sky round the
+                # crown, none is a hole in its middle.
+                rows, cols = np.nonzero(leaves0)
+                middle = (slice(int(np.percentile(rows, 40)), int(np.percentile(rows, 60))), slice(28, 36))
+                self.assertGreater(leaves[middle].mean(), 0.9 * leaves0[middle].mean())
+                # The crown's foot whole, over its trunk.
+                foot = slice(int(np.percentile(rows, 88)), rows.max() + 1)
+                self.assertGreater(leaves[foot].sum(), 0.9 * leaves0[foot].sum())
+                # The limbs behind show in the clefts.
+                self.assertGreater((cut & solid).sum(), 0)
+        with self.assertRaises(DescriptionError):
+            make_picture(dict(tree, seed=1, cleft=0.95), "t", ".", [])
+
+    def test_boards_laid_as_logs_are_lit_on_their_upper_flank_over_wider_joints(self):
+        boards = {"generator": "planks", "size": [64, 120], "boards": 6, "seed": 3, "colors": ["#000000", "#A08060"]}
+        f = ((np.arange(120) + 0.5) / 120 * 6) % 1.0
+        upper, under = (f > 0.2) & (f < 0.45), (f > 0.72) & (f < 0.86)
+        for options, logs, joint in (({}, False, 0.06), ({"round": 0.8}, True, 0.06),
+                                     ({"round": 0.8, "chink": 0.12}, True, 0.12), ({"round": 0}, False, 0.06)):
+            with self.subTest(**options):
+                tone = make_picture(dict(boards, **options), "t", ".", []).astype(float)[:, :, :3].mean(axis=(1, 2))
+                self.assertEqual(tone[upper].mean() > 1.25 * tone[under].mean(), logs)
+                dark = tone < 0.5 * np.median(tone)
+                self.assertAlmostEqual(dark.mean(), 2 * joint, delta=0.05)
+        for bad in ({"round": 1.5}, {"chink": 0.5}, {"chink": 0}):
+            with self.subTest(refused=bad), self.assertRaises(DescriptionError):
+                make_picture(dict(boards, **bad), "t", ".", [])
 
     def test_a_pine_up_close_is_one_crown_not_rows_of_lit_bands(self):
         # Green only in the leaves' ramp, so a texel's green is its light.
