@@ -74,7 +74,12 @@ streak runs from the image of the window's foot toward the eye, "reach"
 metres past the image of its head, widening by "spread" of its width by
 its end; its alpha is "share" down its middle over the window's own
 image, fading to nothing at the end and at its sides, half the window's
-width again out on either side; cut along the shore as every image is. Its colour is
+width again out on either side. Such a streak points at whoever sees it,
+so the object carrying it is one the player turns toward each camera
+about its upright axis (a name beginning "bb_"), placed so that its own
+Y points at "eye": the streaks are not cut along the shore, where they
+would be cut for that one eye only; over the bank, which rises over
+them, the ground's depth hides them. Its colour is
 black, so that a material's own (emissive) colour is all it shows.
 Texture set 0 runs across a streak (u, 0..1) and along it (v, "uvTile"
 metres a repeat); set 1 as the other images' set 1.
@@ -368,7 +373,11 @@ def mirror(desc, where, placement, sources):
     for rows, tri in rows_of:
         # Only over the water: where the ground rises out of it, it hides
         # the image or (within "lift" of the level) would lie under it.
-        rows, tri = clip_where(rows, tri, level - ground(rows[:, 0], rows[:, 1]))
+        # Not the lamps' streaks: drawn turned toward each camera (a
+        # streak of light on ripples points at whoever sees it), they are
+        # cut by the bank's own depth wherever they turn.
+        if glints is None:
+            rows, tri = clip_where(rows, tri, level - ground(rows[:, 0], rows[:, 1]))
         used, tri = np.unique(tri, return_inverse=True)
         triangles.append(tri.reshape(-1) + count)
         points.append(rows[used])

@@ -1898,9 +1898,17 @@ class BankMirror(unittest.TestCase):
                 "lift": 0.1, "glints": glints}
         data, triangles = reflection.mirror(desc, "test", np.eye(4).ravel(), lambda name: ([lamps], m.ravel()))
         triangles = triangles.reshape(-1, 3)
-        self.check_flat_and_up(data, triangles)
-        self.assertGreater(len(triangles), 4, "the light shows on the water off the shore")
+        np.testing.assert_allclose(data["p"][:, 2], self.level + 0.1, atol=1e-6)
+        a, b, c = (data["p"][triangles[:, k]] for k in range(3))
+        self.assertGreater(np.cross(b - a, c - a)[:, 2].min(), 0, "every streak faces up")
         p, alpha = data["p"][:, :2], data["diffuse"][:, 3]
+        # It begins at the image of the window's foot, where the eye would
+        # see the window itself in a still mirror, and runs out onto the
+        # water (not cut along the shore: turned toward each camera, the
+        # bank's depth hides what lies under it).
+        foot = reflection.flatten([[facing[0], facing[1], m[3, 2] + 1.5]], self.level, [eye[0], eye[1], self.level + 20], 0.1)
+        self.assertAlmostEqual(float(np.linalg.norm(p - foot[0, :2], axis=1).min()), 0.0, places=6)
+        self.assertLess(self.valley.height(*p.T).min(), self.level, "it reaches the water")
         np.testing.assert_array_equal(data["diffuse"][:, :3], 0.0)
         # Along the line from the window facing the eye, no wider than the
         # window spread (its clear sides half as wide again), between the
