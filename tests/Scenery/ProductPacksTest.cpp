@@ -269,8 +269,9 @@ TEST_F(ProductPacks, TheLakeMirrorsTheSkyAndTreesStandInGrovesOfAlphaTestedCross
         if (entry.second->GetType() != Object::kGeomObject)
             continue;
         const GeomObject* pPlant = static_cast<const GeomObject*>(entry.second);
-        // The mist on the lake: upright sheets blended over the water, not plants.
-        if (StartsWith(entry.first, "bb_Mist"))
+        // The mist on the lake and the cabin's lamps' light on it: upright
+        // billboards blended over the water, not plants.
+        if (StartsWith(entry.first, "bb_Mist") || StartsWith(entry.first, "bb_CabinGlints"))
         {
             EXPECT_TRUE(pPlant->m_bBillboard && pPlant->m_bUpright) << entry.first;
             ASSERT_FALSE(pPlant->GetMeshes().empty()) << entry.first;

@@ -5,7 +5,8 @@
      "shape": name, "basin": i,
      "below": m, "eye": [x, y, height over the water], "lift": metres,
      "lattice": metres, "uvTile": metres,
-     "shade": {"near": share, "far": share, "metres": m, "shore": {"metres": m, "share": s}}}
+     "shade": {"near": share, "far": share, "metres": m, "shore": {"metres": m, "share": s}},
+     "glints": {"reach": m, "spread": share, "share": s, "rows": n}}
 
 The lake mirrors its sky through one cube cast from its middle: it cannot
 show the jetty, the boat or anything else close over the water, whose
@@ -59,6 +60,29 @@ real mirror image breaks up and pales where the ripples tilt the water
 further from the angle that shows it; times the lake's own shade toward
 its shore ("shore", as the water generator's "shoreShade"), so the image
 is never lighter than the water round it.
+
+"glints" lays, instead of the images, the light of lamps: each lit window
+of the named meshes (their points gathered into windows a metre or so
+across) that faces the eye. A lamp is far brighter than the dusk, so the
+ripples, which tilt the water a few degrees either way, throw its light to
+the eye from a long column of water between the window's own image and
+the eye: a streak down the water under the window, the warm light seen on
+a lake at night under a lit house. From a camera some 20 m up the image of
+a window a few metres over a gentle bank lies on the bank, hidden, while
+its light on the ripples still shows on the water off the shore. Each
+streak runs from the image of the window's foot toward the eye, "reach"
+metres past the image of its head, widening by "spread" of its width by
+its end; its alpha is "share" down its middle over the window's own
+image, fading to nothing at the end and at its sides, half the window's
+width again out on either side. Such a streak points at whoever sees it,
+so the object carrying it is one the player turns toward each camera
+about its upright axis (a name beginning "bb_"), placed so that its own
+Y points at "eye": the streaks are not cut along the shore, where they
+would be cut for that one eye only; over the bank, which rises over
+them, the ground's depth hides them. Its colour is
+black, so that a material's own (emissive) colour is all it shows.
+Texture set 0 runs across a streak (u, 0..1) and along it (v, "uvTile"
+metres a repeat); set 1 as the other images' set 1.
 """
 
 import numpy as np
@@ -66,9 +90,11 @@ import numpy as np
 from .errors import DescriptionError
 from . import drape, shapes
 
-MIRROR_KEYS = {"generator", "of", "ground", "shape", "basin", "below", "eye", "lift", "lattice", "uvTile", "shade"}
+MIRROR_KEYS = {"generator", "of", "ground", "shape", "basin", "below", "eye", "lift", "lattice", "uvTile", "shade",
+               "glints"}
 GROUND_KEYS = {"center", "radius", "cell", "fade"}
 SHADE_KEYS = {"near", "far", "metres", "shore"}
+GLINT_KEYS = {"reach", "spread", "share", "rows"}
 
 
 def _number(desc, key, where, default):
@@ -205,6 +231,74 @@ def shading(desc, where, flat, turned, shape, basin, rim=None):
     return colour
 
 
+def windows(points):
+    """The lit windows among the world points of a mesh, as lists of
+    indices: points 2 m or less apart, or joined through others that are,
+    are one window (a window's panes and frame share no vertices but lie
+    close together, its corners up to its width apart, and windows stand
+    metres apart)."""
+    points = np.asarray(points, dtype=np.float64)
+    left = np.ones(len(points), bool)
+    out = []
+    while left.any():
+        window = np.zeros(len(points), bool)
+        window[np.argmax(left)] = True
+        grown = window.copy()
+        while grown.any():
+            close = np.linalg.norm(points[:, None, :] - points[None, grown, :], axis=2).min(axis=1) <= 2.0
+            grown = close & ~window
+            window |= close
+        out.append(np.nonzero(window)[0])
+        left &= ~window
+    return out
+
+
+def glint_streaks(desc, where, world, middle, level, eye, lift):
+    """(flat points, their (across, along) texture coordinates, alphas,
+    triangles) of the streaks of light the lit windows among the world
+    points throw on the water toward eye (x, y, z)."""
+    _settings(desc, GLINT_KEYS, where, "\"glints\"")
+    reach, spread = _number(desc, "reach", where, 30.0), _number(desc, "spread", where, 1.0)
+    share, rows = _number(desc, "share", where, 0.6), int(_number(desc, "rows", where, 12))
+    if reach <= 0 or spread < 0 or not 0 < share <= 1 or not 1 <= rows <= 100:
+        raise DescriptionError(where, "\"reach\" is metres above 0, \"spread\" a share of 0 or more, \"share\" "
+                               "above 0 to 1, \"rows\" from 1 to 100")
+    eye = np.asarray(eye, dtype=np.float64)
+    points, uv, alpha, tri = [], [], [], []
+    for window in windows(world):
+        p = world[window]
+        centre = p.mean(axis=0)
+        toward = eye[:2] - centre[:2]
+        out = centre[:2] - np.asarray(middle, dtype=np.float64)[:2]
+        if np.dot(toward, out) <= 0 or p[:, 2].min() <= level:
+            continue  # facing away from the eye, or not over the water
+        toward /= np.linalg.norm(toward)
+        side = np.array([-toward[1], toward[0]])
+        width = float(np.abs((p[:, :2] - centre[:2]) @ side).max()) * 2.0
+        foot, head = flatten(np.array([[centre[0], centre[1], p[:, 2].min()],
+                                       [centre[0], centre[1], p[:, 2].max()]]), level, eye, lift)
+        own = float(np.dot(head[:2] - foot[:2], toward))
+        along = np.linspace(0.0, own + reach, rows + 1)
+        past = np.clip((along - own) / reach, 0.0, 1.0)
+        half = 0.5 * width * (1.0 + spread * along / (own + reach))
+        fall = share * (1.0 - past * past * (3.0 - 2.0 * past))
+        # Soft sides: a column down its middle, clear at its edges, which
+        # lie half its width again out (a hard-edged strip read as a
+        # painted stripe).
+        base = sum(len(q) for q in points)
+        for column in (-1.5, 0.0, 1.5):
+            xy = foot[None, :2] + along[:, None] * toward[None, :] + column * half[:, None] * side[None, :]
+            points.append(np.concatenate([xy, np.full((rows + 1, 1), level + lift)], axis=1))
+            uv.append(np.stack([np.full(rows + 1, 0.5 + column / 3.0), along], axis=1))
+            alpha.append(fall if column == 0.0 else np.zeros(rows + 1))
+        for left in (base, base + rows + 1):
+            a, b = left + np.arange(rows), left + rows + 1 + np.arange(rows)
+            tri.append(np.stack([a, a + 1, b + 1, a, b + 1, b], axis=1).reshape(-1))
+    if not points:
+        return np.zeros((0, 3)), np.zeros((0, 2)), np.zeros(0), np.zeros(0, np.int64)
+    return np.concatenate(points), np.concatenate(uv), np.concatenate(alpha), np.concatenate(tri)
+
+
 def mirror(desc, where, placement, sources):
     """(vertex data in the object's own frame, indices). sources(name) gives
     the named object's meshes as [(data, indices)] and its placement (16
@@ -254,30 +348,44 @@ def mirror(desc, where, placement, sources):
         m = np.array(matrix, dtype=np.float64).reshape(4, 4)
         for data, indices in meshes:
             parts.append(((np.concatenate([data["p"], np.ones((len(data["p"]), 1))], axis=1) @ m)[:, :3],
-                          np.asarray(indices, dtype=np.int64), None, cast))
+                          np.asarray(indices, dtype=np.int64), None, cast, m[3, :3]))
     if "ground" in desc:
-        parts.append(ground_patch(desc["ground"], shape, level, f"{where}.ground", ground) + (eye,))
-    points, turned, rims, triangles = [], [], [], []
-    count = 0
-    for world, indices, rim, cast in parts:
-        if rim is None:
-            rim = np.zeros(len(world))
-        flat = flatten(world, level, world_eye(cast), lift)
-        mirrored = world.copy()
-        mirrored[:, 2] = 2.0 * level - np.maximum(world[:, 2], level)
-        tri = face_up(flat, indices)
+        parts.append(ground_patch(desc["ground"], shape, level, f"{where}.ground", ground) + (eye, None))
+    glints = desc.get("glints")
+    rows_of = []
+    for world, indices, rim, cast, middle in parts:
+        if glints is not None:
+            # The lamps' light on the water, not the things' images.
+            flat, across, alpha, tri = glint_streaks(glints, f"{where}.glints", world, middle, level,
+                                                     world_eye(cast), lift)
+            extra = np.concatenate([np.zeros((len(flat), 4)), across, alpha[:, None]], axis=1)
+            tri = face_up(flat, tri) if len(tri) else tri
+        else:
+            flat = flatten(world, level, world_eye(cast), lift)
+            mirrored = world.copy()
+            mirrored[:, 2] = 2.0 * level - np.maximum(world[:, 2], level)
+            rim = np.zeros(len(world)) if rim is None else rim
+            extra = np.concatenate([mirrored, rim[:, None], np.zeros((len(world), 3))], axis=1)
+            tri = face_up(flat, indices)
+        if len(tri):
+            rows_of.append((np.concatenate([flat, extra], axis=1), tri))
+    points, triangles, count = [], [], 0
+    for rows, tri in rows_of:
         # Only over the water: where the ground rises out of it, it hides
         # the image or (within "lift" of the level) would lie under it.
-        rows, tri = clip_where(np.concatenate([flat, mirrored, rim[:, None]], axis=1), tri,
-                               level - ground(flat[:, 0], flat[:, 1]))
+        # Not the lamps' streaks: drawn turned toward each camera (a
+        # streak of light on ripples points at whoever sees it), they are
+        # cut by the bank's own depth wherever they turn.
+        if glints is None:
+            rows, tri = clip_where(rows, tri, level - ground(rows[:, 0], rows[:, 1]))
         used, tri = np.unique(tri, return_inverse=True)
-        rows = rows[used]
         triangles.append(tri.reshape(-1) + count)
-        points.append(rows[:, :3])
-        turned.append(rows[:, 3:6])
-        rims.append(rows[:, 6])
-        count += len(rows)
-    world = np.concatenate(points)
+        points.append(rows[used])
+        count += len(used)
+    if not points:
+        raise DescriptionError(where, "nothing mirrored lies over the water")
+    rows = np.concatenate(points)
+    world, turned, rims = rows[:, :3], rows[:, 3:6], rows[:, 6]
     if len(world) > 65535:
         raise DescriptionError(where, "the mirrored objects have more than 65535 vertices")
     own = np.array(placement, dtype=np.float64).reshape(4, 4)
@@ -286,9 +394,11 @@ def mirror(desc, where, placement, sources):
     up = np.array([0.0, 0.0, 1.0]) @ own[:3, :3].T
     n = np.tile(up / np.linalg.norm(up), (len(world), 1))
     lake = shapes.lake_uv(world, shape.basins[basin][:3])
-    uv = np.stack([np.stack([world[:, 0] / tile, -world[:, 1] / tile], axis=1), lake], axis=1)
+    own_uv = rows[:, 7:9] / [1.0, tile] if glints is not None else np.stack([world[:, 0] / tile, -world[:, 1] / tile], axis=1)
+    uv = np.stack([own_uv, lake], axis=1)
     data = {"p": local, "n": n, "uv": uv}
-    if "shade" in desc:
-        data["diffuse"] = shading(desc["shade"], f"{where}.shade", world, np.concatenate(turned), shape, basin,
-                                  np.concatenate(rims))
+    if glints is not None:
+        data["diffuse"] = np.concatenate([np.zeros((len(world), 3)), rows[:, 9:10]], axis=1)
+    elif "shade" in desc:
+        data["diffuse"] = shading(desc["shade"], f"{where}.shade", world, turned, shape, basin, rims)
     return data, np.concatenate(triangles)

@@ -1887,6 +1887,64 @@ class BankMirror(unittest.TestCase):
                     self.assertAlmostEqual(alpha.min(), near * expected, delta=0.03)
                     self.assertAlmostEqual(alpha.max(), far * expected, delta=0.03)
 
+    def test_a_lit_window_throws_its_light_down_the_water_toward_the_eye(self):
+        # From some 20 m up a window's own image lies on a gentle bank,
+        # hidden: the water under a lit house mirrored the far ranges with
+        # no sign of its lamps. Its light, broken by the ripples, shows as a
+        # streak down the water from the shore toward the eye; a window on
+        # the far side of the house throws none that way.
+        out = (self.shore - [500, -300]) / np.linalg.norm(self.shore - [500, -300])
+        hut = self.shore + 12 * out
+        # Two windows 2 m up the hut's walls toward the lake and away.
+        window = {"generator": "box", "size": [1.2, 0.1, 1.0]}
+        panes = [dict(window, transform={"position": [float(4 * side * out[0]), float(4 * side * out[1]), 2.0]})
+                 for side in (-1, 1)]
+        lamps = make_geometry({"generator": "join", "parts": panes}, "lamps", ".", [])
+        m = np.eye(4)
+        m[3, :3] = [hut[0], hut[1], float(self.valley.height(*hut))]
+        facing = hut - 4 * out
+        eye = [float(self.shore[0] - 110 * out[0] - 20 * out[1]), float(self.shore[1] - 110 * out[1] + 20 * out[0]), 20]
+        glints = {"reach": 30, "spread": 1.0, "share": 0.7, "rows": 12}
+        desc = {"generator": "mirror", "of": ["Hut"], "shape": "Valley", "basin": 0, "below": 4, "eye": eye,
+                "lift": 0.1, "glints": glints}
+        data, triangles = reflection.mirror(desc, "test", np.eye(4).ravel(), lambda name: ([lamps], m.ravel()))
+        triangles = triangles.reshape(-1, 3)
+        np.testing.assert_allclose(data["p"][:, 2], self.level + 0.1, atol=1e-6)
+        a, b, c = (data["p"][triangles[:, k]] for k in range(3))
+        self.assertGreater(np.cross(b - a, c - a)[:, 2].min(), 0, "every streak faces up")
+        p, alpha = data["p"][:, :2], data["diffuse"][:, 3]
+        # It begins at the image of the window's foot, where the eye would
+        # see the window itself in a still mirror, and runs out onto the
+        # water (not cut along the shore: turned toward each camera, the
+        # bank's depth hides what lies under it).
+        foot = reflection.flatten([[facing[0], facing[1], m[3, 2] + 1.5]], self.level, [eye[0], eye[1], self.level + 20], 0.1)
+        self.assertAlmostEqual(float(np.linalg.norm(p - foot[0, :2], axis=1).min()), 0.0, places=6)
+        self.assertLess(self.valley.height(*p.T).min(), self.level, "it reaches the water")
+        np.testing.assert_array_equal(data["diffuse"][:, :3], 0.0)
+        # Along the line from the window facing the eye, no wider than the
+        # window spread (its clear sides half as wide again), between the
+        # shore and the eye.
+        toward = (np.array(eye[:2]) - facing) / np.linalg.norm(np.array(eye[:2]) - facing)
+        along = (p - facing) @ toward
+        across = np.abs((p - facing) @ [-toward[1], toward[0]])
+        self.assertLessEqual(across.max(), 1.5 * 1.2 * (1 + glints["spread"]) / 2 + 1e-6)
+        self.assertTrue((alpha[across > 1.2] == 0).all(), "clear at its sides")
+        self.assertTrue((along > 0).all() and (along < np.linalg.norm(np.array(eye[:2]) - facing)).all())
+        # It fades toward the eye, to nothing "reach" metres past the
+        # window's image, and is never brighter than its share.
+        middle = across < 1e-6
+        order = np.nonzero(middle)[0][np.argsort(along[middle])]
+        # (Cut along the shore, a point on a quad's diagonal may lie a
+        # little off the smooth fall.)
+        self.assertTrue((np.diff(alpha[order]) <= 0.02).all())
+        self.assertGreater(alpha[order[0]] - alpha[order[-1]], 0.5)
+        self.assertLessEqual(alpha.max(), glints["share"] + 1e-9)
+        self.assertAlmostEqual(alpha[order[-1]], 0.0)
+        for bad in ({"reach": 0}, {"share": 1.5}, {"rows": 0}, {"spread": -1}, {"width": 2}):
+            with self.subTest(bad=bad), self.assertRaises(DescriptionError):
+                reflection.mirror(dict(desc, glints=dict(glints, **bad)), "test", np.eye(4).ravel(),
+                                  lambda name: ([lamps], m.ravel()))
+
 
 class CameraFlights(unittest.TestCase):
     def build(self, eyes, clearance):
