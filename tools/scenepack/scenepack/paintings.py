@@ -1043,8 +1043,9 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None, relief=
             tint = _rises(layer, rw, shape, p, slope, bumps if relief is None else relief, tint)
     if "fields" in desc:
         tint = _fields(desc["fields"], f"{where}.fields", p, slope, tint)
-    for i, track in enumerate(desc.get("tracks", [])):
-        tint = _tracks(track, f"{where}.tracks[{i}]", p, slope, tint)
+    for key in ("rills", "tracks"):
+        for i, track in enumerate(desc.get(key, [])):
+            tint = _tracks(track, f"{where}.{key}[{i}]", p, slope, tint)
     if "low" in desc:
         until = _num(desc, "lowUntil", where, 0.0)
         blend = max(1.0, _num(desc, "lowBlend", where, 10.0))
@@ -1509,20 +1510,25 @@ def _tracks(desc, where, p, slope, tint):
     """Tracks winding across the plain:
 
         {"metres": m, "width": m, "color": colour, "strength": s,
-         "cover": share, "maxSlope": s, "seed": n,
+         "cover": share, "taper": share, "maxSlope": s, "seed": n,
          "wander": m, "vary": share,
          "verge": {"width": m, "color": colour, "strength": s}}
 
     where a noise of "metres" cells crosses its middle (lines that wind
     and close on themselves as paths worn between places do), "width"
     metres wide, kept where a second noise passes 1 - "cover", so that
-    they begin and end. "wander" pushes the lines about by up to that many
+    they begin and end; with "taper" a track narrows to nothing and fades
+    over that share of the second noise's range before it ends, as a path
+    peters out into the grass (cut off at full width, a track's ends read as
+    a stroke of paint lifted off the meadow). "wander" pushes the lines about by up to that many
     metres (a contour of one noise alone runs in smooth arcs, as if laid
     with a compass), "vary" widens and narrows them by up to that share
     along their way (worn broad where feet and wheels spread, narrow
     elsewhere), and a "verge" of trampled, paler or darker grass of that
     width lies along both edges. Narrower than a texel, a track is laid as
-    the share of it that it covers."""
+    the share of it that it covers. "rills" are laid the same way before
+    the tracks: lines of dark rushes along the wet flushes and the runnels
+    that drain the meadow."""
     if not isinstance(desc, dict):
         raise DescriptionError(where, "a track is {\"metres\", \"width\", \"color\", \"seed\"}")
     seed = int(_num(desc, "seed", where, 0))
@@ -1541,12 +1547,18 @@ def _tracks(desc, where, p, slope, tint):
         along = point_noise(p[..., 0], p[..., 1], metres * 0.25, 2, seed + 4)
         half = half * (1.0 + vary * np.clip((along - 0.5) * 3.5, -1.0, 1.0))
     texel = max(_texel(p), 1e-6)
-    weight = _band_cover(distance, half, texel)
     there = _below_slope(desc, where, slope)
     cover = _num(desc, "cover", where, 1.0)
     if cover < 1.0:
         kept = point_noise(p[..., 0], p[..., 1], metres * 1.5, 2, seed + 1)
-        there = there * np.clip((kept - (1.0 - cover)) / 0.05, 0.0, 1.0)
+        taper = _num(desc, "taper", where, 0.0)
+        if taper < 0.0:
+            raise DescriptionError(f"{where}.taper", "is a share of 0 or more")
+        fade = np.clip((kept - (1.0 - cover)) / max(taper, 0.05), 0.0, 1.0)
+        if taper > 0.0:
+            half = half * fade
+        there = there * fade
+    weight = _band_cover(distance, half, texel)
     verge = desc.get("verge")
     if verge is not None:
         vw = f"{where}.verge"

@@ -233,6 +233,27 @@ class PlainShapes(unittest.TestCase):
         self.assertGreater((ratio < 0.8).mean(), 0.1)
         self.assertGreater((ratio > 1.2).mean(), 0.1)
 
+    def test_a_tapered_track_peters_out_and_a_plain_one_stops_short(self):
+        # Along a track's middle line, where the second noise cuts it into
+        # lengths: cut off at full width hardly a texel of the line is
+        # partly marked; tapered, a stretch before each end narrows and
+        # fades. Rills are laid the same way.
+        region = [-4000, -4000, 0, 0]
+        plain = self.tint(region, size=256)
+        base = {"metres": 900, "width": 40, "color": "#FFFFFF", "strength": 1.0, "seed": 6}
+        whole = (self.tint(region, size=256, tracks=[base]) - plain).min(axis=2)
+        middle = whole > whole.max() * 0.9
+        for key, taper, partial in (("tracks", None, (0.0, 0.2)), ("tracks", 0.25, (0.35, 1.0)),
+                                   ("rills", 0.25, (0.35, 1.0))):
+            with self.subTest(key=key, taper=taper):
+                track = dict(base, cover=0.5, **({} if taper is None else {"taper": taper}))
+                mark = (self.tint(region, size=256, **{key: [track]}) - plain).min(axis=2)[middle] / whole[middle]
+                share = float(((mark > 0.1) & (mark < 0.85)).sum() / max((mark > 0.1).sum(), 1))
+                self.assertGreater(share, partial[0])
+                self.assertLess(share, partial[1])
+        with self.assertRaises(DescriptionError):
+            self.tint(region, tracks=[dict(base, cover=0.5, taper=-0.1)])
+
     def test_stretched_patches_run_longer_toward_their_angle(self):
         plain = self.tint([-4000, -4000, 0, 0], size=128)
 
