@@ -1407,6 +1407,8 @@ def _fields(desc, where, p, slope, tint):
                    "stripes": m, "stripeAmount": a, "margin": m, "feather": m,
                    "vary": {"metres": m, "amount": a, "seed": n},
                    "farmland": m, "farmed": share, "bend": m, "maxSlope": s, "below": m,
+                   "walls": {"width": m, "color": colour, "strength": s, "cover": share,
+                             "metres": m},
                    "seed": n}
 
     the plain cut into parcels of some "metres" by "aspect" / 2 times that
@@ -1419,8 +1421,14 @@ def _fields(desc, where, p, slope, tint):
     thins across a parcel where a noise of "metres" cells runs low (by up
     to "amount" of it): a crop or sward is uneven, and parcels of one flat
     colour read from the air as tiles laid on the plain. With
-    "farmland", only tracts of the plain are farmed (see below). Only below
-    "below" metres and on ground no steeper than "maxSlope"."""
+    "farmland", only tracts of the plain are farmed (see below). With
+    "walls", dry-stone walls "width" metres wide (laid as their share of a
+    texel when narrower) in their own dark colour run along the parcels'
+    edges in the farmed tracts, standing along a "cover" share of their way
+    and tumbled to gaps elsewhere, by a noise of "metres" cells: from a few
+    tens of metres up the eye reads a meadow's size by its walls, and
+    parcels told apart by their tone alone lie on the plain as soft blots.
+    Only below "below" metres and on ground no steeper than "maxSlope"."""
     if not isinstance(desc, dict) or not isinstance(desc.get("colors"), list) or not desc["colors"]:
         raise DescriptionError(where, "\"fields\" is {\"metres\", \"colors\": [colour ...], ...}")
     size = _num(desc, "metres", where, 200.0)
@@ -1455,13 +1463,15 @@ def _fields(desc, where, p, slope, tint):
     edge = np.minimum(np.minimum(left, right) * size * aspect, np.minimum(across, 1.0 - across) * size)
     pick = _cell_hash(owner_u, owner_v, seed + 2)
     cover = _num(desc, "cover", where, 0.5)
+    farmed = np.ones_like(pick, dtype=bool)
     if "farmland" in desc:
         # Farmed land lies in tracts with open meadow between them: a
         # parcel is farmed where a noise of "farmland" metres read at its
         # middle passes 1 - "farmed".
         mu, mv = (owner_u // 2 + 0.5) * size * aspect, (owner_v + 0.5) * size
         there = point_noise(mu * ca - mv * sa, mu * sa + mv * ca, _num(desc, "farmland", where), 2, seed + 4)
-        pick = np.where(there > 1.0 - _num(desc, "farmed", where, 0.5), pick, 1.0)
+        farmed = there > 1.0 - _num(desc, "farmed", where, 0.5)
+        pick = np.where(farmed, pick, 1.0)
     colours = [_color(c, f"{where}.colors")[:3] / 255.0 for c in desc["colors"]]
     texel = _texel(p)
     margin = _num(desc, "margin", where, 0.0)
@@ -1491,6 +1501,21 @@ def _fields(desc, where, p, slope, tint):
         fade = np.clip((stripes - texel) / stripes * 1.5, 0.0, 1.0)
         mown = (pick < cover * _num(desc, "mown", where, 0.5)) * inside * keep
         out = out * (1.0 + (wave * _num(desc, "stripeAmount", where, 0.1) * fade * mown)[..., None])
+    if "walls" in desc:
+        walls, ww = desc["walls"], f"{where}.walls"
+        if not isinstance(walls, dict) or set(walls) - {"width", "color", "strength", "cover", "metres", "seed"}:
+            raise DescriptionError(ww, "is {\"width\", \"color\", \"strength\", \"cover\", \"metres\", \"seed\"}")
+        width = _num(walls, "width", ww, 1.5)
+        if width <= 0:
+            raise DescriptionError(f"{ww}.width", "is metres over 0")
+        # A wall runs on both sides of an edge shared by two parcels, so
+        # half its width lies in each.
+        wall = _band_cover(edge, 0.5 * width, max(texel, 1e-6))
+        standing = point_noise(p[..., 0], p[..., 1], _num(walls, "metres", ww, 120.0), 2,
+                               int(_num(walls, "seed", ww, seed + 7)))
+        wall = wall * np.clip((standing - (1.0 - _num(walls, "cover", ww, 0.7))) / 0.05, 0.0, 1.0)
+        out = _mix(out, _color(walls.get("color", "#4A4A40"), f"{ww}.color")[:3] / 255.0,
+                   wall * farmed * keep * _num(walls, "strength", ww, 0.8))
     return out
 
 

@@ -254,6 +254,28 @@ class PlainShapes(unittest.TestCase):
         with self.assertRaises(DescriptionError):
             self.tint(region, tracks=[dict(base, cover=0.5, taper=-0.1)])
 
+    def test_walls_run_thin_along_the_parcels_edges_with_gaps(self):
+        # Parcels of the plain's own colour, so only the walls mark it.
+        region = [-4000, -4000, 0, 0]
+        plain = self.tint(region, size=256)
+        fields = {k: v for k, v in self.LAYERS["fields"]["fields"].items() if k not in ("farmland", "farmed")}
+        fields.update(colors=["#808080"], stripes=0)
+        ink = {}
+        for cover in (1.0, 0.5):
+            walled = self.tint(region, size=256, fields=dict(
+                fields, walls={"width": 6, "color": "#000000", "strength": 1.0, "cover": cover, "metres": 400}))
+            ink[cover] = (plain - walled).mean(axis=2)
+        marked = ink[1.0] > 4
+        # Thin lines that reach across the plain: a small share of it
+        # marked, yet every block of 512 m crossed by a wall.
+        self.assertLess(marked.mean(), 0.25)
+        self.assertTrue(marked.reshape(8, 32, 8, 32).any(axis=(1, 3)).all())
+        # Tumbled to gaps along part of their way.
+        self.assertGreater(ink[0.5].sum() / ink[1.0].sum(), 0.2)
+        self.assertLess(ink[0.5].sum() / ink[1.0].sum(), 0.8)
+        with self.assertRaises(DescriptionError):
+            self.tint(region, fields=dict(fields, walls={"width": 0}))
+
     def test_stretched_patches_run_longer_toward_their_angle(self):
         plain = self.tint([-4000, -4000, 0, 0], size=128)
 
