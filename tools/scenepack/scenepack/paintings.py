@@ -1046,6 +1046,8 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None, relief=
     for key in ("rills", "tracks"):
         for i, track in enumerate(desc.get(key, [])):
             tint = _tracks(track, f"{where}.{key}[{i}]", p, slope, tint)
+    for i, path in enumerate(desc.get("paths", [])):
+        tint = _path(path, f"{where}.paths[{i}]", shape, p, slope, tint)
     if "low" in desc:
         until = _num(desc, "lowUntil", where, 0.0)
         blend = max(1.0, _num(desc, "lowBlend", where, 10.0))
@@ -1583,6 +1585,13 @@ def _tracks(desc, where, p, slope, tint):
         if taper > 0.0:
             half = half * fade
         there = there * fade
+    return _lay_line(desc, where, distance, half, there, texel, tint)
+
+
+def _lay_line(desc, where, distance, half, there, texel, tint):
+    """tint with a track's or a path's band ("color", "strength") laid
+    "half" metres either side of its line, "distance" metres off, and its
+    "verge" along both edges, where "there" says."""
     weight = _band_cover(distance, half, texel)
     verge = desc.get("verge")
     if verge is not None:
@@ -1594,6 +1603,73 @@ def _tracks(desc, where, p, slope, tint):
                     edge * there * _num(verge, "strength", vw, 0.4))
     return _mix(tint, _color(desc.get("color", "#9C8C68"), f"{where}.color")[:3] / 255.0,
                 weight * there * _num(desc, "strength", where, 0.7))
+
+
+def _path(desc, where, shape, p, slope, tint):
+    """A path worn between places:
+
+        {"through": [[x, y] or {"basin", "angle", "inland"}, ...],
+         "width": m, "color": colour, "strength": s, "wander": m,
+         "metres": m, "vary": share, "fade": m, "maxSlope": s, "seed": n,
+         "verge": {"width": m, "color": colour, "strength": s}}
+
+    along the line through the points in turn (a point of a lake's shore
+    as an object's "shore" placement names it, so a path leaves from the
+    cabin's door or the jetty's foot wherever the shore lies), pushed about
+    by up to "wander" metres by a noise of "metres" cells, as feet take the
+    easy line rather than a surveyor's, "vary" wider and narrower along its
+    way, and narrowing to nothing over its last "fade" metres, where it
+    peters out in the grass. Laid as a track is (_tracks): a path that
+    starts at a door and ends in the meadow reads as the way to it, where
+    lines wandering the plain lead nowhere."""
+    points = desc.get("through") if isinstance(desc, dict) else None
+    if not isinstance(points, list) or len(points) < 2:
+        raise DescriptionError(where, "a path is {\"through\": [point, point, ...], \"width\", \"color\"}")
+    line = []
+    for k, point in enumerate(points):
+        pw = f"{where}.through[{k}]"
+        if isinstance(point, dict):
+            if not hasattr(shape, "shore_point") or not 0 <= int(_num(point, "basin", pw, 0)) < len(shape.basins):
+                raise DescriptionError(pw, "a shore's point is named on a height field with that basin")
+            line.append(shape.shore_point(int(_num(point, "basin", pw, 0)), _num(point, "angle", pw),
+                                          _num(point, "inland", pw, 0.0)))
+        elif (isinstance(point, list) and len(point) == 2
+              and all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in point)):
+            line.append((float(point[0]), float(point[1])))
+        else:
+            raise DescriptionError(pw, "is [x, y] or {\"basin\", \"angle\", \"inland\"}")
+    seed = int(_num(desc, "seed", where, 0))
+    metres = _num(desc, "metres", where, 120.0)
+    x, y = p[..., 0], p[..., 1]
+    wander = _num(desc, "wander", where, 0.0)
+    if wander > 0:
+        # Held at its start: the path leaves from the door it names.
+        wander = wander * np.clip(np.hypot(x - line[0][0], y - line[0][1]) / metres, 0.0, 1.0)
+        x, y = (x + wander * 2.0 * (point_noise(p[..., 0], p[..., 1], metres, 2, seed + 2) - 0.5),
+                y + wander * 2.0 * (point_noise(p[..., 0], p[..., 1], metres, 2, seed + 3) - 0.5))
+    distance = np.full(x.shape, np.inf)
+    along = np.zeros(x.shape)
+    walked = 0.0
+    for (ax, ay), (bx, by) in zip(line, line[1:]):
+        dx, dy = bx - ax, by - ay
+        run = max(math.hypot(dx, dy), 1e-9)
+        t = np.clip(((x - ax) * dx + (y - ay) * dy) / (run * run), 0.0, 1.0)
+        d = np.hypot(x - ax - t * dx, y - ay - t * dy)
+        nearer = d < distance
+        distance = np.where(nearer, d, distance)
+        along = np.where(nearer, walked + t * run, along)
+        walked += run
+    half = 0.5 * _num(desc, "width", where, 2.0)
+    vary = _num(desc, "vary", where, 0.0)
+    if vary > 0:
+        spread = point_noise(p[..., 0], p[..., 1], metres * 0.5, 2, seed + 4)
+        half = half * (1.0 + vary * np.clip((spread - 0.5) * 3.5, -1.0, 1.0))
+    fade = _num(desc, "fade", where, 0.0)
+    if fade < 0.0:
+        raise DescriptionError(f"{where}.fade", "is metres, 0 or more")
+    if fade > 0.0:
+        half = half * np.clip((walked - along) / fade, 0.0, 1.0)
+    return _lay_line(desc, where, distance, half, _below_slope(desc, where, slope), max(_texel(p), 1e-6), tint)
 
 
 def _shore_tint(desc, where, shape, p, tint):

@@ -276,6 +276,48 @@ class PlainShapes(unittest.TestCase):
         with self.assertRaises(DescriptionError):
             self.tint(region, fields=dict(fields, walls={"width": 0}))
 
+    def test_a_path_leaves_from_its_first_place_winds_on_and_peters_out(self):
+        region, size = [-4000, -4000, 0, 0], 256
+        plain = self.tint(region, size=size)
+        through = [[-3600, -3400], [-2000, -1000], [-600, -2400]]
+        u = (np.arange(size) + 0.5) / size * 4000.0 - 4000.0
+        x, y = np.meshgrid(u, u)
+
+        def off_line():
+            # Metres to the straight line through the points.
+            best = np.full(x.shape, np.inf)
+            for (ax, ay), (bx, by) in zip(through, through[1:]):
+                dx, dy = bx - ax, by - ay
+                t = np.clip(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0)
+                best = np.minimum(best, np.hypot(x - ax - t * dx, y - ay - t * dy))
+            return best
+
+        off, start, end = off_line(), np.hypot(x + 3600, y + 3400), np.hypot(x + 600, y + 2400)
+        base = {"through": through, "width": 30, "color": "#FFFFFF", "strength": 1.0, "seed": 4}
+        for name, extra, reach, strays in (("straight", {}, 40, False),
+                                            ("wandering", {"wander": 150, "metres": 500}, 360, True)):
+            with self.subTest(name):
+                mark = (self.tint(region, size=size, paths=[dict(base, **extra)]) - plain).min(axis=2) > 4
+                self.assertTrue(mark[start < 40].any(), "it leaves from its first place")
+                self.assertFalse(mark[off > reach].any())
+                self.assertEqual(bool(mark[(off > 60) & (start > 600)].any()), strays)
+        # From a place on the lake's shore, wherever the shore lies.
+        sx, sy = shapes.lookup("Valley", "test").shore_point(0, 180, 40)
+        region_shore = [sx - 500, sy - 500, sx + 500, sy + 500]
+        shore_path = dict(base, width=10, through=[{"basin": 0, "angle": 180, "inland": 40}, [sx - 400, sy + 300]])
+        mark = (self.tint(region_shore, size=100, paths=[shore_path]) - self.tint(region_shore, size=100)).min(axis=2)
+        v = (np.arange(100) + 0.5) * 10.0 - 500.0
+        self.assertGreater(mark[np.hypot(*np.meshgrid(v, v)) < 15].max(), 100)
+        # Fading over its last 800 m it thins toward its end, and is gone at it.
+        faded = (self.tint(region, size=size, paths=[dict(base, fade=800)]) - plain).min(axis=2)
+        middle = faded[(end > 800) & (end < 1200)].sum()
+        self.assertLess(faded[end < 400].sum(), 0.5 * middle)
+        self.assertLess(faded[end < 100].sum(), 0.05 * middle)
+        for bad in ({"through": [[0, 0]]}, {"through": [[0, 0], [1, "a"]]}, {"through": [[0, 0], {"basin": 3, "angle": 0}]},
+                    dict(base, fade=-1)):
+            with self.assertRaises(DescriptionError):
+                self.tint(region, paths=[bad])
+
     def test_stretched_patches_run_longer_toward_their_angle(self):
         plain = self.tint([-4000, -4000, 0, 0], size=128)
 
