@@ -1560,11 +1560,7 @@ def _tracks(desc, where, p, slope, tint):
         raise DescriptionError(where, "a track is {\"metres\", \"width\", \"color\", \"seed\"}")
     seed = int(_num(desc, "seed", where, 0))
     metres = _num(desc, "metres", where, 600.0)
-    x, y = p[..., 0], p[..., 1]
-    wander = _num(desc, "wander", where, 0.0)
-    if wander > 0:
-        x, y = (x + wander * 2.0 * (point_noise(p[..., 0], p[..., 1], metres * 0.7, 2, seed + 2) - 0.5),
-                y + wander * 2.0 * (point_noise(p[..., 0], p[..., 1], metres * 0.7, 2, seed + 3) - 0.5))
+    x, y = _pushed(p, _num(desc, "wander", where, 0.0), metres * 0.7, seed)
     value, gx, gy = point_noise(x, y, metres, 2, seed, gradient=True)
     distance = np.abs(value - 0.5) / np.maximum(np.hypot(gx, gy), 1e-9)
     half = 0.5 * _num(desc, "width", where, 4.0)
@@ -1605,6 +1601,17 @@ def _lay_line(desc, where, distance, half, there, texel, tint):
                 weight * there * _num(desc, "strength", where, 0.7))
 
 
+def _pushed(p, wander, metres, seed):
+    """The places p pushed about by up to "wander" metres by a noise of
+    "metres" cells: a line drawn through them winds rather than running in
+    a compass's arcs or a ruler's lines."""
+    x, y = p[..., 0], p[..., 1]
+    if np.all(np.asarray(wander) <= 0):
+        return x, y
+    return (x + wander * 2.0 * (point_noise(x, y, metres, 2, seed + 2) - 0.5),
+            y + wander * 2.0 * (point_noise(x, y, metres, 2, seed + 3) - 0.5))
+
+
 def _path(desc, where, shape, p, slope, tint):
     """A path worn between places:
 
@@ -1640,13 +1647,9 @@ def _path(desc, where, shape, p, slope, tint):
             raise DescriptionError(pw, "is [x, y] or {\"basin\", \"angle\", \"inland\"}")
     seed = int(_num(desc, "seed", where, 0))
     metres = _num(desc, "metres", where, 120.0)
-    x, y = p[..., 0], p[..., 1]
-    wander = _num(desc, "wander", where, 0.0)
-    if wander > 0:
-        # Held at its start: the path leaves from the door it names.
-        wander = wander * np.clip(np.hypot(x - line[0][0], y - line[0][1]) / metres, 0.0, 1.0)
-        x, y = (x + wander * 2.0 * (point_noise(p[..., 0], p[..., 1], metres, 2, seed + 2) - 0.5),
-                y + wander * 2.0 * (point_noise(p[..., 0], p[..., 1], metres, 2, seed + 3) - 0.5))
+    # Held at its start: the path leaves from the door it names.
+    held = np.clip(np.hypot(p[..., 0] - line[0][0], p[..., 1] - line[0][1]) / metres, 0.0, 1.0)
+    x, y = _pushed(p, _num(desc, "wander", where, 0.0) * held, metres, seed)
     distance = np.full(x.shape, np.inf)
     along = np.zeros(x.shape)
     walked = 0.0
