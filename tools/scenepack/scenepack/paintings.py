@@ -1044,8 +1044,11 @@ def _surface_tint(desc, where, shape, p, n, w, h, bumps=None, worn=None, relief=
             tint = _rises(layer, rw, shape, p, slope, bumps if relief is None else relief, tint)
     if "fields" in desc:
         tint = _fields(desc["fields"], f"{where}.fields", p, slope, tint)
-    for i, track in enumerate(desc.get("tracks", [])):
-        tint = _tracks(track, f"{where}.tracks[{i}]", p, slope, tint)
+    for key in ("rills", "tracks"):
+        for i, track in enumerate(desc.get(key, [])):
+            tint = _tracks(track, f"{where}.{key}[{i}]", p, slope, tint)
+    for i, path in enumerate(desc.get("paths", [])):
+        tint = _path(path, f"{where}.paths[{i}]", shape, p, slope, tint)
     if "low" in desc:
         until = _num(desc, "lowUntil", where, 0.0)
         blend = max(1.0, _num(desc, "lowBlend", where, 10.0))
@@ -1429,6 +1432,8 @@ def _fields(desc, where, p, slope, tint):
                    "stripes": m, "stripeAmount": a, "margin": m, "feather": m,
                    "vary": {"metres": m, "amount": a, "seed": n},
                    "farmland": m, "farmed": share, "bend": m, "maxSlope": s, "below": m,
+                   "walls": {"width": m, "color": colour, "strength": s, "cover": share,
+                             "metres": m},
                    "seed": n}
 
     the plain cut into parcels of some "metres" by "aspect" / 2 times that
@@ -1441,8 +1446,14 @@ def _fields(desc, where, p, slope, tint):
     thins across a parcel where a noise of "metres" cells runs low (by up
     to "amount" of it): a crop or sward is uneven, and parcels of one flat
     colour read from the air as tiles laid on the plain. With
-    "farmland", only tracts of the plain are farmed (see below). Only below
-    "below" metres and on ground no steeper than "maxSlope"."""
+    "farmland", only tracts of the plain are farmed (see below). With
+    "walls", dry-stone walls "width" metres wide (laid as their share of a
+    texel when narrower) in their own dark colour run along the parcels'
+    edges in the farmed tracts, standing along a "cover" share of their way
+    and tumbled to gaps elsewhere, by a noise of "metres" cells: from a few
+    tens of metres up the eye reads a meadow's size by its walls, and
+    parcels told apart by their tone alone lie on the plain as soft blots.
+    Only below "below" metres and on ground no steeper than "maxSlope"."""
     if not isinstance(desc, dict) or not isinstance(desc.get("colors"), list) or not desc["colors"]:
         raise DescriptionError(where, "\"fields\" is {\"metres\", \"colors\": [colour ...], ...}")
     size = _num(desc, "metres", where, 200.0)
@@ -1477,13 +1488,15 @@ def _fields(desc, where, p, slope, tint):
     edge = np.minimum(np.minimum(left, right) * size * aspect, np.minimum(across, 1.0 - across) * size)
     pick = _cell_hash(owner_u, owner_v, seed + 2)
     cover = _num(desc, "cover", where, 0.5)
+    farmed = np.ones_like(pick, dtype=bool)
     if "farmland" in desc:
         # Farmed land lies in tracts with open meadow between them: a
         # parcel is farmed where a noise of "farmland" metres read at its
         # middle passes 1 - "farmed".
         mu, mv = (owner_u // 2 + 0.5) * size * aspect, (owner_v + 0.5) * size
         there = point_noise(mu * ca - mv * sa, mu * sa + mv * ca, _num(desc, "farmland", where), 2, seed + 4)
-        pick = np.where(there > 1.0 - _num(desc, "farmed", where, 0.5), pick, 1.0)
+        farmed = there > 1.0 - _num(desc, "farmed", where, 0.5)
+        pick = np.where(farmed, pick, 1.0)
     colours = [_color(c, f"{where}.colors")[:3] / 255.0 for c in desc["colors"]]
     texel = _texel(p)
     margin = _num(desc, "margin", where, 0.0)
@@ -1513,6 +1526,21 @@ def _fields(desc, where, p, slope, tint):
         fade = np.clip((stripes - texel) / stripes * 1.5, 0.0, 1.0)
         mown = (pick < cover * _num(desc, "mown", where, 0.5)) * inside * keep
         out = out * (1.0 + (wave * _num(desc, "stripeAmount", where, 0.1) * fade * mown)[..., None])
+    if "walls" in desc:
+        walls, ww = desc["walls"], f"{where}.walls"
+        if not isinstance(walls, dict) or set(walls) - {"width", "color", "strength", "cover", "metres", "seed"}:
+            raise DescriptionError(ww, "is {\"width\", \"color\", \"strength\", \"cover\", \"metres\", \"seed\"}")
+        width = _num(walls, "width", ww, 1.5)
+        if width <= 0:
+            raise DescriptionError(f"{ww}.width", "is metres over 0")
+        # A wall runs on both sides of an edge shared by two parcels, so
+        # half its width lies in each.
+        wall = _band_cover(edge, 0.5 * width, max(texel, 1e-6))
+        standing = point_noise(p[..., 0], p[..., 1], _num(walls, "metres", ww, 120.0), 2,
+                               int(_num(walls, "seed", ww, seed + 7)))
+        wall = wall * np.clip((standing - (1.0 - _num(walls, "cover", ww, 0.7))) / 0.05, 0.0, 1.0)
+        out = _mix(out, _color(walls.get("color", "#4A4A40"), f"{ww}.color")[:3] / 255.0,
+                   wall * farmed * keep * _num(walls, "strength", ww, 0.8))
     return out
 
 
@@ -1532,29 +1560,30 @@ def _tracks(desc, where, p, slope, tint):
     """Tracks winding across the plain:
 
         {"metres": m, "width": m, "color": colour, "strength": s,
-         "cover": share, "maxSlope": s, "seed": n,
+         "cover": share, "taper": share, "maxSlope": s, "seed": n,
          "wander": m, "vary": share,
          "verge": {"width": m, "color": colour, "strength": s}}
 
     where a noise of "metres" cells crosses its middle (lines that wind
     and close on themselves as paths worn between places do), "width"
     metres wide, kept where a second noise passes 1 - "cover", so that
-    they begin and end. "wander" pushes the lines about by up to that many
+    they begin and end; with "taper" a track narrows to nothing and fades
+    over that share of the second noise's range before it ends, as a path
+    peters out into the grass (cut off at full width, a track's ends read as
+    a stroke of paint lifted off the meadow). "wander" pushes the lines about by up to that many
     metres (a contour of one noise alone runs in smooth arcs, as if laid
     with a compass), "vary" widens and narrows them by up to that share
     along their way (worn broad where feet and wheels spread, narrow
     elsewhere), and a "verge" of trampled, paler or darker grass of that
     width lies along both edges. Narrower than a texel, a track is laid as
-    the share of it that it covers."""
+    the share of it that it covers. "rills" are laid the same way before
+    the tracks: lines of dark rushes along the wet flushes and the runnels
+    that drain the meadow."""
     if not isinstance(desc, dict):
         raise DescriptionError(where, "a track is {\"metres\", \"width\", \"color\", \"seed\"}")
     seed = int(_num(desc, "seed", where, 0))
     metres = _num(desc, "metres", where, 600.0)
-    x, y = p[..., 0], p[..., 1]
-    wander = _num(desc, "wander", where, 0.0)
-    if wander > 0:
-        x, y = (x + wander * 2.0 * (point_noise(p[..., 0], p[..., 1], metres * 0.7, 2, seed + 2) - 0.5),
-                y + wander * 2.0 * (point_noise(p[..., 0], p[..., 1], metres * 0.7, 2, seed + 3) - 0.5))
+    x, y = _pushed(p, _num(desc, "wander", where, 0.0), metres * 0.7, seed)
     value, gx, gy = point_noise(x, y, metres, 2, seed, gradient=True)
     distance = np.abs(value - 0.5) / np.maximum(np.hypot(gx, gy), 1e-9)
     half = 0.5 * _num(desc, "width", where, 4.0)
@@ -1564,12 +1593,25 @@ def _tracks(desc, where, p, slope, tint):
         along = point_noise(p[..., 0], p[..., 1], metres * 0.25, 2, seed + 4)
         half = half * (1.0 + vary * np.clip((along - 0.5) * 3.5, -1.0, 1.0))
     texel = max(_texel(p), 1e-6)
-    weight = _band_cover(distance, half, texel)
     there = _below_slope(desc, where, slope)
     cover = _num(desc, "cover", where, 1.0)
     if cover < 1.0:
         kept = point_noise(p[..., 0], p[..., 1], metres * 1.5, 2, seed + 1)
-        there = there * np.clip((kept - (1.0 - cover)) / 0.05, 0.0, 1.0)
+        taper = _num(desc, "taper", where, 0.0)
+        if taper < 0.0:
+            raise DescriptionError(f"{where}.taper", "is a share of 0 or more")
+        fade = np.clip((kept - (1.0 - cover)) / max(taper, 0.05), 0.0, 1.0)
+        if taper > 0.0:
+            half = half * fade
+        there = there * fade
+    return _lay_line(desc, where, distance, half, there, texel, tint)
+
+
+def _lay_line(desc, where, distance, half, there, texel, tint):
+    """tint with a track's or a path's band ("color", "strength") laid
+    "half" metres either side of its line, "distance" metres off, and its
+    "verge" along both edges, where "there" says."""
+    weight = _band_cover(distance, half, texel)
     verge = desc.get("verge")
     if verge is not None:
         vw = f"{where}.verge"
@@ -1580,6 +1622,80 @@ def _tracks(desc, where, p, slope, tint):
                     edge * there * _num(verge, "strength", vw, 0.4))
     return _mix(tint, _color(desc.get("color", "#9C8C68"), f"{where}.color")[:3] / 255.0,
                 weight * there * _num(desc, "strength", where, 0.7))
+
+
+def _pushed(p, wander, metres, seed):
+    """The places p pushed about by up to "wander" metres by a noise of
+    "metres" cells: a line drawn through them winds rather than running in
+    a compass's arcs or a ruler's lines."""
+    x, y = p[..., 0], p[..., 1]
+    if np.all(np.asarray(wander) <= 0):
+        return x, y
+    return (x + wander * 2.0 * (point_noise(x, y, metres, 2, seed + 2) - 0.5),
+            y + wander * 2.0 * (point_noise(x, y, metres, 2, seed + 3) - 0.5))
+
+
+def _path(desc, where, shape, p, slope, tint):
+    """A path worn between places:
+
+        {"through": [[x, y] or {"basin", "angle", "inland"}, ...],
+         "width": m, "color": colour, "strength": s, "wander": m,
+         "metres": m, "vary": share, "fade": m, "maxSlope": s, "seed": n,
+         "verge": {"width": m, "color": colour, "strength": s}}
+
+    along the line through the points in turn (a point of a lake's shore
+    as an object's "shore" placement names it, so a path leaves from the
+    cabin's door or the jetty's foot wherever the shore lies), pushed about
+    by up to "wander" metres by a noise of "metres" cells, as feet take the
+    easy line rather than a surveyor's, "vary" wider and narrower along its
+    way, and narrowing to nothing over its last "fade" metres, where it
+    peters out in the grass. Laid as a track is (_tracks): a path that
+    starts at a door and ends in the meadow reads as the way to it, where
+    lines wandering the plain lead nowhere."""
+    points = desc.get("through") if isinstance(desc, dict) else None
+    if not isinstance(points, list) or len(points) < 2:
+        raise DescriptionError(where, "a path is {\"through\": [point, point, ...], \"width\", \"color\"}")
+    line = []
+    for k, point in enumerate(points):
+        pw = f"{where}.through[{k}]"
+        if isinstance(point, dict):
+            if not hasattr(shape, "shore_point") or not 0 <= int(_num(point, "basin", pw, 0)) < len(shape.basins):
+                raise DescriptionError(pw, "a shore's point is named on a height field with that basin")
+            line.append(shape.shore_point(int(_num(point, "basin", pw, 0)), _num(point, "angle", pw),
+                                          _num(point, "inland", pw, 0.0)))
+        elif (isinstance(point, list) and len(point) == 2
+              and all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in point)):
+            line.append((float(point[0]), float(point[1])))
+        else:
+            raise DescriptionError(pw, "is [x, y] or {\"basin\", \"angle\", \"inland\"}")
+    seed = int(_num(desc, "seed", where, 0))
+    metres = _num(desc, "metres", where, 120.0)
+    # Held at its start: the path leaves from the door it names.
+    held = np.clip(np.hypot(p[..., 0] - line[0][0], p[..., 1] - line[0][1]) / metres, 0.0, 1.0)
+    x, y = _pushed(p, _num(desc, "wander", where, 0.0) * held, metres, seed)
+    distance = np.full(x.shape, np.inf)
+    along = np.zeros(x.shape)
+    walked = 0.0
+    for (ax, ay), (bx, by) in zip(line, line[1:]):
+        dx, dy = bx - ax, by - ay
+        run = max(math.hypot(dx, dy), 1e-9)
+        t = np.clip(((x - ax) * dx + (y - ay) * dy) / (run * run), 0.0, 1.0)
+        d = np.hypot(x - ax - t * dx, y - ay - t * dy)
+        nearer = d < distance
+        distance = np.where(nearer, d, distance)
+        along = np.where(nearer, walked + t * run, along)
+        walked += run
+    half = 0.5 * _num(desc, "width", where, 2.0)
+    vary = _num(desc, "vary", where, 0.0)
+    if vary > 0:
+        spread = point_noise(p[..., 0], p[..., 1], metres * 0.5, 2, seed + 4)
+        half = half * (1.0 + vary * np.clip((spread - 0.5) * 3.5, -1.0, 1.0))
+    fade = _num(desc, "fade", where, 0.0)
+    if fade < 0.0:
+        raise DescriptionError(f"{where}.fade", "is metres, 0 or more")
+    if fade > 0.0:
+        half = half * np.clip((walked - along) / fade, 0.0, 1.0)
+    return _lay_line(desc, where, distance, half, _below_slope(desc, where, slope), max(_texel(p), 1e-6), tint)
 
 
 def _shore_tint(desc, where, shape, p, tint, slope=None):

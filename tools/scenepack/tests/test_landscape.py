@@ -233,6 +233,91 @@ class PlainShapes(unittest.TestCase):
         self.assertGreater((ratio < 0.8).mean(), 0.1)
         self.assertGreater((ratio > 1.2).mean(), 0.1)
 
+    def test_a_tapered_track_peters_out_and_a_plain_one_stops_short(self):
+        # Along a track's middle line, where the second noise cuts it into
+        # lengths: cut off at full width hardly a texel of the line is
+        # partly marked; tapered, a stretch before each end narrows and
+        # fades. Rills are laid the same way.
+        region = [-4000, -4000, 0, 0]
+        plain = self.tint(region, size=256)
+        base = {"metres": 900, "width": 40, "color": "#FFFFFF", "strength": 1.0, "seed": 6}
+        whole = (self.tint(region, size=256, tracks=[base]) - plain).min(axis=2)
+        middle = whole > whole.max() * 0.9
+        for key, taper, partial in (("tracks", None, (0.0, 0.2)), ("tracks", 0.25, (0.35, 1.0)),
+                                   ("rills", 0.25, (0.35, 1.0))):
+            with self.subTest(key=key, taper=taper):
+                track = dict(base, cover=0.5, **({} if taper is None else {"taper": taper}))
+                mark = (self.tint(region, size=256, **{key: [track]}) - plain).min(axis=2)[middle] / whole[middle]
+                share = float(((mark > 0.1) & (mark < 0.85)).sum() / max((mark > 0.1).sum(), 1))
+                self.assertGreater(share, partial[0])
+                self.assertLess(share, partial[1])
+        with self.assertRaises(DescriptionError):
+            self.tint(region, tracks=[dict(base, cover=0.5, taper=-0.1)])
+
+    def test_walls_run_thin_along_the_parcels_edges_with_gaps(self):
+        # Parcels of the plain's own colour, so only the walls mark it.
+        region = [-4000, -4000, 0, 0]
+        plain = self.tint(region, size=256)
+        fields = {k: v for k, v in self.LAYERS["fields"]["fields"].items() if k not in ("farmland", "farmed")}
+        fields.update(colors=["#808080"], stripes=0)
+        ink = {}
+        for cover in (1.0, 0.5):
+            walled = self.tint(region, size=256, fields=dict(
+                fields, walls={"width": 6, "color": "#000000", "strength": 1.0, "cover": cover, "metres": 400}))
+            ink[cover] = (plain - walled).mean(axis=2)
+        marked = ink[1.0] > 4
+        # Thin lines that reach across the plain: a small share of it
+        # marked, yet every block of 512 m crossed by a wall.
+        self.assertLess(marked.mean(), 0.25)
+        self.assertTrue(marked.reshape(8, 32, 8, 32).any(axis=(1, 3)).all())
+        # Tumbled to gaps along part of their way.
+        self.assertGreater(ink[0.5].sum() / ink[1.0].sum(), 0.2)
+        self.assertLess(ink[0.5].sum() / ink[1.0].sum(), 0.8)
+        with self.assertRaises(DescriptionError):
+            self.tint(region, fields=dict(fields, walls={"width": 0}))
+
+    def test_a_path_leaves_from_its_first_place_winds_on_and_peters_out(self):
+        region, size = [-4000, -4000, 0, 0], 256
+        plain = self.tint(region, size=size)
+        through = [[-3600, -3400], [-2000, -1000], [-600, -2400]]
+        u = (np.arange(size) + 0.5) / size * 4000.0 - 4000.0
+        x, y = np.meshgrid(u, u)
+
+        def off_line():
+            # Metres to the straight line through the points.
+            best = np.full(x.shape, np.inf)
+            for (ax, ay), (bx, by) in zip(through, through[1:]):
+                dx, dy = bx - ax, by - ay
+                t = np.clip(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0)
+                best = np.minimum(best, np.hypot(x - ax - t * dx, y - ay - t * dy))
+            return best
+
+        off, start, end = off_line(), np.hypot(x + 3600, y + 3400), np.hypot(x + 600, y + 2400)
+        base = {"through": through, "width": 30, "color": "#FFFFFF", "strength": 1.0, "seed": 4}
+        for name, extra, reach, strays in (("straight", {}, 40, False),
+                                            ("wandering", {"wander": 150, "metres": 500}, 360, True)):
+            with self.subTest(name):
+                mark = (self.tint(region, size=size, paths=[dict(base, **extra)]) - plain).min(axis=2) > 4
+                self.assertTrue(mark[start < 40].any(), "it leaves from its first place")
+                self.assertFalse(mark[off > reach].any())
+                self.assertEqual(bool(mark[(off > 60) & (start > 600)].any()), strays)
+        # From a place on the lake's shore, wherever the shore lies.
+        sx, sy = shapes.lookup("Valley", "test").shore_point(0, 180, 40)
+        region_shore = [sx - 500, sy - 500, sx + 500, sy + 500]
+        shore_path = dict(base, width=10, through=[{"basin": 0, "angle": 180, "inland": 40}, [sx - 400, sy + 300]])
+        mark = (self.tint(region_shore, size=100, paths=[shore_path]) - self.tint(region_shore, size=100)).min(axis=2)
+        v = (np.arange(100) + 0.5) * 10.0 - 500.0
+        self.assertGreater(mark[np.hypot(*np.meshgrid(v, v)) < 15].max(), 100)
+        # Fading over its last 800 m it thins toward its end, and is gone at it.
+        faded = (self.tint(region, size=size, paths=[dict(base, fade=800)]) - plain).min(axis=2)
+        middle = faded[(end > 800) & (end < 1200)].sum()
+        self.assertLess(faded[end < 400].sum(), 0.5 * middle)
+        self.assertLess(faded[end < 100].sum(), 0.05 * middle)
+        for bad in ({"through": [[0, 0]]}, {"through": [[0, 0], [1, "a"]]}, {"through": [[0, 0], {"basin": 3, "angle": 0}]},
+                    dict(base, fade=-1)):
+            with self.assertRaises(DescriptionError):
+                self.tint(region, paths=[bad])
+
     def test_stretched_patches_run_longer_toward_their_angle(self):
         plain = self.tint([-4000, -4000, 0, 0], size=128)
 
