@@ -180,7 +180,9 @@ GENERATORS = {"ripples": _ripples, "swell": _swell, "slicks": _slicks}
 # they meet: the height field, the ridges of mountains,
 # the objects named in "buildings" and, with "plants", the scattered plants
 # standing on the ground (none nearer the eye than "plantsFrom" metres). A
-# direction shows what it meets first. The ground
+# direction shows what it meets first; from under dry ground (the mirror
+# image of a camera over the bank) the bank under the eye, out to the first
+# water along each bearing, shows nothing, nor what stands on it. The ground
 # takes its colour by how far off it is, along "colors" (dark near shores).
 # A ridge with a light map is coloured as it is drawn: its rock picture's
 # mean colour lit by its baked light map where the ray meets it (the faces
@@ -393,6 +395,16 @@ def _horizon_from(desc, where, ground, water, cx, cy, eye, plant_scale):
     half = np.asarray(ground.size) / 2.0
     heights = np.where((np.abs(x - ground.center[0]) <= half[0]) & (np.abs(y - ground.center[1]) <= half[1]),
                        ground.height(x, y), -1e9)
+    # The mirror image of a camera over dry ground: the bank under that
+    # camera, out to the first water along each bearing, is what the camera
+    # looks down on, never what its mirror shows (every image in the water
+    # lies beyond it). A steep ray coming up through the water still under
+    # that bank met it at once, and a camera moving past the eye read those
+    # rays along the near shore as dark blocks.
+    bank = None
+    if eye < water and float(ground.height(np.array([cx]), np.array([cy]))[0]) > water:
+        wet = heights < water
+        bank = (np.arange(len(distances))[None, :] < np.argmax(wet, axis=1)[:, None]) & wet.any(axis=1)[:, None]
     # Under the water's level nothing shows: the water hides it from the
     # camera whose mirror image the eye is.
     if eye < water:
@@ -505,6 +517,9 @@ def _horizon_from(desc, where, ground, water, cx, cy, eye, plant_scale):
             ground_tone = shade[rows, cols]
             fade = np.clip((far[cols] - math.log(1500.0)) / math.log(8.0), 0.0, 1.0)[:, None]
             shade[rows, cols] = crown * (1.0 - fade) + ground_tone * fade
+    if bank is not None:
+        # Nor the trees and buildings on it.
+        angles = np.where(bank, -90.0, angles)
     return angles, shade, distances
 
 

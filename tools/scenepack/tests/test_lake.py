@@ -345,6 +345,21 @@ class Surroundings(unittest.TestCase):
             with self.assertRaises(DescriptionError):
                 silhouette(dict(self.desc, at=bad), "test", np.zeros(1), np.zeros(1))
 
+    def test_from_under_the_bank_the_bank_by_the_eye_is_not_mirrored(self):
+        # The mirror image of a camera 40 m over the northern bank, 210 m
+        # from the water: a steep ray comes up through the water still under
+        # that bank, which the camera sees itself, never in the water; it
+        # shows what lies beyond it (the open sky), and a low one the far
+        # southern bank. From over the water the bank before the eye stands
+        # in the mirror as before.
+        cases = [  # eye, azimuth, elevation, covered
+            ([500, 400, -40], 270, 15, False), ([500, 400, -40], 270, 30, False),
+            ([500, 400, -40], 270, 2, True), ([500, 100, -40], 90, 20, True)]
+        for at, azimuth, elevation, covered in cases:
+            _, cover = silhouette(dict(self.desc, at=at), "test", np.array([azimuth], float),
+                                  np.array([elevation], float))
+            self.assertEqual(cover[0], float(covered), msg=(at, azimuth, elevation))
+
     def test_the_ground_shows_its_own_baked_light(self):
         # A low sun in the south lights the rim's south-facing slope north of
         # the lake and leaves the one south of it in shade: the mirror shows

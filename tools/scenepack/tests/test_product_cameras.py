@@ -3,7 +3,8 @@ view held on one bearing while the eye glides past ranges kilometres off
 shows the same picture for half a minute, and one that whips round is no
 screensaver's. A path naming the lake's cube for its own eye names one the
 lake's water holds, cast from where it shows the near bank as the path's
-own mirror does."""
+own mirror does, and none shows the far bank's image deeper than the bank
+is high (a level mirror never does)."""
 
 import re
 import unittest
@@ -29,6 +30,19 @@ BANK_SHORTFALL_DEGREES = 2.5
 # How far along the view the bank and what the cube sees of it are looked
 # for (metres).
 BANK_REACH = 6000.0
+# How much deeper than the path's own mirror a cube may lay a far bank's
+# image under the waterline (a share of the true depth, and degrees): the
+# cube is right from one eye only, and the path's eye climbs or sinks past
+# it. Deeper, the image reads as a second, darker bank under the bank.
+FAR_BANK_EXCESS_SHARE = 0.5
+FAR_BANK_EXCESS_DEGREES = 0.3
+# Where across the frame (degrees from its middle) the far bank is measured,
+# and from how far off a bank counts as across the lake (metres, up to
+# BANK_REACH): nearer, a cube cast for a path's middle cannot follow the
+# bank's image as the eye moves, and the test above holds it.
+FAR_BANK_BEARINGS = (-20.0, -10.0, 0.0, 10.0, 20.0)
+FAR_BANK_NEAREST = 2000.0
+FAR_BANK_REACH = 9000.0
 
 
 def _angle(a, b):
@@ -130,6 +144,69 @@ class ProductCameras(unittest.TestCase):
                         f"at {k / fps:.1f} s the bank's image rises to {top:.1f} degrees under the water's level, "
                         f"the cube's bank to {shown.max():.1f}: what stands behind the bank shows at its foot")
         self.assertGreater(checked, 0, "no path looks at the water before a bank")
+
+    def test_no_path_mirrors_a_far_bank_deeper_than_its_own_mirror_does(self):
+        # A bank across the water, seen from over it, mirrors no taller than
+        # it stands, and shorter for a slope. The cube shows it from its own
+        # eye: nearer the bank, or shallower under the water than the path's
+        # mirrored eye, it lays the bank's image deeper under the waterline
+        # the path sees. Paths naming no cube read the lake's first; a round
+        # that runs on across shots sees the lake from every side, where no
+        # one cube is right.
+        pack = load_product_pack()
+        images = {i["name"]: i for i in images_like(pack["images"])}
+        water = next(m for m in pack["materials"] if m["name"] == "Water01")
+        default = next(m["textures"] for m in water["maps"] if m["type"] == "Environment")[0]
+        along = np.arange(1.0, FAR_BANK_REACH, 2.0)
+        steps = np.arange(0.0, 30.0, 0.02)
+        checked = 0
+        for camera in self.cameras:
+            if "c" in camera["name"].split("_")[1]:
+                continue
+            cube = camera.get("metadata", {}).get("environmentCube", default)
+            cast = images[cube]["cubeFaces"]["each"]["silhouette"]
+            ground = shapes.lookup(cast["ground"], "test")
+            level = shapes.water_level(cast["ground"], cast.get("basin", 0), cast.get("below", 4.0), "test")
+            at = cast.get("at") or list(ground.basins[cast.get("basin", 0)][:2]) + [cast.get("eye", 2.0)]
+            eyes, targets, _, _, fps = flights.keys(camera["animation"]["path"], camera["name"])
+            half = camera["projection"]["fovY"] / 2.0
+            with self.subTest(camera=camera["name"], cube=cube):
+                for k in range(0, len(eyes), max(1, int(fps) * 2)):
+                    eye, view = eyes[k], targets[k] - eyes[k]
+                    pitch = np.degrees(np.arctan2(view[2], np.hypot(view[0], view[1])))
+                    for bearing in FAR_BANK_BEARINGS:
+                        turn = np.arctan2(view[1], view[0]) + np.radians(bearing)
+                        c, s = np.cos(turn), np.sin(turn)
+                        height = ground.height(eye[0] + c * along, eye[1] + s * along)
+                        wet = int(np.argmax(height <= level))
+                        if height[wet] > level or not (height[wet:] > level).any():
+                            continue
+                        shore = wet + int(np.argmax(height[wet:] > level))
+                        if not FAR_BANK_NEAREST <= along[shore] <= BANK_REACH:
+                            continue
+                        foot = np.degrees(np.arctan2(eye[2] - level, along[shore]))
+                        if -foot < pitch - half:
+                            continue  # the far waterline is under the frame
+                        true = np.degrees(np.arctan2(height[shore:] - (2.0 * level - eye[2]), along[shore:])).max()
+                        # What the cube shows right under that waterline: the
+                        # elevations its rays meet the ground at, each ray
+                        # counting from where it comes up through the water.
+                        seen = ground.height(at[0] + c * along, at[1] + s * along)
+                        rise = np.where(seen > level, np.degrees(np.arctan2(seen - (level + at[2]), along)), -90.0)
+                        up = np.degrees(np.arctan2(-at[2], along)) if at[2] < 0 else np.full_like(along, -90.0)
+                        # Over the near waterline the camera sees no water.
+                        near = np.degrees(np.arctan2(eye[2] - level, along[wet]))
+                        true = min(true, near)
+                        levels = foot + steps[foot + steps <= near]
+                        met = ((up[None, :] <= levels[:, None]) & (rise[None, :] >= levels[:, None])).any(axis=1)
+                        shown = float(near if met.all() else levels[np.argmin(met)])
+                        depth, allowed = shown - foot, (true - foot) * (1.0 + FAR_BANK_EXCESS_SHARE)
+                        checked += 1
+                        self.assertLessEqual(
+                            depth, allowed + FAR_BANK_EXCESS_DEGREES,
+                            f"at {k / fps:.1f} s, {bearing:+.0f} degrees across the frame, the bank {along[shore]:.0f} m "
+                            f"off mirrors {true - foot:.2f} degrees deep, the cube's image {depth:.2f}")
+        self.assertGreater(checked, 0, "no path looks across the water at a far bank")
 
 
 if __name__ == "__main__":
