@@ -236,21 +236,21 @@ class PlainShapes(unittest.TestCase):
     def test_a_tapered_track_peters_out_and_a_plain_one_stops_short(self):
         # Along a track's middle line, where the second noise cuts it into
         # lengths: cut off at full width hardly a texel of the line is
-        # partly marked; tapered, a stretch before each end narrows and
+        # faintly marked; tapered, a stretch before each end narrows and
         # fades. Rills are laid the same way.
         region = [-4000, -4000, 0, 0]
         plain = self.tint(region, size=256)
         base = {"metres": 900, "width": 40, "color": "#FFFFFF", "strength": 1.0, "seed": 6}
         whole = (self.tint(region, size=256, tracks=[base]) - plain).min(axis=2)
         middle = whole > whole.max() * 0.9
-        for key, taper, partial in (("tracks", None, (0.0, 0.2)), ("tracks", 0.25, (0.35, 1.0)),
+        for key, taper, faint in (("tracks", None, (0.0, 0.2)), ("tracks", 0.25, (0.35, 1.0)),
                                    ("rills", 0.25, (0.35, 1.0))):
             with self.subTest(key=key, taper=taper):
                 track = dict(base, cover=0.5, **({} if taper is None else {"taper": taper}))
                 mark = (self.tint(region, size=256, **{key: [track]}) - plain).min(axis=2)[middle] / whole[middle]
                 share = float(((mark > 0.1) & (mark < 0.85)).sum() / max((mark > 0.1).sum(), 1))
-                self.assertGreater(share, partial[0])
-                self.assertLess(share, partial[1])
+                self.assertGreater(share, faint[0])
+                self.assertLess(share, faint[1])
         with self.assertRaises(DescriptionError):
             self.tint(region, tracks=[dict(base, cover=0.5, taper=-0.1)])
 
@@ -270,7 +270,7 @@ class PlainShapes(unittest.TestCase):
         # marked, yet every block of 512 m crossed by a wall.
         self.assertLess(marked.mean(), 0.25)
         self.assertTrue(marked.reshape(8, 32, 8, 32).any(axis=(1, 3)).all())
-        # Tumbled to gaps along part of their way.
+        # Tumbled to gaps here and there along their way.
         self.assertGreater(ink[0.5].sum() / ink[1.0].sum(), 0.2)
         self.assertLess(ink[0.5].sum() / ink[1.0].sum(), 0.8)
         with self.assertRaises(DescriptionError):
